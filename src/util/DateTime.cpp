@@ -1,0 +1,202 @@
+#include "util/DateTime.h"
+
+#include "util/Clock.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace robo {
+
+namespace {
+
+using namespace std::chrono;
+
+struct Fields
+{
+    int year = 1900;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Reads between minDigits and maxDigits ASCII digits, greedily.
+bool readNumber(std::string_view text, std::size_t& pos, int minDigits, int maxDigits, int& out)
+{
+    int value = 0;
+    int count = 0;
+    while (count < maxDigits && pos < text.size() && isDigit(text[pos])) {
+        value = value * 10 + (text[pos] - '0');
+        ++pos;
+        ++count;
+    }
+    if (count < minDigits) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool validDate(const Fields& f)
+{
+    if (f.year < 1 || f.month < 1 || f.month > 12 || f.day < 1) {
+        return false;
+    }
+    const year_month_day ymd{year{f.year}, month{static_cast<unsigned>(f.month)}, day{static_cast<unsigned>(f.day)}};
+    return ymd.ok() && f.hour >= 0 && f.hour <= 23 && f.minute >= 0 && f.minute <= 59 && f.second >= 0
+        && f.second <= 59;
+}
+
+LocalDateTime toLocal(const Fields& f)
+{
+    const year_month_day ymd{year{f.year}, month{static_cast<unsigned>(f.month)}, day{static_cast<unsigned>(f.day)}};
+    const local_days days{ymd};
+    return LocalDateTime{days.time_since_epoch()} + hours{f.hour} + minutes{f.minute} + seconds{f.second};
+}
+
+std::tm toTm(LocalDateTime when)
+{
+    const auto days = floor<std::chrono::days>(when);
+    const year_month_day ymd{days};
+    const hh_mm_ss<microseconds> tod{when - days};
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(ymd.year()) - 1900;
+    tm.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
+    tm.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    tm.tm_hour = static_cast<int>(tod.hours().count());
+    tm.tm_min = static_cast<int>(tod.minutes().count());
+    tm.tm_sec = static_cast<int>(tod.seconds().count());
+    tm.tm_isdst = -1;
+    return tm;
+}
+
+void appendPadded(std::string& out, long long value, int width)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*lld", width, value);
+    out += buf;
+}
+
+} // namespace
+
+std::optional<LocalDateTime> parse_datetime(std::string_view text, std::string_view fmt)
+{
+    Fields f;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != '%') {
+            if (pos >= text.size() || text[pos] != fmt[i]) {
+                return std::nullopt;
+            }
+            ++pos;
+            continue;
+        }
+        if (++i >= fmt.size()) {
+            return std::nullopt;
+        }
+        bool ok = true;
+        switch (fmt[i]) {
+        case 'H': ok = readNumber(text, pos, 1, 2, f.hour); break;
+        case 'M': ok = readNumber(text, pos, 1, 2, f.minute); break;
+        case 'S': ok = readNumber(text, pos, 1, 2, f.second); break;
+        case 'd': ok = readNumber(text, pos, 1, 2, f.day); break;
+        case 'm': ok = readNumber(text, pos, 1, 2, f.month); break;
+        case 'Y': ok = readNumber(text, pos, 4, 4, f.year); break;
+        case '%': ok = pos < text.size() && text[pos++] == '%'; break;
+        default: return std::nullopt;
+        }
+        if (!ok) {
+            return std::nullopt;
+        }
+    }
+    if (pos != text.size() || !validDate(f)) {
+        return std::nullopt;
+    }
+    return toLocal(f);
+}
+
+LocalDateTime str_to_datetime(std::string_view text, std::string_view fmt)
+{
+    if (auto parsed = parse_datetime(text, fmt)) {
+        return *parsed;
+    }
+    throw DateTimeParseError("time data '" + std::string(text) + "' does not match format '" + std::string(fmt) + "'");
+}
+
+std::string format_datetime(LocalDateTime when, std::string_view fmt)
+{
+    const auto days = floor<std::chrono::days>(when);
+    const year_month_day ymd{days};
+    const hh_mm_ss<microseconds> tod{when - days};
+    std::string out;
+    for (std::size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != '%') {
+            out += fmt[i];
+            continue;
+        }
+        if (++i >= fmt.size()) {
+            throw std::invalid_argument("format ends with '%'");
+        }
+        switch (fmt[i]) {
+        case 'H': appendPadded(out, tod.hours().count(), 2); break;
+        case 'M': appendPadded(out, tod.minutes().count(), 2); break;
+        case 'S': appendPadded(out, tod.seconds().count(), 2); break;
+        case 'f': appendPadded(out, tod.subseconds().count(), 6); break;
+        case 'd': appendPadded(out, static_cast<unsigned>(ymd.day()), 2); break;
+        case 'm': appendPadded(out, static_cast<unsigned>(ymd.month()), 2); break;
+        case 'Y': appendPadded(out, static_cast<int>(ymd.year()), 4); break;
+        case 'y': appendPadded(out, static_cast<int>(ymd.year()) % 100, 2); break;
+        case '%': out += '%'; break;
+        default: throw std::invalid_argument(std::string("unsupported conversion %") + fmt[i]);
+        }
+    }
+    return out;
+}
+
+LocalDateTime make_datetime(int year, int month, int day, int hour, int minute, int second)
+{
+    const Fields f{year, month, day, hour, minute, second};
+    if (!validDate(f)) {
+        throw DateTimeParseError("invalid date-time");
+    }
+    return toLocal(f);
+}
+
+LocalDateTime local_from_epoch(double epoch_seconds)
+{
+    const double whole = std::floor(epoch_seconds);
+    const auto t = static_cast<std::time_t>(whole);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const Fields f{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    const auto micros = static_cast<long long>(std::llround((epoch_seconds - whole) * 1e6));
+    return toLocal(f) + microseconds{micros};
+}
+
+double epoch_from_local(LocalDateTime when)
+{
+    std::tm tm = toTm(when);
+    const std::time_t t = std::mktime(&tm);
+    const auto days = floor<std::chrono::days>(when);
+    const hh_mm_ss<microseconds> tod{when - days};
+    return static_cast<double>(t) + static_cast<double>(tod.subseconds().count()) / 1e6;
+}
+
+LocalDateTime local_now()
+{
+    return local_from_epoch(Clock::instance().epoch_seconds());
+}
+
+LocalDateTime floor_to_minute(LocalDateTime when)
+{
+    return floor<minutes>(when);
+}
+
+} // namespace robo
