@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace robo {
+
+// Host names and outside URLs are settings, kept apart from "Config.ini" in
+// "Servidores.ini" in the working directory, section [SERVIDORES]:
+//   corretora, autenticacao, eventos  broker hosts ("host" or "host:port")
+//   calendario                        URL of the economic-calendar page
+// Nothing has a default: a missing key means the service is not configured.
+inline constexpr std::string_view kServerSettingsFile = "Servidores.ini";
+
+// The trimmed value of `key`, or nullopt when the file or the key is missing
+// or the value is empty.
+std::optional<std::string> server_setting(std::string_view key, std::string_view file = kServerSettingsFile);
+
+} // namespace robo
