@@ -1,0 +1,136 @@
+#pragma once
+
+#include "brokerapi/InsertionOrderedMap.h"
+#include "brokerapi/Json.h"
+#include "util/NestedDict.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace robo::brokerapi {
+
+class TimeSync;
+class Profile;
+class Candles;
+class ListInfoData;
+class GameBetinfoData;
+
+// Keys "as received" (a request id or a broker id): 123 and "123" are
+// different keys, 123 and 123.0 the same.
+using RidMap = std::map<Json, Json>;
+
+// The reply slots shared by every client object and kept across reconnections.
+// One lock, `mutex()`, guards every slot here and every client's own answers
+// (ClientAnswers). The receive thread holds it while it stores one frame; a
+// caller holds it for one reset, preset, read or poll step, never while it
+// sends, sleeps or waits. Lock order: slot lock, then a state object's own lock.
+class ReplySlots
+{
+public:
+    static ReplySlots& shared();
+    std::mutex& mutex() { return m_mutex; }
+
+    TimeSync& timesync() { return *m_timesync; }
+    Profile& profile() { return *m_profile; }
+    Candles& candles() { return *m_candles; }
+    ListInfoData& listinfodata() { return *m_listinfodata; }
+    GameBetinfoData& game_betinfo() { return *m_gameBetinfo; }
+
+    // Orders and results.
+    std::map<std::string, Json> buy_multi_option;   // text of the request id -> msg
+    RidMap socket_option_closed;                     // msg "id" -> whole frame
+    RidMap socket_option_opened;                     // msg "id" -> whole frame
+    RidMap order_binary;                             // msg "option_id" -> msg
+    // order id -> frame name -> whole frame; a null leaf means nothing arrived.
+    nested_dict<Json, std::int64_t, std::string> order_async;
+    InsertionOrderedMap<Json, Json> digital_option_placed_id; // trimmed past 5000
+
+    // Positions.
+    RidMap position;
+    RidMap positions;
+    RidMap position_history_v2;
+
+    // Candles and quotes.
+    // asset name -> candle size -> start time -> candle record.
+    nested_dict<Json, std::string, std::int64_t, std::int64_t> real_time_candles;
+    std::map<std::string, std::map<std::int64_t, std::int64_t>> real_time_candles_maxdict_table;
+    nested_dict<bool, std::string, std::int64_t> candle_generated_check;   // false = empty leaf
+    nested_dict<bool, std::string> candle_generated_all_size_check;
+    // asset name -> quote period -> {symbol: profit percent or null}.
+    nested_dict<Json, std::string, std::int64_t> instrument_quites_generated_data;
+    nested_dict<Json, std::string, std::int64_t> instrument_quites_generated_timestamp;
+    nested_dict<Json, std::string, std::int64_t> instrument_quotes_generated_raw_data;
+    InsertionOrderedMap<Json, Json> technical_indicators; // trimmed past 5000
+    RidMap traders_mood;                                    // msg "asset_id" -> msg "value"
+
+    // Market tables.
+    std::map<std::string, Json> top_assets_updated_data;
+    // instrument type -> asset name -> server time (s) -> commission.
+    nested_dict<std::map<double, std::int64_t>, std::string, std::string> subscribe_commission_changed_data;
+
+    // Alerts and traders.
+    RidMap alerts_user;                                  // request id -> [ok, value] (null = preset)
+    std::vector<Json> alerts_user_triggers;
+    nested_dict<std::deque<Json>, std::string> live_deal_data_all; // newest first
+
+    // Back to the values of a fresh process (tests).
+    void reset_for_tests();
+
+    ReplySlots();
+    ~ReplySlots();
+    ReplySlots(const ReplySlots&) = delete;
+    ReplySlots& operator=(const ReplySlots&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::unique_ptr<TimeSync> m_timesync;
+    std::unique_ptr<Profile> m_profile;
+    std::unique_ptr<Candles> m_candles;
+    std::unique_ptr<ListInfoData> m_listinfodata;
+    std::unique_ptr<GameBetinfoData> m_gameBetinfo;
+};
+
+// Answers stored whole: they belong to the client object that received them,
+// so a client made at a reconnection starts without them. Null means none.
+// Guarded by ReplySlots::mutex().
+struct ClientAnswers
+{
+    Json balances_raw;
+    Json training_balance_reset_request;
+    Json api_game_getoptions_result;
+    Json get_options_v2_data;
+    Json buy_order_id;
+    Json order_data;
+    Json result;
+    Json sold_options_respond;
+    Json sold_digital_options_respond;
+    Json close_position_data;
+    Json order_canceled;
+    Json tpsl_changed_respond;
+    Json auto_margin_call_changed_respond;
+    Json position_history;
+    Json deferred_orders;
+    Json available_leverages;
+    Json overnight_fee;
+    Json strike_list;
+    Json api_option_init_all_result = Json::array();
+    Json api_option_init_all_result_v2 = Json::array();
+    Json underlying_list_data;
+    Json instruments;
+    Json financial_information;
+    Json leaderboard_deals_client;
+    Json leaderboard_userinfo_deals_client;
+    Json user_profile_client;
+    Json users_availability;
+    // Set when the facade gives this client a fresh order map of its own;
+    // until then the shared map serves.
+    std::optional<std::map<std::string, Json>> own_buy_multi_option;
+};
+
+} // namespace robo::brokerapi

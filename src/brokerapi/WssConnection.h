@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace robo::brokerapi {
+
+// The four callbacks of one connection. All of them run on the receive thread.
+// After an error the close callback always follows, so a dead socket never
+// stays reported as open.
+struct WssCallbacks
+{
+    std::function<void()> on_open;
+    std::function<void(const std::string& text)> on_message; // one text frame
+    std::function<void(const std::string& error)> on_error;
+    std::function<void()> on_close;
+};
+
+// One TLS WebSocket connection with its own receive thread. The peer's
+// certificate and host name are always verified against `ca_file`; there is
+// no way to switch that off. Binary frames are dropped.
+class WssConnection
+{
+public:
+    // `url` is "wss://host[:port]/path". Constructing opens nothing.
+    WssConnection(std::string url, WssCallbacks callbacks, std::filesystem::path ca_file = "cacert.pem");
+    ~WssConnection(); // closes and joins, bounded; never joins itself
+    WssConnection(const WssConnection&) = delete;
+    WssConnection& operator=(const WssConnection&) = delete;
+
+    // Starts the receive thread: resolve, connect, TLS and WebSocket
+    // handshakes, then the read loop until the connection ends.
+    void start();
+
+    // Queues one text frame; writes happen in order on the receive thread, so
+    // frames never interleave. Called from the receive thread it only queues.
+    // From another thread it waits (bounded) until the frame is written and
+    // throws std::runtime_error when the connection is not open or the write
+    // fails or times out.
+    void send_text(std::string text, std::chrono::milliseconds bound = std::chrono::seconds(10));
+
+    // Closes the connection and waits (bounded) for the receive thread to end.
+    // Called on the receive thread itself it only starts the close.
+    void close(std::chrono::milliseconds bound = std::chrono::seconds(5));
+
+    bool running() const;             // the receive thread has not ended
+    bool is_open() const;             // handshakes done and not yet closed
+    bool on_receive_thread() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> m_impl;
+};
+
+} // namespace robo::brokerapi
