@@ -1,0 +1,154 @@
+#pragma once
+
+#include "util/NestedDict.h"
+#include "util/Number.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace robo {
+
+// Broker replies are handed on as the broker sent them; key order matters
+// where they end up in the order log.
+using FacadeJson = nlohmann::ordered_json;
+
+// What an operation throws when it "fails with an error": an unknown asset,
+// a facade that never connected, a refusal text that is not JSON, an account
+// without the asked balance kind. Callers that guard a step catch
+// std::exception, so other standard errors may come through as well.
+class FacadeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Outcome of connect and of the mode switch: a success flag and, on failure,
+// the reason text.
+struct FacadeStatus
+{
+    bool check = false;
+    std::optional<std::string> reason;
+};
+
+// Option type ("digital", "turbo", "binary", ...) -> asset -> "open" -> flag.
+using OpenTimeMap = nested_dict<bool, std::string, std::string, std::string>;
+
+// Asset -> "turbo" or "binary" -> payout fraction, e.g. 0.87.
+using ProfitMap = nested_dict<double, std::string, std::string>;
+
+using HeaderMap = std::map<std::string, std::string>;
+using CookieMap = std::map<std::string, std::string>;
+
+// A binary or turbo placement: when `check` is true, `id` is the integer
+// order id; otherwise it is the broker's message, "buy late 15 sec" or null.
+struct BinaryBuyResult
+{
+    bool check = false;
+    FacadeJson id;
+    std::optional<double> rate;              // entry rate
+    std::optional<std::int64_t> expiry;      // seconds since the epoch
+};
+
+// Result of one binary option: word "win", "loose" or "equal" and the net
+// profit. Both are empty when the facade gave up waiting for the report.
+struct BinaryWinResult
+{
+    std::optional<std::string> word;
+    std::optional<Number> profit;
+};
+
+// A placement answered with a flag and a value: buy_digital_spot (flag = the
+// answer is an integer order id), buy_order (order id / reject status / null),
+// get_order and get_position (the reply's "msg" or null).
+struct FlaggedReply
+{
+    bool check = false;
+    FacadeJson value;
+};
+
+// One look at a digital position: `closed` false while it is still open
+// (then `profit` means nothing).
+struct DigitalWinResult
+{
+    bool closed = false;
+    Number profit;
+};
+
+// The broker operations the robot's session and its market queries use.
+// Durations are minutes unless said otherwise; asset names are the broker's.
+class TradingFacade
+{
+public:
+    virtual ~TradingFacade() = default;
+
+    // Header and cookies that every later connect hands to the broker client.
+    virtual void set_session(const HeaderMap& header, const CookieMap& cookie) = 0;
+
+    // Opens a new broker client and logs in. On refusal the reason is the
+    // broker's reply text, "2FA" when a second factor is asked for. Throws
+    // FacadeError when the refusal reason is not JSON text.
+    virtual FacadeStatus connect() = 0;
+
+    // False when the client's WebSocket connection is known to be closed.
+    virtual bool check_connect() = 0;
+
+    // Broker time in seconds since the epoch; throws before the first connect.
+    virtual double get_server_timestamp() = 0;
+
+    // "REAL", "PRACTICE" or "TOURNAMENT": empty result after the switch;
+    // any other text: {false, "ERROR doesn't have this mode"}. Throws when the
+    // profile has no balance of that kind.
+    virtual std::optional<FacadeStatus> change_balance(const std::string& balance_mode) = 0;
+
+    // Amount of the active balance; empty when no balance has the active id.
+    virtual std::optional<Number> get_balance() = 0;
+
+    virtual OpenTimeMap get_all_open_time() = 0;
+    virtual ProfitMap get_all_profit() = 0;
+
+    virtual BinaryBuyResult buy(double price, const std::string& active, const std::string& action,
+                                int expirations) = 0;
+    virtual BinaryWinResult check_win_v4(std::int64_t id_number, double polling_time = 0.05) = 0;
+    // The whole "sold-options" reply frame, or null when none came.
+    virtual FacadeJson sell_option(const std::vector<std::int64_t>& options_ids) = 0;
+
+    // Throws when the asset is not in the asset table.
+    virtual void subscribe_strike_list(const std::string& active, int expiration_period) = 0;
+    // Removes the asset's whole quote entry; throws when there is none.
+    virtual void unsubscribe_strike_list(const std::string& active, int expiration_period) = 0;
+    // Spot payout percent (e.g. 87.36); empty when no spot quote is known
+    // yet or its quote had no ask price. Never waits.
+    virtual std::optional<double> get_digital_current_profit(const std::string& active, int duration) = 0;
+
+    // `action` must be "call" or "put": otherwise {false, "buy_digital_spot active error"}.
+    virtual FlaggedReply buy_digital_spot(const std::string& active, double amount, const std::string& action,
+                                          int duration) = 0;
+    // The "success" member of the broker's answer to the close; empty when none came.
+    virtual std::optional<bool> close_digital_option(std::int64_t position_id) = 0;
+    // Empty when the position closed for a reason other than expiry or the
+    // broker's default close.
+    virtual std::optional<DigitalWinResult> check_win_digital_v2(std::int64_t buy_order_id) = 0;
+    // The whole reply frame; the order list is under msg -> position -> orders.
+    virtual FacadeJson get_digital_position(std::int64_t order_id) = 0;
+
+    virtual FlaggedReply buy_order(const std::string& instrument_type, const std::string& instrument_id,
+                                   const std::string& side, double amount, int leverage, const std::string& type,
+                                   std::optional<double> limit_price, std::optional<double> stop_price,
+                                   std::optional<std::string> stop_lose_kind, std::optional<double> stop_lose_value,
+                                   std::optional<std::string> take_profit_kind,
+                                   std::optional<double> take_profit_value, bool use_trail_stop,
+                                   bool auto_margin_call, bool use_token_for_commission) = 0;
+    // {true, msg} when the reply's status is 2000; the realised profit is at
+    // msg -> position -> pnl_realized_enrolled.
+    virtual FlaggedReply get_position(std::int64_t buy_order_id) = 0;
+    // Throws when the order could not be read.
+    virtual bool close_position(std::int64_t position_id) = 0;
+};
+
+} // namespace robo
