@@ -1,0 +1,30 @@
+#pragma once
+
+#include "globais/SignalRecord.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace robo {
+
+// Expirations, in minutes, that a signal may have; other whole numbers are skipped.
+bool is_allowed_expiration(long long minutes);
+
+// The asset name without the characters "!@#$%¨&ï»¿/"; nothing else changes.
+std::string remove_carespeciais(std::string_view old);
+
+// Reads a ";" list (time-first, one-field, period-first and asset-first
+// lines, mixed freely) and places every signal on the chosen day of the
+// month. No value means the list is unusable: nothing of it is returned.
+std::optional<std::vector<SignalRecordPtr>> geralista(const std::filesystem::path& arq, int dia);
+
+// Reads a "," list of epoch-stamped signals. It never refuses: a row that
+// cannot be read ends the reading and the records made before it come back
+// in file order without `number`, so a half-written last line is simply
+// picked up on a later pass.
+std::vector<SignalRecordPtr> geralista_mt4(const std::filesystem::path& arq);
+
+} // namespace robo

@@ -1,0 +1,293 @@
+#include "modulos/LoadList.h"
+
+#include "support/FakeClock.h"
+#include "support/TempDir.h"
+#include "util/DateTime.h"
+
+#include <gtest/gtest.h>
+
+namespace robo {
+namespace {
+
+using test::FakeClockScope;
+using test::TempDir;
+
+// One record seen through the fields a test cares about.
+struct Seen
+{
+    std::string par, dia, hora, direcao;
+    int timeframe;
+    std::string datetime, expiracao;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& s)
+{
+    return out << s.par << '|' << s.dia << '|' << s.hora << '|' << s.direcao << '|' << s.timeframe << '|'
+               << s.datetime << '|' << s.expiracao;
+}
+
+std::vector<Seen> seen(const std::vector<SignalRecordPtr>& records)
+{
+    std::vector<Seen> out;
+    for (const auto& r : records) {
+        out.push_back({r->par, r->dia, r->hora, r->direcao, r->timeframe, r->datetime, r->expiracao});
+    }
+    return out;
+}
+
+class ListFile : public ::testing::Test
+{
+protected:
+    std::filesystem::path write(const std::string& content)
+    {
+        const auto file = dir / ("lista" + std::to_string(++count) + ".txt");
+        TempDir::write(file, content);
+        return file;
+    }
+    TempDir dir;
+    int count = 0;
+};
+
+using Geralista = ListFile;
+
+// Today is Wednesday 10 June 2026 unless a case says otherwise.
+const LocalDateTime kToday = make_datetime(2026, 6, 10, 12, 0, 0);
+
+struct LineCase
+{
+    const char* name;
+    std::string content;
+    int dia;
+    std::vector<Seen> expected;
+};
+
+TEST_F(Geralista, ReadsEveryLineFormOntoTheChosenDay)
+{
+    FakeClockScope clock(kToday);
+    const std::vector<LineCase> cases{
+        {"time-first", "08:05;CADJPY;PUT;5\n", 15,
+         {{"CADJPY", "15", "08:05", "PUT", 5, "08:05:00 15/06/2026", "08:10:00 15/06/2026"}}},
+        {"time-first, day below 10 falls in next month", "08:05;CADJPY;put;5\n", 5,
+         {{"CADJPY", "05", "08:05", "PUT", 5, "08:05:00 05/07/2026", "08:10:00 05/07/2026"}}},
+        {"time-first, fifth field is the expiration", "08:05;EURUSD;PUT;5;15\n", 12,
+         {{"EURUSD", "12", "08:05", "PUT", 15, "08:05:00 12/06/2026", "08:20:00 12/06/2026"}}},
+        {"time-first, short asset", "08:05;JPM;CALL;5\n", 12,
+         {{"JPM", "12", "08:05", "CALL", 5, "08:05:00 12/06/2026", "08:10:00 12/06/2026"}}},
+        {"period-first", "M5;EURUSD;15:00;PUT\n", 12,
+         {{"EURUSD", "12", "15:00", "PUT", 5, "15:00:00 12/06/2026", "15:05:00 12/06/2026"}}},
+        {"period-first, lower case", "m5;EURUSD;15:00;put\n", 12,
+         {{"EURUSD", "12", "15:00", "PUT", 5, "15:00:00 12/06/2026", "15:05:00 12/06/2026"}}},
+        {"period-first, three characters", "M15;EURUSD;23:50;CALL\n", 12,
+         {{"EURUSD", "12", "23:50", "CALL", 15, "23:50:00 12/06/2026", "00:05:00 13/06/2026"}}},
+        {"period-first, trailing blank in the period", "M5 ;EURUSD;15:00;PUT\n", 12,
+         {{"EURUSD", "12", "15:00", "PUT", 5, "15:00:00 12/06/2026", "15:05:00 12/06/2026"}}},
+        {"asset-first keeps day and direction as written", "EURUSD;5;08:05;call;5\n", 12,
+         {{"EURUSD", "5", "08:05", "call", 5, "08:05:00 12/06/2026", "08:10:00 12/06/2026"}}},
+        {"asset-first with a short asset is not a period", "JPM;05;08:05;CALL;5\n", 12,
+         {{"JPM", "05", "08:05", "CALL", 5, "08:05:00 12/06/2026", "08:10:00 12/06/2026"}}},
+        {"asset-first with a two-letter asset", "GE;5;08:05;put;15\n", 12,
+         {{"GE", "5", "08:05", "put", 15, "08:05:00 12/06/2026", "08:20:00 12/06/2026"}}},
+        {"one-field line of the current year", "2026-03-04 09:30:00 EURUSD call x TM5\n", 12,
+         {{"EURUSD", "04", "09:30", "CALL", 5, "09:30:00 12/06/2026", "09:35:00 12/06/2026"}}},
+        {"one-field line with a two-letter asset", "2026-06-20 09:30:15 GE put x TM15\n", 12,
+         {{"GE", "20", "09:30", "PUT", 15, "09:30:00 12/06/2026", "09:45:00 12/06/2026"}}},
+        {"header rows are skipped", "Moeda;Dia;Hora;Direcao;Exp\nAtivo;x\nTF;Ativo;Hora;Direcao\n", 12, {}},
+        {"special characters leave the asset, case and hyphen stay",
+         "08:05;EUR/USD;PUT;5\n08:06;#eurusd-OTC;PUT;5\n08:07;\xC2\xBF" "A!@$%\xC2\xA8&\xC3\xAF\xC2\xBB;PUT;5\n", 12,
+         {{"EURUSD", "12", "08:05", "PUT", 5, "08:05:00 12/06/2026", "08:10:00 12/06/2026"},
+          {"eurusd-OTC", "12", "08:06", "PUT", 5, "08:06:00 12/06/2026", "08:11:00 12/06/2026"},
+          {"A", "12", "08:07", "PUT", 5, "08:07:00 12/06/2026", "08:12:00 12/06/2026"}}},
+        {"expirations that are not allowed are skipped", "08:05;A;PUT;10\n08:06;B;PUT;0\n08:07;C;PUT;60\n", 12,
+         {{"C", "12", "08:07", "PUT", 60, "08:07:00 12/06/2026", "09:07:00 12/06/2026"}}},
+        {"Windows line ends, empty lines and quoted fields",
+         "\r\n08:05;\"EUR\"\"USD\";PUT;5\r\n\r\n\"M5\";EURUSD;09:00;call\r\n", 12,
+         {{"EUR\"USD", "12", "08:05", "PUT", 5, "08:05:00 12/06/2026", "08:10:00 12/06/2026"},
+          {"EURUSD", "12", "09:00", "CALL", 5, "09:00:00 12/06/2026", "09:05:00 12/06/2026"}}},
+        {"no usable line at all", "Ativo;Dia\n\n", 12, {}},
+    };
+    for (const auto& c : cases) {
+        const auto result = geralista(write(c.content), c.dia);
+        ASSERT_TRUE(result.has_value()) << c.name;
+        EXPECT_EQ(seen(*result), c.expected) << c.name;
+    }
+}
+
+TEST_F(Geralista, RefusesTheWholeListOnAnyBadLine)
+{
+    FakeClockScope clock(kToday);
+    const std::vector<std::pair<const char*, std::string>> cases{
+        {"trailing separator gives an empty expiration", "08:05;EURUSD;PUT;5;\n"},
+        {"expiration with a decimal point", "08:05;EURUSD;PUT;5.0\n"},
+        {"expiration in words", "08:05;EURUSD;PUT;cinco\n"},
+        {"time-first with three fields", "08:05;EURUSD;PUT\n"},
+        {"period-first with three fields", "M5;EURUSD;15:00\n"},
+        {"a line of blanks", "   \n"},
+        {"a header other than Moeda or Ativo", "Hora;Ativo;Direcao;Exp;Dia\n"},
+        {"a one-field line of another year", "2025-03-04 09:30:00 EURUSD call x TM5\n"},
+        {"a one-field line with too few tokens", "2026-03-04 09:30:00 EURUSD call TM5\n"},
+        {"a one-field line with a bad date", "2026-13-04 09:30:00 EURUSD call x TM5\n"},
+        {"a one-field line with a time without colon", "2026-03-04 0930 EURUSD call x TM5\n"},
+        {"an hour out of range", "24:05;EURUSD;PUT;5\n"},
+        {"a minute out of range", "08:60;EURUSD;PUT;5\n"},
+        {"an hour that is not a number", "EURUSD;12;ab:05;PUT;5\n"},
+        {"a time without colon", "EURUSD;12;0805;PUT;5\n"},
+        {"asset-first with four fields", "EURUSD;12;08:05;PUT\n"},
+        {"a first field with seconds reads as a short asset-first line", "08:05:30;A;PUT;5\n"},
+        {"a byte-order mark before a time-first line", "\xEF\xBB\xBF" "08:05;EURUSD;PUT;5\n"},
+        {"a byte-order mark before a period-first line", "\xEF\xBB\xBF" "M5;EURUSD;15:00;PUT\n"},
+        {"bytes that are not UTF-8", "08:05;EUR\xFFUSD;PUT;5\n"},
+    };
+    for (const auto& [name, content] : cases) {
+        EXPECT_FALSE(geralista(write(content), 12).has_value()) << name;
+    }
+    EXPECT_FALSE(geralista(dir / "missing.txt", 12).has_value());
+    EXPECT_FALSE(geralista(dir.path(), 12).has_value());
+}
+
+TEST_F(Geralista, KeepsTheByteOrderMarkInTheFirstField)
+{
+    FakeClockScope clock(kToday);
+    const auto result = geralista(write("\xEF\xBB\xBF" "EURUSD;12;08:05;PUT;5\n"), 12);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_EQ(result->size(), 1u);
+    EXPECT_EQ((*result)[0]->par, "\xEF\xBB\xBF" "EURUSD");
+}
+
+TEST_F(Geralista, PlacesTheChosenDayInThisOrTheNextMonth)
+{
+    struct DayCase
+    {
+        LocalDateTime today;
+        int dia;
+        std::optional<std::string> datetime;
+    };
+    const std::vector<DayCase> cases{
+        {make_datetime(2026, 6, 10, 12, 0), 10, "08:05:00 10/06/2026"}, // today, although 08:05 has passed
+        {make_datetime(2026, 6, 10, 12, 0), 9, "08:05:00 09/07/2026"},
+        {make_datetime(2026, 12, 20, 9, 0), 10, "08:05:00 10/01/2027"},
+        {make_datetime(2026, 4, 5, 9, 0), 31, std::nullopt},        // April has 30 days
+        {make_datetime(2026, 1, 31, 9, 0), 30, std::nullopt},       // no 30 February
+        {make_datetime(2027, 1, 31, 9, 0), 29, std::nullopt},       // 2027 is a common year
+        {make_datetime(2028, 1, 31, 9, 0), 29, "08:05:00 29/02/2028"},
+        {make_datetime(2026, 6, 10, 12, 0), 0, std::nullopt},
+        {make_datetime(2026, 6, 10, 12, 0), 32, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        FakeClockScope clock(c.today);
+        const auto result = geralista(write("08:05;EURUSD;PUT;5\n"), c.dia);
+        SCOPED_TRACE(format_datetime(c.today) + " day " + std::to_string(c.dia));
+        if (!c.datetime) {
+            EXPECT_FALSE(result.has_value());
+            continue;
+        }
+        ASSERT_TRUE(result.has_value());
+        ASSERT_EQ(result->size(), 1u);
+        EXPECT_EQ((*result)[0]->datetime, *c.datetime);
+    }
+}
+
+TEST_F(Geralista, SortsByDayAndTimeAsTextsAndNumbersTheRecords)
+{
+    FakeClockScope clock(kToday);
+    const auto result = geralista(write("EURUSD;15;8:05;PUT;5\n"
+                                        "GBPUSD;15;10:00;CALL;5\n"
+                                        "AUDUSD;07;23:00;CALL;5\n"
+                                        "USDJPY;15;10:00;PUT;1\n"),
+                                  12);
+    ASSERT_TRUE(result.has_value());
+    std::vector<std::string> order;
+    for (const auto& r : *result) {
+        order.push_back(r->par + "#" + std::to_string(r->number.value_or(-1)));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"AUDUSD#0", "GBPUSD#1", "USDJPY#2", "EURUSD#3"}));
+}
+
+TEST_F(Geralista, MakesRecordsWithTheirInitialValues)
+{
+    FakeClockScope clock(kToday);
+    const auto result = geralista(write("08:05;EURUSD;PUT;5\n"), 12);
+    ASSERT_TRUE(result.has_value());
+    const SignalRecord& r = *(*result)[0];
+    EXPECT_EQ(r.datetime_atual, r.datetime);
+    EXPECT_FALSE(r.datetime_key.has_value());
+    EXPECT_EQ(r.Gale + r.Soros + r.SorosGale, 0);
+    EXPECT_FALSE(r.cancel);
+    EXPECT_FALSE(r.execute);
+    EXPECT_FALSE(r.sorosgale_soros);
+    EXPECT_TRUE(r.ganho.is_int());
+    EXPECT_EQ(r.ganho.str(), "0");
+    EXPECT_EQ(r.situacao, "Aguardando Horário...");
+    EXPECT_EQ(r.gale_obj, nullptr);
+    EXPECT_EQ(r.manual_obj, nullptr);
+    EXPECT_EQ(r.number, 0);
+}
+
+using GeralistaMt4 = ListFile;
+
+// 2026-06-10 08:05:30 UTC (tests run with TZ=UTC).
+constexpr const char* kEpoch = "1781078730";
+
+TEST_F(GeralistaMt4, ReadsEpochRowsWithTheirSeconds)
+{
+    const auto result = geralista_mt4(write(std::string("tempo,ativo,direcao,exp\n") + kEpoch + ",EUR/USD,call,5\n"));
+    ASSERT_EQ(result.size(), 1u);
+    const SignalRecord& r = *result[0];
+    EXPECT_EQ(r.datetime, "08:05:30 10/06/2026");
+    EXPECT_EQ(r.datetime_atual, r.datetime);
+    EXPECT_EQ(r.datetime_key, "08:05:00 10/06/2026");
+    EXPECT_EQ(r.par, "EURUSD");
+    EXPECT_EQ(r.dia, "10");
+    EXPECT_EQ(r.hora, "08:05:30");
+    EXPECT_EQ(r.direcao, "CALL");
+    EXPECT_EQ(r.timeframe, 5);
+    EXPECT_EQ(r.expiracao, "08:10:30 10/06/2026");
+    EXPECT_EQ(r.number, 0);
+}
+
+TEST_F(GeralistaMt4, SortsDayTextsSoThe31stComesAfterThe1st)
+{
+    // 31 May 2026 23:00 and 1 June 2026 01:00 UTC, written in time order.
+    const auto result = geralista_mt4(write("1780268400,A,put,5\n1780275600,B,call,1\n"));
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[0]->par, "B");
+    EXPECT_EQ(result[0]->number, 0);
+    EXPECT_EQ(result[1]->par, "A");
+    EXPECT_EQ(result[1]->number, 1);
+}
+
+TEST_F(GeralistaMt4, StopsAtTheFirstBadRowAndKeepsWhatCameBefore)
+{
+    const std::string good = std::string(kEpoch) + ",EURUSD,call,5\n";
+    const std::vector<std::tuple<const char*, std::string, std::size_t>> cases{
+        {"a last row with three fields", good + "1781078800,B,put\n" + good, 1},
+        {"a capitalised header", "Tempo,ativo,direcao,exp\n" + good, 0},
+        {"an epoch that is not a number", good + "agora,B,put,5\n", 1},
+        {"an expiration that is not a number", good + "1781078800,B,put,5.0\n", 1},
+        {"an epoch the clock cannot convert", good + "99999999999999999999,B,put,5\n", 1},
+        {"text that does not decode", good + "1781078800,B\xFF,put,5\n" + good, 1},
+        {"a byte-order mark", "\xEF\xBB\xBF" + good, 0},
+        {"skipped rows do not stop", "\n,EURUSD,call,5\nativo,x\n" + std::string(kEpoch) + ",B,put,10\n" + good, 1},
+    };
+    for (const auto& [name, content, count] : cases) {
+        const auto result = geralista_mt4(write(content));
+        EXPECT_EQ(result.size(), count) << name;
+        for (const auto& r : result) {
+            EXPECT_EQ(r->par, "EURUSD") << name;
+        }
+    }
+    EXPECT_TRUE(geralista_mt4(dir / "missing.txt").empty());
+}
+
+TEST_F(GeralistaMt4, LeavesAPartialResultInFileOrderWithoutNumbers)
+{
+    const auto result = geralista_mt4(write("1781078800,B,put,5\n1781078700,A,call,5\n1781078900,C,put\n"));
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[0]->par, "B");
+    EXPECT_EQ(result[1]->par, "A");
+    EXPECT_FALSE(result[0]->number.has_value());
+    EXPECT_FALSE(result[1]->number.has_value());
+}
+
+} // namespace
+} // namespace robo
