@@ -1,0 +1,22 @@
+#pragma once
+
+#include <source_location>
+#include <string>
+#include <vector>
+
+namespace robo {
+
+// Why "Config.ini" failed its check, with the places that led there: first
+// the caller of the check, then the check itself.
+struct ConfigError
+{
+    std::string kind;        // NoSectionError, NoOptionError, ValueError or ParsingError
+    std::string description; // as "could not convert string to float: 'erro'"
+    std::vector<std::source_location> trace;
+};
+
+// The printable report: one line per trace entry (unit, line, function),
+// then a line end, two blanks, the kind, a blank and the description.
+std::string exception_to_string(const ConfigError& excp);
+
+} // namespace robo

@@ -1,0 +1,151 @@
+#include "config_models/ConfigFile.h"
+
+#include "config_models/AtomicFile.h"
+#include "config_models/ConfigChecks.h"
+#include "config_models/ConfigDefaults.h"
+#include "config_models/IniDocument.h"
+#include "util/Text.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+namespace robo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kConfigFile = "Config.ini";
+const fs::path kBackupFile = "Config.ini.bak";
+
+std::optional<std::string> readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool isRegularFile(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+std::string defaultText()
+{
+    std::string text;
+    for (const char c : config_default) {
+        if (c == '\n') {
+            text += kLineEnd;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+bool writeDefaultText(const fs::path& path)
+{
+    return write_file_atomically(path, defaultText());
+}
+
+// The damaged file is kept beside the default that replaces it, so that the
+// user's settings are not lost without trace.
+void replaceDamagedConfig()
+{
+    if (const auto damaged = readFile(kConfigFile)) {
+        write_file_atomically(kBackupFile, *damaged);
+    }
+    writeDefaultText(kConfigFile);
+}
+
+bool testConfigFile(std::vector<std::source_location> callers)
+{
+    const std::string text = readFile(kConfigFile).value_or(std::string{});
+    const IniParseResult parsed = parse_ini(text);
+
+    std::optional<ConfigError> error;
+    if (!parsed.document) {
+        error = ConfigError{"ParsingError", "File contains parsing errors: 'Config.ini': " + parsed.error,
+            {std::source_location::current()}};
+    } else {
+        error = first_config_fault(*parsed.document);
+    }
+    if (!error) {
+        return true;
+    }
+    error->trace.insert(error->trace.begin(), callers.begin(), callers.end());
+    replaceDamagedConfig();
+    std::cout << exception_to_string(*error) << '\n' << std::flush;
+    return false;
+}
+
+ConfigSection typedSection(const std::string& fileSection, const OrderedMap<std::string>& options)
+{
+    ConfigSection section;
+    for (const auto& [name, text] : options) {
+        section[name] = ConfigValue::from_text(text);
+    }
+    // Every option the robot may read is present, even when a hand-edited
+    // file left out one that the check does not cover.
+    if (const ConfigSection* defaults = default_text_record().find(to_lower(fileSection))) {
+        for (const auto& [name, value] : *defaults) {
+            if (!section.contains(name)) {
+                section[name] = value;
+            }
+        }
+    }
+    return section;
+}
+
+} // namespace
+
+bool loadconfig(ConfigStore& configs, std::source_location caller)
+{
+    if (!isRegularFile(kConfigFile)) {
+        writeDefaultText(kConfigFile);
+    }
+    const IniParseResult parsed = parse_ini(readFile(kConfigFile).value_or(std::string{}));
+    if (parsed.document) {
+        for (const auto& [name, options] : *parsed.document) {
+            configs.replace_section(to_lower(name), typedSection(name, options));
+        }
+    }
+    return testConfigFile({caller, std::source_location::current()});
+}
+
+bool testerconfig(std::source_location caller)
+{
+    return testConfigFile({caller});
+}
+
+bool saveconfig(const ConfigRecord& record, const std::string& file)
+{
+    if (!isRegularFile(file)) {
+        writeDefaultText(file);
+    }
+    testConfigFile({std::source_location::current()});
+
+    IniParseResult parsed = parse_ini(readFile(file).value_or(std::string{}));
+    if (!parsed.document) {
+        parsed = parse_ini(config_default);
+    }
+    IniDocument& document = *parsed.document;
+    for (const auto& [sectionName, options] : record) {
+        auto& target = document[to_upper(sectionName)];
+        for (const auto& [name, value] : options) {
+            target[name] = value.str();
+        }
+    }
+    return write_file_atomically("./" + file, write_ini(document));
+}
+
+} // namespace robo
