@@ -1,0 +1,57 @@
+#include "brokerapi/ws/objects/Candles.h"
+
+#include <stdexcept>
+
+namespace robo::brokerapi {
+
+std::optional<std::string> Candle::candle_type() const
+{
+    const Json& open = candle_open();
+    const Json& close = candle_close();
+    if (!open.is_number() || !close.is_number())
+        throw std::invalid_argument("candle open and close must be numbers");
+    const double o = open.get<double>();
+    const double c = close.get<double>();
+    if (o < c)
+        return "green";
+    if (o > c)
+        return "red";
+    return std::nullopt;
+}
+
+Candles::Candles() : Base("candles") { }
+
+void Candles::mark_pending(const std::string& request_id)
+{
+    std::lock_guard lock(m_mutex);
+    m_data[request_id] = nullptr;
+}
+
+void Candles::store(const std::string& request_id, Json candles)
+{
+    std::lock_guard lock(m_mutex);
+    m_data[request_id] = std::move(candles);
+}
+
+std::optional<Json> Candles::get(const std::string& request_id) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_data.find(request_id);
+    if (it == m_data.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::map<std::string, Json> Candles::candles_data() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_data;
+}
+
+void Candles::set_candles_data(std::map<std::string, Json> data)
+{
+    std::lock_guard lock(m_mutex);
+    m_data = std::move(data);
+}
+
+} // namespace robo::brokerapi

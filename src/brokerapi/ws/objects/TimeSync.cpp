@@ -1,0 +1,79 @@
+#include "brokerapi/ws/objects/TimeSync.h"
+
+#include "util/Clock.h"
+
+namespace robo::brokerapi {
+
+TimeSync::TimeSync()
+    : Base("timeSync")
+    , m_serverMilliseconds(Clock::instance().epoch_seconds() * 1000.0)
+{
+}
+
+std::optional<double> TimeSync::try_server_timestamp() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_serverMilliseconds)
+        return std::nullopt;
+    return *m_serverMilliseconds / 1000.0;
+}
+
+double TimeSync::server_timestamp() const
+{
+    Clock& clock = Clock::instance();
+    std::chrono::milliseconds bound;
+    {
+        std::lock_guard lock(m_mutex);
+        bound = m_waitBound;
+    }
+    const auto deadline = clock.steady_now() + bound;
+    for (;;) {
+        if (const auto seconds = try_server_timestamp())
+            return *seconds;
+        if (clock.steady_now() >= deadline)
+            throw NoServerTimeError();
+        clock.sleep_for(kPollInterval);
+    }
+}
+
+void TimeSync::set_server_timestamp(std::optional<double> milliseconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_serverMilliseconds = milliseconds;
+}
+
+LocalDateTime TimeSync::server_datetime() const
+{
+    return local_from_epoch(server_timestamp());
+}
+
+int TimeSync::expiration_time() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_expirationMinutes;
+}
+
+void TimeSync::set_expiration_time(int minutes)
+{
+    std::lock_guard lock(m_mutex);
+    m_expirationMinutes = minutes;
+}
+
+LocalDateTime TimeSync::expiration_datetime() const
+{
+    return server_datetime() + std::chrono::minutes(expiration_time());
+}
+
+double TimeSync::expiration_timestamp() const
+{
+    const auto whole = std::chrono::floor<std::chrono::seconds>(expiration_datetime());
+    return epoch_from_local(LocalDateTime(whole));
+}
+
+void TimeSync::set_wait_bound(std::chrono::milliseconds bound)
+{
+    std::lock_guard lock(m_mutex);
+    m_waitBound = bound;
+}
+
+} // namespace robo::brokerapi
