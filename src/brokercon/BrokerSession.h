@@ -1,0 +1,143 @@
+#pragma once
+
+#include "brokerapi/facade/TradingFacade.h"
+#include "brokercon/LogValue.h"
+#include "brokercon/OperationRecord.h"
+#include "brokercon/SecretText.h"
+#include "brokercon/instruments.h"
+#include "util/Number.h"
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace robo {
+
+// Outcome of the last login or reconnection and the message the user sees.
+struct LoginStatus
+{
+    bool logged = false;
+    std::string logged_msg;
+};
+
+// The robot's session with the broker: one trading facade, the login and its
+// user messages, the demo/real switch, the balance, and the map of placed
+// orders. One object serves a whole run and is called from the run thread
+// and every signal worker at once.
+class BrokerSession
+{
+public:
+    using FacadeFactory =
+        std::function<std::unique_ptr<TradingFacade>(const std::string& email, const std::string& password)>;
+
+    // The broker's reply body to a wrong e-mail or password, byte for byte.
+    static constexpr std::string_view error_password =
+        R"({"code":"invalid_credentials","message":"You entered the wrong credentials. Please check that the login/password is correct."})";
+
+    static constexpr std::string_view kMsgWrongPassword = "Senha ou e-mail incorretos.";
+    static constexpr std::string_view kMsgRefused = "Ocorreu um erro durante o Login\nContacte o Suporte.";
+    static constexpr std::string_view kMsgLoginError = "Ocorreu um erro durante o Login";
+
+    // Sends nothing to the broker. `password` is overwritten after use.
+    BrokerSession(std::string email, std::string password, const FacadeFactory& makeFacade);
+    BrokerSession(const BrokerSession&) = delete;
+    BrokerSession& operator=(const BrokerSession&) = delete;
+    ~BrokerSession();
+
+    LoginStatus login();
+    // Reconnects when the connection is down, one attempt at a time; facade
+    // errors reach the caller.
+    LoginStatus checar_login();
+    bool trocar_modo(const std::string& modo);
+    void set_initial_config();
+    void set_amount_balance();
+    std::string get_time_now(const std::string& formato = "%H:%M");
+    bool set_operacao_channel(const std::string& channel);
+
+    // Places one order: tipo "B" binary or turbo, "D" digital, anything else
+    // margin. Throws std::out_of_range, before any broker traffic, when the
+    // channel was never opened; every other failure ends in the record.
+    OperationRecordPtr enviar_ordem(const std::string& ativo, const std::string& tipo, int time_frame, double amount,
+                                    const std::string& action, int number, const std::string& channel,
+                                    bool calculate_5min_vela_b = true, const std::string& forex_tipo = "forex");
+
+    // Waits for the order's result and files it in the record it returns.
+    OperationRecordPtr checar_win(int number, const std::string& channel, double sleep_time = 0.5);
+
+    // Closes an order before its expiry.
+    OperationRecordPtr vender_ordem(int number, const std::string& channel);
+    OperationRecordPtr vender_ordem(int number, const std::string& channel, OperationMap& operacoes);
+
+    // Appends one entry per value to the day's order and error log. Never
+    // throws; false when an entry could not be written (the rest of the call
+    // is then skipped).
+    static bool error_log(std::initializer_list<LogValue> values);
+    template <typename... Values>
+        requires(sizeof...(Values) > 0)
+    static bool error_log(const Values&... values)
+    {
+        return error_log({LogValue(values)...});
+    }
+
+    std::optional<Number> amount_balance() const;
+    std::optional<Number> initial_balance() const;
+    double lucro() const;
+    int placar_win() const;
+    int placar_loss() const;
+    LoginStatus logged() const;
+    // The record filed under the channel and number, or null.
+    OperationRecordPtr operacao(const std::string& channel, int number) const;
+    const robo::instruments& instrument_types() const { return m_instruments; }
+    TradingFacade& corretora() { return *m_corretora; }
+
+    // How long a digital result is awaited before the call gives up: the
+    // longest signal lasts an hour, the rest is margin for the broker.
+    static constexpr std::chrono::minutes kDigitalResultLimit{75};
+
+private:
+    LoginStatus storeLogin(LoginStatus status);
+    LoginStatus refusal(const FacadeStatus& status) const;
+    void logError(const std::exception& error) const;
+
+    OperationRecordPtr file(const std::string& channel, const std::string& key, OperationRecord record);
+    void requireChannel(const std::string& channel) const;
+    OperationRecordPtr placeBinary(const std::string& ativo, const std::string& tipo, int time_frame, double amount,
+                                   const std::string& action, const std::string& channel, const std::string& key,
+                                   bool calculate_5min_vela_b);
+    OperationRecordPtr placeDigital(const std::string& ativo, const std::string& tipo, int time_frame, double amount,
+                                    const std::string& action, const std::string& channel, const std::string& key);
+    OperationRecordPtr placeMargin(const std::string& ativo, const std::string& tipo, int time_frame, double amount,
+                                   const std::string& action, const std::string& channel, const std::string& key,
+                                   const std::string& forex_tipo);
+    void readDigitalPosition(OperationRecord& record);
+    // After a branch failed: an order the broker took keeps its record (so no
+    // worker places it again); otherwise the branch's error record is filed.
+    OperationRecordPtr afterBranchError(const std::exception& error, OperationRecordPtr record,
+                                        const std::string& channel, const std::string& key,
+                                        OperationRecord::Shape errorShape);
+
+    Number awaitDigitalProfit(std::int64_t id, double sleep_time);
+    void classify(OperationRecord& record, const Number& profit, bool unorderedIsLoss);
+    void sell(OperationRecord& record);
+
+    mutable std::mutex m_mutex;   // session lock: never held across a facade call
+    std::mutex m_reconnect;       // one connection attempt at a time
+
+    SecretText m_password;
+    std::optional<Number> m_initialBalance{Number(0)};
+    std::optional<Number> m_amountBalance{Number(0)};
+    double m_lucro = 0;
+    int m_placarWin = 0;
+    int m_placarLoss = 0;
+    OperationMap m_operacao;
+    robo::instruments m_instruments;
+    std::unique_ptr<TradingFacade> m_corretora;
+    LoginStatus m_login;
+};
+
+} // namespace robo

@@ -1,0 +1,210 @@
+#include "brokercon/BrokerSession.h"
+
+#include "brokercon/FiveMinuteExpiry.h"
+#include "util/Numbers.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace robo {
+
+namespace {
+
+using Shape = OperationRecord::Shape;
+
+// A stake the broker must never see: it would either be refused after the
+// money logic went wrong, or worse, be taken.
+double checkedAmount(double amount)
+{
+    if (!std::isfinite(amount) || amount <= 0) {
+        throw std::invalid_argument("invalid order amount: " + py_repr(amount));
+    }
+    return amount;
+}
+
+std::optional<Number> optionalNumber(const FacadeJson& value)
+{
+    if (value.is_null()) {
+        return std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        return Number(value.get<std::int64_t>());
+    }
+    return Number(value.get<double>());
+}
+
+} // namespace
+
+void BrokerSession::requireChannel(const std::string& channel) const
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_operacao.contains(channel)) {
+        throw std::out_of_range("operation channel not opened: " + channel);
+    }
+}
+
+OperationRecordPtr BrokerSession::file(const std::string& channel, const std::string& key, OperationRecord record)
+{
+    auto filed = std::make_shared<OperationRecord>(std::move(record));
+    const std::lock_guard lock(m_mutex);
+    m_operacao.at(channel)[key] = filed;
+    return filed;
+}
+
+OperationRecordPtr BrokerSession::afterBranchError(const std::exception& error, OperationRecordPtr record,
+                                                   const std::string& channel, const std::string& key,
+                                                   Shape errorShape)
+{
+    bool accepted = false;
+    std::string tipo;
+    {
+        const std::lock_guard lock(m_mutex);
+        accepted = record->check;
+        tipo = record->tipo;
+    }
+    if (!accepted) {
+        record = file(channel, key, OperationRecord::error(tipo, errorShape));
+    }
+    logError(error);
+    return record;
+}
+
+OperationRecordPtr BrokerSession::enviar_ordem(const std::string& ativo, const std::string& tipo, int time_frame,
+                                               double amount, const std::string& action, int number,
+                                               const std::string& channel, bool calculate_5min_vela_b,
+                                               const std::string& forex_tipo)
+{
+    const std::string key = std::to_string(number);
+    requireChannel(channel);
+
+    OperationRecordPtr record;
+    try {
+        if (tipo == "B") {
+            record = placeBinary(ativo, tipo, time_frame, amount, action, channel, key, calculate_5min_vela_b);
+        } else if (tipo == "D") {
+            record = placeDigital(ativo, tipo, time_frame, amount, action, channel, key);
+        } else {
+            record = placeMargin(ativo, tipo, time_frame, amount, action, channel, key, forex_tipo);
+        }
+    } catch (const std::exception& error) {
+        record = file(channel, key, OperationRecord::error(tipo, Shape::Margin));
+        logError(error);
+    }
+
+    // The order is filed; a failing refresh must not make the caller believe
+    // otherwise and place it a second time.
+    try {
+        set_amount_balance();
+    } catch (const std::exception& error) {
+        logError(error);
+    }
+    FacadeJson text;
+    {
+        const std::lock_guard lock(m_mutex);
+        text = record->to_json();
+    }
+    error_log(text);
+    return record;
+}
+
+OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const std::string& tipo, int time_frame,
+                                              double amount, const std::string& action, const std::string& channel,
+                                              const std::string& key, bool calculate_5min_vela_b)
+{
+    int duration = time_frame;
+    if (time_frame == 5 && calculate_5min_vela_b) {
+        duration = five_minute_duration(get_time_now("%H:%M:%S"));
+    }
+    OperationRecordPtr record = file(channel, key, OperationRecord::open(tipo, Shape::Option));
+    try {
+        const double price = round2(checkedAmount(amount));
+        const BinaryBuyResult bought = m_corretora->buy(price, ativo, action, duration);
+        {
+            const std::lock_guard lock(m_mutex);
+            record->check = bought.check;
+            record->id_number = bought.id;
+            record->taxa = bought.rate ? std::optional<Number>(Number(*bought.rate)) : std::nullopt;
+            record->exp_time = bought.expiry ? std::optional<Number>(Number(*bought.expiry)) : std::nullopt;
+        }
+        set_amount_balance();
+    } catch (const std::exception& error) {
+        return afterBranchError(error, record, channel, key, Shape::BinaryError);
+    }
+    return record;
+}
+
+OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const std::string& tipo, int time_frame,
+                                               double amount, const std::string& action, const std::string& channel,
+                                               const std::string& key)
+{
+    OperationRecordPtr record = file(channel, key, OperationRecord::open(tipo, Shape::Option));
+    try {
+        const double price = round2(checkedAmount(amount));
+        const FlaggedReply bought = m_corretora->buy_digital_spot(ativo, price, action, time_frame);
+        {
+            const std::lock_guard lock(m_mutex);
+            record->check = bought.check;
+            record->id_number = bought.value;
+            if (!bought.check) {
+                record->exp_time.reset();
+                record->taxa = Number(0);
+            }
+        }
+        if (bought.check) {
+            readDigitalPosition(*record);
+        }
+        set_amount_balance();
+    } catch (const std::exception& error) {
+        return afterBranchError(error, record, channel, key, Shape::Option);
+    }
+    return record;
+}
+
+void BrokerSession::readDigitalPosition(OperationRecord& record)
+{
+    FacadeJson id;
+    {
+        const std::lock_guard lock(m_mutex);
+        id = record.id_number;
+    }
+    const FacadeJson reply = m_corretora->get_digital_position(id.get<std::int64_t>());
+    try {
+        for (const FacadeJson& order : reply.at("msg").at("position").at("orders")) {
+            if (order.at("id") == id) {
+                const double expiry = order.at("instrument_expiration").get<double>() / 1000.0;
+                const std::optional<Number> strike = optionalNumber(order.at("instrument_strike"));
+                const std::lock_guard lock(m_mutex);
+                record.exp_time = Number(expiry);
+                record.taxa = strike;
+                return;
+            }
+        }
+    } catch (const FacadeJson::out_of_range&) {
+        // A reply without the order list leaves expiry and strike unknown;
+        // the worker then finds the strike from the candles itself.
+    }
+}
+
+OperationRecordPtr BrokerSession::placeMargin(const std::string& ativo, const std::string& tipo, int time_frame,
+                                              double amount, const std::string& action, const std::string& channel,
+                                              const std::string& key, const std::string& forex_tipo)
+{
+    OperationRecordPtr record = file(channel, key, OperationRecord::open(tipo, Shape::Margin));
+    try {
+        const FlaggedReply bought =
+            m_corretora->buy_order(forex_tipo, ativo, action, checkedAmount(amount), time_frame, "market",
+                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                   std::nullopt, false, true, false);
+        {
+            const std::lock_guard lock(m_mutex);
+            record->check = bought.check;
+            record->id_number = bought.value;
+        }
+        set_amount_balance();
+    } catch (const std::exception& error) {
+        return afterBranchError(error, record, channel, key, Shape::Margin);
+    }
+    return record;
+}
+
+} // namespace robo

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "brokerapi/facade/TradingFacade.h"
+#include "util/Number.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace robo {
+
+// The session's one account of a placed order. The workers decide from it
+// whether the broker took the order (`check`) and read the order id, entry
+// rate and expiry for the result check; the result check then fills
+// `result` and `profit`.
+struct OperationRecord
+{
+    // Which keys the record has and in which order they print.
+    enum class Shape
+    {
+        Option,       // binary or digital: ... profit, taxa, exp_time
+        Margin,       // no exp_time key
+        BinaryError,  // ... result, exp_time, profit, taxa
+    };
+
+    Shape shape = Shape::Option;
+    bool check = false;
+    FacadeJson id_number = 0;          // order id, or the broker's refusal value
+    std::string tipo;
+    std::string result = "open";
+    Number profit{0};
+    std::optional<Number> taxa;        // entry rate / strike; 0 for a refused digital order
+    std::optional<Number> exp_time;    // seconds since the epoch
+
+    static OperationRecord open(std::string tipo, Shape shape);
+    static OperationRecord error(std::string tipo, Shape shape);
+
+    // The keys in their order, as the order log prints the record.
+    FacadeJson to_json() const;
+};
+
+using OperationRecordPtr = std::shared_ptr<OperationRecord>;
+
+// Channel -> order-number text -> record.
+using OperationMap = std::map<std::string, std::map<std::string, OperationRecordPtr>>;
+
+} // namespace robo
