@@ -1,0 +1,335 @@
+#include "brokerapi/HttpSession.h"
+
+#include "util/Text.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <mutex>
+#include <sstream>
+
+namespace robo::brokerapi {
+
+namespace {
+
+std::once_flag g_curlInit;
+
+// The form encoding of the broker's web peers: spaces as "+", everything but
+// letters, digits and "_.-~" as %XX.
+std::string quote_plus(const std::string& text)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+            c == '-' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string encode_fields(const FormFields& fields)
+{
+    std::string out;
+    for (const auto& [name, value] : fields) {
+        if (!out.empty())
+            out += '&';
+        out += quote_plus(name) + '=' + quote_plus(value);
+    }
+    return out;
+}
+
+std::string host_without_port(const std::string& host)
+{
+    if (!host.empty() && host.front() == '[') {
+        auto end = host.find(']');
+        return end == std::string::npos ? host : host.substr(1, end - 1);
+    }
+    auto colon = host.find(':');
+    return colon == std::string::npos ? host : host.substr(0, colon);
+}
+
+struct Capture
+{
+    HeaderList headers;
+    std::vector<std::pair<std::string, std::string>> cookies;
+    std::string body;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<Capture*>(user)->body.append(data, size * count);
+    return size * count;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user)
+{
+    auto* capture = static_cast<Capture*>(user);
+    std::string line(data, size * count);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) { // a new response (e.g. after 100 Continue)
+        capture->headers.clear();
+        capture->cookies.clear();
+        return size * count;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string::npos)
+        return size * count;
+    std::string name = line.substr(0, colon);
+    std::string value = std::string(trim(line.substr(colon + 1)));
+    capture->headers.emplace_back(name, value);
+    if (iequals(name, "Set-Cookie")) {
+        auto pair = value.substr(0, value.find(';'));
+        auto eq = pair.find('=');
+        if (eq != std::string::npos)
+            capture->cookies.emplace_back(std::string(trim(pair.substr(0, eq))), std::string(trim(pair.substr(eq + 1))));
+    }
+    return size * count;
+}
+
+struct SlistDeleter
+{
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct EasyDeleter
+{
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+} // namespace
+
+std::optional<std::string> HttpResponse::cookie(const std::string& name) const
+{
+    std::optional<std::string> found;
+    for (const auto& [key, value] : cookies)
+        if (key == name)
+            found = value; // the last one set wins, as in a cookie store
+    return found;
+}
+
+Json HttpResponse::json() const
+{
+    return Json::parse(body);
+}
+
+HttpError::HttpError(long status) : std::runtime_error("HTTP error status " + std::to_string(status)), m_status(status) {}
+
+struct HttpSession::Impl
+{
+    std::vector<std::string> hosts;
+    std::filesystem::path caFile;
+    CURLSH* share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+    mutable std::mutex headersMutex;
+    HeaderList defaults;
+    // One easy handle on the shared store for the session's own cookie operations.
+    mutable std::mutex cookieMutex;
+    std::unique_ptr<CURL, EasyDeleter> cookieHandle;
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user)
+    {
+        static_cast<Impl*>(user)->locks[static_cast<std::size_t>(data)].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user)
+    {
+        static_cast<Impl*>(user)->locks[static_cast<std::size_t>(data)].unlock();
+    }
+
+    std::unique_ptr<CURL, EasyDeleter> new_handle() const
+    {
+        std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+        if (!handle)
+            throw TransportError("could not start an HTTP request");
+        CURL* h = handle.get();
+        curl_easy_setopt(h, CURLOPT_SHARE, share);
+        curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, nothing read from disk
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_PROXY, "");       // no proxy from the environment
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(h, CURLOPT_CAINFO, caFile.string().c_str());
+        curl_easy_setopt(h, CURLOPT_CAPATH, nullptr); // trust the given file alone
+        curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 15L);
+        curl_easy_setopt(h, CURLOPT_TIMEOUT, 60L);
+        return handle;
+    }
+};
+
+HttpSession::HttpSession(std::vector<std::string> hosts, std::filesystem::path ca_file) : m_impl(std::make_unique<Impl>())
+{
+    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    m_impl->hosts = std::move(hosts);
+    m_impl->caFile = std::move(ca_file);
+    m_impl->share = curl_share_init();
+    curl_share_setopt(m_impl->share, CURLSHOPT_LOCKFUNC, &Impl::lock);
+    curl_share_setopt(m_impl->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
+    curl_share_setopt(m_impl->share, CURLSHOPT_USERDATA, m_impl.get());
+    curl_share_setopt(m_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(m_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(m_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(m_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    m_impl->cookieHandle = m_impl->new_handle();
+}
+
+HttpSession::~HttpSession()
+{
+    m_impl->cookieHandle.reset();
+    curl_share_cleanup(m_impl->share);
+}
+
+HttpResponse HttpSession::request(const std::string& method, const std::string& url, const HttpBody& data,
+                                  const FormFields& params, const HeaderList& headers)
+{
+    auto handle = m_impl->new_handle();
+    CURL* h = handle.get();
+
+    std::string fullUrl = url;
+    if (!params.empty())
+        fullUrl += (url.find('?') == std::string::npos ? "?" : "&") + encode_fields(params);
+    curl_easy_setopt(h, CURLOPT_URL, fullUrl.c_str());
+
+    HeaderList merged = this->headers();
+    for (const auto& [name, value] : headers) {
+        bool replaced = false;
+        for (auto& [have, old] : merged)
+            if (iequals(have, name)) {
+                old = value;
+                replaced = true;
+            }
+        if (!replaced)
+            merged.emplace_back(name, value);
+    }
+
+    std::string body;
+    bool hasBody = false;
+    if (const auto* form = std::get_if<FormFields>(&data)) {
+        body = encode_fields(*form);
+        hasBody = true;
+        bool typed = false;
+        for (const auto& [name, value] : merged)
+            typed = typed || iequals(name, "Content-Type");
+        if (!typed)
+            merged.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    } else if (const auto* text = std::get_if<std::string>(&data)) {
+        body = *text;
+        hasBody = true;
+    }
+
+    std::unique_ptr<curl_slist, SlistDeleter> headerList;
+    for (const auto& [name, value] : merged) {
+        std::string line = name + ": " + value;
+        curl_slist* next = curl_slist_append(headerList.get(), line.c_str());
+        headerList.release();
+        headerList.reset(next);
+    }
+    // No "Expect: 100-continue" round trip.
+    curl_slist* next = curl_slist_append(headerList.get(), "Expect:");
+    headerList.release();
+    headerList.reset(next);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+
+    if (method == "GET") {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else if (method == "POST") {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    if (hasBody || method == "POST") {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
+    }
+
+    Capture capture;
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &capture);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &capture);
+
+    std::array<char, CURL_ERROR_SIZE> error{};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error.data());
+    CURLcode code = curl_easy_perform(h);
+    if (code != CURLE_OK) {
+        // The URL and the error only: never the body, headers or cookies.
+        std::string why = error[0] ? error.data() : curl_easy_strerror(code);
+        throw TransportError("no answer from " + url + ": " + why);
+    }
+    HttpResponse response;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+    response.headers = std::move(capture.headers);
+    response.cookies = std::move(capture.cookies);
+    response.body = std::move(capture.body);
+    return response;
+}
+
+void HttpSession::merge_headers(const HeaderList& headers)
+{
+    std::lock_guard lock(m_impl->headersMutex);
+    for (const auto& [name, value] : headers) {
+        bool replaced = false;
+        for (auto& [have, old] : m_impl->defaults)
+            if (iequals(have, name)) {
+                old = value;
+                replaced = true;
+            }
+        if (!replaced)
+            m_impl->defaults.emplace_back(name, value);
+    }
+}
+
+HeaderList HttpSession::headers() const
+{
+    std::lock_guard lock(m_impl->headersMutex);
+    return m_impl->defaults;
+}
+
+void HttpSession::drop_session_cookies()
+{
+    std::lock_guard lock(m_impl->cookieMutex);
+    curl_easy_setopt(m_impl->cookieHandle.get(), CURLOPT_COOKIELIST, "SESS");
+}
+
+void HttpSession::set_cookie(const std::string& name, const std::string& value)
+{
+    std::lock_guard lock(m_impl->cookieMutex);
+    for (const auto& host : m_impl->hosts) {
+        if (host.empty())
+            continue;
+        // Netscape form: host-only (no subdomains), path /, https only, no expiry.
+        std::string line = host_without_port(host) + "\tFALSE\t/\tTRUE\t0\t" + name + "\t" + value;
+        curl_easy_setopt(m_impl->cookieHandle.get(), CURLOPT_COOKIELIST, line.c_str());
+    }
+}
+
+std::optional<std::string> HttpSession::cookie(const std::string& name) const
+{
+    std::lock_guard lock(m_impl->cookieMutex);
+    curl_slist* list = nullptr;
+    if (curl_easy_getinfo(m_impl->cookieHandle.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK)
+        return std::nullopt;
+    std::unique_ptr<curl_slist, SlistDeleter> owned(list);
+    std::optional<std::string> found;
+    for (curl_slist* item = list; item; item = item->next) {
+        std::vector<std::string> fields;
+        std::stringstream line(item->data);
+        std::string field;
+        while (std::getline(line, field, '\t'))
+            fields.push_back(field);
+        if (fields.size() >= 7 && fields[5] == name)
+            found = fields[6];
+    }
+    return found;
+}
+
+} // namespace robo::brokerapi

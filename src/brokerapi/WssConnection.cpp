@@ -1,0 +1,375 @@
+#include "brokerapi/WssConnection.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <atomic>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace robo::brokerapi {
+
+namespace beast = boost::beast;
+namespace net = boost::asio;
+namespace ssl = boost::asio::ssl;
+namespace websocket = boost::beast::websocket;
+using tcp = boost::asio::ip::tcp;
+
+namespace {
+
+struct WssUrl
+{
+    std::string host;
+    std::string port = "443";
+    std::string path = "/";
+};
+
+WssUrl parse_url(const std::string& url)
+{
+    const std::string scheme = "wss://";
+    if (url.rfind(scheme, 0) != 0)
+        throw std::invalid_argument("not a wss:// address");
+    WssUrl parsed;
+    std::string rest = url.substr(scheme.size());
+    auto slash = rest.find('/');
+    std::string authority = rest.substr(0, slash);
+    if (slash != std::string::npos)
+        parsed.path = rest.substr(slash);
+    auto colon = authority.rfind(':');
+    if (colon != std::string::npos && authority.find(']') == std::string::npos) {
+        parsed.host = authority.substr(0, colon);
+        parsed.port = authority.substr(colon + 1);
+    } else {
+        parsed.host = authority;
+    }
+    if (parsed.host.empty())
+        throw std::invalid_argument("no host in the WebSocket address");
+    return parsed;
+}
+
+constexpr auto kHandshakeTimeout = std::chrono::seconds(15);
+
+} // namespace
+
+struct WssConnection::Impl : std::enable_shared_from_this<Impl>
+{
+    struct Pending
+    {
+        std::string text;
+        std::promise<void> done;
+        std::atomic<bool> cancelled{false};
+    };
+
+    std::string url;
+    WssCallbacks callbacks;
+    std::filesystem::path caFile;
+    WssUrl target;
+
+    net::io_context ioc;
+    ssl::context tls{ssl::context::tls_client};
+    std::unique_ptr<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> ws;
+    tcp::resolver resolver{net::make_strand(ioc)};
+    beast::flat_buffer readBuffer;
+    std::deque<std::shared_ptr<Pending>> queue; // touched only on the io thread
+    bool writing = false;
+    bool closing = false;
+
+    std::thread thread;
+    std::atomic<std::thread::id> ioThreadId{};
+    std::atomic<bool> started{false};
+    std::atomic<bool> running{false};
+    std::atomic<bool> open{false};
+    std::atomic<bool> callbacksEnabled{true};
+    std::promise<void> finishedPromise;
+    std::shared_future<void> finished = finishedPromise.get_future().share();
+    std::mutex threadMutex;
+
+    template <typename F, typename... Args>
+    void invoke(const F& callback, Args&&... args)
+    {
+        if (!callback || !callbacksEnabled.load())
+            return;
+        try {
+            callback(std::forward<Args>(args)...);
+        } catch (...) {
+            // A callback's failure ends at this frame; the loop goes on.
+        }
+    }
+
+    void fail(const std::string& reason)
+    {
+        invoke(callbacks.on_error, reason);
+    }
+
+    void run()
+    {
+        ioThreadId.store(std::this_thread::get_id());
+        bool opened = false;
+        try {
+            target = parse_url(url);
+            try {
+                tls.load_verify_file(caFile.string());
+            } catch (const std::exception& e) {
+                throw std::runtime_error("cannot read the trusted certificates in " + caFile.string() + ": " + e.what());
+            }
+            tls.set_verify_mode(ssl::verify_peer);
+            ws = std::make_unique<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(net::make_strand(ioc), tls);
+            beast::error_code notAddress;
+            net::ip::make_address(target.host, notAddress);
+            if (notAddress && SSL_ctrl(ws->next_layer().native_handle(), SSL_CTRL_SET_TLSEXT_HOSTNAME,
+                                       TLSEXT_NAMETYPE_host_name, const_cast<char*>(target.host.c_str())) != 1)
+                throw std::runtime_error("cannot set the TLS server name");
+            ws->next_layer().set_verify_callback(ssl::host_name_verification(target.host));
+            start_resolve();
+            ioc.run();
+            opened = true;
+        } catch (const std::exception& e) {
+            fail(e.what());
+        } catch (...) {
+            fail("unknown WebSocket failure");
+        }
+        (void)opened;
+        open.store(false);
+        fail_pending("Websocket connection closed.");
+        invoke(callbacks.on_close);
+        running.store(false);
+        finishedPromise.set_value();
+    }
+
+    void start_resolve()
+    {
+        resolver.async_resolve(target.host, target.port,
+                               [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
+                                   if (ec)
+                                       return self->fail_and_stop(ec, "cannot resolve " + self->target.host);
+                                   self->start_connect(results);
+                               });
+    }
+
+    void start_connect(const tcp::resolver::results_type& results)
+    {
+        beast::get_lowest_layer(*ws).expires_after(kHandshakeTimeout);
+        beast::get_lowest_layer(*ws).async_connect(
+            results, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
+                if (ec)
+                    return self->fail_and_stop(ec, "cannot connect to " + self->target.host);
+                self->start_tls();
+            });
+    }
+
+    void start_tls()
+    {
+        beast::get_lowest_layer(*ws).expires_after(kHandshakeTimeout);
+        ws->next_layer().async_handshake(ssl::stream_base::client, [self = shared_from_this()](beast::error_code ec) {
+            if (ec)
+                return self->fail_and_stop(ec, "TLS handshake with " + self->target.host + " failed");
+            self->start_ws_handshake();
+        });
+    }
+
+    void start_ws_handshake()
+    {
+        beast::get_lowest_layer(*ws).expires_never();
+        ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+        std::string hostHeader = target.host + (target.port == "443" ? "" : ":" + target.port);
+        ws->async_handshake(hostHeader, target.path, [self = shared_from_this()](beast::error_code ec) {
+            if (ec)
+                return self->fail_and_stop(ec, "WebSocket handshake with " + self->target.host + " failed");
+            if (self->closing) {
+                self->start_close();
+                return;
+            }
+            self->open.store(true);
+            self->invoke(self->callbacks.on_open);
+            self->read_next();
+        });
+    }
+
+    void fail_and_stop(beast::error_code ec, const std::string& what)
+    {
+        if (closing && ec == net::error::operation_aborted)
+            return; // our own close cut the opening short: a plain close
+        fail(what + ": " + ec.message());
+    }
+
+    void read_next()
+    {
+        ws->async_read(readBuffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) {
+                self->open.store(false);
+                bool normal = ec == websocket::error::closed || (self->closing && ec == net::error::operation_aborted);
+                if (!normal)
+                    self->fail("WebSocket connection lost: " + ec.message());
+                return;
+            }
+            if (self->ws->got_text()) {
+                std::string text = beast::buffers_to_string(self->readBuffer.data());
+                self->readBuffer.consume(self->readBuffer.size());
+                self->invoke(self->callbacks.on_message, text);
+            } else {
+                self->readBuffer.consume(self->readBuffer.size()); // binary frames carry nothing for us
+            }
+            self->read_next();
+        });
+    }
+
+    void enqueue(std::shared_ptr<Pending> pending)
+    {
+        if (!open.load() || closing) {
+            pending->done.set_exception(std::make_exception_ptr(std::runtime_error("Websocket connection closed.")));
+            return;
+        }
+        queue.push_back(std::move(pending));
+        if (!writing)
+            write_next();
+    }
+
+    void write_next()
+    {
+        while (!queue.empty() && queue.front()->cancelled.load())
+            queue.pop_front();
+        if (queue.empty()) {
+            writing = false;
+            return;
+        }
+        writing = true;
+        ws->text(true);
+        ws->async_write(net::buffer(queue.front()->text), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            auto pending = std::move(self->queue.front());
+            self->queue.pop_front();
+            if (ec) {
+                pending->done.set_exception(
+                    std::make_exception_ptr(std::runtime_error("WebSocket write failed: " + ec.message())));
+                self->writing = false;
+                self->fail_pending("WebSocket write failed: " + ec.message());
+                return;
+            }
+            pending->done.set_value();
+            self->write_next();
+        });
+    }
+
+    void fail_pending(const std::string& why)
+    {
+        for (auto& pending : queue)
+            pending->done.set_exception(std::make_exception_ptr(std::runtime_error(why)));
+        queue.clear();
+    }
+
+    void start_close()
+    {
+        if (closing && !open.load()) {
+            beast::error_code ignored;
+            if (ws)
+                beast::get_lowest_layer(*ws).socket().close(ignored);
+            resolver.cancel();
+            return;
+        }
+        closing = true;
+        if (!ws) {
+            ioc.stop();
+            return;
+        }
+        if (!open.load()) {
+            // Still opening: cut the socket; the pending step ends with operation_aborted.
+            resolver.cancel();
+            beast::error_code ignored;
+            beast::get_lowest_layer(*ws).socket().close(ignored);
+            return;
+        }
+        beast::get_lowest_layer(*ws).expires_after(std::chrono::seconds(2));
+        ws->async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(*self->ws).socket().close(ignored);
+        });
+    }
+};
+
+WssConnection::WssConnection(std::string url, WssCallbacks callbacks, std::filesystem::path ca_file)
+    : m_impl(std::make_shared<Impl>())
+{
+    m_impl->url = std::move(url);
+    m_impl->callbacks = std::move(callbacks);
+    m_impl->caFile = std::move(ca_file);
+}
+
+WssConnection::~WssConnection()
+{
+    close();
+    std::lock_guard lock(m_impl->threadMutex);
+    if (m_impl->thread.joinable()) {
+        // Only left when closing from the receive thread or a stuck handler:
+        // the thread keeps its own reference and ends by itself, silently.
+        m_impl->callbacksEnabled.store(false);
+        m_impl->thread.detach();
+    }
+}
+
+void WssConnection::start()
+{
+    std::lock_guard lock(m_impl->threadMutex);
+    if (m_impl->started.exchange(true))
+        throw std::logic_error("the WebSocket connection was started already");
+    m_impl->running.store(true);
+    m_impl->thread = std::thread([impl = m_impl] { impl->run(); });
+}
+
+void WssConnection::send_text(std::string text, std::chrono::milliseconds bound)
+{
+    if (!m_impl->open.load())
+        throw std::runtime_error("Websocket connection closed.");
+    auto pending = std::make_shared<Impl::Pending>();
+    pending->text = std::move(text);
+    auto done = pending->done.get_future();
+    net::post(m_impl->ioc, [impl = m_impl, pending] { impl->enqueue(pending); });
+    if (on_receive_thread())
+        return; // the receive thread cannot wait for its own writes
+    if (done.wait_for(bound) != std::future_status::ready) {
+        pending->cancelled.store(true);
+        throw std::runtime_error("WebSocket write timed out");
+    }
+    done.get();
+}
+
+void WssConnection::close(std::chrono::milliseconds bound)
+{
+    if (!m_impl->started.load())
+        return;
+    net::post(m_impl->ioc, [impl = m_impl] { impl->start_close(); });
+    if (on_receive_thread())
+        return; // never join the receive thread from itself
+    if (m_impl->finished.wait_for(bound) != std::future_status::ready) {
+        m_impl->ioc.stop(); // the peer does not answer the close: cut it
+        m_impl->finished.wait_for(std::chrono::seconds(1));
+    }
+    std::lock_guard lock(m_impl->threadMutex);
+    if (m_impl->thread.joinable() && m_impl->finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        m_impl->thread.join();
+}
+
+bool WssConnection::running() const
+{
+    return m_impl->running.load();
+}
+
+bool WssConnection::is_open() const
+{
+    return m_impl->open.load();
+}
+
+bool WssConnection::on_receive_thread() const
+{
+    return m_impl->ioThreadId.load() == std::this_thread::get_id();
+}
+
+} // namespace robo::brokerapi
