@@ -7,9 +7,12 @@ namespace robo {
 
 namespace {
 
+// QString::fromUtf8 swallows a leading byte-order mark; a text that starts
+// with one must keep it, or "\uFEFF08" would pass for the number 08.
 QString fromUtf8(std::string_view text)
 {
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return QTextCodec::codecForName("UTF-8")->toUnicode(text.data(), static_cast<int>(text.size()), &state);
 }
 
 std::string toUtf8(const QString& text)

@@ -31,5 +31,12 @@ TEST(Text, TrimsSplitsAndChecksUtf8)
     EXPECT_FALSE(is_valid_utf8("\xc3"));
 }
 
+TEST(Text, KeepsALeadingByteOrderMark)
+{
+    EXPECT_EQ(trim("\xEF\xBB\xBF" "08 "), "\xEF\xBB\xBF" "08");
+    EXPECT_EQ(to_upper("\xEF\xBB\xBF" "call"), "\xEF\xBB\xBF" "CALL");
+    EXPECT_FALSE(is_alpha("\xEF\xBB\xBF" "abc"));
+}
+
 } // namespace
 } // namespace robo
