@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace robo::sim {
+
+struct MarketOptions
+{
+    // The walk's seed; the broker's own seed is the natural choice.
+    std::uint64_t seed = 1;
+    // Live candles, quotes and due settlements go out on this beat. Tests that only need
+    // settlements call TradingMarket::advance() and may switch the beat off.
+    std::chrono::milliseconds tick{1000};
+    bool auto_tick = true;
+};
+
+// Misbehaviours of the market a test can switch on at any time, from any thread.
+class MarketSwitches
+{
+public:
+    // Every order is refused with this broker text.
+    void refuse_orders(std::optional<std::string> message);
+    std::optional<std::string> refusal() const;
+
+    // Settlements decided by the test instead of the walk: "win", "loose" or "equal".
+    void force_outcome(std::optional<std::string> outcome);
+    std::optional<std::string> forced_outcome() const;
+
+    std::atomic<bool> never_settle{false};
+    // Digital positions close with a reason that is neither "expired" nor "default".
+    std::atomic<bool> unknown_close_reason{false};
+    // The next N market requests drop the connection instead of answering.
+    std::atomic<int> drop_next_requests{0};
+    // Order answers (binary "option", digital "digital-option-placed") leave this late.
+    std::atomic<std::chrono::milliseconds> order_answer_delay{std::chrono::milliseconds{0}};
+
+private:
+    mutable std::mutex m_mutex;
+    std::optional<std::string> m_refusal;
+    std::optional<std::string> m_outcome;
+};
+
+} // namespace robo::sim

@@ -1,0 +1,454 @@
+#include "brokersim/market/TradingMarket.h"
+
+#include "brokersim/SimBroker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace robo::sim {
+
+using nlohmann::json;
+
+namespace {
+
+std::optional<double> number_of(const json& v)
+{
+    if (v.is_number()) {
+        return v.get<double>();
+    }
+    if (v.is_string()) {
+        try {
+            std::size_t used = 0;
+            const double d = std::stod(v.get<std::string>(), &used);
+            if (used == v.get<std::string>().size() && std::isfinite(d)) {
+                return d;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return std::nullopt;
+}
+
+json body_of(const json& frame)
+{
+    const json& msg = frame.value("msg", json::object());
+    return msg.is_object() ? msg.value("body", json::object()) : json::object();
+}
+
+json request_id_of(const json& frame)
+{
+    return frame.contains("request_id") ? frame["request_id"] : json();
+}
+
+json portfolio_frame(const json& msg)
+{
+    return json{{"name", "position-changed"}, {"microserviceName", "portfolio"}, {"msg", msg}};
+}
+
+} // namespace
+
+void MarketSwitches::refuse_orders(std::optional<std::string> message)
+{
+    std::lock_guard lock(m_mutex);
+    m_refusal = std::move(message);
+}
+
+std::optional<std::string> MarketSwitches::refusal() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_refusal;
+}
+
+void MarketSwitches::force_outcome(std::optional<std::string> outcome)
+{
+    std::lock_guard lock(m_mutex);
+    m_outcome = std::move(outcome);
+}
+
+std::optional<std::string> MarketSwitches::forced_outcome() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_outcome;
+}
+
+TradingMarket::TradingMarket(SimBroker& broker, MarketOptions options)
+    : m_broker(broker)
+    , m_options(options)
+    , m_walk(options.seed)
+{
+}
+
+TradingMarket::~TradingMarket()
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+std::shared_ptr<TradingMarket> install_market(SimBroker& broker, const MarketOptions& options)
+{
+    auto market = std::make_shared<TradingMarket>(broker, options);
+    market->install();
+    market->start();
+    return market;
+}
+
+void TradingMarket::install()
+{
+    // The broker outlives no test's market for sure, so handlers hold the market weakly.
+    std::weak_ptr<TradingMarket> weak = weak_from_this();
+    auto route = [this, weak](const std::string& key, void (TradingMarket::*handler)(SimConnection&, const json&)) {
+        m_broker.add_ws_handler(key, [weak, handler](SimConnection& conn, const json& frame) {
+            if (auto self = weak.lock()) {
+                if (!self->drop_instead_of_answer(conn)) {
+                    ((*self).*handler)(conn, frame);
+                }
+            }
+        });
+    };
+    route("sendMessage/binary-options.open-option", &TradingMarket::on_open_option);
+    route("sendMessage/digital-options.place-digital-option", &TradingMarket::on_place_digital);
+    route("sendMessage/digital-options.close-position", &TradingMarket::on_close_digital);
+    route("sendMessage/digital-options.get-position", &TradingMarket::on_get_digital_position);
+    route("sendMessage/get-candles", &TradingMarket::on_get_candles);
+    route("sendMessage/get-strike-list", &TradingMarket::on_get_strike_list);
+    route("sendMessage/trading-signals.get-technical-indicators", &TradingMarket::on_technical_indicators);
+    for (const char* stream : {"candle-generated", "candles-generated", "instrument-quotes-generated"}) {
+        route(std::string("subscribeMessage/") + stream, &TradingMarket::on_subscribe);
+        route(std::string("unsubscribeMessage/") + stream, &TradingMarket::on_unsubscribe);
+    }
+}
+
+void TradingMarket::start()
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+bool TradingMarket::drop_instead_of_answer(SimConnection& conn)
+{
+    int pending = m_switches.drop_next_requests.load();
+    while (pending > 0) {
+        if (m_switches.drop_next_requests.compare_exchange_weak(pending, pending - 1)) {
+            conn.drop();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::int64_t TradingMarket::now_seconds() const
+{
+    return m_broker.server_time_ms() / 1000;
+}
+
+std::optional<std::pair<std::int64_t, std::string>> TradingMarket::asset_by_id(std::int64_t activeId) const
+{
+    for (const auto& a : m_broker.market().assets()) {
+        if (a.id == activeId) {
+            return std::make_pair(a.id, a.name);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> TradingMarket::asset_id(const std::string& name) const
+{
+    for (const auto& a : m_broker.market().assets()) {
+        if (a.name == name) {
+            return a.id;
+        }
+    }
+    return std::nullopt;
+}
+
+int TradingMarket::payout_of(std::int64_t activeId, const std::string& kind) const
+{
+    for (const auto& a : m_broker.market().assets()) {
+        if (a.id == activeId) {
+            return kind == "binary" ? a.binary_payout : kind == "turbo" ? a.turbo_payout : a.digital_payout;
+        }
+    }
+    return 0;
+}
+
+bool TradingMarket::asset_open(std::int64_t activeId) const
+{
+    for (const auto& a : m_broker.market().assets()) {
+        if (a.id == activeId) {
+            return a.open;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> TradingMarket::debit(const std::string& email, std::int64_t balanceId, double amount)
+{
+    if (!(amount > 0.0) || !std::isfinite(amount)) {
+        return "Invalid amount";
+    }
+    std::lock_guard ledger(m_ledgerMutex);
+    auto account = m_broker.accounts().find(email);
+    const SimBalance* balance = account ? account->balance(balanceId) : nullptr;
+    if (balance == nullptr) {
+        return "Balance not found";
+    }
+    if (balance->amount < amount) {
+        return "Insufficient funds";
+    }
+    m_broker.accounts().set_balance_amount(email, balanceId, balance->amount - amount);
+    return std::nullopt;
+}
+
+void TradingMarket::credit(const std::string& email, std::int64_t balanceId, double amount)
+{
+    std::lock_guard ledger(m_ledgerMutex);
+    auto account = m_broker.accounts().find(email);
+    if (const SimBalance* balance = account ? account->balance(balanceId) : nullptr) {
+        m_broker.accounts().set_balance_amount(email, balanceId, balance->amount + amount);
+    }
+}
+
+void TradingMarket::on_open_option(SimConnection& conn, const json& frame)
+{
+    const json body = body_of(frame);
+    const json rid = request_id_of(frame);
+    const auto email = conn.account_email();
+    const auto price = number_of(body.value("price", json()));
+    const json activeJ = body.value("active_id", json());
+    const json expJ = body.value("expired", json());
+    const std::string direction = body.value("direction", json("")).is_string() ? body["direction"].get<std::string>() : "";
+    const json balanceJ = body.value("user_balance_id", json());
+
+    std::optional<std::string> refusal = m_switches.refusal();
+    const std::int64_t now = now_seconds();
+    if (!refusal && (!email || !activeJ.is_number_integer() || !expJ.is_number_integer() || !price
+                     || !balanceJ.is_number_integer() || (direction != "call" && direction != "put"))) {
+        refusal = "Invalid request";
+    }
+    if (!refusal && !asset_open(activeJ.get<std::int64_t>())) {
+        refusal = "Active is suspended";
+    }
+    if (!refusal && expJ.get<std::int64_t>() <= now) {
+        refusal = "Expiration time is in the past";
+    }
+    if (!refusal) {
+        refusal = debit(*email, balanceJ.get<std::int64_t>(), *price);
+    }
+    if (refusal) {
+        send_later({conn.id(), json{{"name", "option"}, {"msg", {{"message", *refusal}}}, {"request_id", rid}}},
+                   m_switches.order_answer_delay.load());
+        return;
+    }
+    BinaryOption option;
+    option.connection = conn.id();
+    option.email = *email;
+    option.balance_id = balanceJ.get<std::int64_t>();
+    option.active_id = activeJ.get<std::int64_t>();
+    option.stake = *price;
+    option.direction = direction;
+    option.open_price = m_walk.price(option.active_id, now);
+    option.expiration = expJ.get<std::int64_t>();
+    option.payout = payout_of(option.active_id, body.value("option_type_id", 3) == 1 ? "binary" : "turbo");
+    {
+        std::lock_guard lock(m_mutex);
+        option.id = m_nextOptionId++;
+        m_binary[option.id] = option;
+    }
+    const json accepted{{"id", option.id}, {"value", option.open_price}, {"exp", option.expiration},
+                        {"price", option.stake}, {"direction", direction}, {"active_id", option.active_id}};
+    send_later({conn.id(), json{{"name", "option"}, {"msg", accepted}, {"request_id", rid}}},
+               m_switches.order_answer_delay.load());
+    send({{conn.id(), SimBroker::make_frame("socket-option-opened", accepted)}});
+}
+
+void TradingMarket::on_place_digital(SimConnection& conn, const json& frame)
+{
+    const json body = body_of(frame);
+    const json rid = request_id_of(frame);
+    const auto email = conn.account_email();
+    const auto amount = number_of(body.value("amount", json()));
+    const json balanceJ = body.value("user_balance_id", json());
+    const json instrumentJ = body.value("instrument_id", json());
+    const auto instrument = instrumentJ.is_string() ? parse_digital_instrument(instrumentJ.get<std::string>())
+                                                    : std::nullopt;
+    const auto activeId = instrument ? asset_id(instrument->asset) : std::nullopt;
+    const std::int64_t now = now_seconds();
+
+    std::optional<std::string> refusal = m_switches.refusal();
+    if (!refusal && (!email || !amount || !balanceJ.is_number_integer() || !instrument || !activeId)) {
+        refusal = "Invalid request";
+    }
+    if (!refusal && !asset_open(*activeId)) {
+        refusal = "Active is suspended";
+    }
+    if (!refusal && instrument->expiration <= now) {
+        refusal = "Expiration time is in the past";
+    }
+    if (!refusal) {
+        refusal = debit(*email, balanceJ.get<std::int64_t>(), *amount);
+    }
+    if (refusal) {
+        send_later({conn.id(), json{{"name", "digital-option-placed"},
+                                    {"msg", {{"id", nullptr}, {"message", *refusal}}},
+                                    {"request_id", rid}}},
+                   m_switches.order_answer_delay.load());
+        return;
+    }
+    DigitalOrder order;
+    order.connection = conn.id();
+    order.email = *email;
+    order.balance_id = balanceJ.get<std::int64_t>();
+    order.active_id = *activeId;
+    order.instrument_id = instrumentJ.get<std::string>();
+    order.instrument = *instrument;
+    order.amount = *amount;
+    order.strike = m_walk.price(order.active_id, now);
+    order.payout = payout_of(order.active_id, "digital");
+    {
+        std::lock_guard lock(m_mutex);
+        order.order_id = m_nextOrderId++;
+        order.position_id = m_nextPositionId++;
+        m_digital[order.order_id] = order;
+        m_positionToOrder[order.position_id] = order.order_id;
+    }
+    send_later({conn.id(), json{{"name", "digital-option-placed"}, {"msg", {{"id", order.order_id}}},
+                                {"request_id", rid}}},
+               m_switches.order_answer_delay.load());
+    send({{conn.id(), portfolio_frame(digital_position_msg(order))}});
+}
+
+void TradingMarket::on_close_digital(SimConnection& conn, const json& frame)
+{
+    const json positionJ = body_of(frame).value("position_id", json());
+    const json rid = request_id_of(frame);
+    std::optional<DigitalOrder> closed;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto at = positionJ.is_number_integer() ? m_positionToOrder.find(positionJ.get<std::int64_t>())
+                                                      : m_positionToOrder.end();
+        if (at != m_positionToOrder.end()) {
+            DigitalOrder& order = m_digital[at->second];
+            if (!order.closed) {
+                // An early close pays back the stake moved by how far the price went.
+                const double close = m_walk.price(order.active_id, now_seconds());
+                order.closed = true;
+                order.close_reason = m_switches.unknown_close_reason ? "margin-call" : "default";
+                order.close_profit = digital_wins(order.instrument.side, order.strike, close)
+                    ? order.amount * (1.0 + order.payout / 200.0)
+                    : order.amount * 0.5;
+                closed = order;
+            }
+        }
+    }
+    SimBroker::reply(conn, "result", json{{"success", closed.has_value()}}, rid);
+    if (!closed) {
+        return;
+    }
+    credit(closed->email, closed->balance_id, closed->close_profit);
+    const json msg = digital_position_msg(*closed);
+    send({{conn.id(), json{{"name", "position-closed"}, {"status", 2000}, {"msg", msg}}}});
+    send({{conn.id(), portfolio_frame(msg)}});
+}
+
+void TradingMarket::on_get_digital_position(SimConnection& conn, const json& frame)
+{
+    const json positionJ = body_of(frame).value("position_id", json());
+    const json rid = request_id_of(frame);
+    std::optional<DigitalOrder> order;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto at = positionJ.is_number_integer() ? m_positionToOrder.find(positionJ.get<std::int64_t>())
+                                                      : m_positionToOrder.end();
+        if (at != m_positionToOrder.end()) {
+            order = m_digital[at->second];
+        }
+    }
+    if (!order) {
+        send({{conn.id(), json{{"name", "position"}, {"request_id", rid}, {"status", 4004},
+                               {"msg", {{"message", "Position not found"}}}}}});
+        return;
+    }
+    json position = digital_position_msg(*order);
+    position["buy_amount"] = order->amount;
+    position["pnl_realized"] = order->closed ? order->close_profit - order->amount : 0.0;
+    position["orders"] = json::array({json{{"id", order->order_id},
+                                           {"instrument_strike", order->strike},
+                                           {"instrument_expiration", order->instrument.expiration * 1000}}});
+    send({{conn.id(), json{{"name", "position"}, {"request_id", rid}, {"status", 2000},
+                           {"msg", {{"position", position}}}}}});
+}
+
+std::vector<TradingMarket::Outgoing> TradingMarket::settle_due(std::int64_t now)
+{
+    std::vector<Outgoing> out;
+    if (m_switches.never_settle) {
+        return out;
+    }
+    const auto forced = m_switches.forced_outcome();
+    std::vector<BinaryOption> dueBinary;
+    std::vector<DigitalOrder> dueDigital;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_binary.begin(); it != m_binary.end();) {
+            if (it->second.expiration <= now) {
+                dueBinary.push_back(it->second);
+                it = m_binary.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto& [id, order] : m_digital) {
+            if (!order.closed && order.instrument.expiration <= now) {
+                const double close = m_walk.price(order.active_id, order.instrument.expiration);
+                const bool win = forced ? *forced == "win" : digital_wins(order.instrument.side, order.strike, close);
+                order.closed = true;
+                order.close_reason = m_switches.unknown_close_reason ? "margin-call" : "expired";
+                order.close_profit = win ? order.amount * (1.0 + order.payout / 100.0) : 0.0;
+                dueDigital.push_back(order);
+            }
+        }
+    }
+    for (const auto& option : dueBinary) {
+        const double close = m_walk.price(option.active_id, option.expiration);
+        const std::string outcome = forced ? *forced : binary_outcome(option.direction, option.open_price, close);
+        const double payback = binary_payback(outcome, option.stake, option.payout);
+        credit(option.email, option.balance_id, payback);
+        out.push_back({option.connection,
+                       SimBroker::make_frame("socket-option-closed",
+                                             json{{"id", option.id}, {"win", outcome}, {"sum", option.stake},
+                                                  {"win_amount", payback}, {"value", close},
+                                                  {"exp", option.expiration}})});
+        out.push_back({option.connection, json{{"name", "option-closed"}, {"microserviceName", "binary-options"},
+                                               {"msg", {{"option_id", option.id}, {"result", outcome}}}}});
+        out.push_back({option.connection,
+                       SimBroker::make_frame("listInfoData", json::array({json{
+                                                                 {"id", option.id}, {"win", outcome}, {"game_state", 1}}}))});
+    }
+    for (const auto& order : dueDigital) {
+        credit(order.email, order.balance_id, order.close_profit);
+        out.push_back({order.connection, portfolio_frame(digital_position_msg(order))});
+    }
+    return out;
+}
+
+std::size_t TradingMarket::open_orders() const
+{
+    std::lock_guard lock(m_mutex);
+    const auto digitalOpen = std::count_if(m_digital.begin(), m_digital.end(),
+                                           [](const auto& entry) { return !entry.second.closed; });
+    return m_binary.size() + static_cast<std::size_t>(digitalOpen);
+}
+
+std::optional<DigitalOrder> TradingMarket::digital_order(std::int64_t orderId) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_digital.find(orderId);
+    return it == m_digital.end() ? std::nullopt : std::optional<DigitalOrder>(it->second);
+}
+
+} // namespace robo::sim

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "brokerapi/Json.h"
+#include "brokerapi/facade/FacadeTimings.h"
+#include "brokerapi/facade/StreamCounts.h"
+#include "brokerapi/facade/TradingFacade.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <random>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace robo::brokerapi {
+class BrokerAPI;
+namespace channels {
+class ChannelApi;
+}
+}
+
+namespace robo {
+
+// The one object through which the robot trades with the broker: turns each question or
+// order into request frames on the current broker client and waits, always within a
+// bound, until the receive thread has filed the answer. Made per account; every connect
+// makes a new client. Any thread may call any operation; the facade has no thread.
+class BrokerFacade final : public TradingFacade
+{
+public:
+    static constexpr const char* kVersion = "6.8.9.1";
+    static const std::vector<std::int64_t>& candle_sizes();
+
+    BrokerFacade(std::string email, std::string password, FacadeTimings timings = {});
+    ~BrokerFacade() override;
+    BrokerFacade(const BrokerFacade&) = delete;
+    BrokerFacade& operator=(const BrokerFacade&) = delete;
+
+    // --- connection ---------------------------------------------------------
+    void set_session(const HeaderMap& header, const CookieMap& cookie) override;
+    FacadeStatus connect() override { return connect(std::nullopt); }
+    FacadeStatus connect(const std::optional<std::string>& sms_code);
+    FacadeStatus connect_2fa(const std::string& sms_code) { return connect(sms_code); }
+    bool check_connect() override;
+    double get_server_timestamp() override;
+    void position_change_all(const std::string& Main_Name, const FacadeJson& user_balance_id);
+    void order_changed_all(const std::string& Main_Name);
+
+    // --- account ------------------------------------------------------------
+    std::optional<FacadeJson> get_profile_ansyc();
+    std::optional<std::int64_t> get_balance_id() const;
+    FacadeJson get_balances();
+    std::optional<Number> get_balance() override;
+    std::optional<std::string> get_currency();
+    std::optional<std::string> get_balance_mode();
+    std::optional<FacadeStatus> change_balance(const std::string& Balance_MODE) override;
+
+    // --- start-up data, open times, payouts --------------------------------
+    FacadeJson get_all_init();
+    // The short start-up data, or nullopt after the 30-s limit.
+    std::optional<FacadeJson> get_all_init_v2();
+    FacadeJson get_digital_underlying_list_data();
+    OpenTimeMap get_all_open_time() override;
+    ProfitMap get_all_profit() override;
+
+    // --- binary and turbo options --------------------------------------------
+    BinaryBuyResult buy(double price, const std::string& ACTIVES, const std::string& ACTION,
+                        int expirations) override;
+    BinaryBuyResult buy(double price, const std::string& ACTIVES, const std::string& ACTION, int expirations,
+                        double sleep_time);
+    BinaryWinResult check_win_v4(std::int64_t id_number, double polling_time = 0.05) override;
+    FacadeJson sell_option(const std::vector<std::int64_t>& options_ids) override;
+
+    // --- digital options --------------------------------------------------------
+    FlaggedReply buy_digital_spot(const std::string& active, double amount, const std::string& action,
+                                  int duration) override;
+    std::optional<bool> close_digital_option(std::int64_t position_id) override;
+    std::optional<DigitalWinResult> check_win_digital_v2(std::int64_t buy_order_id) override;
+    FacadeJson get_digital_position(std::int64_t order_id) override;
+    FacadeJson get_async_order(std::int64_t buy_order_id);
+
+    // --- digital quotes -----------------------------------------------------------
+    void subscribe_strike_list(const std::string& ACTIVE, int expiration_period) override;
+    void unsubscribe_strike_list(const std::string& ACTIVE, int expiration_period) override;
+    std::optional<double> get_digital_current_profit(const std::string& ACTIVE, int duration) override;
+
+    // --- candles ------------------------------------------------------------------
+    FacadeJson get_candles(const std::string& active, std::int64_t interval, std::int64_t count, double endtime);
+    // true, or the pair (false, text) when no live candle came in time.
+    FacadeStatus start_candles_one_stream(const std::string& ACTIVE, std::int64_t size);
+    bool stop_candles_one_stream(const std::string& ACTIVE, std::int64_t size);
+    std::optional<FacadeStatus> start_candles_stream(const std::string& ACTIVE, std::int64_t size, std::int64_t maxdict);
+    std::optional<FacadeStatus> stop_candles_stream(const std::string& ACTIVE, std::int64_t size);
+    // Start time -> candle record, or the failure pair for a size the broker has no stream of.
+    std::variant<FacadeJson, FacadeStatus> get_realtime_candles(const std::string& ACTIVE, std::int64_t size);
+    void re_subscribe_stream();
+
+    // --- indicators ------------------------------------------------------------------
+    // The indicator list, the broker's "no indicators" map, or null when no answer came.
+    FacadeJson get_technical_indicators(const std::string& ACTIVES);
+
+    // --- margin orders -----------------------------------------------------------------
+    FlaggedReply buy_order(const std::string& instrument_type, const std::string& instrument_id,
+                           const std::string& side, double amount, int leverage, const std::string& type,
+                           std::optional<double> limit_price, std::optional<double> stop_price,
+                           std::optional<std::string> stop_lose_kind, std::optional<double> stop_lose_value,
+                           std::optional<std::string> take_profit_kind, std::optional<double> take_profit_value,
+                           bool use_trail_stop, bool auto_margin_call, bool use_token_for_commission) override;
+    FlaggedReply get_order(std::int64_t buy_order_id);
+    FlaggedReply get_position(std::int64_t buy_order_id) override;
+    bool close_position(std::int64_t position_id) override;
+
+private:
+    std::shared_ptr<brokerapi::BrokerAPI> client() const;
+    static brokerapi::channels::ChannelApi& channel(brokerapi::BrokerAPI& api);
+    std::int64_t active_id(brokerapi::BrokerAPI& api, const std::string& asset) const;
+    std::string draw_key(int upper, const std::function<bool(const std::string&)>& taken);
+
+    std::string m_email;
+    std::string m_password;
+    const FacadeTimings m_timings;
+
+    mutable std::mutex m_apiMutex;              // guards the pointer only
+    std::shared_ptr<brokerapi::BrokerAPI> m_api;
+    std::mutex m_sessionMutex;
+    HeaderMap m_sessionHeader;
+    CookieMap m_sessionCookie;
+    std::optional<std::string> m_respSms;       // body of the last SMS reply; holds a token, never logged
+
+    // Locks of the single reply slots: held from the reset until the answer is taken.
+    std::mutex m_balancesSlot, m_initSlot, m_initV2Slot, m_underlyingSlot, m_soldOptionsSlot, m_resultSlot,
+        m_closeSlot, m_orderDataSlot, m_buyOrderSlot;
+
+    std::mutex m_keysMutex;                     // awaited and retired keys of the keyed slots
+    std::set<std::string> m_awaitedBuyKeys;
+    std::set<std::string> m_retiredBuyKeys;     // answers may still come for these: never drawn again
+    std::map<std::string, int> m_candleKeyUsers;
+    std::condition_variable_any m_candleKeyFree;
+    std::set<std::string> m_awaitedPositionKeys;
+
+    // Remembered streams (stream-list lock) and who uses each shared stream.
+    std::mutex m_streamListMutex;
+    std::vector<std::string> m_subscribeCandle;
+    std::vector<std::string> m_subscribeCandleAllSize;
+    std::vector<std::string> m_subscribeMood;
+    StreamCounts m_candleStreams;               // "asset,size"
+    StreamCounts m_quoteStreams;                // "asset,period"
+
+    std::mutex m_randomMutex;
+    std::mt19937_64 m_random;
+};
+
+} // namespace robo

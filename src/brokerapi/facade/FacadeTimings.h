@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+
+namespace robo {
+
+// Every wait of the facade ends; these are the bounds. The broker's own limits (15 s for
+// an order answer, 30 s for the start-up data, 20 s for a stream's first candle) keep
+// their values; the others are bounds where the broker sets none, chosen well above any
+// answer a live broker gives, so that only a lost answer ever reaches them.
+struct FacadeTimings
+{
+    using Seconds = std::chrono::duration<double>;
+
+    // "Without pause": read again at once, yielding; the clock seam needs a step to advance.
+    Seconds yield{0.001};
+    Seconds suspend{0.5};
+
+    Seconds reply{15.0};          // an answer to one request
+    Seconds balance_id{30.0};     // connect's wait for the selected balance
+    Seconds order_answer{15.0};   // buy
+    Seconds init_pass{30.0};      // one pass of the start-up data
+    int init_passes = 4;          // passes of the full start-up data before giving up
+    Seconds binary_result{3.0 * 3600.0};   // longest binary option plus settlement
+    Seconds digital_first_frame{30.0};     // first position frame of a digital order
+    Seconds candles{60.0};        // get_candles, all tries together
+    Seconds stream_start{20.0};
+    Seconds stream_stop{60.0};
+    Seconds indicators{30.0};
+};
+
+} // namespace robo
