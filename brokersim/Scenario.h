@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace robo::sim {
+
+// A set of names that tests change from their own thread while io threads read it.
+class NameSet
+{
+public:
+    void insert(const std::string& name);
+    void erase(const std::string& name);
+    void clear();
+    bool contains(const std::string& name) const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::set<std::string> m_names;
+};
+
+// Path -> HTTP status that replaces the route's own answer.
+class StatusOverrides
+{
+public:
+    void set(const std::string& path, int status);
+    void erase(const std::string& path);
+    void clear();
+    std::optional<int> find(const std::string& path) const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::string, int> m_status;
+};
+
+// Misbehaviours a test can switch on at any time, from any thread.
+//
+// silent_names and malformed_names match both the dispatch key of an incoming frame
+// (its name, or "sendMessage/<request name>" for envelopes, see SimBroker) and the name
+// of an outgoing frame: a silent incoming key is not handled, a silent outgoing frame is
+// not sent, and a malformed outgoing frame goes out as text that is not JSON.
+struct Scenario
+{
+    std::atomic<bool> refuse_ssid{false};       // every "ssid" answered with msg false
+    std::atomic<bool> withhold_timesync{false}; // no "timeSync" frames while set
+    std::atomic<bool> close_before_open{false}; // upgrade request read, socket closed unanswered
+    std::atomic<bool> close_after_open{false};  // upgrade accepted, then a normal close at once
+    std::atomic<int> drop_after_frames{0};      // the Nth frame received drops the TCP link unanswered; 0 = never
+    std::atomic<std::chrono::milliseconds> answer_delay{std::chrono::milliseconds{0}}; // every answer (WS and HTTP)
+    std::atomic<std::int64_t> clock_skew_ms{0}; // added to the broker clock that "timeSync" reports
+    StatusOverrides http_status_override;
+    NameSet silent_names;
+    NameSet malformed_names;
+};
+
+} // namespace robo::sim

@@ -1,0 +1,411 @@
+#include "brokersim/SimBroker.h"
+
+#include "brokersim/DefaultHandlers.h"
+#include "brokersim/HttpsSession.h"
+#include "brokersim/SimBrokerImpl.h"
+#include "brokersim/WsSession.h"
+
+#include "util/Clock.h"
+
+#include <openssl/ssl.h>
+
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+namespace robo::sim {
+
+namespace {
+
+constexpr int kIoThreads = 2;
+// Waits of the test API are on real time: the process clock may be a fake that never moves.
+using RealClock = std::chrono::steady_clock;
+constexpr auto kRecheck = std::chrono::milliseconds(50);
+constexpr auto kStopGrace = std::chrono::seconds(2);
+
+} // namespace
+
+// ---- Impl -------------------------------------------------------------------------------
+
+SimBroker::Impl::Impl(SimOptions opts)
+    : options(std::move(opts))
+    , market(options.seed)
+{
+}
+
+void SimBroker::Impl::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_authority = std::make_unique<TestAuthority>();
+    {
+        std::filesystem::create_directories(options.dir);
+        std::ofstream out(options.dir / "cacert.pem", std::ios::binary | std::ios::trunc);
+        out << m_authority->ca_pem();
+        if (!out.flush())
+            throw std::runtime_error("cannot write " + (options.dir / "cacert.pem").string());
+    }
+    m_tls = std::make_unique<net::ssl::context>(net::ssl::context::tls_server);
+    m_tls->set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2
+                       | net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
+    m_authority->install(m_tls->native_handle());
+
+    m_io = std::make_unique<net::io_context>(kIoThreads);
+    m_work = std::make_unique<net::executor_work_guard<net::io_context::executor_type>>(m_io->get_executor());
+    m_acceptor = std::make_unique<tcp::acceptor>(net::make_strand(*m_io));
+    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), options.port);
+    m_acceptor->open(endpoint.protocol());
+    m_acceptor->set_option(net::socket_base::reuse_address(true));
+    m_acceptor->bind(endpoint);
+    m_acceptor->listen(net::socket_base::max_listen_connections);
+    port = m_acceptor->local_endpoint().port();
+    accept_next();
+    for (int i = 0; i < kIoThreads; ++i)
+        m_threads.emplace_back([this] { run_io(); });
+}
+
+void SimBroker::Impl::run_io()
+{
+    for (;;) {
+        try {
+            m_io->run();
+            return;
+        } catch (const std::exception& e) {
+            std::cerr << "broker-sim: " << e.what() << '\n';
+        }
+    }
+}
+
+void SimBroker::Impl::accept_next()
+{
+    m_acceptor->async_accept(net::make_strand(*m_io), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || !m_acceptor->is_open())
+            return;
+        if (!ec)
+            std::make_shared<HttpsSession>(std::move(socket), *m_tls, *this)->run();
+        accept_next();
+    });
+}
+
+void SimBroker::Impl::stop()
+{
+    if (!m_started || m_stopped)
+        return;
+    m_stopped = true;
+    net::post(m_acceptor->get_executor(), [this] {
+        beast::error_code ignored;
+        m_acceptor->close(ignored);
+    });
+    for (const auto& weak : [this] {
+             std::lock_guard lock(eventsMutex);
+             std::vector<std::weak_ptr<WsSession>> all;
+             for (const auto& [id, s] : sessions)
+                 all.push_back(s);
+             return all;
+         }()) {
+        if (auto session = weak.lock())
+            session->drop();
+    }
+    {
+        // Let the drops reach the clients before the io threads go; bounded in case one hangs.
+        std::unique_lock lock(eventsMutex);
+        events.wait_until(lock, RealClock::now() + kStopGrace, [this] { return sessions.empty(); });
+    }
+    m_work.reset();
+    m_io->stop();
+    for (auto& t : m_threads)
+        t.join();
+    m_threads.clear();
+    m_acceptor.reset();
+    m_io.reset(); // destroys the sessions still parked in handlers while this object lives
+    {
+        std::lock_guard lock(eventsMutex);
+        sessions.clear();
+    }
+    notify();
+}
+
+HttpReply SimBroker::Impl::handle_http(const HttpRequest& request)
+{
+    if (request.path == "/api/v2/login")
+        ++logins;
+    if (const auto status = scenario.http_status_override.find(request.path))
+        return make_reply(*status, R"({"code":"error","message":"simulated failure"})");
+    HttpHandler handler;
+    bool pathKnown = false;
+    {
+        std::lock_guard lock(routesMutex);
+        const auto it = httpRoutes.find({request.method, request.path});
+        if (it != httpRoutes.end())
+            handler = it->second;
+        for (const auto& [key, h] : httpRoutes)
+            pathKnown = pathKnown || key.second == request.path;
+    }
+    if (!handler)
+        return pathKnown ? make_reply(405, R"({"code":"method_not_allowed"})") : make_reply(404, R"({"code":"not_found"})");
+    try {
+        return handler(request);
+    } catch (const std::exception& e) {
+        std::cerr << "broker-sim: route " << request.path << " failed: " << e.what() << '\n';
+        return make_reply(500, R"({"code":"internal_error"})");
+    }
+}
+
+SimBroker::WsHandler SimBroker::Impl::find_ws_handler(const std::string& key) const
+{
+    std::lock_guard lock(routesMutex);
+    auto it = wsHandlers.find(key);
+    if (it == wsHandlers.end()) {
+        const auto slash = key.find('/');
+        if (slash != std::string::npos)
+            it = wsHandlers.find(key.substr(0, slash));
+    }
+    return it == wsHandlers.end() ? WsHandler{} : it->second;
+}
+
+void SimBroker::Impl::record_frame(const std::string& text)
+{
+    {
+        std::lock_guard lock(eventsMutex);
+        frames.push_back(text);
+        ++eventCount;
+    }
+    events.notify_all();
+}
+
+void SimBroker::Impl::connection_opened(const std::shared_ptr<WsSession>& session)
+{
+    {
+        std::lock_guard lock(eventsMutex);
+        sessions[session->id()] = session;
+        ++eventCount;
+    }
+    events.notify_all();
+}
+
+void SimBroker::Impl::connection_closed(std::uint64_t id)
+{
+    {
+        std::lock_guard lock(eventsMutex);
+        sessions.erase(id);
+        ++eventCount;
+    }
+    events.notify_all();
+}
+
+void SimBroker::Impl::notify()
+{
+    {
+        std::lock_guard lock(eventsMutex);
+        ++eventCount;
+    }
+    events.notify_all();
+}
+
+std::int64_t SimBroker::Impl::server_time_ms() const
+{
+    const auto sinceEpoch = Clock::instance().now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() + scenario.clock_skew_ms.load();
+}
+
+// ---- SimBroker ------------------------------------------------------------------------
+
+SimBroker::SimBroker(SimOptions options) : m_impl(std::make_unique<Impl>(std::move(options)))
+{
+    register_auth_routes(*this);
+    register_account_routes(*this);
+    register_session_handlers(*this);
+}
+
+SimBroker::~SimBroker()
+{
+    stop();
+}
+
+void SimBroker::start()
+{
+    m_impl->start();
+}
+
+void SimBroker::stop()
+{
+    m_impl->stop();
+}
+
+std::uint16_t SimBroker::port() const
+{
+    return m_impl->port;
+}
+
+std::string SimBroker::host() const
+{
+    return "127.0.0.1:" + std::to_string(m_impl->port);
+}
+
+std::filesystem::path SimBroker::ca_file() const
+{
+    return m_impl->options.dir / "cacert.pem";
+}
+
+void SimBroker::add_account(const std::string& email, const std::string& password, bool two_factor)
+{
+    m_impl->accounts.add(email, password, two_factor);
+}
+
+AccountBook& SimBroker::accounts()
+{
+    return m_impl->accounts;
+}
+
+SimMarket& SimBroker::market()
+{
+    return m_impl->market;
+}
+
+std::optional<std::string> SimBroker::last_sms_code(const std::string& email) const
+{
+    return m_impl->accounts.last_sms_code(email);
+}
+
+void SimBroker::add_http_route(const std::string& method, const std::string& path, HttpHandler handler)
+{
+    std::lock_guard lock(m_impl->routesMutex);
+    m_impl->httpRoutes[{method, path}] = std::move(handler);
+}
+
+void SimBroker::add_ws_handler(const std::string& key, WsHandler handler)
+{
+    std::lock_guard lock(m_impl->routesMutex);
+    m_impl->wsHandlers[key] = std::move(handler);
+}
+
+void SimBroker::push(const std::string& name, const nlohmann::json& msg)
+{
+    push_frame(make_frame(name, msg));
+}
+
+void SimBroker::push_frame(const nlohmann::json& frame)
+{
+    for (const auto& connection : connections())
+        connection->send_frame(frame);
+}
+
+nlohmann::json SimBroker::make_frame(const std::string& name, const nlohmann::json& msg)
+{
+    return nlohmann::json{{"name", name}, {"msg", msg}};
+}
+
+void SimBroker::reply(SimConnection& conn, const std::string& name, const nlohmann::json& msg,
+                      const nlohmann::json& request_id)
+{
+    auto frame = make_frame(name, msg);
+    frame["request_id"] = request_id;
+    conn.send_frame(frame);
+}
+
+std::string SimBroker::dispatch_key(const nlohmann::json& frame)
+{
+    if (!frame.is_object() || !frame.contains("name") || !frame["name"].is_string())
+        return {};
+    const std::string name = frame["name"].get<std::string>();
+    const bool envelope = name == "sendMessage" || name == "subscribeMessage" || name == "unsubscribeMessage";
+    if (envelope && frame.contains("msg") && frame["msg"].is_object() && frame["msg"].contains("name")
+        && frame["msg"]["name"].is_string())
+        return name + "/" + frame["msg"]["name"].get<std::string>();
+    return name;
+}
+
+std::vector<std::string> SimBroker::received_frames() const
+{
+    std::lock_guard lock(m_impl->eventsMutex);
+    return m_impl->frames;
+}
+
+void SimBroker::clear_received_frames()
+{
+    std::lock_guard lock(m_impl->eventsMutex);
+    m_impl->frames.clear();
+}
+
+bool SimBroker::wait_for_frame(const std::function<bool(const nlohmann::json&)>& pred,
+                               std::chrono::milliseconds timeout) const
+{
+    const auto deadline = RealClock::now() + timeout;
+    std::size_t checked = 0;
+    for (;;) {
+        std::vector<std::string> fresh;
+        std::uint64_t seen = 0;
+        {
+            std::lock_guard lock(m_impl->eventsMutex);
+            if (checked > m_impl->frames.size())
+                checked = 0; // the log was cleared meanwhile
+            fresh.assign(m_impl->frames.begin() + static_cast<std::ptrdiff_t>(checked), m_impl->frames.end());
+            checked = m_impl->frames.size();
+            seen = m_impl->eventCount;
+        }
+        for (const auto& text : fresh) {
+            const auto frame = nlohmann::json::parse(text, nullptr, false);
+            if (!frame.is_discarded() && pred(frame))
+                return true;
+        }
+        if (RealClock::now() >= deadline)
+            return false;
+        std::unique_lock lock(m_impl->eventsMutex);
+        m_impl->events.wait_until(lock, std::min(deadline, RealClock::now() + kRecheck),
+                                  [&] { return m_impl->eventCount != seen; });
+    }
+}
+
+bool SimBroker::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const
+{
+    const auto deadline = RealClock::now() + timeout;
+    for (;;) {
+        std::uint64_t seen = 0;
+        {
+            std::lock_guard lock(m_impl->eventsMutex);
+            seen = m_impl->eventCount;
+        }
+        if (condition())
+            return true;
+        if (RealClock::now() >= deadline)
+            return false;
+        std::unique_lock lock(m_impl->eventsMutex);
+        m_impl->events.wait_until(lock, std::min(deadline, RealClock::now() + kRecheck),
+                                  [&] { return m_impl->eventCount != seen; });
+    }
+}
+
+int SimBroker::login_count() const
+{
+    return m_impl->logins.load();
+}
+
+std::size_t SimBroker::open_connections() const
+{
+    std::lock_guard lock(m_impl->eventsMutex);
+    return m_impl->sessions.size();
+}
+
+std::vector<std::shared_ptr<SimConnection>> SimBroker::connections() const
+{
+    std::vector<std::shared_ptr<SimConnection>> out;
+    std::lock_guard lock(m_impl->eventsMutex);
+    for (const auto& [id, weak] : m_impl->sessions) {
+        if (auto session = weak.lock())
+            out.push_back(session);
+    }
+    return out;
+}
+
+Scenario& SimBroker::scenario()
+{
+    return m_impl->scenario;
+}
+
+std::int64_t SimBroker::server_time_ms() const
+{
+    return m_impl->server_time_ms();
+}
+
+} // namespace robo::sim

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "brokersim/AccountBook.h"
+#include "brokersim/Scenario.h"
+#include "brokersim/SimConnection.h"
+#include "brokersim/SimMarket.h"
+#include "brokersim/SimTypes.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace robo::sim {
+
+// The simulated broker: one loopback port serving the authentication, event and broker
+// HTTPS endpoints (told apart by path) and the WebSocket at "/echo/websocket", with a
+// throw-away test CA made at start(). Safe to drive from the test thread while its io
+// threads run.
+//
+// Incoming WebSocket frames are dispatched by key: the frame's "name", except for the
+// envelope frames "sendMessage", "subscribeMessage" and "unsubscribeMessage", whose key is
+// "<frame name>/<msg.name>" (e.g. "sendMessage/get-balances"). An envelope without its own
+// handler falls back to the handler of the bare frame name, if any.
+class SimBroker
+{
+public:
+    explicit SimBroker(SimOptions options);
+    ~SimBroker();                          // stops
+    SimBroker(const SimBroker&) = delete;
+    SimBroker& operator=(const SimBroker&) = delete;
+
+    void start();                          // returns when listening; CA + "cacert.pem" written
+    void stop();                           // closes every connection, joins threads; idempotent
+    std::uint16_t port() const;
+    std::string host() const;              // "127.0.0.1:<port>"
+    std::filesystem::path ca_file() const; // <dir>/cacert.pem
+
+    void add_account(const std::string& email, const std::string& password, bool two_factor = false);
+    AccountBook& accounts();
+    SimMarket& market();
+    // The code "sent by SMS" at the last two-factor request of this account.
+    std::optional<std::string> last_sms_code(const std::string& email) const;
+
+    using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
+    void add_http_route(const std::string& method, const std::string& path, HttpHandler handler);
+    // `frame` is the parsed client frame {"name","msg","request_id"[,"local_time"]}.
+    using WsHandler = std::function<void(SimConnection& conn, const nlohmann::json& frame)>;
+    void add_ws_handler(const std::string& key, WsHandler handler);
+
+    // Pushes {"name","msg"} to every open connection (pushes carry no request id).
+    void push(const std::string& name, const nlohmann::json& msg);
+    void push_frame(const nlohmann::json& frame);
+    // Answers {"name","msg","request_id"} with the request id's JSON type unchanged.
+    static void reply(SimConnection& conn, const std::string& name, const nlohmann::json& msg,
+                      const nlohmann::json& request_id);
+    static nlohmann::json make_frame(const std::string& name, const nlohmann::json& msg);
+    // The handler key of a parsed client frame (see the class comment).
+    static std::string dispatch_key(const nlohmann::json& frame);
+
+    // Every text frame received from clients, in order, as raw text.
+    std::vector<std::string> received_frames() const;
+    void clear_received_frames();
+    // True once a received frame (parsed; unparsable ones are skipped) satisfies `pred`.
+    bool wait_for_frame(const std::function<bool(const nlohmann::json&)>& pred,
+                        std::chrono::milliseconds timeout) const;
+    // True once `condition` holds; re-checked whenever a frame arrives or a connection
+    // opens or closes, and at least every 50 ms.
+    bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const;
+
+    int login_count() const;               // requests to the login endpoint
+    std::size_t open_connections() const;
+    std::vector<std::shared_ptr<SimConnection>> connections() const;
+
+    Scenario& scenario();
+    // The broker clock in ms as "timeSync" reports it (process clock plus the scenario skew).
+    std::int64_t server_time_ms() const;
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace robo::sim

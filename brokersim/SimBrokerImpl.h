@@ -1,0 +1,73 @@
+#pragma once
+
+#include "brokersim/SimBroker.h"
+#include "brokersim/TestAuthority.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace robo::sim {
+
+class WsSession;
+
+// Shared state of one running broker: what the HTTPS and WebSocket sessions reach.
+class SimBroker::Impl
+{
+public:
+    explicit Impl(SimOptions options);
+
+    void start();
+    void stop();
+
+    HttpReply handle_http(const HttpRequest& request);
+    WsHandler find_ws_handler(const std::string& key) const;
+
+    void record_frame(const std::string& text);
+    void connection_opened(const std::shared_ptr<WsSession>& session);
+    void connection_closed(std::uint64_t id);
+    std::uint64_t next_connection_id() { return ++m_lastConnectionId; }
+    void notify();
+    std::int64_t server_time_ms() const;
+
+    SimOptions options;
+    Scenario scenario;
+    AccountBook accounts;
+    SimMarket market;
+    std::uint16_t port = 0;
+    std::atomic<int> logins{0};
+
+    mutable std::mutex routesMutex;
+    std::map<std::pair<std::string, std::string>, HttpHandler> httpRoutes; // (method, path)
+    std::map<std::string, WsHandler> wsHandlers;
+
+    mutable std::mutex eventsMutex;
+    mutable std::condition_variable events;
+    std::uint64_t eventCount = 0;
+    std::vector<std::string> frames;
+    std::map<std::uint64_t, std::weak_ptr<WsSession>> sessions;
+
+private:
+    void accept_next();
+    void run_io();
+
+    std::unique_ptr<TestAuthority> m_authority;
+    std::unique_ptr<boost::asio::ssl::context> m_tls;
+    std::unique_ptr<boost::asio::io_context> m_io;
+    std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_work;
+    std::unique_ptr<boost::asio::ip::tcp::acceptor> m_acceptor;
+    std::vector<std::thread> m_threads;
+    std::atomic<std::uint64_t> m_lastConnectionId{0};
+    bool m_started = false;
+    bool m_stopped = false;
+};
+
+} // namespace robo::sim

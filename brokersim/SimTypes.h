@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace robo::sim {
+
+struct SimOptions
+{
+    std::filesystem::path dir;      // state folder; "cacert.pem" is written here at start
+    std::uint16_t port = 0;         // 0 = ephemeral
+    std::uint64_t seed = 1;         // deterministic market
+    // The real peer sends its clock about once a second; tests may ask for a faster beat.
+    std::chrono::milliseconds timesync_interval{1000};
+};
+
+// What an HTTP route handler sees.
+struct HttpRequest
+{
+    std::string method, target, path;           // target = path + query
+    std::map<std::string, std::string> headers; // lower-case names
+    std::string body;
+    std::map<std::string, std::string> cookies;
+
+    // The x-www-form-urlencoded body decoded ("+" and "%20" both give a blank).
+    std::map<std::string, std::string> form() const;
+    std::string header(const std::string& lowerName) const;
+    std::string cookie(const std::string& name) const;
+};
+
+struct HttpReply
+{
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers; // e.g. {"Set-Cookie", "ssid=...; Path=/"}
+};
+
+inline HttpReply make_reply(int status, std::string body)
+{
+    HttpReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+// Splits "a=b; c=d" cookie headers and decodes form bodies; shared by the router and its tests.
+std::map<std::string, std::string> parse_cookie_header(const std::string& value);
+std::map<std::string, std::string> decode_form(const std::string& body);
+
+} // namespace robo::sim

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct ssl_ctx_st;
+
+namespace robo::sim {
+
+// A throw-away certificate authority and a server certificate for "localhost" and
+// 127.0.0.1, made at run time. The private keys live only in this object's memory.
+class TestAuthority
+{
+public:
+    TestAuthority();     // throws std::runtime_error when OpenSSL fails
+    ~TestAuthority();
+    TestAuthority(const TestAuthority&) = delete;
+    TestAuthority& operator=(const TestAuthority&) = delete;
+
+    // The CA certificate in PEM form: what clients must trust.
+    const std::string& ca_pem() const;
+    // Puts the server certificate chain and its key into a server TLS context.
+    void install(ssl_ctx_st* context) const;
+
+private:
+    struct Keys;
+    std::unique_ptr<Keys> m_keys;
+    std::string m_caPem;
+};
+
+} // namespace robo::sim

@@ -1,0 +1,196 @@
+#include "brokersim/WsSession.h"
+
+#include <iostream>
+
+namespace robo::sim {
+
+WsSession::WsSession(TlsStream&& stream, SimBroker::Impl& broker)
+    : SimConnection(broker.next_connection_id())
+    , m_ws(std::move(stream))
+    , m_broker(broker)
+    , m_timesync(m_ws.get_executor())
+{
+}
+
+void WsSession::run(http::request<http::string_body> upgrade)
+{
+    auto self = shared_from_this();
+    net::dispatch(m_ws.get_executor(), [self, req = std::move(upgrade)]() mutable {
+        beast::get_lowest_layer(self->m_ws).expires_never();
+        self->m_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        self->m_ws.async_accept(req, [self](beast::error_code ec) { self->on_accept(ec); });
+    });
+}
+
+void WsSession::on_accept(beast::error_code ec)
+{
+    if (ec)
+        return;
+    m_open = true;
+    m_broker.connection_opened(shared_from_this());
+    if (m_broker.scenario.close_after_open.load()) {
+        begin_close();
+        return;
+    }
+    send_timesync(); // the client waits for a clock that arrives after it authenticated
+    schedule_timesync();
+    read_next();
+}
+
+void WsSession::read_next()
+{
+    m_ws.async_read(m_buffer, [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+        self->on_read(ec, bytes);
+    });
+}
+
+void WsSession::on_read(beast::error_code ec, std::size_t)
+{
+    if (ec) {
+        gone();
+        return;
+    }
+    const std::string text = beast::buffers_to_string(m_buffer.data());
+    m_buffer.consume(m_buffer.size());
+    handle_frame(text);
+    if (m_open)
+        read_next();
+}
+
+void WsSession::handle_frame(const std::string& text)
+{
+    m_broker.record_frame(text);
+    const int dropAfter = m_broker.scenario.drop_after_frames.load();
+    if (dropAfter > 0 && ++m_framesReceived >= dropAfter) {
+        beast::error_code ignored;
+        beast::get_lowest_layer(m_ws).socket().close(ignored);
+        gone();
+        return;
+    }
+    const auto frame = nlohmann::json::parse(text, nullptr, false);
+    if (frame.is_discarded() || !frame.is_object() || !frame.contains("name") || !frame["name"].is_string())
+        return; // the real peer ignores what it cannot read
+    const std::string key = SimBroker::dispatch_key(frame);
+    if (m_broker.scenario.silent_names.contains(key))
+        return;
+    auto handler = m_broker.find_ws_handler(key);
+    if (!handler)
+        return;
+    const auto delay = m_broker.scenario.answer_delay.load();
+    if (delay.count() <= 0) {
+        run_handler(handler, frame);
+        return;
+    }
+    // Equal delays expire in arrival order, so delayed answers keep their order.
+    auto timer = std::make_shared<net::steady_timer>(m_ws.get_executor(), delay);
+    timer->async_wait([self = shared_from_this(), timer, handler, frame](beast::error_code ec) {
+        if (!ec && self->m_open)
+            self->run_handler(handler, frame);
+    });
+}
+
+void WsSession::run_handler(const SimBroker::WsHandler& handler, const nlohmann::json& frame)
+{
+    try {
+        handler(*this, frame);
+    } catch (const std::exception& e) {
+        // A faulty handler must not take the io thread down; the client just gets no answer.
+        std::cerr << "broker-sim: handler for " << SimBroker::dispatch_key(frame) << " failed: " << e.what() << '\n';
+    }
+}
+
+void WsSession::send_text(std::string text)
+{
+    net::post(m_ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
+        if (!self->m_open || self->m_closing)
+            return;
+        self->m_queue.push_back(std::move(text));
+        if (self->m_queue.size() == 1)
+            self->write_next();
+    });
+}
+
+void WsSession::send_frame(const nlohmann::json& frame)
+{
+    const std::string name = frame.contains("name") && frame["name"].is_string() ? frame["name"].get<std::string>() : "";
+    if (m_broker.scenario.silent_names.contains(name))
+        return;
+    if (m_broker.scenario.malformed_names.contains(name)) {
+        send_text("{\"name\": \"" + name + "\", \"msg\": {");
+        return;
+    }
+    send_text(frame.dump());
+}
+
+void WsSession::write_next()
+{
+    m_ws.text(true);
+    m_ws.async_write(net::buffer(m_queue.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec) {
+            self->m_queue.clear();
+            self->gone();
+            return;
+        }
+        self->m_queue.pop_front();
+        if (!self->m_queue.empty())
+            self->write_next();
+        else if (self->m_closeAfterWrites)
+            self->begin_close();
+    });
+}
+
+void WsSession::close()
+{
+    net::post(m_ws.get_executor(), [self = shared_from_this()] {
+        if (!self->m_open || self->m_closing)
+            return;
+        if (self->m_queue.empty())
+            self->begin_close();
+        else
+            self->m_closeAfterWrites = true; // a close is a write: it waits for the queue
+    });
+}
+
+void WsSession::begin_close()
+{
+    m_closing = true;
+    m_timesync.cancel();
+    m_ws.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) { self->gone(); });
+}
+
+void WsSession::drop()
+{
+    net::post(m_ws.get_executor(), [self = shared_from_this()] {
+        beast::error_code ignored;
+        beast::get_lowest_layer(self->m_ws).socket().close(ignored);
+        self->gone();
+    });
+}
+
+void WsSession::send_timesync()
+{
+    if (!m_broker.scenario.withhold_timesync.load())
+        send_frame(SimBroker::make_frame("timeSync", m_broker.server_time_ms()));
+}
+
+void WsSession::schedule_timesync()
+{
+    m_timesync.expires_after(m_broker.options.timesync_interval);
+    m_timesync.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (ec || !self->m_open || self->m_closing)
+            return;
+        self->send_timesync();
+        self->schedule_timesync();
+    });
+}
+
+void WsSession::gone()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_timesync.cancel();
+    m_broker.connection_closed(id());
+}
+
+} // namespace robo::sim

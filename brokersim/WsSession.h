@@ -1,0 +1,49 @@
+#pragma once
+
+#include "brokersim/BeastTypes.h"
+#include "brokersim/SimBrokerImpl.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace robo::sim {
+
+// One upgraded connection. All state below is touched only on the connection's strand;
+// the public members post onto it.
+class WsSession final : public SimConnection, public std::enable_shared_from_this<WsSession>
+{
+public:
+    WsSession(TlsStream&& stream, SimBroker::Impl& broker);
+
+    void run(http::request<http::string_body> upgrade);
+
+    void send_text(std::string text) override;
+    void send_frame(const nlohmann::json& frame) override;
+    void close() override;
+    void drop() override;
+
+private:
+    void on_accept(beast::error_code ec);
+    void read_next();
+    void on_read(beast::error_code ec, std::size_t bytes);
+    void handle_frame(const std::string& text);
+    void run_handler(const SimBroker::WsHandler& handler, const nlohmann::json& frame);
+    void write_next();
+    void begin_close();
+    void send_timesync();
+    void schedule_timesync();
+    void gone();
+
+    websocket::stream<TlsStream> m_ws;
+    SimBroker::Impl& m_broker;
+    beast::flat_buffer m_buffer;
+    std::deque<std::string> m_queue;
+    net::steady_timer m_timesync;
+    int m_framesReceived = 0;
+    bool m_open = false;
+    bool m_closing = false;
+    bool m_closeAfterWrites = false;
+};
+
+} // namespace robo::sim
