@@ -19,7 +19,7 @@ class TimeSync;
 class Profile;
 class Candles;
 class ListInfoData;
-class GameBetinfoData;
+class Game_betinfo_data;
 
 // Keys "as received" (a request id or a broker id): 123 and "123" are
 // different keys, 123 and 123.0 the same.
@@ -40,7 +40,7 @@ public:
     Profile& profile() { return *m_profile; }
     Candles& candles() { return *m_candles; }
     ListInfoData& listinfodata() { return *m_listinfodata; }
-    GameBetinfoData& game_betinfo() { return *m_gameBetinfo; }
+    Game_betinfo_data& game_betinfo() { return *m_gameBetinfo; }
 
     // Orders and results.
     std::map<std::string, Json> buy_multi_option;   // text of the request id -> msg
@@ -93,7 +93,7 @@ private:
     std::unique_ptr<Profile> m_profile;
     std::unique_ptr<Candles> m_candles;
     std::unique_ptr<ListInfoData> m_listinfodata;
-    std::unique_ptr<GameBetinfoData> m_gameBetinfo;
+    std::unique_ptr<Game_betinfo_data> m_gameBetinfo;
 };
 
 // Answers stored whole: they belong to the client object that received them,

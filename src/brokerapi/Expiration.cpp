@@ -1,0 +1,87 @@
+#include "brokerapi/Expiration.h"
+
+#include "util/Clock.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace robo::brokerapi {
+
+namespace {
+
+std::int64_t whole(double seconds)
+{
+    return static_cast<std::int64_t>(seconds); // toward zero
+}
+
+int minute_of_hour(LocalDateTime when)
+{
+    auto day = std::chrono::floor<std::chrono::days>(when);
+    return static_cast<int>(std::chrono::hh_mm_ss(when - day).minutes().count());
+}
+
+// Five minute marks followed by `quarters` quarter-hour marks.
+std::vector<LocalDateTime> candidate_marks(double timestamp, int quarters)
+{
+    using std::chrono::minutes;
+    const LocalDateTime m0 = floor_to_minute(local_from_epoch(timestamp));
+    LocalDateTime first = m0 + minutes(1);
+    if (!(static_cast<double>(whole(date_to_timestamp(first))) - timestamp > 30))
+        first = m0 + minutes(2);
+
+    std::vector<LocalDateTime> marks;
+    for (int i = 0; i < 5; ++i)
+        marks.push_back(first + minutes(i));
+
+    const std::int64_t start = whole(timestamp);
+    int taken = 0;
+    for (LocalDateTime mark = m0; taken < quarters; mark += minutes(1)) {
+        if (minute_of_hour(mark) % 15 == 0 && whole(date_to_timestamp(mark)) - start > 300) {
+            marks.push_back(mark);
+            ++taken;
+        }
+    }
+    return marks;
+}
+
+std::int64_t seconds_left(LocalDateTime mark)
+{
+    return whole(date_to_timestamp(mark)) - whole(Clock::instance().epoch_seconds());
+}
+
+} // namespace
+
+double date_to_timestamp(LocalDateTime when)
+{
+    return epoch_from_local(when);
+}
+
+ExpirationChoice get_expiration_time(double timestamp, std::int64_t duration)
+{
+    const auto marks = candidate_marks(timestamp, 50);
+    const std::int64_t wanted = 60 * duration;
+    ExpirationChoice best;
+    std::int64_t bestDistance = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const std::int64_t distance = std::llabs(seconds_left(marks[i]) - wanted);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = {whole(date_to_timestamp(marks[i])), static_cast<int>(i)};
+        }
+    }
+    return best;
+}
+
+std::vector<std::pair<int, std::int64_t>> get_remaning_time(double timestamp)
+{
+    const auto marks = candidate_marks(timestamp, 11);
+    std::vector<std::pair<int, std::int64_t>> left;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const int index = static_cast<int>(i);
+        left.emplace_back(index < 5 ? index + 1 : 15 * (index - 4), seconds_left(marks[i]));
+    }
+    return left;
+}
+
+} // namespace robo::brokerapi

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "util/DateTime.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace robo::brokerapi {
+
+// Seconds since the epoch of a local date-time.
+double date_to_timestamp(LocalDateTime when);
+
+struct ExpirationChoice
+{
+    std::int64_t expiration = 0; // whole seconds since the epoch
+    int index = 0;               // 0..4 minute marks, 5.. quarter-hour marks
+};
+
+// The expiration mark for an order at `timestamp` lasting `duration` minutes.
+// Times left are measured against the local clock (Clock::instance()).
+ExpirationChoice get_expiration_time(double timestamp, std::int64_t duration);
+
+// 16 pairs (label in minutes, whole seconds left until the mark).
+std::vector<std::pair<int, std::int64_t>> get_remaning_time(double timestamp);
+
+} // namespace robo::brokerapi
