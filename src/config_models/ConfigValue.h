@@ -15,6 +15,8 @@ namespace robo {
 class ConfigValue
 {
 public:
+    using Variant = std::variant<bool, std::int64_t, double, std::string>;
+
     ConfigValue() : m_value(std::string{}) { }
     ConfigValue(bool flag) : m_value(flag) { }
     ConfigValue(std::int64_t whole) : m_value(whole) { }
@@ -52,8 +54,10 @@ public:
     // and texts only equal texts.
     friend bool operator==(const ConfigValue& a, const ConfigValue& b);
 
+    const Variant& variant() const { return m_value; }
+
 private:
-    std::variant<bool, std::int64_t, double, std::string> m_value;
+    Variant m_value;
 };
 
 } // namespace robo
