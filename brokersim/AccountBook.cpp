@@ -50,7 +50,7 @@ nlohmann::json SimAccount::profile() const
     return profile;
 }
 
-void AccountBook::add(const std::string& email, const std::string& password, bool two_factor)
+void AccountBook::add(const std::string& email, const std::string& password, bool two_factor, bool practice_balance)
 {
     std::lock_guard lock(m_mutex);
     SimAccount account;
@@ -59,8 +59,9 @@ void AccountBook::add(const std::string& email, const std::string& password, boo
     account.user_id = m_nextUserId++;
     // Ids derived from the user id keep them unique across accounts and readable in tests.
     account.balances.push_back({account.user_id * 10 + kRealBalance, kRealBalance, kRealStartAmount, "USD"});
-    account.balances.push_back(
-        {account.user_id * 10 + kPracticeBalance, kPracticeBalance, kPracticeStartAmount, "USD"});
+    if (practice_balance)
+        account.balances.push_back(
+            {account.user_id * 10 + kPracticeBalance, kPracticeBalance, kPracticeStartAmount, "USD"});
     account.current_balance_id = account.balances.back().id;
     m_accounts[email] = std::move(account);
     const std::string salt = random_hex(kTokenBytes);

@@ -28,7 +28,7 @@ struct SimAccount
     std::string email;
     bool two_factor = false;
     std::int64_t user_id = 0;
-    std::vector<SimBalance> balances;   // the real one first, then the practice one
+    std::vector<SimBalance> balances;   // the real one first, then the practice one (if any)
     std::int64_t current_balance_id = 0;
 
     const SimBalance* balance(std::int64_t id) const;
@@ -48,7 +48,8 @@ struct VerifyOutcome
 class AccountBook
 {
 public:
-    void add(const std::string& email, const std::string& password, bool two_factor);
+    // Without a practice balance the profile lists only the real one (a broker fault to test).
+    void add(const std::string& email, const std::string& password, bool two_factor, bool practice_balance = true);
     std::optional<SimAccount> find(const std::string& email) const;
     bool check_password(const std::string& email, const std::string& password) const;
 

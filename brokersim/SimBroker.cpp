@@ -248,9 +248,10 @@ std::filesystem::path SimBroker::ca_file() const
     return m_impl->options.dir / "cacert.pem";
 }
 
-void SimBroker::add_account(const std::string& email, const std::string& password, bool two_factor)
+void SimBroker::add_account(const std::string& email, const std::string& password, bool two_factor,
+                            bool practice_balance)
 {
-    m_impl->accounts.add(email, password, two_factor);
+    m_impl->accounts.add(email, password, two_factor, practice_balance);
 }
 
 AccountBook& SimBroker::accounts()

@@ -42,7 +42,8 @@ public:
     std::string host() const;              // "127.0.0.1:<port>"
     std::filesystem::path ca_file() const; // <dir>/cacert.pem
 
-    void add_account(const std::string& email, const std::string& password, bool two_factor = false);
+    void add_account(const std::string& email, const std::string& password, bool two_factor = false,
+                     bool practice_balance = true);
     AccountBook& accounts();
     SimMarket& market();
     // The code "sent by SMS" at the last two-factor request of this account.
@@ -51,6 +52,7 @@ public:
     using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
     void add_http_route(const std::string& method, const std::string& path, HttpHandler handler);
     // `frame` is the parsed client frame {"name","msg","request_id"[,"local_time"]}.
+    // Adding a handler under a key that already has one replaces it (routes likewise).
     using WsHandler = std::function<void(SimConnection& conn, const nlohmann::json& frame)>;
     void add_ws_handler(const std::string& key, WsHandler handler);
 
