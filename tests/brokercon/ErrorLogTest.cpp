@@ -1,0 +1,66 @@
+#include "brokercon/BrokerSession.h"
+#include "brokercon/DailyLog.h"
+
+#include "support/FakeClock.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace robo {
+namespace {
+
+using test::FakeClockScope;
+using test::TempDir;
+using test::WorkingDirScope;
+
+class ErrorLogTest : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    WorkingDirScope cwd{dir.path()};
+    FakeClockScope clock{make_datetime(2020, 10, 5, 14, 5, 3)};
+
+    std::string logFile(const std::string& date) const { return TempDir::read(dir / ("Logs/erro_log_" + date + ".log")); }
+};
+
+TEST_F(ErrorLogTest, WritesOneStampedLinePerArgumentAndKeepsTheFirstEntryWhenTheFolderIsMissing)
+{
+    ASSERT_FALSE(std::filesystem::exists(dir / "Logs"));
+
+    EXPECT_TRUE(BrokerSession::error_log("EURUSD", FacadeJson{{"digital", true}, {"turbo", false}, {"binary", false}}));
+    EXPECT_TRUE(BrokerSession::error_log(std::runtime_error("falhou"), "--payout"));
+    EXPECT_TRUE(BrokerSession::error_log(LogValue::tuple({87, 0}), "duas\nlinhas", nullptr));
+
+    EXPECT_EQ(logFile("05-10-20"),
+              "[14:05:03 Dia: 05/10/20] - EURUSD\n"
+              "[14:05:03 Dia: 05/10/20] - {'digital': True, 'turbo': False, 'binary': False}\n"
+              "[14:05:03 Dia: 05/10/20] - falhou\n"
+              "[14:05:03 Dia: 05/10/20] - --payout\n"
+              "[14:05:03 Dia: 05/10/20] - (87, 0)\n"
+              "[14:05:03 Dia: 05/10/20] - duas\nlinhas\n"
+              "[14:05:03 Dia: 05/10/20] - None\n");
+}
+
+TEST_F(ErrorLogTest, AnEntryAfterMidnightGoesToTheNewDaysFile)
+{
+    clock.clock().set(test::FakeClock::at_local(make_datetime(2020, 10, 5, 23, 59, 59))->now());
+    BrokerSession::error_log("antes");
+    clock.clock().advance(std::chrono::seconds(2));
+    BrokerSession::error_log("depois");
+
+    EXPECT_EQ(logFile("05-10-20"), "[23:59:59 Dia: 05/10/20] - antes\n");
+    EXPECT_EQ(logFile("06-10-20"), "[00:00:01 Dia: 06/10/20] - depois\n");
+}
+
+TEST_F(ErrorLogTest, AnUnwritableFolderIsReportedWithoutThrowing)
+{
+    TempDir::write(dir / "Logs", "not a folder");
+    EXPECT_FALSE(BrokerSession::error_log("perdido", "também"));
+    EXPECT_FALSE(DailyLog("log_").append("x"));
+}
+
+} // namespace
+} // namespace robo

@@ -1,0 +1,242 @@
+#include "SessionFixture.h"
+
+#include "brokercon/FiveMinuteExpiry.h"
+
+#include <cmath>
+#include <limits>
+
+namespace robo::test {
+namespace {
+
+using ::testing::_;
+using ::testing::DoubleEq;
+using ::testing::Return;
+using ::testing::Throw;
+
+class SessionOrderTest : public SessionFixture
+{
+protected:
+    void SetUp() override { session->set_operacao_channel("buy"); }
+};
+
+TEST(FiveMinuteExpiry, EndsOnTheNextFiveMinuteMark)
+{
+    const struct {
+        const char* brokerTime;
+        int minutes;
+    } cases[] = {
+        {"10:04:40", 5}, {"10:04:20", 1}, {"10:00:00", 5}, {"10:00:30", 4}, {"10:13:29", 2}, {"10:19:59", 5},
+        {"10:01:29", 4}, {"10:01:30", 3}, {"10:02:10", 3}, {"10:02:45", 2}, {"10:03:00", 2}, {"10:03:59", 1},
+        {"10:05:00", 5}, {"10:06:31", 3}, {"10:07:15", 3}, {"10:08:30", 1}, {"10:09:29", 1}, {"23:59:30", 5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(five_minute_duration(c.brokerTime), c.minutes) << c.brokerTime;
+    }
+    for (const char* bad : {"10:04", "10:4:40", "aa:bb:cc", ""}) {
+        EXPECT_THROW(five_minute_duration(bad), std::invalid_argument) << bad;
+    }
+}
+
+TEST_F(SessionOrderTest, BinaryOrderAcceptedFillsTheRecordAndLogsIt)
+{
+    EXPECT_CALL(*facade, buy(DoubleEq(2.67), "EURUSD", "call", 1))  // 2.675 lies below the tie
+        .WillOnce(Return(BinaryBuyResult{true, 4711, 1.17345, 1601906760}));
+    EXPECT_CALL(*facade, get_balance()).Times(2).WillRepeatedly(Return(std::optional<Number>(Number(97.33))));
+
+    const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 2.675, "call", 0, "buy");
+
+    EXPECT_EQ(recordText(record), "{'check': True, 'id_number': 4711, 'tipo': 'B', 'result': 'open', 'profit': 0, "
+                                  "'taxa': 1.17345, 'exp_time': 1601906760}");
+    EXPECT_EQ(session->operacao("buy", 0), record);
+    EXPECT_EQ(session->amount_balance(), std::optional<Number>(Number(97.33)));
+    EXPECT_EQ(logLines(), std::vector<std::string>{recordText(record)});
+}
+
+TEST_F(SessionOrderTest, BinaryOrderOfFiveMinutesUsesTheBrokerClockOnlyWhenAsked)
+{
+    EXPECT_CALL(*facade, get_server_timestamp()).WillOnce(Return(1601892280.0));  // 10:04:40 UTC
+    EXPECT_CALL(*facade, buy(_, _, _, 5)).WillOnce(Return(BinaryBuyResult{true, 1, 1.0, 1}));
+    session->enviar_ordem("EURUSD", "B", 5, 1.0, "put", 1, "buy");
+    ::testing::Mock::VerifyAndClearExpectations(facade);
+
+    EXPECT_CALL(*facade, get_server_timestamp()).Times(0);
+    EXPECT_CALL(*facade, buy(_, _, _, 5)).WillOnce(Return(BinaryBuyResult{true, 2, 1.0, 1}));
+    session->enviar_ordem("EURUSD", "B", 5, 1.0, "put", 2, "buy", false);
+}
+
+TEST_F(SessionOrderTest, BinaryOrderRefusedStaysOpenWithTheBrokersMessage)
+{
+    EXPECT_CALL(*facade, buy(_, _, _, _))
+        .WillOnce(Return(BinaryBuyResult{false, "buy late 15 sec", std::nullopt, std::nullopt}));
+
+    const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 1.0, "call", 4, "buy");
+
+    EXPECT_EQ(recordText(record), "{'check': False, 'id_number': 'buy late 15 sec', 'tipo': 'B', 'result': 'open', "
+                                  "'profit': 0, 'taxa': None, 'exp_time': None}");
+    EXPECT_EQ(logLines().size(), 1u);
+}
+
+TEST_F(SessionOrderTest, ErrorsBeforeTheBrokerTookTheOrderFileTheBranchesErrorRecord)
+{
+    const struct {
+        const char* tipo;
+        const char* record;
+    } cases[] = {
+        {"B", "{'check': False, 'id_number': 0, 'tipo': 'B', 'result': 'erro', 'exp_time': None, 'profit': 0, "
+              "'taxa': None}"},
+        {"D", "{'check': False, 'id_number': 0, 'tipo': 'D', 'result': 'erro', 'profit': 0, 'taxa': None, "
+              "'exp_time': None}"},
+        {"F", "{'check': False, 'id_number': 0, 'tipo': 'F', 'result': 'erro', 'profit': 0, 'taxa': None}"},
+    };
+    ON_CALL(*facade, buy(_, _, _, _)).WillByDefault(Throw(FacadeError("socket closed")));
+    ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault(Throw(FacadeError("socket closed")));
+    ON_CALL(*facade, buy_order(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _))
+        .WillByDefault(Throw(FacadeError("socket closed")));
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tipo);
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", c.tipo, 1, 1.0, "call", ++number, "buy");
+        EXPECT_EQ(recordText(record), c.record);
+        EXPECT_EQ(session->operacao("buy", number), record);
+    }
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"socket closed", cases[0].record, "socket closed", cases[1].record,
+                                                    "socket closed", cases[2].record}));
+}
+
+TEST_F(SessionOrderTest, AFailingBrokerClockGivesTheMarginShapedErrorRecord)
+{
+    EXPECT_CALL(*facade, get_server_timestamp()).WillOnce(Throw(FacadeError("no server time")));
+    EXPECT_CALL(*facade, buy(_, _, _, _)).Times(0);
+
+    const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 5, 1.0, "call", 1, "buy");
+
+    const std::string text = "{'check': False, 'id_number': 0, 'tipo': 'B', 'result': 'erro', 'profit': 0, 'taxa': None}";
+    EXPECT_EQ(recordText(record), text);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"no server time", text}));
+}
+
+TEST_F(SessionOrderTest, AnAcceptedOrderKeepsItsRecordWhenAFollowUpReadFails)
+{
+    EXPECT_CALL(*facade, buy(_, _, _, _)).WillOnce(Return(BinaryBuyResult{true, 88, 1.5, 1601906760}));
+    EXPECT_CALL(*facade, get_balance())
+        .WillOnce(Throw(FacadeError("balance timeout")))
+        .WillOnce(Throw(FacadeError("balance timeout again")));
+
+    const OperationRecordPtr binary = session->enviar_ordem("EURUSD", "B", 1, 1.0, "call", 1, "buy");
+
+    const std::string text = "{'check': True, 'id_number': 88, 'tipo': 'B', 'result': 'open', 'profit': 0, "
+                             "'taxa': 1.5, 'exp_time': 1601906760}";
+    EXPECT_EQ(recordText(binary), text);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"balance timeout", "balance timeout again", text}));
+
+    EXPECT_CALL(*facade, buy_digital_spot("EURUSD", DoubleEq(1.0), "call", 1)).WillOnce(Return(FlaggedReply{true, 99}));
+    EXPECT_CALL(*facade, get_digital_position(99)).WillOnce(Throw(FacadeError("position timeout")));
+    EXPECT_CALL(*facade, get_balance()).WillRepeatedly(Return(std::optional<Number>(Number(10))));
+
+    const OperationRecordPtr digital = session->enviar_ordem("EURUSD", "D", 1, 1.0, "call", 2, "buy");
+
+    EXPECT_TRUE(digital->check);
+    EXPECT_EQ(digital->id_number, 99);
+    EXPECT_EQ(digital->result, "open");
+    EXPECT_EQ(logLines().at(3), "position timeout");
+}
+
+TEST_F(SessionOrderTest, DigitalOrderTakesExpiryAndStrikeFromItsPosition)
+{
+    const FacadeJson position = FacadeJson::parse(R"({"msg": {"position": {"orders": [
+        {"id": 5, "instrument_expiration": 1601906700000, "instrument_strike": 9.9},
+        {"id": 77, "instrument_expiration": 1601906760000, "instrument_strike": 1.17301}]}}})");
+    const FacadeJson withoutOrders = FacadeJson::parse(R"({"msg": {"position": {}}})");
+    const FacadeJson otherOrders = FacadeJson::parse(R"({"msg": {"position": {"orders": [{"id": 5}]}}})");
+    const struct {
+        const char* name;
+        FacadeJson reply;
+        const char* taxaAndExpiry;
+    } cases[] = {
+        {"matching order", position, "'taxa': 1.17301, 'exp_time': 1601906760.0}"},
+        {"no order list", withoutOrders, "'taxa': None, 'exp_time': None}"},
+        {"no matching order", otherOrders, "'taxa': None, 'exp_time': None}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_CALL(*facade, buy_digital_spot("EURUSD", DoubleEq(2.67), "put", 5)).WillOnce(Return(FlaggedReply{true, 77}));
+        EXPECT_CALL(*facade, get_digital_position(77)).WillOnce(Return(c.reply));
+
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", "D", 5, 2.675, "put", 1, "buy");
+
+        EXPECT_EQ(recordText(record), std::string("{'check': True, 'id_number': 77, 'tipo': 'D', 'result': 'open', "
+                                                  "'profit': 0, ") + c.taxaAndExpiry);
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+    }
+    EXPECT_EQ(logLines().size(), 3u);  // record lines only: a missing key is no error
+}
+
+TEST_F(SessionOrderTest, DigitalOrderRefusedHasRateZero)
+{
+    EXPECT_CALL(*facade, buy_digital_spot(_, _, "CALL", _))
+        .WillOnce(Return(FlaggedReply{false, "buy_digital_spot active error"}));
+    EXPECT_CALL(*facade, get_digital_position(_)).Times(0);
+
+    const OperationRecordPtr record = session->enviar_ordem("EURUSD", "D", 1, 1.0, "CALL", 1, "buy");
+
+    EXPECT_EQ(recordText(record), "{'check': False, 'id_number': 'buy_digital_spot active error', 'tipo': 'D', "
+                                  "'result': 'open', 'profit': 0, 'taxa': 0, 'exp_time': None}");
+}
+
+TEST_F(SessionOrderTest, AnyOtherKindIsAMarginOrderWithTheUnroundedAmount)
+{
+    EXPECT_CALL(*facade, buy_order("forex", "EURUSD", "call", DoubleEq(2.675), 5, "market", std::optional<double>(),
+                                   std::optional<double>(), std::optional<std::string>(), std::optional<double>(),
+                                   std::optional<std::string>(), std::optional<double>(), false, true, false))
+        .WillOnce(Return(FlaggedReply{true, 31}));
+    EXPECT_CALL(*facade, buy(_, _, _, _)).Times(0);
+
+    const OperationRecordPtr record = session->enviar_ordem("EURUSD", "b", 5, 2.675, "call", 1, "buy");
+
+    EXPECT_EQ(recordText(record),
+              "{'check': True, 'id_number': 31, 'tipo': 'b', 'result': 'open', 'profit': 0, 'taxa': None}");
+}
+
+TEST_F(SessionOrderTest, AnAmountThatIsNoStakeNeverReachesTheBroker)
+{
+    EXPECT_CALL(*facade, buy(_, _, _, _)).Times(0);
+    EXPECT_CALL(*facade, buy_digital_spot(_, _, _, _)).Times(0);
+    EXPECT_CALL(*facade, buy_order(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _)).Times(0);
+    const double amounts[] = {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity()};
+    int number = 0;
+    for (const char* tipo : {"B", "D", "F"}) {
+        for (const double amount : amounts) {
+            const OperationRecordPtr record = session->enviar_ordem("EURUSD", tipo, 1, amount, "call", ++number, "buy");
+            EXPECT_FALSE(record->check);
+            EXPECT_EQ(record->result, "erro") << tipo << " " << amount;
+        }
+    }
+}
+
+TEST_F(SessionOrderTest, AChannelNeverOpenedFailsBeforeAnyTraffic)
+{
+    EXPECT_CALL(*facade, buy(_, _, _, _)).Times(0);
+    EXPECT_CALL(*facade, get_server_timestamp()).Times(0);
+    EXPECT_CALL(*facade, get_balance()).Times(0);
+
+    EXPECT_THROW(session->enviar_ordem("EURUSD", "B", 5, 1.0, "call", 1, "sell"), std::out_of_range);
+    EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(SessionOrderTest, ALaterOrderUnderTheSameNumberReplacesTheRecord)
+{
+    EXPECT_CALL(*facade, buy(_, _, _, _))
+        .WillOnce(Return(BinaryBuyResult{false, "refused", std::nullopt, std::nullopt}))
+        .WillOnce(Return(BinaryBuyResult{true, 2, 1.0, 60}));
+
+    const OperationRecordPtr first = session->enviar_ordem("EURUSD", "B", 1, 1.0, "call", 7, "buy");
+    const OperationRecordPtr second = session->enviar_ordem("EURUSD", "B", 1, 1.0, "call", 7, "buy");
+
+    EXPECT_NE(first, second);
+    EXPECT_EQ(session->operacao("buy", 7), second);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{recordText(first), recordText(second)}));
+}
+
+} // namespace
+} // namespace robo::test
