@@ -119,7 +119,7 @@ public:
 private:
     std::shared_ptr<brokerapi::BrokerAPI> client() const;
     static brokerapi::channels::ChannelApi& channel(brokerapi::BrokerAPI& api);
-    std::int64_t active_id(brokerapi::BrokerAPI& api, const std::string& asset) const;
+    static std::int64_t active_id(const std::string& asset);
     std::string draw_key(int upper, const std::function<bool(const std::string&)>& taken);
 
     std::string m_email;

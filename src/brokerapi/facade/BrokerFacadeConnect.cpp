@@ -1,6 +1,7 @@
 #include "brokerapi/facade/BrokerFacade.h"
 
 #include "brokerapi/BrokerAPI.h"
+#include "brokerapi/Constants.h"
 #include "brokerapi/GlobalValue.h"
 #include "brokerapi/facade/SlotWait.h"
 #include "brokerapi/ws/channels/ChannelApi.h"
@@ -87,9 +88,9 @@ brokerapi::channels::ChannelApi& BrokerFacade::channel(BrokerAPI& api)
     return api;
 }
 
-std::int64_t BrokerFacade::active_id(BrokerAPI& api, const std::string& asset) const
+std::int64_t BrokerFacade::active_id(const std::string& asset)
 {
-    const auto id = channel(api).active_id_of(asset);
+    const auto id = brokerapi::active_id(asset);
     if (!id) {
         throw FacadeError("asset not in the asset table: " + asset);
     }

@@ -1,0 +1,179 @@
+#include "brokerapi/facade/BrokerFacade.h"
+
+#include "brokerapi/BrokerAPI.h"
+#include "brokerapi/facade/SlotWait.h"
+#include "brokerapi/ws/channels/BinaryOrders.h"
+#include "brokerapi/ws/channels/PositionRequests.h"
+
+namespace robo {
+
+using brokerapi::Json;
+
+namespace {
+
+double amount_of(const Json& msg, const char* key)
+{
+    if (!msg.is_object() || !msg.contains(key)) {
+        throw FacadeError(std::string("option result without \"") + key + "\"");
+    }
+    const Json& v = msg[key];
+    if (v.is_number()) {
+        return v.get<double>();
+    }
+    if (v.is_string()) {
+        try {
+            std::size_t used = 0;
+            const double d = std::stod(v.get<std::string>(), &used);
+            if (used == v.get<std::string>().size()) {
+                return d;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    throw FacadeError(std::string("option result with a non-numeric \"") + key + "\"");
+}
+
+} // namespace
+
+BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, const std::string& ACTION, int expirations)
+{
+    return buy(price, ACTIVES, ACTION, expirations, 0.05);
+}
+
+BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, const std::string& ACTION, int expirations,
+                                  double sleep_time)
+{
+    auto api = client();
+    const std::int64_t activeId = active_id(ACTIVES);
+
+    // A key answered late must never be handed to a later order, or that order would
+    // read the stale answer: timed-out keys are retired for good.
+    std::string key;
+    {
+        std::lock_guard keys(m_keysMutex);
+        std::lock_guard randomLock(m_randomMutex);
+        std::uniform_int_distribution<int> d10000(0, 10000), d1000(0, 1000), d100(0, 100);
+        auto guard = api->lock_slots();
+        do {
+            key = std::to_string(d10000(m_random) + d1000(m_random) + d100(m_random));
+        } while (api->buy_multi_option().count(key) != 0 || m_awaitedBuyKeys.count(key) != 0
+                 || m_retiredBuyKeys.count(key) != 0);
+        m_awaitedBuyKeys.insert(key);
+        api->buy_multi_option()[key] = Json{{"id", nullptr}, {"value", nullptr}};
+    }
+    auto finish = [&](bool retire) {
+        std::lock_guard keys(m_keysMutex);
+        {
+            auto guard = api->lock_slots();
+            api->buy_multi_option().erase(key);
+        }
+        m_awaitedBuyKeys.erase(key);
+        if (retire) {
+            m_retiredBuyKeys.insert(key);
+        }
+    };
+
+    try {
+        brokerapi::channels::Buyv3{channel(*api)}(Json(price), Json(activeId), Json(ACTION), std::int64_t{expirations},
+                                                   Json(key));
+    } catch (...) {
+        finish(false);
+        throw;
+    }
+    const auto start = Clock::instance().steady_now();
+    const auto pause = std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(sleep_time));
+    Clock::instance().sleep_for(pause);
+    for (;;) {
+        Json entry;
+        {
+            auto guard = api->lock_slots();
+            const auto& slot = api->buy_multi_option();
+            const auto it = slot.find(key);
+            entry = it == slot.end() ? Json() : it->second;
+        }
+        if (entry.is_object() && entry.contains("message")) {
+            finish(false);
+            return {false, entry["message"], std::nullopt, std::nullopt};
+        }
+        // A complete answer counts even when it is read at the limit: reporting it late
+        // would have the caller place the same order again.
+        if (entry.is_object() && entry.contains("id") && entry["id"].is_number_integer() && entry.contains("value")
+            && entry.contains("exp")) {
+            finish(false);
+            BinaryBuyResult result{true, entry["id"], std::nullopt, std::nullopt};
+            if (entry["value"].is_number()) {
+                result.rate = entry["value"].get<double>();
+            }
+            if (entry["exp"].is_number()) {
+                result.expiry = static_cast<std::int64_t>(entry["exp"].get<double>());
+            }
+            return result;
+        }
+        if (seconds_since(start) >= m_timings.order_answer.count()) {
+            finish(true);
+            return {false, Json("buy late 15 sec"), std::nullopt, std::nullopt};
+        }
+        Clock::instance().sleep_for(pause);
+    }
+}
+
+BinaryWinResult BrokerFacade::check_win_v4(std::int64_t id_number, double polling_time)
+{
+    auto api = client();
+    const auto pause = std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(polling_time));
+    const auto start = Clock::instance().steady_now();
+    Json frame;
+    for (;;) {
+        Clock::instance().sleep_for(pause);
+        {
+            auto guard = api->lock_slots();
+            const auto& closed = api->slots().socket_option_closed;
+            const auto it = closed.find(Json(id_number));
+            if (it != closed.end() && !it->second.is_null()) {
+                frame = it->second;
+            }
+        }
+        if (!frame.is_null()) {
+            break;
+        }
+        if (seconds_since(start) >= m_timings.binary_result.count()) {
+            return {};
+        }
+        Clock::instance().sleep_for(pause);
+    }
+    if (!frame.contains("msg") || !frame["msg"].is_object() || !frame["msg"].contains("win")) {
+        throw FacadeError("option result without \"win\"");
+    }
+    const Json& msg = frame["msg"];
+    const Json& win = msg["win"];
+    const std::string word = win.is_string() ? win.get<std::string>() : win.dump();
+    if (word == "equal") {
+        return {word, Number(0)};
+    }
+    if (word == "loose") {
+        return {word, Number(-amount_of(msg, "sum"))};
+    }
+    return {word, Number(amount_of(msg, "win_amount") - amount_of(msg, "sum"))};
+}
+
+FacadeJson BrokerFacade::sell_option(const std::vector<std::int64_t>& options_ids)
+{
+    auto api = client();
+    std::lock_guard slot(m_soldOptionsSlot);
+    {
+        auto guard = api->lock_slots();
+        api->answers().sold_options_respond = nullptr;
+    }
+    brokerapi::channels::Sell_Option{channel(*api)}(Json(options_ids));
+    Json frame;
+    poll_until(
+        [&] {
+            auto guard = api->lock_slots();
+            frame = api->answers().sold_options_respond;
+            return !frame.is_null();
+        },
+        m_timings.reply, m_timings.yield);
+    return frame;
+}
+
+} // namespace robo

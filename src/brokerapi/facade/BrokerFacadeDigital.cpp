@@ -1,0 +1,235 @@
+#include "brokerapi/facade/BrokerFacade.h"
+
+#include "brokerapi/BrokerAPI.h"
+#include "brokerapi/Expiration.h"
+#include "brokerapi/facade/DigitalInstrument.h"
+#include "brokerapi/facade/SlotWait.h"
+#include "brokerapi/ws/channels/DigitalOptionRequests.h"
+#include "brokerapi/ws/channels/PositionRequests.h"
+#include "brokerapi/ws/objects/TimeSync.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace robo {
+
+using brokerapi::Json;
+
+namespace {
+
+int local_minute(std::int64_t epoch)
+{
+    const auto t = static_cast<std::time_t>(epoch);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm.tm_min;
+}
+
+std::string utc_minute_stamp(std::int64_t epoch)
+{
+    const auto t = static_cast<std::time_t>(epoch);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min);
+    return text;
+}
+
+double money(const Json& msg, const char* key)
+{
+    if (!msg.is_object() || !msg.contains(key) || !msg[key].is_number()) {
+        throw FacadeError(std::string("position without a numeric \"") + key + "\"");
+    }
+    return msg[key].get<double>();
+}
+
+} // namespace
+
+std::string digital_instrument_id(const std::string& active, std::int64_t expiry, int duration, char side)
+{
+    return "do" + active + utc_minute_stamp(expiry) + "PT" + std::to_string(duration) + "M" + side + "SPT";
+}
+
+std::int64_t digital_spot_expiry(std::int64_t serverSeconds, int duration)
+{
+    if (duration <= 0) {
+        throw FacadeError("a digital option needs a duration of at least one minute");
+    }
+    if (duration == 1) {
+        return brokerapi::get_expiration_time(static_cast<double>(serverSeconds), 1).expiration;
+    }
+    std::int64_t expiry = serverSeconds + 90;
+    while (local_minute(expiry) % duration != 0) {
+        expiry += 60;
+    }
+    return expiry;
+}
+
+FlaggedReply BrokerFacade::buy_digital_spot(const std::string& active, double amount, const std::string& action,
+                                            int duration)
+{
+    char side = 0;
+    if (action == "put") {
+        side = 'P';
+    } else if (action == "call") {
+        side = 'C';
+    } else {
+        return {false, Json("buy_digital_spot active error")};
+    }
+    auto api = client();
+    const auto now = static_cast<std::int64_t>(api->timesync().server_timestamp());
+    const std::string instrument = digital_instrument_id(active, digital_spot_expiry(now, duration), duration, side);
+    const std::string rid = brokerapi::channels::Digital_options_place_digital_option{channel(*api)}(Json(instrument),
+                                                                                                   Json(amount));
+    std::optional<Json> answer;
+    poll_until(
+        [&] {
+            auto guard = api->lock_slots();
+            answer = api->slots().digital_option_placed_id.get(Json(rid));
+            return answer.has_value();
+        },
+        m_timings.reply, m_timings.yield);
+    brokerapi::channels::release_placement_request_id(rid);
+    if (!answer) {
+        return {false, Json()};
+    }
+    return {answer->is_number_integer(), *answer};
+}
+
+FacadeJson BrokerFacade::get_async_order(std::int64_t buy_order_id)
+{
+    auto api = client();
+    auto guard = api->lock_slots();
+    Json record = Json::object();
+    for (const auto& [name, frame] : api->slots().order_async[buy_order_id]) {
+        record[name] = frame;
+    }
+    return record;
+}
+
+namespace {
+
+// The order's last "position-changed" frame, or null when none came within `limit`.
+Json await_position_frame(brokerapi::BrokerAPI& api, std::int64_t orderId, const FacadeTimings& timings,
+                          std::chrono::duration<double> limit)
+{
+    Json frame;
+    poll_until(
+        [&] {
+            auto guard = api.lock_slots();
+            const auto& async = api.slots().order_async;
+            const auto order = async.find(orderId);
+            if (order != async.end()) {
+                const auto it = order->second.find("position-changed");
+                if (it != order->second.end() && !it->second.is_null()) {
+                    frame = it->second;
+                }
+            }
+            return !frame.is_null();
+        },
+        limit, timings.yield);
+    return frame;
+}
+
+} // namespace
+
+std::optional<DigitalWinResult> BrokerFacade::check_win_digital_v2(std::int64_t buy_order_id)
+{
+    auto api = client();
+    const Json frame = await_position_frame(*api, buy_order_id, m_timings, m_timings.digital_first_frame);
+    if (frame.is_null() || !frame.contains("msg") || frame["msg"].is_null()) {
+        return DigitalWinResult{false, Number(0)};
+    }
+    const Json& d = frame["msg"];
+    if (d.value("status", Json()) != Json("closed")) {
+        return DigitalWinResult{false, Number(0)};
+    }
+    const Json reason = d.value("close_reason", Json());
+    if (reason == Json("expired")) {
+        return DigitalWinResult{true, Number(money(d, "close_profit") - money(d, "invest"))};
+    }
+    if (reason == Json("default")) {
+        return DigitalWinResult{true, Number(money(d, "pnl_realized"))};
+    }
+    // Any other close still ends the position; its realised profit is what it made.
+    if (d.contains("pnl_realized") && d["pnl_realized"].is_number()) {
+        return DigitalWinResult{true, Number(d["pnl_realized"].get<double>())};
+    }
+    return DigitalWinResult{true, Number(money(d, "close_profit") - money(d, "invest"))};
+}
+
+std::optional<bool> BrokerFacade::close_digital_option(std::int64_t position_id)
+{
+    auto api = client();
+    std::lock_guard slot(m_resultSlot);
+    {
+        auto guard = api->lock_slots();
+        api->answers().result = nullptr;
+    }
+    const Json frame = await_position_frame(*api, position_id, m_timings, m_timings.reply);
+    if (frame.is_null()) {
+        return std::nullopt;
+    }
+    if (!frame.contains("msg") || !frame["msg"].is_object() || !frame["msg"].contains("external_id")) {
+        throw FacadeError("position frame without \"external_id\"");
+    }
+    brokerapi::channels::Digital_options_close_position{channel(*api)}(frame["msg"]["external_id"]);
+    Json result;
+    poll_until(
+        [&] {
+            auto guard = api->lock_slots();
+            result = api->answers().result;
+            return !result.is_null();
+        },
+        m_timings.reply, m_timings.yield);
+    if (result.is_null()) {
+        return std::nullopt;
+    }
+    return result == Json(true);
+}
+
+FacadeJson BrokerFacade::get_digital_position(std::int64_t order_id)
+{
+    auto api = client();
+    const Json frame = await_position_frame(*api, order_id, m_timings, m_timings.reply);
+    if (frame.is_null()) {
+        return nullptr;
+    }
+    if (!frame.contains("msg") || !frame["msg"].is_object() || !frame["msg"].contains("external_id")) {
+        throw FacadeError("position frame without \"external_id\"");
+    }
+    std::string key;
+    {
+        std::lock_guard keys(m_keysMutex);
+        key = draw_key(1000, [&](const std::string& k) { return m_awaitedPositionKeys.count(k) != 0; });
+        m_awaitedPositionKeys.insert(key);
+    }
+    {
+        auto guard = api->lock_slots();
+        api->slots().position[Json(key)] = nullptr;
+    }
+    Json answer;
+    try {
+        brokerapi::channels::Get_digital_position{channel(*api)}(frame["msg"]["external_id"], Json(key));
+        poll_until(
+            [&] {
+                auto guard = api->lock_slots();
+                const auto it = api->slots().position.find(Json(key));
+                if (it != api->slots().position.end()) {
+                    answer = it->second;
+                }
+                return !answer.is_null();
+            },
+            m_timings.reply, m_timings.yield);
+    } catch (...) {
+        std::lock_guard keys(m_keysMutex);
+        m_awaitedPositionKeys.erase(key);
+        throw;
+    }
+    std::lock_guard keys(m_keysMutex);
+    m_awaitedPositionKeys.erase(key);
+    return answer;
+}
+
+} // namespace robo

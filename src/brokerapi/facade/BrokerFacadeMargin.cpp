@@ -1,0 +1,175 @@
+#include "brokerapi/facade/BrokerFacade.h"
+
+#include "brokerapi/BrokerAPI.h"
+#include "brokerapi/facade/SlotWait.h"
+#include "brokerapi/ws/channels/MarginRequests.h"
+#include "brokerapi/ws/channels/PositionRequests.h"
+
+namespace robo {
+
+using brokerapi::ClientAnswers;
+using brokerapi::Json;
+
+namespace {
+
+template <typename T>
+Json or_null(const std::optional<T>& value)
+{
+    return value ? Json(*value) : Json();
+}
+
+bool status_ok(const Json& frame)
+{
+    return frame.is_object() && frame.value("status", Json()) == Json(2000);
+}
+
+} // namespace
+
+FlaggedReply BrokerFacade::get_order(std::int64_t buy_order_id)
+{
+    auto api = client();
+    std::lock_guard slot(m_orderDataSlot);
+    {
+        auto guard = api->lock_slots();
+        api->answers().order_data = nullptr;
+    }
+    brokerapi::channels::Get_order{channel(*api)}(Json(buy_order_id));
+    Json frame;
+    poll_until(
+        [&] {
+            auto guard = api->lock_slots();
+            frame = api->answers().order_data;
+            return !frame.is_null();
+        },
+        m_timings.reply, m_timings.yield);
+    // The answer frame is not echoed to standard output: it names the account's orders.
+    if (status_ok(frame)) {
+        return {true, frame.value("msg", Json())};
+    }
+    return {false, Json()};
+}
+
+FlaggedReply BrokerFacade::buy_order(const std::string& instrument_type, const std::string& instrument_id,
+                                     const std::string& side, double amount, int leverage, const std::string& type,
+                                     std::optional<double> limit_price, std::optional<double> stop_price,
+                                     std::optional<std::string> stop_lose_kind, std::optional<double> stop_lose_value,
+                                     std::optional<std::string> take_profit_kind,
+                                     std::optional<double> take_profit_value, bool use_trail_stop,
+                                     bool auto_margin_call, bool use_token_for_commission)
+{
+    auto api = client();
+    Json orderId;
+    {
+        std::lock_guard slot(m_buyOrderSlot);
+        {
+            auto guard = api->lock_slots();
+            api->answers().buy_order_id = nullptr;
+        }
+        brokerapi::channels::Buy_place_order_temp{channel(*api)}(
+            Json(instrument_type), Json(instrument_id), Json(side), Json(amount), Json(leverage), Json(type),
+            or_null(limit_price), or_null(stop_price), or_null(stop_lose_kind), or_null(stop_lose_value),
+            or_null(take_profit_kind), or_null(take_profit_value), Json(use_trail_stop), Json(auto_margin_call),
+            Json(use_token_for_commission));
+        poll_until(
+            [&] {
+                auto guard = api->lock_slots();
+                orderId = api->answers().buy_order_id;
+                return !orderId.is_null();
+            },
+            m_timings.reply, m_timings.yield);
+    }
+    if (!orderId.is_number_integer()) {
+        return {false, Json()};
+    }
+    auto order = get_order(orderId.get<std::int64_t>());
+    const auto start = Clock::instance().steady_now();
+    while (order.check && order.value.value("status", Json()) == Json("pending_new")) {
+        if (seconds_since(start) > m_timings.reply.count()) {
+            return {false, Json()};
+        }
+        order = get_order(orderId.get<std::int64_t>());
+        Clock::instance().sleep_for(std::chrono::seconds(1));
+    }
+    if (!order.check) {
+        return {false, Json()};
+    }
+    if (order.value.value("status", Json()) == Json("rejected")) {
+        return {false, order.value.value("reject_status", Json())};
+    }
+    return {true, orderId};
+}
+
+FlaggedReply BrokerFacade::get_position(std::int64_t buy_order_id)
+{
+    auto api = client();
+    const auto order = get_order(buy_order_id);
+    if (!order.check || !order.value.is_object()) {
+        throw FacadeError("the order could not be read");
+    }
+    std::string key;
+    {
+        std::lock_guard keys(m_keysMutex);
+        key = draw_key(1000, [&](const std::string& k) { return m_awaitedPositionKeys.count(k) != 0; });
+        m_awaitedPositionKeys.insert(key);
+    }
+    {
+        auto guard = api->lock_slots();
+        api->slots().position[Json(key)] = nullptr;
+    }
+    Json frame;
+    try {
+        brokerapi::channels::Get_position{channel(*api)}(order.value.value("position_id", Json()), Json(key));
+        poll_until(
+            [&] {
+                auto guard = api->lock_slots();
+                const auto it = api->slots().position.find(Json(key));
+                if (it != api->slots().position.end()) {
+                    frame = it->second;
+                }
+                return !frame.is_null();
+            },
+            m_timings.reply, m_timings.yield);
+    } catch (...) {
+        std::lock_guard keys(m_keysMutex);
+        m_awaitedPositionKeys.erase(key);
+        throw;
+    }
+    {
+        std::lock_guard keys(m_keysMutex);
+        m_awaitedPositionKeys.erase(key);
+    }
+    if (status_ok(frame)) {
+        return {true, frame.value("msg", Json())};
+    }
+    return {false, Json()};
+}
+
+bool BrokerFacade::close_position(std::int64_t position_id)
+{
+    auto api = client();
+    const auto order = get_order(position_id);
+    if (!order.value.is_object()) {
+        throw FacadeError("the order could not be read");
+    }
+    const Json positionId = order.value.value("position_id", Json());
+    if (positionId.is_null()) {
+        return false;
+    }
+    std::lock_guard slot(m_closeSlot);
+    {
+        auto guard = api->lock_slots();
+        api->answers().close_position_data = nullptr;
+    }
+    brokerapi::channels::Close_position{channel(*api)}(positionId);
+    Json frame;
+    poll_until(
+        [&] {
+            auto guard = api->lock_slots();
+            frame = api->answers().close_position_data;
+            return !frame.is_null();
+        },
+        m_timings.reply, m_timings.yield);
+    return status_ok(frame);
+}
+
+} // namespace robo
