@@ -58,11 +58,13 @@ bool writeDefaultText(const fs::path& path)
 }
 
 // The damaged file is kept beside the default that replaces it, so that the
-// user's settings are not lost without trace.
+// user's settings are not lost without trace. Moving it needs no read access,
+// so even a file that cannot be read is kept.
 void replaceDamagedConfig()
 {
-    if (const auto damaged = readFile(kConfigFile)) {
-        write_file_atomically(kBackupFile, *damaged);
+    std::error_code ec;
+    if (fs::exists(kConfigFile, ec)) {
+        fs::rename(kConfigFile, kBackupFile, ec);
     }
     writeDefaultText(kConfigFile);
 }
