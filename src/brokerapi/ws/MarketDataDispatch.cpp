@@ -1,0 +1,150 @@
+// Market-data streams and single market answers.
+#include "brokerapi/ReplySlots.h"
+#include "brokerapi/ws/Guarded.h"
+#include "brokerapi/ws/WebsocketClient.h"
+#include "brokerapi/ws/channels/PyConvert.h"
+#include "brokerapi/ws/objects/Candles.h"
+#include "brokerapi/ws/objects/TimeSync.h"
+
+#include <optional>
+#include <stdexcept>
+
+namespace robo::brokerapi {
+
+namespace {
+
+// The bound the facade registered before subscribing; none means the
+// candle is not wanted and is dropped.
+std::optional<std::int64_t> candle_bound(const ReplySlots& slots, const std::string& asset, std::int64_t size)
+{
+    const auto& table = slots.real_time_candles_maxdict_table;
+    const auto by_asset = table.find(asset);
+    if (by_asset == table.end())
+        return std::nullopt;
+    const auto bound = by_asset->second.find(size);
+    if (bound == by_asset->second.end())
+        return std::nullopt;
+    return bound->second;
+}
+
+// Stores one live candle; false when no bound is registered for it.
+bool store_live_candle(ReplySlots& slots, const std::string& asset, std::int64_t size, std::int64_t start,
+                       Json candle)
+{
+    const auto bound = candle_bound(slots, asset, size);
+    if (!bound)
+        return false;
+    WebsocketClient::dict_queue_add(slots.real_time_candles, *bound, asset, size, start, std::move(candle));
+    return true;
+}
+
+} // namespace
+
+void WebsocketClient::candle_generated(const Json& frame)
+{
+    const Json& msg = frame.at("msg");
+    const std::string asset = asset_name_of(msg.at("active_id"));
+    const std::int64_t size = py_int(msg.at("size"));
+    const std::int64_t start = py_int(msg.at("from"));
+    ReplySlots& slots = api.reply_slots();
+    if (store_live_candle(slots, asset, size, start, msg))
+        slots.candle_generated_check[asset][size] = true;
+}
+
+void WebsocketClient::candles_generated(const Json& frame)
+{
+    const Json& msg = frame.at("msg");
+    const std::string asset = asset_name_of(msg.at("active_id"));
+    ReplySlots& slots = api.reply_slots();
+    for (const auto& [size_key, entry] : msg.at("candles").items()) {
+        if (!entry.is_object())
+            throw std::invalid_argument("candle record is not a map");
+        Json candle = entry;
+        candle["active_id"] = msg.at("active_id");
+        candle["at"] = msg.at("at");
+        candle["ask"] = msg.at("ask");
+        candle["bid"] = msg.at("bid");
+        candle["close"] = msg.at("value");
+        candle["size"] = py_int(Json(size_key));
+        const std::int64_t size = py_int(candle["size"]);
+        const std::int64_t start = py_int(candle.at("from"));
+        store_live_candle(slots, asset, size, start, std::move(candle));
+    }
+    slots.candle_generated_all_size_check[asset] = true;
+}
+
+void WebsocketClient::commission_changed(const Json& frame)
+{
+    const Json& msg = frame.at("msg");
+    const std::string instrument_type = msg.at("instrument_type").get<std::string>();
+    const std::string asset = asset_name_of(msg.at("active_id"));
+    const std::int64_t commission = py_int(msg.at("commission").at("value"));
+    // The receive thread never waits for the clock: with no time known the
+    // entry has no key and is dropped.
+    const auto now = api.reply_slots().timesync().try_server_timestamp();
+    if (!now)
+        return;
+    api.reply_slots().subscribe_commission_changed_data[instrument_type][asset][*now] = commission;
+}
+
+void WebsocketClient::candles(const Json& frame)
+{
+    guarded([&] { api.reply_slots().candles().store(py_str(frame.at("request_id")), frame.at("msg").at("candles")); });
+}
+
+void WebsocketClient::top_assets_updated(const Json& frame)
+{
+    const Json& msg = frame.at("msg");
+    api.reply_slots().top_assets_updated_data[py_str(msg.at("instrument_type"))] = msg.at("data");
+}
+
+void WebsocketClient::traders_mood_changed(const Json& frame)
+{
+    const Json& msg = frame.at("msg");
+    api.reply_slots().traders_mood[msg.at("asset_id")] = msg.at("value");
+}
+
+void WebsocketClient::instrument_quotes_generated(const Json& frame)
+{
+    const Json& msg = frame.at("msg");
+    const std::string asset = asset_name_of(msg.at("active"));
+    const Json& expiration = msg.at("expiration");
+    const std::int64_t period = py_int(expiration.at("period"));
+    Json table = Json::object();
+    for (const Json& quote : msg.at("quotes")) {
+        const Json& ask = quote.at("price").at("ask");
+        Json percent = nullptr;
+        if (!ask.is_null()) {
+            const double value = py_float(ask);
+            // No payout can be derived from an ask of 0; the frame is dropped.
+            if (value == 0.0)
+                throw std::domain_error("quote with an ask of 0");
+            percent = ((100.0 - value) * 100.0) / value;
+        }
+        for (const Json& symbol : quote.at("symbols"))
+            guarded([&] { table[symbol.get<std::string>()] = percent; });
+    }
+    const Json& timestamp = expiration.at("timestamp");
+    ReplySlots& slots = api.reply_slots();
+    slots.instrument_quites_generated_timestamp[asset][period] = timestamp;
+    slots.instrument_quites_generated_data[asset][period] = std::move(table);
+    slots.instrument_quotes_generated_raw_data[asset][period] = frame;
+}
+
+void WebsocketClient::live_deal_all(const Json& frame)
+{
+    guarded([&] { api.reply_slots().live_deal_data_all[frame.at("name").get<std::string>()].push_front(frame.at("msg")); });
+}
+
+void WebsocketClient::live_deal(const Json& frame)
+{
+    const Json& msg = frame.at("msg");
+    const std::string asset = asset_name_of(msg.at("instrument_active_id"));
+    const Json& instrument_type = msg.at("instrument_type");
+    guarded([&] {
+        api.reply_slots().live_deal_data[frame.at("name").get<std::string>()][asset][instrument_type.get<std::string>()]
+            .push_front(msg);
+    });
+}
+
+} // namespace robo::brokerapi

@@ -1,0 +1,133 @@
+// Answers to order requests and reports of what happens to orders and
+// positions. Key forms matter: each slot is polled under the same form.
+#include "brokerapi/ReplySlots.h"
+#include "brokerapi/ws/Guarded.h"
+#include "brokerapi/ws/WebsocketClient.h"
+#include "brokerapi/ws/channels/PyConvert.h"
+#include "brokerapi/ws/objects/Game_betinfo_data.h"
+#include "brokerapi/ws/objects/ListInfoData.h"
+
+#include <stdexcept>
+
+namespace robo::brokerapi {
+
+namespace {
+
+Json error_record(const char* code, const Json& message)
+{
+    Json record = Json::object();
+    record["code"] = code;
+    record["message"] = message;
+    return record;
+}
+
+} // namespace
+
+void WebsocketClient::buy_complete(const Json&)
+{
+    // Nothing reads the legacy purchase answer, so nothing is kept of it.
+}
+
+void WebsocketClient::option(const Json& frame)
+{
+    api.buy_multi_option()[py_str(frame.at("request_id"))] = frame.at("msg");
+}
+
+void WebsocketClient::list_info_data(const Json& frame)
+{
+    const Json& items = frame.at("msg");
+    if (!items.is_array())
+        throw std::invalid_argument("listInfoData without a list");
+    ListInfoData& info = api.reply_slots().listinfodata();
+    for (const Json& item : items)
+        info.set(item.at("win"), item.at("game_state"), item.at("id"));
+}
+
+void WebsocketClient::socket_option(const Json& frame)
+{
+    ReplySlots& slots = api.reply_slots();
+    auto& slot = frame.at("name") == "socket-option-opened" ? slots.socket_option_opened : slots.socket_option_closed;
+    slot[frame.at("msg").at("id")] = frame;
+}
+
+void WebsocketClient::position_changed(const Json& frame)
+{
+    const Json& msg = frame.at("msg");
+    const bool portfolio = frame.at("microserviceName") == "portfolio";
+    const Json& source = msg.at("source");
+    std::int64_t order_id = 0;
+    if ((portfolio && source == "digital-options") || source == "trading")
+        order_id = py_int(msg.at("raw_event").at("order_ids").at(0));
+    else if (portfolio && source == "binary-options")
+        order_id = py_int(msg.at("external_id"));
+    else
+        return;
+    api.reply_slots().order_async[order_id]["position-changed"] = frame;
+}
+
+void WebsocketClient::option_opened(const Json& frame)
+{
+    api.reply_slots().order_async[py_int(frame.at("msg").at("option_id"))]["option-opened"] = frame;
+}
+
+void WebsocketClient::option_closed(const Json& frame)
+{
+    const Json& msg = frame.at("msg");
+    ReplySlots& slots = api.reply_slots();
+    slots.order_async[py_int(msg.at("option_id"))]["option-closed"] = frame;
+    if (frame.at("microserviceName") == "binary-options")
+        slots.order_binary[msg.at("option_id")] = msg;
+}
+
+void WebsocketClient::game_betinfo_result(const Json& frame)
+{
+    guarded([&] {
+        const Json& msg = frame.at("msg");
+        api.reply_slots().game_betinfo().store_answer(msg.at("isSuccessful"), msg);
+    });
+}
+
+void WebsocketClient::keyed_position_answer(const Json& frame)
+{
+    ReplySlots& slots = api.reply_slots();
+    const Json& name = frame.at("name");
+    auto& slot = name == "positions" ? slots.positions : name == "position" ? slots.position : slots.position_history_v2;
+    slot[frame.at("request_id")] = frame;
+}
+
+void WebsocketClient::position_closed(const Json& frame)
+{
+    ClientAnswers& answers = api.answers();
+    answers.close_position_data = frame;
+    answers.sold_digital_options_respond = frame;
+}
+
+void WebsocketClient::digital_option_placed(const Json& frame)
+{
+    const Json& msg = frame.at("msg");
+    const auto id = msg.find("id");
+    auto& placed = api.reply_slots().digital_option_placed_id;
+    if (id != msg.end() && !id->is_null()) {
+        const Json& request_id = frame.at("request_id");
+        api_dict_clean(placed);
+        placed.set(request_id, *id);
+    } else {
+        placed.set(frame.at("request_id"), error_record("error_place_digital_order", msg.at("message")));
+    }
+}
+
+void WebsocketClient::technical_indicators(const Json& frame)
+{
+    const Json& msg = frame.at("msg");
+    const auto indicators = msg.find("indicators");
+    auto& stored = api.reply_slots().technical_indicators;
+    if (indicators != msg.end() && !indicators->is_null()) {
+        const Json& request_id = frame.at("request_id");
+        api_dict_clean(stored);
+        stored.set(request_id, *indicators);
+    } else {
+        stored.set(frame.at("request_id"), error_record("no_technical_indicator_available", msg.at("message")));
+    }
+}
+
+} // namespace robo::brokerapi

@@ -1,0 +1,388 @@
+#include "FakeHost.h"
+
+#include "brokerapi/ws/objects/Candles.h"
+#include "brokerapi/ws/objects/Game_betinfo_data.h"
+#include "brokerapi/ws/objects/ListInfoData.h"
+#include "brokerapi/ws/objects/Profile.h"
+#include "brokerapi/ws/objects/TimeSync.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace robo::brokerapi::test {
+namespace {
+
+struct DispatchCase
+{
+    const char* label;
+    std::vector<const char*> frames;
+    std::function<void(FakeHost&)> check;
+    std::function<void(FakeHost&)> setup = [](FakeHost&) { };
+};
+
+void PrintTo(const DispatchCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class Dispatch : public ::testing::TestWithParam<DispatchCase>
+{
+};
+
+TEST_P(Dispatch, StoresWhatTheFramesSay)
+{
+    FakeHost host;
+    GetParam().setup(host);
+    for (const char* frame : GetParam().frames)
+        host.feed(frame);
+    EXPECT_FALSE(GlobalValue::instance().exclusion().handling());
+    GetParam().check(host);
+}
+
+std::string dumped(const std::optional<Json>& value)
+{
+    return value ? value->dump() : "absent";
+}
+
+const DispatchCase kSession[] = {
+    {"time_sync_keeps_milliseconds", {R"({"name":"timeSync","msg":1767614410123})"},
+     [](FakeHost& h) { EXPECT_EQ(h.slots.timesync().try_server_timestamp(), 1767614410.123); }},
+    {"profile_refused_changes_only_msg", {R"({"name":"profile","msg":false})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(dumped(h.slots.profile().msg()), "false");
+         EXPECT_EQ(dumped(h.slots.profile().balance()), "absent");
+         EXPECT_FALSE(GlobalValue::instance().balance_id());
+     }},
+    {"profile_first_practice_balance_wins",
+     {R"({"name":"profile","msg":{"balance":10,"balance_id":11,"balance_type":1,"balances":[{"id":11,"type":1},{"id":22,"type":4},{"id":33,"type":4}]}})",
+      R"({"name":"profile","msg":{"balances":[{"id":44,"type":4}]}})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(GlobalValue::instance().balance_id(), 22);
+         EXPECT_EQ(dumped(h.slots.profile().balance_id()), "11");
+         EXPECT_EQ(dumped(h.slots.profile().balances()), R"([{"id":44,"type":4}])");
+     }},
+    {"profile_without_balance_keeps_the_rest",
+     {R"({"name":"profile","msg":{"balance_id":5,"balance_type":4,"balances":[{"id":5,"type":1}]}})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(dumped(h.slots.profile().balance()), "absent");
+         EXPECT_EQ(dumped(h.slots.profile().balance_type()), "4");
+         EXPECT_FALSE(GlobalValue::instance().balance_id());
+     }},
+    {"profile_without_balances_stops_after_balance",
+     {R"({"name":"profile","msg":{"balance":3,"balance_id":5}})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(dumped(h.slots.profile().balance()), "3");
+         EXPECT_EQ(dumped(h.slots.profile().balance_id()), "absent");
+     }},
+    {"balance_changed_leaves_global_id",
+     {R"({"name":"balance-changed","msg":{"current_balance":{"amount":9.5,"id":7}}})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(dumped(h.slots.profile().balance()), "9.5");
+         EXPECT_EQ(dumped(h.slots.profile().balance_id()), "7");
+         EXPECT_EQ(dumped(h.slots.profile().balance_type()), "absent");
+         EXPECT_FALSE(GlobalValue::instance().balance_id());
+     }},
+    {"whole_answers_land_in_the_client",
+     {R"({"name":"balances","msg":[1]})", R"({"name":"instruments","msg":{"a":1}})",
+      R"({"name":"training-balance-reset","msg":{"isSuccessful":true}})", R"({"name":"result","msg":{"success":false}})",
+      R"({"name":"order-placed-temp","msg":{"id":31}})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(h.own.balances_raw.dump(), R"({"name":"balances","msg":[1]})");
+         EXPECT_EQ(h.own.instruments.dump(), R"({"a":1})");
+         EXPECT_EQ(h.own.training_balance_reset_request, true);
+         EXPECT_EQ(h.own.result, false);
+         EXPECT_EQ(h.own.buy_order_id, 31);
+     }},
+    {"alert_pairs_by_request_id_as_received",
+     {R"({"name":"alert","msg":{"id":7},"status":2000,"request_id":"5"})",
+      R"({"name":"alert","msg":{"err":1},"status":4000,"request_id":5})",
+      R"({"name":"alert","msg":{},"status":2000,"request_id":"6"})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(h.slots.alerts_user.at(Json("5")).dump(), "[true,7]");
+         EXPECT_EQ(h.slots.alerts_user.at(Json(5)).dump(), R"([false,{"err":1}])");
+         EXPECT_FALSE(h.slots.alerts_user.contains(Json("6")));
+     }},
+    {"alert_triggered_names_the_asset",
+     {R"({"name":"alert-triggered","msg":{"id":1,"active_id":1,"timestamp":2,"value":1.5}})",
+      R"({"name":"alert-triggered","msg":{"id":2,"active_id":999999,"timestamp":2,"value":1.5}})"},
+     [](FakeHost& h) {
+         ASSERT_EQ(h.slots.alerts_user_triggers.size(), 1u);
+         EXPECT_EQ(h.slots.alerts_user_triggers[0].dump(), R"({"id":1,"active":"EURUSD","timestamp":2,"value":1.5})");
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Session, Dispatch, ::testing::ValuesIn(kSession));
+
+const DispatchCase kOrders[] = {
+    {"option_keyed_by_request_id_text",
+     {R"({"name":"option","msg":{"id":1},"request_id":12})", R"({"name":"option","msg":{"id":2},"request_id":"13"})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(h.slots.buy_multi_option.at("12").dump(), R"({"id":1})");
+         EXPECT_EQ(h.slots.buy_multi_option.at("13").dump(), R"({"id":2})");
+     }},
+    {"positions_keyed_as_received",
+     {R"({"name":"positions","msg":1,"request_id":"7"})", R"({"name":"positions","msg":2,"request_id":7})",
+      R"({"name":"position","msg":3,"request_id":123})", R"({"name":"history-positions","msg":4,"request_id":"h"})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(h.slots.positions.size(), 2u);
+         EXPECT_EQ(h.slots.positions.at(Json(7))["msg"], 2);
+         EXPECT_EQ(h.slots.position.at(Json(123))["msg"], 3);
+         EXPECT_FALSE(h.slots.position.contains(Json("123")));
+         EXPECT_EQ(h.slots.position_history_v2.at(Json("h"))["msg"], 4);
+     }},
+    {"position_changed_key_rules",
+     {R"({"name":"position-changed","microserviceName":"portfolio","msg":{"source":"digital-options","raw_event":{"order_ids":[555,556]}}})",
+      R"({"name":"position-changed","microserviceName":"other","msg":{"source":"trading","raw_event":{"order_ids":["600"]}}})",
+      R"({"name":"position-changed","microserviceName":"portfolio","msg":{"source":"binary-options","external_id":"700"}})",
+      R"({"name":"position-changed","microserviceName":"portfolio","msg":{"source":"margin","external_id":800}})",
+      R"({"name":"position-changed","msg":{"source":"trading","raw_event":{"order_ids":[900]}}})",
+      R"({"name":"position-changed","microserviceName":"portfolio","msg":{"source":"digital-options","raw_event":{"order_ids":[]}}})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(h.slots.order_async.size(), 3u);
+         for (std::int64_t id : {555, 600, 700})
+             EXPECT_TRUE(h.slots.order_async.at(id).contains("position-changed")) << id;
+     }},
+    {"option_closed_binary_also_fills_order_binary",
+     {R"({"name":"option-closed","microserviceName":"binary-options","msg":{"option_id":"42"}})",
+      R"({"name":"option-closed","msg":{"option_id":43}})", R"({"name":"option-opened","msg":{"option_id":44.0}})"},
+     [](FakeHost& h) {
+         EXPECT_TRUE(h.slots.order_async.at(42).contains("option-closed"));
+         EXPECT_TRUE(h.slots.order_async.at(43).contains("option-closed"));
+         EXPECT_TRUE(h.slots.order_async.at(44).contains("option-opened"));
+         EXPECT_EQ(h.slots.order_binary.size(), 1u);
+         EXPECT_TRUE(h.slots.order_binary.contains(Json("42")));
+     }},
+    {"digital_placement_id_or_error_record",
+     {R"({"name":"digital-option-placed","msg":{"id":991},"request_id":"1"})",
+      R"({"name":"digital-option-placed","msg":{"id":null,"message":"no money"},"request_id":"2"})",
+      R"({"name":"digital-option-placed","msg":{},"request_id":"3"})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(h.slots.digital_option_placed_id.get(Json("1")), Json(991));
+         EXPECT_EQ(h.slots.digital_option_placed_id.get(Json("2"))->dump(),
+                   R"({"code":"error_place_digital_order","message":"no money"})");
+         EXPECT_FALSE(h.slots.digital_option_placed_id.contains(Json("3")));
+     }},
+    {"list_info_data_stops_at_a_bad_item",
+     {R"({"name":"listInfoData","msg":[{"win":"win","game_state":0,"id":1},{"win":"loose","game_state":1,"id":1},{"win":"x","id":2},{"win":"y","game_state":1,"id":3}]})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(h.slots.listinfodata().get(1).dump(), R"({"win":"loose","game_state":1})");
+         EXPECT_THROW(h.slots.listinfodata().get(3), KeyNotFoundError);
+     }},
+    {"betinfo_stored_together",
+     {R"({"name":"api_game_betinfo_result","msg":{"isSuccessful":false,"result":{}}})",
+      R"({"name":"api_game_betinfo_result","msg":{"result":{}}})"},
+     [](FakeHost& h) {
+         const auto [flag, body] = h.slots.game_betinfo().snapshot();
+         EXPECT_EQ(dumped(flag), "false");
+         EXPECT_EQ(body.dump(), R"({"isSuccessful":false,"result":{}})");
+     }},
+    {"position_closed_fills_both_slots", {R"({"name":"position-closed","msg":{"x":1}})"},
+     [](FakeHost& h) { EXPECT_EQ(h.own.close_position_data, h.own.sold_digital_options_respond); }},
+    {"socket_option_slots_keep_the_id_as_received",
+     {R"({"name":"socket-option-closed","msg":{"id":5,"win":"win"}})", R"({"name":"socket-option-opened","msg":{"id":"5"}})"},
+     [](FakeHost& h) {
+         EXPECT_TRUE(h.slots.socket_option_closed.contains(Json(5)));
+         EXPECT_TRUE(h.slots.socket_option_opened.contains(Json("5")));
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Orders, Dispatch, ::testing::ValuesIn(kOrders));
+
+void register_bound(FakeHost& h)
+{
+    h.slots.real_time_candles_maxdict_table["EURUSD"][1] = 3;
+    h.slots.real_time_candles_maxdict_table["EURUSD"][5] = 3;
+}
+
+const DispatchCase kMarket[] = {
+    {"candle_bound_keeps_newest",
+     {R"({"name":"candle-generated","msg":{"active_id":1,"size":1,"from":100}})",
+      R"({"name":"candle-generated","msg":{"active_id":1,"size":1,"from":160}})",
+      R"({"name":"candle-generated","msg":{"active_id":1,"size":1,"from":220}})",
+      R"({"name":"candle-generated","msg":{"active_id":1,"size":1,"from":280}})",
+      R"({"name":"candle-generated","msg":{"active_id":1,"size":1,"from":160,"close":9}})"},
+     [](FakeHost& h) {
+         const auto& candles = h.slots.real_time_candles.at("EURUSD").at(1);
+         ASSERT_EQ(candles.size(), 3u);
+         EXPECT_EQ(candles.begin()->first, 160);
+         EXPECT_EQ(candles.at(160)["close"], 9);
+         EXPECT_TRUE(h.slots.candle_generated_check.at("EURUSD").at(1));
+     },
+     register_bound},
+    {"candle_without_bound_is_dropped",
+     {R"({"name":"candle-generated","msg":{"active_id":1,"size":60,"from":100}})",
+      R"({"name":"candle-generated","msg":{"active_id":999999,"size":1,"from":100}})"},
+     [](FakeHost& h) {
+         EXPECT_FALSE(h.slots.real_time_candles.contains("EURUSD"));
+         EXPECT_FALSE(h.slots.candle_generated_check.contains("EURUSD"));
+     },
+     register_bound},
+    {"all_sizes_completed_and_unbound_size_dropped",
+     {R"({"name":"candles-generated","msg":{"active_id":1,"at":7,"ask":1.1,"bid":1.0,"value":1.05,"candles":{"1":{"from":100,"close":0},"60":{"from":60},"5":{"from":95}}}})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(h.slots.real_time_candles.at("EURUSD").at(1).at(100).dump(),
+                   R"({"from":100,"close":1.05,"active_id":1,"at":7,"ask":1.1,"bid":1.0,"size":1})");
+         EXPECT_TRUE(h.slots.real_time_candles.at("EURUSD").at(5).contains(95));
+         EXPECT_FALSE(h.slots.real_time_candles.at("EURUSD").contains(60));
+         EXPECT_TRUE(h.slots.candle_generated_all_size_check.at("EURUSD"));
+     },
+     register_bound},
+    {"quotes_become_profit_percent",
+     {R"({"name":"instrument-quotes-generated","msg":{"active":1,"expiration":{"period":300,"timestamp":9},"quotes":[{"price":{"ask":80},"symbols":["A","B"]},{"price":{"ask":null},"symbols":["C",[1]]},{"price":{"ask":"50"},"symbols":["D"]}]}})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(h.slots.instrument_quites_generated_data.at("EURUSD").at(300).dump(),
+                   R"({"A":25.0,"B":25.0,"C":null,"D":100.0})");
+         EXPECT_EQ(h.slots.instrument_quites_generated_timestamp.at("EURUSD").at(300), 9);
+         EXPECT_EQ(h.slots.instrument_quotes_generated_raw_data.at("EURUSD").at(300)["name"], "instrument-quotes-generated");
+     }},
+    {"quote_with_ask_zero_stores_nothing",
+     {R"({"name":"instrument-quotes-generated","msg":{"active":1,"expiration":{"period":300,"timestamp":9},"quotes":[{"price":{"ask":80},"symbols":["A"]},{"price":{"ask":0},"symbols":["B"]}]}})"},
+     [](FakeHost& h) {
+         EXPECT_FALSE(h.slots.instrument_quites_generated_data.contains("EURUSD"));
+         EXPECT_FALSE(h.slots.instrument_quites_generated_timestamp.contains("EURUSD"));
+     }},
+    {"candles_keyed_by_request_id_text",
+     {R"({"name":"candles","msg":{"candles":[]},"request_id":42})", R"({"name":"candles","msg":{},"request_id":"43"})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(dumped(h.slots.candles().get("42")), "[]");
+         EXPECT_EQ(dumped(h.slots.candles().get("43")), "absent");
+     }},
+    {"commission_keyed_by_server_seconds",
+     {R"({"name":"timeSync","msg":1500})",
+      R"({"name":"commission-changed","msg":{"instrument_type":"forex","active_id":76,"commission":{"value":2.7}}})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(h.slots.subscribe_commission_changed_data.at("forex").at("EURUSD-OTC").at(1.5), 2);
+     }},
+    {"commission_without_clock_is_dropped_without_waiting",
+     {R"({"name":"commission-changed","msg":{"instrument_type":"forex","active_id":76,"commission":{"value":2}}})"},
+     [](FakeHost& h) { EXPECT_FALSE(h.slots.subscribe_commission_changed_data.contains("forex")); },
+     [](FakeHost& h) { h.slots.timesync().set_server_timestamp(std::nullopt); }},
+    {"live_deals_newest_first",
+     {R"({"name":"live-deal-digital-option","msg":1})", R"({"name":"live-deal-digital-option","msg":2})",
+      R"({"name":"live-deal","msg":{"instrument_active_id":1,"instrument_type":"turbo","n":1}})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(h.slots.live_deal_data_all.at("live-deal-digital-option").front(), 2);
+         EXPECT_EQ(h.slots.live_deal_data.at("live-deal").at("EURUSD").at("turbo").size(), 1u);
+     }},
+    {"indicators_or_error_record",
+     {R"({"name":"technical-indicators","msg":{"indicators":[1]},"request_id":"a"})",
+      R"({"name":"technical-indicators","msg":{"indicators":null,"message":"none"},"request_id":"b"})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(h.slots.technical_indicators.get(Json("a"))->dump(), "[1]");
+         EXPECT_EQ(h.slots.technical_indicators.get(Json("b"))->dump(),
+                   R"({"code":"no_technical_indicator_available","message":"none"})");
+     }},
+    {"mood_and_top_assets",
+     {R"({"name":"traders-mood-changed","msg":{"asset_id":1,"value":0.6}})",
+      R"({"name":"top-assets-updated","msg":{"instrument_type":"digital-option","data":[1]}})"},
+     [](FakeHost& h) {
+         EXPECT_EQ(h.slots.traders_mood.at(Json(1)), 0.6);
+         EXPECT_EQ(h.slots.top_assets_updated_data.at("digital-option").dump(), "[1]");
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Market, Dispatch, ::testing::ValuesIn(kMarket));
+
+// Frames that must be dropped without a crash and without touching a slot.
+class BadFrame : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(BadFrame, IsDroppedAndTheNextFrameStillWorks)
+{
+    FakeHost host;
+    host.feed(GetParam());
+    host.feed(R"({"name":"timeSync","msg":2000})");
+    EXPECT_FALSE(GlobalValue::instance().exclusion().handling());
+    EXPECT_EQ(host.slots.timesync().try_server_timestamp(), 2.0);
+    EXPECT_TRUE(host.slots.order_async.empty());
+    EXPECT_TRUE(host.slots.buy_multi_option.empty());
+    EXPECT_TRUE(host.slots.real_time_candles.empty());
+    EXPECT_TRUE(host.own.balances_raw.is_null());
+    EXPECT_TRUE(host.sender.sent.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dispatch, BadFrame,
+    ::testing::Values("not json", "", "[1,2]", "null", R"({"msg":1})", R"({"name":7,"msg":1})", R"({"name":"","msg":1})",
+                      R"({"name":"unknown","msg":1})", R"({"name":"timeSync","msg":"soon"})", R"({"name":"instruments"})",
+                      R"({"name":"option","msg":{}})", R"({"name":"profile"})", R"({"name":"profile","msg":null})",
+                      R"({"name":"candle-generated","msg":null})", R"({"name":"candle-generated","msg":{"active_id":"1","size":1,"from":1}})",
+                      R"({"name":"candles-generated","msg":{"active_id":1,"candles":[1]}})",
+                      R"({"name":"position-changed","microserviceName":"portfolio","msg":{"source":"digital-options","raw_event":{"order_ids":[1.5e300]}}})",
+                      R"({"name":"option-opened","msg":{"option_id":"x"}})", R"({"name":"listInfoData","msg":{"win":1}})",
+                      R"({"name":"heartbeat","msg":null})", R"({"name":"heartbeat","msg":"7.9"})",
+                      R"({"name":"instrument-quotes-generated","msg":{"active":1,"expiration":{"period":300},"quotes":[]}})",
+                      R"({"name":"alert","msg":{"id":1},"status":2000})"));
+
+TEST(DispatchHeartbeat, AnswersWithoutWaitingForItsOwnHandlingOrTheSlotLock)
+{
+    FakeHost host;
+    host.feed(R"({"name":"timeSync","msg":1767614410123})");
+    bool slot_lock_free = false;
+    struct Probe : FakeChannelApi
+    {
+        std::function<void()> on_send;
+        void send_websocket_request(const std::string& n, const Json& m, const Json& r, bool f) override
+        {
+            on_send();
+            FakeChannelApi::send_websocket_request(n, m, r, f);
+        }
+    };
+    Probe probe;
+    probe.clock.set_server_timestamp(1767614410123.0);
+    probe.on_send = [&] {
+        slot_lock_free = host.slots.mutex().try_lock();
+        if (slot_lock_free)
+            host.slots.mutex().unlock();
+        EXPECT_TRUE(GlobalValue::instance().exclusion().handling());
+    };
+    struct ProbeHost : FakeHost
+    {
+        channels::ChannelApi* api = nullptr;
+        channels::ChannelApi& channel_api() override { return *api; }
+    } probe_host;
+    probe_host.api = &probe;
+    probe_host.feed(R"({"name":"heartbeat","msg":7.9})");
+    ASSERT_EQ(probe.sent.size(), 1u);
+    EXPECT_FALSE(probe.sent[0].no_force_send);
+    EXPECT_EQ(probe.sent[0].msg.dump(), R"({"msg":{"heartbeatTime":7,"userTime":1767614410123}})");
+    EXPECT_TRUE(slot_lock_free);
+}
+
+TEST(DispatchHeartbeat, GoesUnansweredWhileNoServerTimeIsKnown)
+{
+    FakeHost host;
+    host.sender.clock.set_server_timestamp(std::nullopt);
+    host.feed(R"({"name":"heartbeat","msg":7})");
+    EXPECT_TRUE(host.sender.sent.empty());
+}
+
+TEST(DispatchHelpers, RequestIdMapIsTrimmedOneEntryPastFiveThousand)
+{
+    InsertionOrderedMap<Json, Json> map;
+    for (int i = 0; i < 5000; ++i)
+        map.set(i, i);
+    WebsocketClient::api_dict_clean(map);
+    EXPECT_EQ(map.size(), 5000u);
+    map.set(5000, 5000);
+    WebsocketClient::api_dict_clean(map);
+    EXPECT_EQ(map.size(), 5000u);
+    EXPECT_FALSE(map.contains(0));
+    EXPECT_TRUE(map.contains(1));
+}
+
+TEST(DispatchHelpers, ErrorThenCloseLeavesTheReasonAndConnectZero)
+{
+    GlobalValue::instance().reset_for_tests();
+    WebsocketClient::on_open();
+    EXPECT_EQ(GlobalValue::instance().check_websocket_if_connect(), 1);
+    WebsocketClient::on_error("boom");
+    EXPECT_EQ(GlobalValue::instance().check_websocket_if_connect(), 1);
+    WebsocketClient::on_close();
+    EXPECT_TRUE(GlobalValue::instance().check_websocket_if_error());
+    EXPECT_EQ(GlobalValue::instance().websocket_error_reason(), "boom");
+    EXPECT_EQ(GlobalValue::instance().check_websocket_if_connect(), 0);
+}
+
+} // namespace
+} // namespace robo::brokerapi::test
