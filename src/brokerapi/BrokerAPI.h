@@ -7,6 +7,8 @@
 #include "brokerapi/StatusPair.h"
 #include "brokerapi/http/AccountResources.h"
 #include "brokerapi/http/AuthResources.h"
+#include "brokerapi/ws/WebsocketClientHost.h"
+#include "brokerapi/ws/channels/ChannelApi.h"
 
 #include <chrono>
 #include <map>
@@ -31,7 +33,7 @@ struct BrokerTimeouts
 
 // The broker client: one object per connection attempt, with its HTTP session
 // and at most one WebSocket connection and receive thread at a time.
-class BrokerAPI
+class BrokerAPI final : public channels::ChannelApi, public WebsocketClientHost
 {
 public:
     // `hosts.broker` replaces `host` when `host` is empty. Opens nothing.
@@ -48,6 +50,7 @@ public:
     const std::string username;
     std::optional<std::string> token_login2fa;
     std::optional<std::string> token_sms;
+
     BrokerTimeouts timeouts;
 
     HttpSession& session() { return *m_session; }
@@ -71,7 +74,7 @@ public:
     // the wait for the exclusion runs out (nothing written) or the write fails;
     // both markers are clear again either way.
     void send_websocket_request(const std::string& name, const Json& msg, const Json& request_id = Json(""),
-                                bool no_force_send = true);
+                                bool no_force_send = true) override;
 
     // --- connection and login ----------------------------------------------
     void set_session(const std::map<std::string, std::string>& cookies, const HeaderList& headers);
@@ -95,14 +98,22 @@ public:
     static std::size_t exit_logout_count();
 
     // --- reply slots -------------------------------------------------------
-    ReplySlots& slots() { return ReplySlots::shared(); }
-    ClientAnswers& answers() { return m_answers; }        // under slots().mutex()
-    std::unique_lock<std::mutex> lock_slots() { return std::unique_lock<std::mutex>(slots().mutex()); }
-    TimeSync& timesync() { return slots().timesync(); }
-    Profile& profile() { return slots().profile(); }
+    // Not named slots(): that word is a Qt macro.
+    ReplySlots& reply_slots() override { return ReplySlots::shared(); }
+    ClientAnswers& answers() override { return m_answers; } // under slots().mutex()
+    std::unique_lock<std::mutex> lock_slots() { return std::unique_lock<std::mutex>(reply_slots().mutex()); }
+    TimeSync& timesync() override { return reply_slots().timesync(); }
+    Profile& profile() { return reply_slots().profile(); }
     // This client's own order map once it has one, else the shared one (under the lock).
-    std::map<std::string, Json>& buy_multi_option();
+    std::map<std::string, Json>& buy_multi_option() override;
     void give_own_buy_multi_option();                     // under the lock
+
+    // --- what the channels and the receive side need -----------------------
+    std::optional<std::int64_t> balance_id() const override;
+    std::optional<std::int64_t> active_id_of(const std::string& asset) const override;
+    // Takes the slot lock itself: never call it while holding that lock.
+    bool holds_answer(channels::AwaitedSlot slot, const Json& request_id) const override;
+    channels::ChannelApi& channel_api() override { return *this; }
 
     // --- request factory: HTTP resources ----------------------------------
     http::Logout logout() { return http::Logout(*this); }
@@ -134,11 +145,18 @@ public:
     void get_digital_underlying();
 
 private:
-    const std::string m_password; // sent with the login request only, never written anywhere
-    std::unique_ptr<HttpSession> m_session;
-    std::unique_ptr<WebsocketClient> m_websocketClient;
-    ClientAnswers m_answers;
+    enum class SsidAnswer { accepted, refused, no_answer };
 
+    const std::string m_password; // sent with the login request only, never written anywhere
+    std::shared_ptr<HttpSession> m_session; // shared with the exit-time logouts
+    std::unique_ptr<WebsocketClient> m_websocketClient;
+    std::unique_ptr<WssConnection> m_wss;
+    ClientAnswers m_answers;
+    std::string m_loginFailure; // why the last get_ssid() had no answer
+
+    SsidAnswer authenticate();
+    StatusPair refuse_and_close(std::optional<std::string> reason);
+    void close_quietly();
     void register_exit_logout();
     bool wait_for_clock();
 };

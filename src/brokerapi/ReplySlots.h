@@ -78,6 +78,8 @@ public:
     RidMap alerts_user;                                  // request id -> [ok, value] (null = preset)
     std::vector<Json> alerts_user_triggers;
     nested_dict<std::deque<Json>, std::string> live_deal_data_all; // newest first
+    // "live-deal": frame name -> asset name -> instrument type -> msgs, newest first.
+    nested_dict<std::deque<Json>, std::string, std::string, std::string> live_deal_data;
 
     // Back to the values of a fresh process (tests).
     void reset_for_tests();

@@ -326,19 +326,34 @@ void WssConnection::start()
 
 void WssConnection::send_text(std::string text, std::chrono::milliseconds bound)
 {
-    if (!m_impl->open.load())
-        throw std::runtime_error("Websocket connection closed.");
+    wait_written(queue_text(std::move(text)), bound);
+}
+
+WssConnection::QueuedFrame WssConnection::queue_text(std::string text)
+{
     auto pending = std::make_shared<Impl::Pending>();
     pending->text = std::move(text);
-    auto done = pending->done.get_future();
+    QueuedFrame frame{pending->done.get_future().share(), [weak = std::weak_ptr<Impl::Pending>(pending)] {
+                          if (auto alive = weak.lock())
+                              alive->cancelled.store(true);
+                      }};
+    if (!m_impl->open.load()) {
+        pending->done.set_exception(std::make_exception_ptr(std::runtime_error("Websocket connection closed.")));
+        return frame;
+    }
     net::post(m_impl->ioc, [impl = m_impl, pending] { impl->enqueue(pending); });
-    if (on_receive_thread())
+    return frame;
+}
+
+void WssConnection::wait_written(const QueuedFrame& frame, std::chrono::milliseconds bound)
+{
+    if (on_receive_thread() && frame.written.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return; // the receive thread cannot wait for its own writes
-    if (done.wait_for(bound) != std::future_status::ready) {
-        pending->cancelled.store(true);
+    if (frame.written.wait_for(bound) != std::future_status::ready) {
+        frame.cancel();
         throw std::runtime_error("WebSocket write timed out");
     }
-    done.get();
+    frame.written.get();
 }
 
 void WssConnection::close(std::chrono::milliseconds bound)

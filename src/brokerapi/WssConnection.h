@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,18 @@ public:
     // throws std::runtime_error when the connection is not open or the write
     // fails or times out.
     void send_text(std::string text, std::chrono::milliseconds bound = std::chrono::seconds(10));
+
+    // A frame handed to the queue: `written` completes when it is written, or
+    // holds the error (already when the connection is not open).
+    struct QueuedFrame
+    {
+        std::shared_future<void> written;
+        std::function<void()> cancel; // a frame still queued is then never written
+    };
+    QueuedFrame queue_text(std::string text);
+    // Waits (bounded) for a queued frame unless called on the receive thread;
+    // rethrows its error.
+    void wait_written(const QueuedFrame& frame, std::chrono::milliseconds bound);
 
     // Closes the connection and waits (bounded) for the receive thread to end.
     // Called on the receive thread itself it only starts the close.

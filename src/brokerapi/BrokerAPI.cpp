@@ -1,0 +1,426 @@
+#include "brokerapi/BrokerAPI.h"
+
+#include "brokerapi/Constants.h"
+#include "brokerapi/FrameText.h"
+#include "brokerapi/GlobalValue.h"
+#include "brokerapi/WssConnection.h"
+#include "brokerapi/ws/WebsocketClient.h"
+#include "brokerapi/ws/channels/PyConvert.h"
+#include "brokerapi/ws/channels/SessionRequests.h"
+#include "brokerapi/ws/objects/Profile.h"
+#include "brokerapi/ws/objects/TimeSync.h"
+#include "util/Clock.h"
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace robo::brokerapi {
+
+namespace {
+
+constexpr const char* kCaFile = "cacert.pem";
+constexpr auto kPollStep = std::chrono::milliseconds(5);
+constexpr auto kClockPollStep = std::chrono::milliseconds(200);
+
+std::string pick_host(const std::string& host, const BrokerHosts& hosts)
+{
+    return host.empty() ? hosts.broker : host;
+}
+
+BrokerHosts with_broker(BrokerHosts hosts, const std::string& host)
+{
+    hosts.broker = pick_host(host, hosts);
+    return hosts;
+}
+
+// Polls `done` through the clock seam until it holds or `bound` runs out.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bound, std::chrono::milliseconds step)
+{
+    auto& clock = Clock::instance();
+    const auto deadline = clock.steady_now() + bound;
+    while (true) {
+        try {
+            if (done())
+                return true;
+        } catch (...) {
+            // A read that fails is tried again at the next step.
+        }
+        if (clock.steady_now() >= deadline)
+            return false;
+        clock.sleep_for(step);
+    }
+}
+
+std::optional<std::string> json_token(const HttpResponse& response)
+{
+    Json body = response.json();
+    if (!body.is_object())
+        throw std::runtime_error("the two-factor reply is not a JSON object");
+    auto found = body.find("token");
+    if (found == body.end() || found->is_null())
+        return std::nullopt;
+    return found->is_string() ? found->get<std::string>() : found->dump();
+}
+
+struct ExitLogouts
+{
+    std::mutex mutex;
+    std::vector<std::function<void()>> actions;
+};
+
+ExitLogouts& exit_logouts()
+{
+    static ExitLogouts logouts;
+    return logouts;
+}
+
+} // namespace
+
+BrokerAPI::BrokerAPI(std::string host_, std::string username_, std::string password, BrokerHosts hosts_)
+    : https_url("https://" + pick_host(host_, hosts_) + "/api"),
+      wss_url("wss://" + pick_host(host_, hosts_) + "/echo/websocket"),
+      host(pick_host(host_, hosts_)),
+      hosts(with_broker(std::move(hosts_), host_)),
+      username(std::move(username_)),
+      m_password(std::move(password)),
+      m_session(std::make_shared<HttpSession>(std::vector<std::string>{hosts.broker, hosts.auth, hosts.event}, kCaFile))
+{
+}
+
+BrokerAPI::~BrokerAPI()
+{
+    close_quietly();
+    m_wss.reset(); // its callbacks point at the receive side: end it first
+    m_websocketClient.reset();
+}
+
+// --- sending ---------------------------------------------------------------
+
+std::string BrokerAPI::prepare_http_url(const http::Resource& resource) const
+{
+    return https_url + "/" + resource.url();
+}
+
+HttpResponse BrokerAPI::send_http_request(const http::Resource& resource, const std::string& method,
+                                          const HttpBody& data, const FormFields& params, const HeaderList& headers)
+{
+    if (host.empty())
+        throw TransportError("the broker host is not configured (corretora in Servidores.ini)");
+    HttpResponse response = m_session->request(method, prepare_http_url(resource), data, params, headers);
+    if (response.status >= 400 && response.status <= 599)
+        throw HttpError(response.status);
+    return response;
+}
+
+HttpResponse BrokerAPI::send_http_request_v2(const std::string& url, const std::string& method, const HttpBody& data,
+                                             const FormFields& params, const HeaderList& headers)
+{
+    if (url.rfind("https:///", 0) == 0)
+        throw TransportError("the host of " + url + " is not configured (Servidores.ini)");
+    return m_session->request(method, url, data, params, headers);
+}
+
+WssConnection& BrokerAPI::websocket()
+{
+    if (!m_wss)
+        throw std::logic_error("no WebSocket connection was opened");
+    return *m_wss;
+}
+
+void BrokerAPI::send_websocket_request(const std::string& name, const Json& msg, const Json& request_id,
+                                       bool no_force_send)
+{
+    const std::string text = broker_frame_text(name, msg, request_id);
+    auto& exclusion = GlobalValue::instance().exclusion();
+    if (no_force_send) {
+        if (!exclusion.acquire_write(timeouts.send))
+            throw std::runtime_error("timed out waiting to send \"" + name + "\"");
+    } else {
+        exclusion.force_write();
+    }
+    WssConnection::QueuedFrame queued;
+    WssConnection* connection = nullptr;
+    {
+        // The marker covers handing the frame to the connection's queue; the
+        // queue writes in order on the receive thread, so frames never mix.
+        struct Release
+        {
+            SendExclusion& exclusion;
+            ~Release() { exclusion.release_write(); }
+        } release{exclusion};
+        connection = &websocket();
+        queued = connection->queue_text(text);
+    }
+    connection->wait_written(queued, timeouts.send);
+}
+
+// --- connection and login --------------------------------------------------
+
+void BrokerAPI::set_session(const std::map<std::string, std::string>& cookies, const HeaderList& headers)
+{
+    m_session->merge_headers(headers);
+    m_session->drop_session_cookies();
+    for (const auto& [name, value] : cookies)
+        m_session->set_cookie(name, value);
+}
+
+StatusPair BrokerAPI::start_websocket()
+{
+    auto& global = GlobalValue::instance();
+    global.reset_connection_flags();
+    if (host.empty())
+        return StatusPair::failure("The broker host is not configured: set corretora in Servidores.ini [SERVIDORES].");
+
+    m_wss.reset();
+    m_websocketClient = std::make_unique<WebsocketClient>(*this);
+    WebsocketClient* receiver = m_websocketClient.get();
+    WssCallbacks callbacks{
+        [] { WebsocketClient::on_open(); },
+        [receiver](const std::string& text) { receiver->on_message(text); },
+        [](const std::string& error) { WebsocketClient::on_error(error); },
+        [] { WebsocketClient::on_close(); },
+    };
+    m_wss = std::make_unique<WssConnection>(wss_url, std::move(callbacks), kCaFile);
+    m_wss->start();
+
+    std::optional<StatusPair> outcome;
+    wait_until(
+        [&] {
+            if (global.check_websocket_if_error())
+                outcome = StatusPair::failure(global.websocket_error_reason());
+            else if (global.check_websocket_if_connect() == 0)
+                outcome = StatusPair::failure("Websocket connection closed.");
+            else if (global.check_websocket_if_connect() == 1)
+                outcome = StatusPair::success();
+            return outcome.has_value();
+        },
+        timeouts.open, kPollStep);
+    return outcome.value_or(StatusPair::failure("The WebSocket connection did not open in time."));
+}
+
+void BrokerAPI::setTokenSMS(const HttpResponse& response)
+{
+    token_sms = json_token(response);
+}
+
+void BrokerAPI::setToken2FA(const HttpResponse& response)
+{
+    token_login2fa = json_token(response);
+}
+
+std::optional<HttpResponse> BrokerAPI::get_ssid()
+{
+    m_loginFailure.clear();
+    if (hosts.auth.empty()) {
+        m_loginFailure = "The authentication host is not configured: set autenticacao in Servidores.ini [SERVIDORES].";
+        return std::nullopt;
+    }
+    try {
+        if (!token_login2fa)
+            return login()(username, m_password);
+        return login_2fa()(username, m_password, *token_login2fa);
+    } catch (const std::exception& e) {
+        m_loginFailure = std::string("The login request got no answer: ") + e.what();
+        return std::nullopt;
+    }
+}
+
+BrokerAPI::SsidAnswer BrokerAPI::authenticate()
+{
+    auto ssid = GlobalValue::instance().SSID(username);
+    {
+        auto lock = lock_slots();
+        profile().set_msg(std::nullopt);
+    }
+    try {
+        channels::Ssid(*this)(ssid.value_or(""));
+    } catch (const std::exception&) {
+        return SsidAnswer::no_answer;
+    }
+    std::optional<Json> msg;
+    wait_until(
+        [&] {
+            auto lock = lock_slots();
+            msg = profile().msg();
+            return msg.has_value();
+        },
+        timeouts.ssid, kPollStep);
+    if (!msg)
+        return SsidAnswer::no_answer;
+    return (msg->is_boolean() && !msg->get<bool>()) ? SsidAnswer::refused : SsidAnswer::accepted;
+}
+
+bool BrokerAPI::send_ssid()
+{
+    return authenticate() == SsidAnswer::accepted;
+}
+
+StatusPair BrokerAPI::refuse_and_close(std::optional<std::string> reason)
+{
+    close_quietly();
+    return StatusPair::failure(std::move(reason));
+}
+
+StatusPair BrokerAPI::connect()
+{
+    std::lock_guard connection(connection_lock());
+    auto& global = GlobalValue::instance();
+    global.exclusion().clear();
+    global.bind_account(username);
+    close_quietly();
+    if (auto opened = start_websocket(); !opened.ok)
+        return refuse_and_close(opened.reason);
+
+    const bool hadSession = global.SSID(username).has_value();
+    if (!hadSession || authenticate() != SsidAnswer::accepted) {
+        auto response = get_ssid();
+        if (!response)
+            return refuse_and_close(m_loginFailure);
+        auto cookie = response->cookie("ssid");
+        if (!cookie)
+            return refuse_and_close(response->body);
+        global.set_SSID(username, *cookie);
+        register_exit_logout();
+        if (hadSession) {
+            close_quietly();
+            if (auto reopened = start_websocket(); !reopened.ok)
+                return refuse_and_close(reopened.reason);
+        }
+        // A session id the broker refuses right after it issued it cannot
+        // make a working connection; no answer at all is left to the clock.
+        if (authenticate() == SsidAnswer::refused)
+            return refuse_and_close("The broker refused the new session id.");
+    }
+
+    m_session->set_cookie("ssid", *global.SSID(username));
+    if (!wait_for_clock())
+        return refuse_and_close("The broker's clock (timeSync) did not arrive in time.");
+    return StatusPair::success();
+}
+
+bool BrokerAPI::wait_for_clock()
+{
+    {
+        auto lock = lock_slots();
+        timesync().set_server_timestamp(std::nullopt);
+    }
+    return wait_until(
+        [&] {
+            auto lock = lock_slots();
+            return timesync().try_server_timestamp().has_value();
+        },
+        timeouts.clock, kClockPollStep);
+}
+
+StatusPair BrokerAPI::connect2fa(const Json& sms_code)
+{
+    HttpResponse response = verify_2fa()(sms_code, token_sms ? Json(*token_sms) : Json());
+    Json body = response.json();
+    if (!body.is_object())
+        throw std::runtime_error("the verification reply is not a JSON object");
+    if (body.value("code", Json()) != Json("success")) {
+        auto message = body.find("message");
+        if (message == body.end() || message->is_null())
+            return StatusPair::failure(std::nullopt);
+        return StatusPair::failure(message->is_string() ? message->get<std::string>() : message->dump());
+    }
+    setToken2FA(response);
+    if (!token_login2fa)
+        return StatusPair::failure(std::nullopt);
+    return StatusPair::success();
+}
+
+void BrokerAPI::close()
+{
+    websocket().close();
+}
+
+void BrokerAPI::close_quietly()
+{
+    try {
+        if (m_wss)
+            m_wss->close();
+    } catch (...) {
+        // Nothing to close is as good as closed.
+    }
+}
+
+bool BrokerAPI::websocket_alive() const
+{
+    if (!m_wss)
+        throw std::logic_error("no WebSocket connection was opened");
+    return m_wss->running();
+}
+
+std::recursive_mutex& BrokerAPI::connection_lock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+void BrokerAPI::register_exit_logout()
+{
+    // The logout keeps this client's HTTP session (and so its "ssid" cookie),
+    // not the client object, which may be gone by the time it runs.
+    std::string address = "https://" + hosts.auth + "/api/v1.0/logout";
+    auto& logouts = exit_logouts();
+    std::lock_guard lock(logouts.mutex);
+    logouts.actions.emplace_back([session = m_session, address] { session->request("POST", address); });
+}
+
+void BrokerAPI::run_exit_logouts()
+{
+    std::vector<std::function<void()>> actions;
+    {
+        auto& logouts = exit_logouts();
+        std::lock_guard lock(logouts.mutex);
+        actions.swap(logouts.actions);
+    }
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+        try {
+            (*it)();
+        } catch (...) {
+            // A failed logout does not stop the others.
+        }
+    }
+}
+
+std::size_t BrokerAPI::exit_logout_count()
+{
+    auto& logouts = exit_logouts();
+    std::lock_guard lock(logouts.mutex);
+    return logouts.actions.size();
+}
+
+// --- reply slots and the channels' needs -----------------------------------
+
+std::map<std::string, Json>& BrokerAPI::buy_multi_option()
+{
+    return m_answers.own_buy_multi_option ? *m_answers.own_buy_multi_option : reply_slots().buy_multi_option;
+}
+
+void BrokerAPI::give_own_buy_multi_option()
+{
+    m_answers.own_buy_multi_option.emplace();
+}
+
+std::optional<std::int64_t> BrokerAPI::balance_id() const
+{
+    return GlobalValue::instance().balance_id();
+}
+
+std::optional<std::int64_t> BrokerAPI::active_id_of(const std::string& asset) const
+{
+    return active_id(asset);
+}
+
+bool BrokerAPI::holds_answer(channels::AwaitedSlot slot, const Json& request_id) const
+{
+    auto& shared = ReplySlots::shared();
+    std::lock_guard lock(shared.mutex());
+    return slot == channels::AwaitedSlot::digital_option_placed_id ? shared.digital_option_placed_id.contains(request_id)
+                                                                    : shared.technical_indicators.contains(request_id);
+}
+
+} // namespace robo::brokerapi

@@ -1,0 +1,79 @@
+#include "brokerapi/http/AuthResources.h"
+
+#include "brokerapi/BrokerAPI.h"
+#include "brokerapi/ws/channels/PyConvert.h"
+
+namespace robo::brokerapi::http {
+
+namespace {
+
+std::string login_address(const BrokerAPI& api)
+{
+    return "https://" + api.hosts.auth + "/api/v2/login";
+}
+
+std::string two_factor_address(const BrokerAPI& api)
+{
+    return "https://" + api.hosts.auth + "/api/v2/verify/2fa";
+}
+
+} // namespace
+
+const std::string Loginv2::kUrl = std::string(Login::kUrl) + "/v2";
+
+HeaderList two_factor_headers(const std::string& broker_host)
+{
+    return {
+        {"Accept", "application/json"},
+        {"Content-Type", "application/json"},
+        {"Referer", "https://" + broker_host + "/en/login"},
+        {"Sec-Fetch-Mode", "cors"},
+        {"User-Agent", "Mozilla/5.0 (Windows NT 6.3; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                       "Chrome/77.0.3865.90 Safari/537.36"},
+    };
+}
+
+HttpResponse Login::operator()(const std::string& username, const std::string& password) const
+{
+    return api().send_http_request_v2(login_address(api()), "POST",
+                                      FormFields{{"identifier", username}, {"password", password}});
+}
+
+HttpResponse Login2FA::operator()(const std::string& username, const std::string& password,
+                                  const std::string& token_login) const
+{
+    return api().send_http_request_v2(login_address(api()), "POST",
+                                      FormFields{{"identifier", username}, {"password", password}, {"token", token_login}});
+}
+
+HttpResponse Logout::operator()() const
+{
+    return api().send_http_request_v2("https://" + api().hosts.auth + "/api/v1.0/logout", "POST");
+}
+
+HttpResponse SMS_Sender::operator()(const Json& token_reason) const
+{
+    Json body = Json::object();
+    body["method"] = "sms";
+    body["token"] = token_reason;
+    return api().send_http_request_v2(two_factor_address(api()), "POST", py_json_dumps(body), {},
+                                      two_factor_headers(api().host));
+}
+
+HttpResponse Verify::operator()(const Json& sms_received, const Json& token_sms) const
+{
+    Json body = Json::object();
+    body["code"] = py_str(sms_received);
+    body["token"] = token_sms;
+    return api().send_http_request_v2(two_factor_address(api()), "POST", py_json_dumps(body), {},
+                                      two_factor_headers(api().host));
+}
+
+HttpResponse Events::operator()(const std::string& method, const HttpBody& data, const HeaderList&) const
+{
+    // The caller's headers are not sent: the event request carries method,
+    // address and body only.
+    return api().send_http_request_v2("https://" + api().hosts.event + "/api/v1/events", method, data);
+}
+
+} // namespace robo::brokerapi::http
