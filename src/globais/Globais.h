@@ -5,6 +5,7 @@
 #include "gerenciamento/Soros.h"
 #include "gerenciamento/sorosgale.h"
 #include "gerenciamento/sorosgalev3.h"
+#include "globais/DadosRobot.h"
 #include "globais/MarketCaches.h"
 #include "globais/Shared.h"
 #include "globais/SignalSchedule.h"
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace robo {
@@ -37,6 +39,8 @@ public:
     Globais(const Globais&) = delete;
     Globais& operator=(const Globais&) = delete;
 
+    static constexpr std::string_view versao = dados_robot::versao;
+
     mutable std::mutex lock;
 
     // Money values start as the integer 0 and become floating-point once set.
@@ -50,9 +54,10 @@ public:
     std::atomic<bool> pre_stop_win{false};
     std::atomic<bool> parar_aplicativo{false};
 
-    // Overlap lock of the MT4 order execution: both guarded by lock.
-    bool trava_seguranca = false;
-    std::optional<int> trava_seguranca_name;
+    // Overlap lock of the MT4 order execution: taken and released together
+    // with its owner's number under lock; the flag may be polled without it.
+    std::atomic<bool> trava_seguranca{false};
+    std::optional<int> trava_seguranca_name; // guarded by lock
 
     std::atomic<int> soros_nivel_atual{0};
     std::atomic<int> linhas_tabela_de_entradas{0};
