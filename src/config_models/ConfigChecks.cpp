@@ -4,6 +4,7 @@
 #include "util/Text.h"
 
 #include <array>
+#include <cmath>
 #include <initializer_list>
 
 namespace robo {
@@ -99,8 +100,11 @@ std::optional<ConfigError> checkValue(Rule rule, const std::string& value)
     switch (rule) {
     case Rule::Present:
         return std::nullopt;
-    case Rule::Number:
-        return parse_decimal(value) ? std::nullopt : std::optional(notAFloat(value));
+    case Rule::Number: {
+        // A number too large for a double would become infinite money.
+        const auto number = parse_decimal(value);
+        return number && std::isfinite(*number) ? std::nullopt : std::optional(notAFloat(value));
+    }
     case Rule::Whole:
         if (parse_whole(value)) {
             return std::nullopt;

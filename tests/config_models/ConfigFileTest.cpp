@@ -100,6 +100,8 @@ TEST_F(ConfigFileTest, CheckerAcceptsAndRejectsByItsRules)
         {"number", replaced(base, "banca = 200.00", "banca = -1.5e3"), ""},
         {"not a number", replaced(base, "banca = 200.00", "banca = abc"),
             "ValueError could not convert string to float: 'abc'"},
+        {"number beyond the floating-point range", replaced(base, "stop_loss = 10.00", "stop_loss = 1e999"),
+            "ValueError could not convert string to float: '1e999'"},
         {"infinity is not a plain number", replaced(base, "stop_win = 10.00", "stop_win = inf"),
             "ValueError could not convert string to float: 'inf'"},
         {"tipo_stop keeps its case", replaced(base, "tipo_stop = Valor", "tipo_stop = valor"),
