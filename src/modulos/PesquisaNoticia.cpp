@@ -1,0 +1,81 @@
+#include "modulos/PesquisaNoticia.h"
+
+#include "modulos/WholeNumber.h"
+#include "util/DateTime.h"
+#include "util/Text.h"
+
+#include <string>
+
+namespace robo {
+
+namespace {
+
+// Minutes since midnight of the first two ":"-separated parts, when both are
+// whole numbers that make a clock time.
+std::optional<long long> minuteOfDay(std::string_view text)
+{
+    const std::vector<std::string> parts = split(text, ":");
+    if (parts.size() < 2) {
+        return std::nullopt;
+    }
+    const auto hour = to_whole_number(parts[0]);
+    const auto minute = to_whole_number(parts[1]);
+    if (!hour || !minute || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59) {
+        return std::nullopt;
+    }
+    return *hour * 60 + *minute;
+}
+
+std::string removeAll(std::string text, std::string_view what)
+{
+    for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos)) {
+        text.erase(pos, what.size());
+    }
+    return text;
+}
+
+// Byte offset of the code point at `index` (negative counts from the end),
+// clamped to the text like a slice bound.
+std::size_t offsetOf(std::string_view utf8, long long index)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+            starts.push_back(i);
+        }
+    }
+    const auto count = static_cast<long long>(starts.size());
+    const long long at = index < 0 ? std::max(0LL, count + index) : std::min(index, count);
+    return at == count ? utf8.size() : starts[static_cast<std::size_t>(at)];
+}
+
+} // namespace
+
+NewsHit PesquisaNoticia(std::string_view horario, std::string_view ativo, const NewsSnapshot& news,
+                        const NewsWindow& window)
+{
+    const auto today = std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(local_now())};
+    const auto signal = minuteOfDay(horario);
+    if (!signal || news.dianoticias != today) {
+        return {};
+    }
+    const std::string asset = removeAll(std::string(ativo), "-OTC");
+    const std::string first = to_upper(asset.substr(0, offsetOf(asset, -3)));
+    const std::string second = to_upper(asset.substr(offsetOf(asset, 3)));
+    const auto inWindow = [&](long long event) {
+        return event - window.minutos_antes <= *signal && *signal <= event + window.minutos_depois;
+    };
+    for (const Noticia& noticia : news.noticias) {
+        const bool currency = (!first.empty() && noticia.moeda == first) || (!second.empty() && noticia.moeda == second);
+        if (!currency) {
+            continue;
+        }
+        const auto event = minuteOfDay(noticia.hora);
+        if (event && inWindow(*event)) {
+            return {true, noticia};
+        }
+    }
+    return {};
+}
+
+} // namespace robo
