@@ -66,4 +66,11 @@ protected:
     std::string recordText(const OperationRecordPtr& record) const { return LogValue(record->to_json()).str(); }
 };
 
+// The same with the run's order channel "buy" opened.
+class OrderChannelFixture : public SessionFixture
+{
+protected:
+    void SetUp() override { session->set_operacao_channel("buy"); }
+};
+
 } // namespace robo::test

@@ -13,11 +13,7 @@ using ::testing::DoubleEq;
 using ::testing::Return;
 using ::testing::Throw;
 
-class SessionOrderTest : public SessionFixture
-{
-protected:
-    void SetUp() override { session->set_operacao_channel("buy"); }
-};
+using SessionOrderTest = OrderChannelFixture;
 
 TEST(FiveMinuteExpiry, EndsOnTheNextFiveMinuteMark)
 {

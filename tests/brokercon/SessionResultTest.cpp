@@ -8,11 +8,9 @@ using ::testing::DoubleEq;
 using ::testing::Return;
 using ::testing::Throw;
 
-class SessionResultTest : public SessionFixture
+class SessionResultTest : public OrderChannelFixture
 {
 protected:
-    void SetUp() override { session->set_operacao_channel("buy"); }
-
     OperationRecordPtr place(const char* tipo, int number, bool accepted = true)
     {
         if (std::string(tipo) == "B") {
