@@ -9,6 +9,7 @@
 #include "globais/MarketCaches.h"
 #include "globais/Shared.h"
 #include "globais/SignalSchedule.h"
+#include "modulos/NewsBoard.h"
 #include "util/Number.h"
 
 #include <atomic>
@@ -70,6 +71,9 @@ public:
 
     std::atomic<double> last_cancel_click{0.0}; // seconds since the epoch
     Shared<std::vector<std::string>> horarios_ja_comecados;
+    // Today's calendar events, published together with the date they were
+    // read for (dianoticias), replaced as a whole at each download.
+    NewsBoard noticias;
     Shared<std::string> email;
     Shared<std::string> modo_login{std::string("demo")};
     Shared<std::string> local_lista{std::string("./lista.txt")};

@@ -24,6 +24,8 @@ TEST(Globais, StartsWithTheInitialValues)
     EXPECT_EQ(state.local_lista.get(), "./lista.txt");
     EXPECT_EQ(state.email.get(), "");
     EXPECT_TRUE(state.sinais.empty());
+    EXPECT_TRUE(state.noticias.snapshot()->noticias.empty());
+    EXPECT_EQ(state.noticias.snapshot()->dianoticias, std::nullopt);
     EXPECT_EQ(*state.configs.snapshot(), default_config_record());
 
     ASSERT_NE(state.soros_obj, nullptr);
