@@ -6,10 +6,10 @@
 #include <string_view>
 
 // The changes the robot makes to signal records while they sit in the schedule
-// globais().sinais. Each runs as one step under globais().lock. The plain
-// operations serve a schedule of the standard list layout (slot named by
-// `datetime`), the _mt4 twins one of the MT4 layout (slot named by
-// `datetime_key`).
+// globais().sinais. Each runs as one step under globais().lock, which the
+// caller must therefore not hold already. The plain operations serve a
+// schedule of the standard list layout (slot named by `datetime`), the _mt4
+// twins one of the MT4 layout (slot named by `datetime_key`).
 //
 // Errors: SignalRecordError for a missing slot, number or slot field;
 // DateTimeParseError for a slot key or `expiracao` that is not a time text.
