@@ -45,7 +45,7 @@ std::string digital_symbol(const std::string& asset, std::int64_t expiration, in
     const auto t = static_cast<std::time_t>(expiration);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    char stamp[16];
+    char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min);
     return "do" + asset + stamp + "PT" + std::to_string(duration) + "M" + side + "SPT";

@@ -115,6 +115,7 @@ void TradingMarket::install()
     route("sendMessage/digital-options.place-digital-option", &TradingMarket::on_place_digital);
     route("sendMessage/digital-options.close-position", &TradingMarket::on_close_digital);
     route("sendMessage/digital-options.get-position", &TradingMarket::on_get_digital_position);
+    route("sendMessage/get-balances", &TradingMarket::on_get_balances);
     route("sendMessage/get-candles", &TradingMarket::on_get_candles);
     route("sendMessage/get-strike-list", &TradingMarket::on_get_strike_list);
     route("sendMessage/trading-signals.get-technical-indicators", &TradingMarket::on_technical_indicators);
@@ -211,6 +212,19 @@ void TradingMarket::credit(const std::string& email, std::int64_t balanceId, dou
     if (const SimBalance* balance = account ? account->balance(balanceId) : nullptr) {
         m_broker.accounts().set_balance_amount(email, balanceId, balance->amount + amount);
     }
+}
+
+void TradingMarket::on_get_balances(SimConnection& conn, const json& frame)
+{
+    // Amounts move with every order, so the answer is read from the ledger each time.
+    json balances = json::array();
+    const auto email = conn.account_email();
+    if (const auto account = email ? m_broker.accounts().find(*email) : std::nullopt) {
+        for (const auto& b : account->balances) {
+            balances.push_back(json{{"id", b.id}, {"type", b.type}, {"amount", b.amount}, {"currency", b.currency}});
+        }
+    }
+    SimBroker::reply(conn, "balances", balances, request_id_of(frame));
 }
 
 void TradingMarket::on_open_option(SimConnection& conn, const json& frame)

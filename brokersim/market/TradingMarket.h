@@ -69,6 +69,7 @@ private:
     void on_place_digital(SimConnection& conn, const nlohmann::json& frame);
     void on_close_digital(SimConnection& conn, const nlohmann::json& frame);
     void on_get_digital_position(SimConnection& conn, const nlohmann::json& frame);
+    void on_get_balances(SimConnection& conn, const nlohmann::json& frame);
     void on_get_candles(SimConnection& conn, const nlohmann::json& frame);
     void on_get_strike_list(SimConnection& conn, const nlohmann::json& frame);
     void on_technical_indicators(SimConnection& conn, const nlohmann::json& frame);

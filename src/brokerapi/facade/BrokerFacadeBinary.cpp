@@ -127,7 +127,7 @@ BinaryWinResult BrokerFacade::check_win_v4(std::int64_t id_number, double pollin
         Clock::instance().sleep_for(pause);
         {
             auto guard = api->lock_slots();
-            const auto& closed = api->slots().socket_option_closed;
+            const auto& closed = api->reply_slots().socket_option_closed;
             const auto it = closed.find(Json(id_number));
             if (it != closed.end() && !it->second.is_null()) {
                 frame = it->second;

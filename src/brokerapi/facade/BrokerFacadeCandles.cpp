@@ -62,13 +62,13 @@ FacadeJson BrokerFacade::get_candles(const std::string& active, std::int64_t int
         bool reconnect = false;
         try {
             auto api = client();
-            api->slots().candles().mark_pending(active);
+            api->reply_slots().candles().mark_pending(active);
             brokerapi::channels::GetCandles{channel(*api)}(Json(activeId), Json(interval), Json(count), Json(endtime),
                                                            Json(active));
             Json candles;
             poll_until(
                 [&] {
-                    const auto entry = api->slots().candles().get(active);
+                    const auto entry = api->reply_slots().candles().get(active);
                     if (entry && !entry->is_null()) {
                         candles = *entry;
                         return true;
@@ -109,7 +109,7 @@ FacadeStatus BrokerFacade::start_candles_one_stream(const std::string& ACTIVE, s
     auto api = client();
     {
         auto guard = api->lock_slots();
-        api->slots().candle_generated_check[ACTIVE][size] = false;
+        api->reply_slots().candle_generated_check[ACTIVE][size] = false;
     }
     const auto start = Clock::instance().steady_now();
     for (;;) {
@@ -118,7 +118,7 @@ FacadeStatus BrokerFacade::start_candles_one_stream(const std::string& ACTIVE, s
         }
         {
             auto guard = api->lock_slots();
-            if (api->slots().candle_generated_check[ACTIVE][size]) {
+            if (api->reply_slots().candle_generated_check[ACTIVE][size]) {
                 return {true, std::nullopt};
             }
         }
@@ -145,7 +145,7 @@ bool BrokerFacade::stop_candles_one_stream(const std::string& ACTIVE, std::int64
     for (;;) {
         {
             auto guard = api->lock_slots();
-            bool& arrived = api->slots().candle_generated_check[ACTIVE][size];
+            bool& arrived = api->reply_slots().candle_generated_check[ACTIVE][size];
             if (!arrived) {
                 return true;
             }
@@ -168,7 +168,7 @@ std::optional<FacadeStatus> BrokerFacade::start_candles_stream(const std::string
     auto api = client();
     {
         auto guard = api->lock_slots();
-        api->slots().real_time_candles_maxdict_table[ACTIVE][size] = maxdict;
+        api->reply_slots().real_time_candles_maxdict_table[ACTIVE][size] = maxdict;
     }
     // Callers share one stream per asset and size; only the first one starts it.
     if (!m_candleStreams.acquire(stream_text(ACTIVE, size))) {
@@ -177,7 +177,7 @@ std::optional<FacadeStatus> BrokerFacade::start_candles_stream(const std::string
     const Json candles = get_candles(ACTIVE, size, maxdict, api->timesync().server_timestamp());
     {
         auto guard = api->lock_slots();
-        auto& store = api->slots().real_time_candles[ACTIVE][size];
+        auto& store = api->reply_slots().real_time_candles[ACTIVE][size];
         for (const Json& candle : candles) {
             if (candle.is_object() && candle.contains("from") && candle["from"].is_number()) {
                 store[static_cast<std::int64_t>(candle["from"].get<double>())] = candle;
@@ -208,7 +208,7 @@ std::variant<FacadeJson, FacadeStatus> BrokerFacade::get_realtime_candles(const 
     auto api = client();
     auto guard = api->lock_slots();
     Json copy = Json::object();
-    for (const auto& [from, candle] : api->slots().real_time_candles[ACTIVE][size]) {
+    for (const auto& [from, candle] : api->reply_slots().real_time_candles[ACTIVE][size]) {
         copy[std::to_string(from)] = candle;
     }
     return copy;

@@ -30,7 +30,7 @@ std::string utc_minute_stamp(std::int64_t epoch)
     const auto t = static_cast<std::time_t>(epoch);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    char text[16];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                   tm.tm_min);
     return text;
@@ -86,7 +86,7 @@ FlaggedReply BrokerFacade::buy_digital_spot(const std::string& active, double am
     poll_until(
         [&] {
             auto guard = api->lock_slots();
-            answer = api->slots().digital_option_placed_id.get(Json(rid));
+            answer = api->reply_slots().digital_option_placed_id.get(Json(rid));
             return answer.has_value();
         },
         m_timings.reply, m_timings.yield);
@@ -102,7 +102,7 @@ FacadeJson BrokerFacade::get_async_order(std::int64_t buy_order_id)
     auto api = client();
     auto guard = api->lock_slots();
     Json record = Json::object();
-    for (const auto& [name, frame] : api->slots().order_async[buy_order_id]) {
+    for (const auto& [name, frame] : api->reply_slots().order_async[buy_order_id]) {
         record[name] = frame;
     }
     return record;
@@ -118,7 +118,7 @@ Json await_position_frame(brokerapi::BrokerAPI& api, std::int64_t orderId, const
     poll_until(
         [&] {
             auto guard = api.lock_slots();
-            const auto& async = api.slots().order_async;
+            const auto& async = api.reply_slots().order_async;
             const auto order = async.find(orderId);
             if (order != async.end()) {
                 const auto it = order->second.find("position-changed");
@@ -207,7 +207,7 @@ FacadeJson BrokerFacade::get_digital_position(std::int64_t order_id)
     }
     {
         auto guard = api->lock_slots();
-        api->slots().position[Json(key)] = nullptr;
+        api->reply_slots().position[Json(key)] = nullptr;
     }
     Json answer;
     try {
@@ -215,8 +215,8 @@ FacadeJson BrokerFacade::get_digital_position(std::int64_t order_id)
         poll_until(
             [&] {
                 auto guard = api->lock_slots();
-                const auto it = api->slots().position.find(Json(key));
-                if (it != api->slots().position.end()) {
+                const auto it = api->reply_slots().position.find(Json(key));
+                if (it != api->reply_slots().position.end()) {
                     answer = it->second;
                 }
                 return !answer.is_null();

@@ -18,7 +18,7 @@ FacadeJson BrokerFacade::get_technical_indicators(const std::string& ACTIVES)
     poll_until(
         [&] {
             auto guard = api->lock_slots();
-            answer = api->slots().technical_indicators.get(Json(rid));
+            answer = api->reply_slots().technical_indicators.get(Json(rid));
             return answer && !answer->is_null();
         },
         m_timings.indicators, m_timings.yield);

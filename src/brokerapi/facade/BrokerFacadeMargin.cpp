@@ -114,7 +114,7 @@ FlaggedReply BrokerFacade::get_position(std::int64_t buy_order_id)
     }
     {
         auto guard = api->lock_slots();
-        api->slots().position[Json(key)] = nullptr;
+        api->reply_slots().position[Json(key)] = nullptr;
     }
     Json frame;
     try {
@@ -122,8 +122,8 @@ FlaggedReply BrokerFacade::get_position(std::int64_t buy_order_id)
         poll_until(
             [&] {
                 auto guard = api->lock_slots();
-                const auto it = api->slots().position.find(Json(key));
-                if (it != api->slots().position.end()) {
+                const auto it = api->reply_slots().position.find(Json(key));
+                if (it != api->reply_slots().position.end()) {
                     frame = it->second;
                 }
                 return !frame.is_null();

@@ -40,7 +40,7 @@ void BrokerFacade::unsubscribe_strike_list(const std::string& ACTIVE, int expira
     }
     if (m_quoteStreams.users_with_prefix(ACTIVE + ",") == 0) {
         auto guard = api->lock_slots();
-        auto& table = api->slots().instrument_quites_generated_data;
+        auto& table = api->reply_slots().instrument_quites_generated_data;
         const auto it = table.find(ACTIVE);
         if (it == table.end()) {
             throw FacadeError("no digital quotes kept for " + ACTIVE);
@@ -54,7 +54,7 @@ std::optional<double> BrokerFacade::get_digital_current_profit(const std::string
 {
     auto api = client();
     auto guard = api->lock_slots();
-    const Json& quotes = api->slots().instrument_quites_generated_data[ACTIVE][std::int64_t{duration} * 60];
+    const Json& quotes = api->reply_slots().instrument_quites_generated_data[ACTIVE][std::int64_t{duration} * 60];
     if (!quotes.is_object()) {
         return std::nullopt;
     }
