@@ -9,6 +9,7 @@ WsSession::WsSession(TlsStream&& stream, SimBroker::Impl& broker)
     , m_ws(std::move(stream))
     , m_broker(broker)
     , m_timesync(m_ws.get_executor())
+    , m_delay(m_ws.get_executor())
 {
 }
 
@@ -81,11 +82,25 @@ void WsSession::handle_frame(const std::string& text)
         run_handler(handler, frame);
         return;
     }
-    // Equal delays expire in arrival order, so delayed answers keep their order.
-    auto timer = std::make_shared<net::steady_timer>(m_ws.get_executor(), delay);
-    timer->async_wait([self = shared_from_this(), timer, handler, frame](beast::error_code ec) {
-        if (!ec && self->m_open)
-            self->run_handler(handler, frame);
+    m_delayed.push_back({std::chrono::steady_clock::now() + delay, std::move(handler), frame});
+    if (m_delayed.size() == 1)
+        run_delayed();
+}
+
+void WsSession::run_delayed()
+{
+    m_delay.expires_at(m_delayed.front().due);
+    m_delay.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (ec || !self->m_open)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        while (!self->m_delayed.empty() && self->m_delayed.front().due <= now) {
+            auto next = std::move(self->m_delayed.front());
+            self->m_delayed.pop_front();
+            self->run_handler(next.handler, next.frame);
+        }
+        if (!self->m_delayed.empty())
+            self->run_delayed();
     });
 }
 
@@ -190,6 +205,8 @@ void WsSession::gone()
         return;
     m_open = false;
     m_timesync.cancel();
+    m_delay.cancel();
+    m_delayed.clear();
     m_broker.connection_closed(id());
 }
 

@@ -29,6 +29,7 @@ private:
     void on_read(beast::error_code ec, std::size_t bytes);
     void handle_frame(const std::string& text);
     void run_handler(const SimBroker::WsHandler& handler, const nlohmann::json& frame);
+    void run_delayed();
     void write_next();
     void begin_close();
     void send_timesync();
@@ -40,6 +41,16 @@ private:
     beast::flat_buffer m_buffer;
     std::deque<std::string> m_queue;
     net::steady_timer m_timesync;
+    // Delayed answers wait in arrival order behind one timer: separate timers with
+    // near-equal deadlines may fire in any order.
+    struct Delayed
+    {
+        std::chrono::steady_clock::time_point due;
+        SimBroker::WsHandler handler;
+        nlohmann::json frame;
+    };
+    std::deque<Delayed> m_delayed;
+    net::steady_timer m_delay;
     int m_framesReceived = 0;
     bool m_open = false;
     bool m_closing = false;

@@ -1,0 +1,123 @@
+#include "TestHttps.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+namespace robo::sim::test {
+namespace {
+
+// Starts broker-sim as its own process, with stdout on a pipe.
+class SimProcess
+{
+public:
+    explicit SimProcess(const std::string& dir)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            execl(BROKER_SIM_EXE, BROKER_SIM_EXE, "--dir", dir.c_str(), "--port", "0", "--email", "p@example.com",
+                  "--password", "pw", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        m_out = fds[0];
+    }
+
+    ~SimProcess()
+    {
+        if (m_pid > 0 && !m_reaped) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0)
+            close(m_out);
+    }
+
+    // The first line on stdout, waited for with a bound.
+    std::string first_line(std::chrono::milliseconds timeout)
+    {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (line.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{m_out, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            char c = 0;
+            if (read(m_out, &c, 1) != 1)
+                break;
+            line += c;
+        }
+        return line;
+    }
+
+    // Sends SIGTERM and reports the exit status once the process ended (bounded).
+    std::optional<int> terminate(std::chrono::milliseconds timeout)
+    {
+        kill(m_pid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        // Bounded polling on the child's state: waitpid has no timeout of its own.
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_reaped = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            pollfd none{-1, 0, 0};
+            poll(&none, 0, 10);
+        }
+        return std::nullopt;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    bool m_reaped = false;
+};
+
+TEST(SimExecutable, AnnouncesItsPortServesALoginAndStopsOnSigterm)
+{
+    robo::test::TempDir dir;
+    SimProcess process(dir.path().string());
+    const std::string line = process.first_line(std::chrono::seconds(30));
+    const std::string prefix = "ready https://127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    ASSERT_EQ(line.back(), '\n');
+    const std::string port = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    ASSERT_FALSE(port.empty());
+
+    const auto answer = https_request("POST", "https://localhost:" + port + "/api/v2/login", dir.path() / "cacert.pem",
+                                      "identifier=p%40example.com&password=pw");
+    EXPECT_EQ(answer.status, 200) << answer.error;
+    EXPECT_FALSE(cookie_value(answer, "ssid").empty());
+
+    EXPECT_EQ(process.terminate(std::chrono::seconds(30)), 0);
+}
+
+TEST(SimExecutable, RefusesIncompleteArguments)
+{
+    for (const char* args : {"", "--port 0", "--dir /tmp --email a@b"}) {
+        SCOPED_TRACE(args);
+        const std::string command = std::string(BROKER_SIM_EXE) + " " + args + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+    }
+}
+
+} // namespace
+} // namespace robo::sim::test
