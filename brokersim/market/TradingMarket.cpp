@@ -290,14 +290,21 @@ void TradingMarket::on_place_digital(SimConnection& conn, const json& frame)
     const json instrumentJ = body.value("instrument_id", json());
     const auto instrument = instrumentJ.is_string() ? parse_digital_instrument(instrumentJ.get<std::string>())
                                                     : std::nullopt;
-    const auto activeId = instrument ? asset_id(instrument->asset) : std::nullopt;
+    std::int64_t activeId = 0;
+    bool knownAsset = false;
+    if (instrument) {
+        if (const auto id = asset_id(instrument->asset)) {
+            activeId = *id;
+            knownAsset = true;
+        }
+    }
     const std::int64_t now = now_seconds();
 
     std::optional<std::string> refusal = m_switches.refusal();
-    if (!refusal && (!email || !amount || !balanceJ.is_number_integer() || !instrument || !activeId)) {
+    if (!refusal && (!email || !amount || !balanceJ.is_number_integer() || !instrument || !knownAsset)) {
         refusal = "Invalid request";
     }
-    if (!refusal && !asset_open(*activeId)) {
+    if (!refusal && !asset_open(activeId)) {
         refusal = "Active is suspended";
     }
     if (!refusal && instrument->expiration <= now) {
@@ -317,7 +324,7 @@ void TradingMarket::on_place_digital(SimConnection& conn, const json& frame)
     order.connection = conn.id();
     order.email = *email;
     order.balance_id = balanceJ.get<std::int64_t>();
-    order.active_id = *activeId;
+    order.active_id = activeId;
     order.instrument_id = instrumentJ.get<std::string>();
     order.instrument = *instrument;
     order.amount = *amount;
