@@ -1,9 +1,8 @@
 #include "modulos/WebNoticias.h"
 
-#include "modulos/CalendarFetch.h"
-
 #include "CalendarFixture.h"
 #include "brokersim/SimBroker.h"
+#include "modulos/CalendarFetch.h"
 #include "support/FakeClock.h"
 #include "support/TempDir.h"
 #include "util/DateTime.h"
