@@ -1,0 +1,310 @@
+#include "BrokerSimFixture.h"
+
+#include "brokerapi/GlobalValue.h"
+#include "brokerapi/WssConnection.h"
+#include "brokerapi/ws/objects/TimeSync.h"
+
+#include <future>
+#include <set>
+#include <thread>
+
+namespace robo::brokerapi::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ConnectTest : public BrokerSimFixture
+{
+protected:
+    bool no_connection_left() { return m_sim->wait_until([&] { return m_sim->open_connections() == 0; }, 10s); }
+};
+
+TEST_F(ConnectTest, FirstLoginAuthenticatesAndWaitsForTheClock)
+{
+    const auto logoutsBefore = BrokerAPI::exit_logout_count();
+    auto api = make_client();
+    auto result = api->connect();
+    ASSERT_TRUE(result.ok) << result.reason.value_or("");
+    EXPECT_EQ(result.reason, std::nullopt);
+    EXPECT_EQ(m_sim->login_count(), 1);
+    EXPECT_EQ(frames_named("ssid").size(), 1u);
+    EXPECT_EQ(BrokerAPI::exit_logout_count(), logoutsBefore + 1);
+    auto ssid = GlobalValue::instance().SSID(kEmail);
+    ASSERT_TRUE(ssid);
+    EXPECT_EQ(api->session().cookie("ssid"), ssid);
+    EXPECT_EQ(GlobalValue::instance().check_websocket_if_connect(), 1);
+    EXPECT_TRUE(api->websocket_alive());
+    EXPECT_TRUE(api->timesync().try_server_timestamp().has_value());
+    EXPECT_TRUE(GlobalValue::instance().balance_id().has_value()); // from the first profile
+}
+
+TEST_F(ConnectTest, StoredSessionIdAcceptedNeedsNoLogin)
+{
+    ASSERT_TRUE(make_client()->connect().ok);
+    const auto logouts = BrokerAPI::exit_logout_count();
+    auto second = make_client();
+    auto result = second->connect();
+    ASSERT_TRUE(result.ok) << result.reason.value_or("");
+    EXPECT_EQ(m_sim->login_count(), 1);
+    EXPECT_EQ(frames_named("ssid").size(), 2u);
+    EXPECT_EQ(BrokerAPI::exit_logout_count(), logouts);
+}
+
+TEST_F(ConnectTest, StoredSessionIdRefusedLogsInAgainOnANewConnection)
+{
+    GlobalValue::instance().set_SSID(kEmail, "expired-session");
+    auto api = make_client();
+    auto result = api->connect();
+    ASSERT_TRUE(result.ok) << result.reason.value_or("");
+    EXPECT_EQ(m_sim->login_count(), 1);
+    EXPECT_NE(GlobalValue::instance().SSID(kEmail), "expired-session");
+    auto ssids = frames_named("ssid");
+    ASSERT_EQ(ssids.size(), 2u);
+    EXPECT_NE(ssids[0].find("expired-session"), std::string::npos);
+    EXPECT_TRUE(m_sim->wait_until([&] { return m_sim->open_connections() == 1; }, 10s)); // the first one was closed
+}
+
+TEST_F(ConnectTest, SessionIdRefusedAfterAFreshLoginIsAFailedConnect)
+{
+    m_sim->scenario().refuse_ssid = true;
+    auto api = make_client();
+    auto result = api->connect();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(m_sim->login_count(), 1);
+    EXPECT_TRUE(no_connection_left());
+}
+
+TEST_F(ConnectTest, SessionIdsAreKeptPerAccount)
+{
+    m_sim->add_account("bia@example.test", "outra");
+    ASSERT_TRUE(make_client()->connect().ok);
+    auto other = make_client("bia@example.test", "outra");
+    ASSERT_TRUE(other->connect().ok);
+    EXPECT_EQ(m_sim->login_count(), 2); // Ana's session id was not offered for Bia
+    EXPECT_NE(GlobalValue::instance().SSID(kEmail), GlobalValue::instance().SSID("bia@example.test"));
+}
+
+TEST_F(ConnectTest, WrongPasswordGivesTheBrokersBodyAndClosesTheConnection)
+{
+    auto api = make_client(kEmail, "errada");
+    auto result = api->connect();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason, R"({"code":"invalid_credentials","message":"You entered the wrong credentials. Please check that the login/password is correct."})");
+    EXPECT_TRUE(no_connection_left());
+    EXPECT_FALSE(GlobalValue::instance().SSID(kEmail));
+}
+
+TEST_F(ConnectTest, RefusedSessionIdThenRefusedLoginLeavesNothingOpen)
+{
+    GlobalValue::instance().set_SSID(kEmail, "expired-session");
+    auto api = make_client(kEmail, "errada");
+    auto result = api->connect();
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.reason.value_or("").find("invalid_credentials"), std::string::npos);
+    EXPECT_TRUE(no_connection_left());
+}
+
+TEST_F(ConnectTest, UnreachableHostsAreFailurePairsWithTheirReason)
+{
+    // Port 1 on loopback: nothing listens there.
+    write_hosts("127.0.0.1:1");
+    auto api = make_client();
+    auto result = api->connect();
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.reason, "Websocket connection closed."); // the error text wins over the close
+    EXPECT_NE(result.reason.value_or("").find("cannot connect"), std::string::npos);
+
+    // WebSocket reachable, login host not.
+    robo::test::TempDir::write(m_dir / "Servidores.ini",
+                               "[SERVIDORES]\ncorretora=" + m_sim->host() + "\nautenticacao=127.0.0.1:1\n");
+    auto partly = make_client();
+    result = partly->connect();
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.reason.value_or("").find("The login request got no answer"), std::string::npos);
+    EXPECT_TRUE(no_connection_left());
+}
+
+TEST_F(ConnectTest, MissingHostSettingsAreNamed)
+{
+    robo::test::TempDir::write(m_dir / "Servidores.ini", "[SERVIDORES]\ncorretora=" + m_sim->host() + "\n");
+    auto result = make_client()->connect();
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.reason.value_or("").find("autenticacao"), std::string::npos);
+
+    robo::test::TempDir::write(m_dir / "Servidores.ini", "");
+    result = make_client()->connect();
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.reason.value_or("").find("corretora"), std::string::npos);
+}
+
+TEST_F(ConnectTest, TrustFileProblemsFailClosed)
+{
+    const auto ca = m_dir / "cacert.pem";
+    robo::test::TempDir::write(ca, "garbage");
+    auto result = make_client()->connect();
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.reason.value_or("").find("cacert.pem"), std::string::npos);
+
+    // A CA that did not sign the broker's certificate.
+    robo::test::TempDir otherDir;
+    sim::SimOptions options;
+    options.dir = otherDir.path();
+    sim::SimBroker other(options);
+    other.start();
+    robo::test::TempDir::write(ca, robo::test::TempDir::read(other.ca_file()));
+    result = make_client()->connect();
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.reason.value_or("").find("TLS handshake"), std::string::npos);
+    EXPECT_EQ(m_sim->login_count(), 0);
+}
+
+TEST_F(ConnectTest, TwoFactorLogin)
+{
+    const std::string email = "duplo@example.test";
+    m_sim->add_account(email, kPassword, true);
+    auto first = make_client(email);
+    auto result = first->connect();
+    ASSERT_FALSE(result.ok);
+    Json reason = Json::parse(result.reason.value_or("{}"));
+    ASSERT_EQ(reason.value("code", ""), "verify");
+
+    HttpResponse sms = first->send_sms_code()(reason["token"]);
+    ASSERT_EQ(sms.json().value("code", ""), "success");
+    auto code = m_sim->last_sms_code(email);
+    ASSERT_TRUE(code);
+
+    auto refused = make_client(email);
+    refused->setTokenSMS(sms);
+    auto wrong = refused->connect2fa("99999x");
+    EXPECT_FALSE(wrong.ok);
+    EXPECT_TRUE(wrong.reason.has_value());
+
+    auto second = make_client(email);
+    second->setTokenSMS(sms);
+    auto verified = second->connect2fa(*code);
+    ASSERT_TRUE(verified.ok) << verified.reason.value_or("");
+    result = second->connect();
+    ASSERT_TRUE(result.ok) << result.reason.value_or("");
+    EXPECT_EQ(m_sim->login_count(), 2);
+}
+
+TEST_F(ConnectTest, OnlyATimeSyncAfterTheResetEndsTheClockWait)
+{
+    auto api = make_client();
+    ASSERT_TRUE(api->timesync().try_server_timestamp().has_value()); // a time is known before connecting
+    m_sim->scenario().withhold_timesync = true;
+    api->timeouts.clock = 300ms;
+    auto result = api->connect();
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.reason.value_or("").find("timeSync"), std::string::npos);
+    EXPECT_TRUE(no_connection_left());
+
+    m_sim->scenario().withhold_timesync = false;
+    auto again = make_client();
+    EXPECT_TRUE(again->connect().ok);
+}
+
+TEST_F(ConnectTest, ConnectionSequencesNeverOverlap)
+{
+    auto a = make_client();
+    auto b = make_client();
+    auto first = std::async(std::launch::async, [&] { return a->connect(); });
+    auto second = std::async(std::launch::async, [&] { return b->connect(); });
+    EXPECT_TRUE(first.get().ok);
+    EXPECT_TRUE(second.get().ok);
+    // The later sequence found the session id of the earlier one.
+    EXPECT_EQ(m_sim->login_count(), 1);
+}
+
+TEST_F(ConnectTest, ConcurrentSendsArriveWholeAndUnmixed)
+{
+    auto api = make_client();
+    ASSERT_TRUE(api->connect().ok);
+    constexpr int kThreads = 8;
+    constexpr int kEach = 40;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i)
+                api->send_websocket_request("probe", Json{{"t", t}, {"i", i}, {"pad", std::string(2000, 'x')}},
+                                            std::to_string(t) + "-" + std::to_string(i));
+        });
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_TRUE(m_sim->wait_until([&] { return frames_named("probe").size() == kThreads * kEach; }, 10s));
+    std::set<std::string> received;
+    for (const auto& text : frames_named("probe"))
+        received.insert(text);
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kEach; ++i) {
+            std::string rid = std::to_string(t) + "-" + std::to_string(i);
+            std::string expected = R"({"name": "probe", "msg": {"t": )" + std::to_string(t) + R"(, "i": )" +
+                                   std::to_string(i) + R"(, "pad": ")" + std::string(2000, 'x') +
+                                   R"("}, "request_id": ")" + rid + R"("})";
+            EXPECT_TRUE(received.count(expected)) << rid;
+        }
+    EXPECT_FALSE(GlobalValue::instance().exclusion().writing());
+}
+
+TEST_F(ConnectTest, SendingWithoutAnOpenConnectionFailsAndLeavesTheMarkersClear)
+{
+    auto api = make_client();
+    EXPECT_THROW(api->send_websocket_request("x", ""), std::logic_error); // never opened
+    EXPECT_THROW(api->close(), std::logic_error);
+    ASSERT_TRUE(api->connect().ok);
+    api->close();
+    EXPECT_EQ(GlobalValue::instance().check_websocket_if_connect(), 0);
+    EXPECT_FALSE(api->websocket_alive());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(api->send_websocket_request("x", ""), std::runtime_error);
+    EXPECT_FALSE(GlobalValue::instance().exclusion().writing());
+    EXPECT_FALSE(GlobalValue::instance().exclusion().handling());
+}
+
+TEST_F(ConnectTest, ServerDroppingTheLinkIsReportedAsAnErrorThenAClose)
+{
+    auto api = make_client();
+    ASSERT_TRUE(api->connect().ok);
+    m_sim->scenario().drop_after_frames = 1; // the next frame received cuts the link
+    try {
+        api->send_websocket_request("probe", "");
+    } catch (const std::exception&) {
+        // The write may or may not have made it before the link went.
+    }
+    ASSERT_TRUE(m_sim->wait_until([] { return GlobalValue::instance().check_websocket_if_connect() == 0; }, 10s));
+    EXPECT_TRUE(GlobalValue::instance().check_websocket_if_error());
+    EXPECT_TRUE(GlobalValue::instance().websocket_error_reason().has_value());
+}
+
+TEST(WssConnection, CloseFromTheReceiveThreadDoesNotHang)
+{
+    robo::test::TempDir dir;
+    sim::SimOptions options;
+    options.dir = dir.path();
+    options.timesync_interval = 20ms;
+    sim::SimBroker broker(options);
+    broker.start();
+
+    std::promise<void> closedInside;
+    std::atomic<bool> once{false};
+    std::unique_ptr<WssConnection> connection;
+    WssCallbacks callbacks;
+    callbacks.on_message = [&](const std::string&) {
+        if (!once.exchange(true)) {
+            connection->close(); // on the receive thread: must only start the close
+            closedInside.set_value();
+        }
+    };
+    std::promise<void> closed;
+    callbacks.on_close = [&] { closed.set_value(); };
+    connection = std::make_unique<WssConnection>("wss://" + broker.host() + "/echo/websocket", callbacks,
+                                                 broker.ca_file());
+    connection->start();
+    ASSERT_EQ(closedInside.get_future().wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(closed.get_future().wait_for(10s), std::future_status::ready);
+    connection->close();
+    EXPECT_FALSE(connection->running());
+}
+
+} // namespace
+} // namespace robo::brokerapi::test
