@@ -225,7 +225,15 @@ std::string remove_carespeciais(std::string_view old)
 std::optional<std::vector<SignalRecordPtr>> geralista(const std::filesystem::path& arq, int dia)
 {
     const auto content = readFile(arq);
-    if (!content || !is_valid_utf8(*content)) {
+    if (!content) {
+        return std::nullopt;
+    }
+    return parse_standard_list(*content, dia);
+}
+
+std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view content, int dia)
+{
+    if (!is_valid_utf8(content)) {
         return std::nullopt;
     }
     const LocalDateTime now = local_now();
@@ -234,7 +242,7 @@ std::optional<std::vector<SignalRecordPtr>> geralista(const std::filesystem::pat
     const std::string dayText = dia < 10 ? "0" + std::to_string(dia) : std::to_string(dia);
 
     std::vector<SignalRecordPtr> records;
-    for (CsvRow& row : read_csv_rows(*content, ';')) {
+    for (CsvRow& row : read_csv_rows(content, ';')) {
         if (row.empty()) {
             continue;
         }
@@ -269,26 +277,29 @@ std::optional<std::vector<SignalRecordPtr>> geralista(const std::filesystem::pat
 
 std::vector<SignalRecordPtr> geralista_mt4(const std::filesystem::path& arq)
 {
+    const auto content = readFile(arq);
+    return content ? parse_mt4_list(*content) : std::vector<SignalRecordPtr>{};
+}
+
+std::vector<SignalRecordPtr> parse_mt4_list(std::string_view text)
+{
     std::vector<SignalRecordPtr> records;
-    auto content = readFile(arq);
-    if (!content) {
-        return records;
-    }
+    std::string content(text);
     // Text that does not decode ends the reading at the line that holds it.
     // A line end never sits inside a multi-byte character, so lines can be
     // checked one by one.
     bool complete = true;
-    for (std::size_t begin = 0; begin < content->size();) {
-        const std::size_t end = std::min(content->find('\n', begin), content->size());
-        if (!is_valid_utf8(std::string_view(*content).substr(begin, end - begin))) {
-            content->resize(begin);
+    for (std::size_t begin = 0; begin < content.size();) {
+        const std::size_t end = std::min(content.find('\n', begin), content.size());
+        if (!is_valid_utf8(std::string_view(content).substr(begin, end - begin))) {
+            content.resize(begin);
             complete = false;
             break;
         }
         begin = end + 1;
     }
 
-    for (const CsvRow& row : read_csv_rows(*content, ',')) {
+    for (const CsvRow& row : read_csv_rows(content, ',')) {
         if (row.empty() || row[0].empty() || row[0] == "tempo" || row[0] == "ativo") {
             continue;
         }

@@ -27,4 +27,8 @@ std::optional<std::vector<SignalRecordPtr>> geralista(const std::filesystem::pat
 // picked up on a later pass.
 std::vector<SignalRecordPtr> geralista_mt4(const std::filesystem::path& arq);
 
+// The same two readers on a list file's content already in memory.
+std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view content, int dia);
+std::vector<SignalRecordPtr> parse_mt4_list(std::string_view content);
+
 } // namespace robo
