@@ -1,0 +1,115 @@
+#include "FakeChannelApi.h"
+
+#include "brokerapi/ws/channels/BinaryOrders.h"
+#include "brokerapi/ws/channels/DigitalOptionRequests.h"
+#include "brokerapi/ws/channels/MarginRequests.h"
+#include "brokerapi/ws/channels/MarketDataQueries.h"
+#include "brokerapi/ws/channels/Subscriptions.h"
+#include "support/FakeClock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace robo::brokerapi::test {
+namespace {
+
+using namespace channels;
+using namespace std::chrono_literals;
+
+struct FailureCase
+{
+    const char* label;
+    std::function<void(FakeChannelApi&)> call;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ChannelFailure : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(ChannelFailure, RaisesBeforeAnythingIsSent)
+{
+    FakeChannelApi api;
+    EXPECT_ANY_THROW(GetParam().call(api));
+    EXPECT_TRUE(api.sent.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, ChannelFailure,
+    ::testing::Values(
+        FailureCase{"raw_expiry_kind_is_exact", [](FakeChannelApi& a) { Buyv3_by_raw_expired{a}(1, 1, "call", "Turbo", 100, 1); }},
+        FailureCase{"no_balance_yet", [](FakeChannelApi& a) { a.balance = std::nullopt; Buyv3{a}(1, 1, "call", 1, 1); }},
+        FailureCase{"direction_not_text", [](FakeChannelApi& a) { Buyv3_by_raw_expired{a}(1, 1, 5, "turbo", 100, 1); }},
+        FailureCase{"leverage_text_with_fraction",
+                    [](FakeChannelApi& a) {
+                        Buy_place_order_temp{a}("x", 1, "buy", 1, "2.5", "market", nullptr, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, 0, 0, 0);
+                    }},
+        FailureCase{"order_id_absent", [](FakeChannelApi& a) { Get_order{a}(nullptr); }},
+        FailureCase{"candle_end_not_whole", [](FakeChannelApi& a) { GetCandles{a}(1, 60, 1, "soon"); }},
+        FailureCase{"size_not_whole", [](FakeChannelApi& a) { Subscribe{a}(1, "sixty"); }},
+        FailureCase{"asset_not_in_table", [](FakeChannelApi& a) { Subscribe_Instrument_Quites_Generated{a}("NOPE", 5); }},
+        FailureCase{"strike_duration_zero", [](FakeChannelApi& a) { Strike_list{a}("EURUSD", 0); }},
+        FailureCase{"placement_without_balance",
+                    [](FakeChannelApi& a) { a.balance = std::nullopt; Digital_options_place_digital_option{a}("x", 1); }}));
+
+struct ExpiryCase
+{
+    int minute, second;
+    std::int64_t duration;
+    int expect_hour, expect_minute;
+};
+
+class DigitalExpiry : public ::testing::TestWithParam<ExpiryCase>
+{
+};
+
+TEST_P(DigitalExpiry, NextSlotFollowsTheLocalMinute)
+{
+    const ExpiryCase& c = GetParam();
+    TimeSync clock;
+    clock.set_server_timestamp(epoch_from_local(make_datetime(2026, 1, 5, 12, c.minute, c.second)) * 1000);
+    EXPECT_EQ(digital_expiration_time(clock, c.duration),
+              static_cast<std::int64_t>(epoch_from_local(make_datetime(2026, 1, 5, c.expect_hour, c.expect_minute))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, DigitalExpiry,
+                         ::testing::Values(ExpiryCase{34, 49, 5, 12, 35}, ExpiryCase{34, 50, 5, 12, 35},
+                                           ExpiryCase{34, 51, 5, 12, 40}, ExpiryCase{35, 0, 5, 12, 40},
+                                           ExpiryCase{34, 55, 1, 12, 36}, ExpiryCase{59, 30, 15, 13, 0},
+                                           ExpiryCase{59, 55, 15, 13, 15}, ExpiryCase{58, 0, 7, 13, 3}));
+
+TEST(DefaultRequestId, DigitsAfterThePointOfTheClock)
+{
+    const struct
+    {
+        std::chrono::microseconds fraction;
+        std::int64_t id;
+    } cases[] = {{0us, 0}, {500000us, 5}, {50000us, 5}};
+    for (const auto& c : cases) {
+        robo::test::FakeClockScope clock(make_datetime(2026, 1, 5, 12) + c.fraction);
+        EXPECT_EQ(default_request_id(), c.id) << c.fraction.count();
+    }
+}
+
+TEST(PlacementRequestId, NeverReusesAnIdStillAwaitedOrAnswered)
+{
+    FakeChannelApi api;
+    std::set<std::string> ids;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string id = Digital_options_place_digital_option{api}("x", 1);
+        EXPECT_TRUE(ids.insert(id).second) << id;
+        if (i % 2)
+            api.answered_placements.insert(id), release_placement_request_id(id);
+    }
+    for (const auto& id : ids)
+        release_placement_request_id(id);
+}
+
+} // namespace
+} // namespace robo::brokerapi::test
