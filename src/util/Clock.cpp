@@ -17,8 +17,14 @@ std::shared_ptr<Clock>& clockSlot()
 
 double Clock::epoch_seconds() const
 {
+    // Whole seconds and the fraction are converted apart: converting the
+    // nanosecond count in one go loses the low bits, and x.25 s would read as
+    // x.2499998, which changes every time text and id derived from it.
     using namespace std::chrono;
-    return duration<double>(now().time_since_epoch()).count();
+    const auto sinceEpoch = duration_cast<nanoseconds>(now().time_since_epoch());
+    const auto whole = floor<seconds>(sinceEpoch);
+    const auto fraction = sinceEpoch - whole;
+    return static_cast<double>(whole.count()) + static_cast<double>(fraction.count()) / 1e9;
 }
 
 Clock::WallTime SystemClock::now() const

@@ -20,6 +20,14 @@ TEST(Clock, FakeClockAdvancesInsteadOfSleepingForEveryThread)
     EXPECT_EQ(scope.clock().slept(), std::chrono::seconds(60));
 }
 
+TEST(Clock, EpochSecondsKeepsExactFractions)
+{
+    test::FakeClockScope scope(make_datetime(2026, 12, 17, 11, 30, 0));
+    scope.clock().advance(std::chrono::milliseconds(250));
+    const double t = Clock::instance().epoch_seconds();
+    EXPECT_EQ(t - static_cast<double>(static_cast<long long>(t)), 0.25);
+}
+
 TEST(Clock, OverrideIsRestoredAtTheEndOfItsScope)
 {
     Clock* system = &Clock::instance();
