@@ -195,8 +195,10 @@ HttpResponse HttpSession::request(const std::string& method, const std::string& 
     CURL* h = handle.get();
 
     std::string fullUrl = url;
-    if (!params.empty())
-        fullUrl += (url.find('?') == std::string::npos ? "?" : "&") + encode_fields(params);
+    if (!params.empty()) {
+        fullUrl += url.find('?') == std::string::npos ? '?' : '&';
+        fullUrl += encode_fields(params);
+    }
     curl_easy_setopt(h, CURLOPT_URL, fullUrl.c_str());
 
     HeaderList merged = this->headers();

@@ -1,0 +1,166 @@
+// Loopback figures of the broker client against the simulated broker:
+// a request's round trip to its reply slot next to a bare WebSocket echo, and
+// how many incoming frames per second the receive thread files into the slots.
+#include "brokerapi/BrokerAPI.h"
+#include "brokerapi/GlobalValue.h"
+#include "brokerapi/WssConnection.h"
+#include "brokersim/SimBroker.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using namespace robo::brokerapi;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kEmail = "bench@example.test";
+constexpr const char* kPassword = "bench-password";
+
+// One simulated broker and one connected client for the whole run.
+struct Loopback
+{
+    std::filesystem::path dir;
+    std::filesystem::path previousDir;
+    std::unique_ptr<robo::sim::SimBroker> sim;
+    std::unique_ptr<BrokerAPI> api;
+
+    Loopback()
+    {
+        dir = std::filesystem::temp_directory_path() / ("brokerapi-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        previousDir = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        robo::sim::SimOptions options;
+        options.dir = dir;
+        sim = std::make_unique<robo::sim::SimBroker>(options);
+        sim->start();
+        sim->add_account(kEmail, kPassword);
+        std::ofstream(dir / "Servidores.ini") << "[SERVIDORES]\ncorretora=" << sim->host()
+                                              << "\nautenticacao=" << sim->host() << "\neventos=" << sim->host() << "\n";
+        // Answered into the "position" slot under the request id it carries.
+        sim->add_ws_handler("probe-request", [](robo::sim::SimConnection& conn, const nlohmann::json& frame) {
+            robo::sim::SimBroker::reply(conn, "position", nlohmann::json::object(), frame["request_id"]);
+        });
+        sim->add_ws_handler("echo", [](robo::sim::SimConnection& conn, const nlohmann::json& frame) {
+            conn.send_text(frame.dump());
+        });
+        api = std::make_unique<BrokerAPI>("", kEmail, kPassword);
+        if (!api->connect().ok)
+            throw std::runtime_error("benchmark connection failed");
+    }
+    ~Loopback()
+    {
+        api.reset();
+        sim->stop();
+        std::filesystem::current_path(previousDir);
+        std::filesystem::remove_all(dir);
+    }
+};
+
+Loopback& loopback()
+{
+    static Loopback instance;
+    return instance;
+}
+
+void report_latencies(benchmark::State& state, std::vector<double>& micros)
+{
+    if (micros.empty())
+        return;
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+void BM_RequestToReplySlot(benchmark::State& state)
+{
+    auto& lb = loopback();
+    std::vector<double> micros;
+    std::int64_t rid = 1'000'000;
+    for (auto _ : state) {
+        const Json key = ++rid;
+        const auto start = Clock::now();
+        lb.api->send_websocket_request("probe-request", Json::object(), key);
+        while (true) {
+            {
+                auto lock = lb.api->lock_slots();
+                if (lb.api->reply_slots().position.count(key))
+                    break;
+            }
+            std::this_thread::yield();
+        }
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    report_latencies(state, micros);
+}
+BENCHMARK(BM_RequestToReplySlot)->Iterations(3000)->UseRealTime();
+
+void BM_BareWebSocketEcho(benchmark::State& state)
+{
+    auto& lb = loopback();
+    std::atomic<std::int64_t> echoed{0};
+    std::atomic<bool> opened{false};
+    WssCallbacks callbacks;
+    callbacks.on_open = [&] { opened = true; };
+    callbacks.on_message = [&](const std::string& text) {
+        auto frame = Json::parse(text, nullptr, false);
+        if (frame.is_object() && frame.value("name", "") == "echo")
+            echoed = frame["request_id"].get<std::int64_t>();
+    };
+    WssConnection connection("wss://" + lb.sim->host() + "/echo/websocket", callbacks, lb.sim->ca_file());
+    connection.start();
+    while (!opened)
+        std::this_thread::yield();
+    std::vector<double> micros;
+    std::int64_t rid = 0;
+    for (auto _ : state) {
+        ++rid;
+        const auto start = Clock::now();
+        connection.send_text(R"({"name": "echo", "msg": {}, "request_id": )" + std::to_string(rid) + "}");
+        while (echoed.load() != rid)
+            std::this_thread::yield();
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    connection.close();
+    report_latencies(state, micros);
+}
+BENCHMARK(BM_BareWebSocketEcho)->Iterations(3000)->UseRealTime();
+
+// Frames pushed by the broker, filed by the receive thread, counted in the slot.
+void BM_IncomingFramesIntoSlots(benchmark::State& state)
+{
+    auto& lb = loopback();
+    constexpr int kFrames = 2000;
+    std::int64_t base = 10'000'000;
+    for (auto _ : state) {
+        {
+            auto lock = lb.api->lock_slots();
+            lb.api->reply_slots().position.clear();
+        }
+        for (int i = 0; i < kFrames; ++i)
+            lb.sim->push_frame({{"name", "position"}, {"msg", {{"i", i}}}, {"request_id", base + i}});
+        while (true) {
+            {
+                auto lock = lb.api->lock_slots();
+                if (lb.api->reply_slots().position.size() >= kFrames)
+                    break;
+            }
+            std::this_thread::yield();
+        }
+        base += kFrames;
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_IncomingFramesIntoSlots)->Iterations(20)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
