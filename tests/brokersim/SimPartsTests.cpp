@@ -98,7 +98,8 @@ TEST(SimMarketData, ClosedAssetsAreSuspendedAndOutOfSchedule)
     EXPECT_EQ(init["result"]["binary"]["actives"]["1"]["option"]["profit"]["commission"], 19);
     EXPECT_EQ(init["result"]["turbo"]["actives"]["1"]["option"]["profit"]["commission"], 18);
     const double now = 1'700'000'000.0;
-    for (const auto& entry : market.underlying_list(now)["underlying"]) {
+    const auto list = market.underlying_list(now);
+    for (const auto& entry : list["underlying"]) {
         const auto& slot = entry["schedule"][0];
         const bool open = slot["open"].get<double>() < now && now < slot["close"].get<double>();
         EXPECT_EQ(open, entry["underlying"] != "EURUSD") << entry["underlying"];
