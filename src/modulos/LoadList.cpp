@@ -44,12 +44,16 @@ std::optional<std::string> readFile(const std::filesystem::path& arq)
     return std::move(bytes).str();
 }
 
-std::string replaceAll(std::string text, std::string_view what, std::string_view with)
+std::string replaceAll(std::string_view text, std::string_view what, std::string_view with)
 {
-    for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size())) {
-        text.replace(pos, what.size(), with);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t pos = text.find(what); pos != std::string_view::npos; pos = text.find(what, from)) {
+        out.append(text.substr(from, pos - from)).append(with);
+        from = pos + what.size();
     }
-    return text;
+    return out.append(text.substr(from));
 }
 
 std::size_t codePointCount(std::string_view utf8)
@@ -59,9 +63,11 @@ std::size_t codePointCount(std::string_view utf8)
     }));
 }
 
-std::string twoDigits(unsigned value)
+// The day with a leading zero below 10 ("05", "15").
+std::string dayText(long long day)
 {
-    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+    std::string text = day < 10 ? "0" : "";
+    return text.append(std::to_string(day));
 }
 
 SignalRecordPtr makeRecord(LocalDateTime when, std::optional<std::string> key, std::string_view par, std::string dia,
@@ -98,7 +104,7 @@ bool isHeaderOrBlank(const std::string& asset)
 }
 
 // HH:MM;ASSET;DIRECTION;EXPIRATION
-bool rewriteTimeFirst(CsvRow& row, const std::string& dayText)
+bool rewriteTimeFirst(CsvRow& row, const std::string& chosenDay)
 {
     if (row.size() < 4) {
         return false;
@@ -107,7 +113,7 @@ bool rewriteTimeFirst(CsvRow& row, const std::string& dayText)
     std::string direction = std::move(row[2]);
     std::string expiration = std::move(row[3]);
     row[0] = remove_carespeciais(row[1]);
-    row[1] = dayText;
+    row[1] = chosenDay;
     row[2] = std::move(time);
     row[3] = upper_keeping_bom(direction);
     row.push_back(std::move(expiration));
@@ -128,7 +134,7 @@ bool rewriteOneField(CsvRow& row)
     }
     const year_month_day ymd{floor<days>(*date)};
     row[0] = tokens[2];
-    row.push_back(twoDigits(static_cast<unsigned>(ymd.day())));
+    row.push_back(dayText(static_cast<unsigned>(ymd.day())));
     row.push_back(clock[0] + ":" + clock[1]);
     row.push_back(upper_keeping_bom(tokens[3]));
     row.push_back(replaceAll(tokens[5], "TM", ""));
@@ -136,14 +142,14 @@ bool rewriteOneField(CsvRow& row)
 }
 
 // PERIOD;ASSET;HH:MM;DIRECTION
-bool rewritePeriodFirst(CsvRow& row, const std::string& dayText)
+bool rewritePeriodFirst(CsvRow& row, const std::string& chosenDay)
 {
     if (row.size() < 4) {
         return false;
     }
     std::string period = std::move(row[0]);
     row[0] = std::move(row[1]);
-    row[1] = dayText;
+    row[1] = chosenDay;
     row[3] = upper_keeping_bom(row[3]);
     row.push_back(replaceAll(upper_keeping_bom(period), "M", ""));
     return true;
@@ -162,16 +168,16 @@ bool looksPeriodFirst(const CsvRow& row)
 }
 
 // Brings every line form to ASSET;DAY;TIME;DIRECTION;EXPIRATION.
-bool normalise(CsvRow& row, const std::string& dayText, const std::string& currentYear)
+bool normalise(CsvRow& row, const std::string& chosenDay, const std::string& currentYear)
 {
     if (split(row[0], ":").size() == 2) {
-        return rewriteTimeFirst(row, dayText);
+        return rewriteTimeFirst(row, chosenDay);
     }
     if (row[0].find(currentYear) != std::string::npos) {
         return rewriteOneField(row);
     }
     if (looksPeriodFirst(row)) {
-        return rewritePeriodFirst(row, dayText);
+        return rewritePeriodFirst(row, chosenDay);
     }
     return true;
 }
@@ -217,7 +223,7 @@ std::string remove_carespeciais(std::string_view old)
 {
     std::string text(old);
     for (const std::string_view removed : kRemovedCharacters) {
-        text = replaceAll(std::move(text), removed, "");
+        text = replaceAll(text, removed, "");
     }
     return text;
 }
@@ -239,14 +245,14 @@ std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view
     const LocalDateTime now = local_now();
     const year_month_day today{floor<days>(now)};
     const std::string currentYear = std::to_string(static_cast<int>(today.year()));
-    const std::string dayText = dia < 10 ? "0" + std::to_string(dia) : std::to_string(dia);
+    const std::string chosenDay = dayText(dia);
 
     std::vector<SignalRecordPtr> records;
     for (CsvRow& row : read_csv_rows(content, ';')) {
         if (row.empty()) {
             continue;
         }
-        if (!normalise(row, dayText, currentYear)) {
+        if (!normalise(row, chosenDay, currentYear)) {
             return std::nullopt;
         }
         if (isHeaderOrBlank(row[0])) {
