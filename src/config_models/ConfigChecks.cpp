@@ -80,7 +80,7 @@ bool isOneOf(const std::string& text, std::initializer_list<const char*> choices
 }
 
 ConfigError fault(std::string kind, std::string description,
-    std::source_location where = std::source_location::current())
+    SourceLocation where = SourceLocation::current())
 {
     return ConfigError{std::move(kind), std::move(description), {where}};
 }

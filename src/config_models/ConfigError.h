@@ -1,6 +1,6 @@
 #pragma once
 
-#include <source_location>
+#include "util/SourceLocation.h"
 #include <string>
 #include <vector>
 
@@ -12,7 +12,7 @@ struct ConfigError
 {
     std::string kind;        // NoSectionError, NoOptionError, ValueError or ParsingError
     std::string description; // as "could not convert string to float: 'erro'"
-    std::vector<std::source_location> trace;
+    std::vector<SourceLocation> trace;
 };
 
 // The printable report: one line per trace entry (unit, line, function),

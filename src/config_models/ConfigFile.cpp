@@ -69,7 +69,7 @@ void replaceDamagedConfig()
     writeDefaultText(kConfigFile);
 }
 
-bool testConfigFile(std::vector<std::source_location> callers)
+bool testConfigFile(std::vector<SourceLocation> callers)
 {
     const std::string text = readFile(kConfigFile).value_or(std::string{});
     const IniParseResult parsed = parse_ini(text);
@@ -77,7 +77,7 @@ bool testConfigFile(std::vector<std::source_location> callers)
     std::optional<ConfigError> error;
     if (!parsed.document) {
         error = ConfigError{"ParsingError", "File contains parsing errors: 'Config.ini': " + parsed.error,
-            {std::source_location::current()}};
+            {SourceLocation::current()}};
     } else {
         error = first_config_fault(*parsed.document);
     }
@@ -110,7 +110,7 @@ ConfigSection typedSection(const std::string& fileSection, const OrderedMap<std:
 
 } // namespace
 
-bool loadconfig(ConfigStore& configs, std::source_location caller)
+bool loadconfig(ConfigStore& configs, SourceLocation caller)
 {
     if (!isRegularFile(kConfigFile)) {
         writeDefaultText(kConfigFile);
@@ -121,10 +121,10 @@ bool loadconfig(ConfigStore& configs, std::source_location caller)
             configs.replace_section(to_lower(name), typedSection(name, options));
         }
     }
-    return testConfigFile({caller, std::source_location::current()});
+    return testConfigFile({caller, SourceLocation::current()});
 }
 
-bool testerconfig(std::source_location caller)
+bool testerconfig(SourceLocation caller)
 {
     return testConfigFile({caller});
 }
@@ -134,7 +134,7 @@ bool saveconfig(const ConfigRecord& record, const std::string& file)
     if (!isRegularFile(file)) {
         writeDefaultText(file);
     }
-    testConfigFile({std::source_location::current()});
+    testConfigFile({SourceLocation::current()});
 
     IniParseResult parsed = parse_ini(readFile(file).value_or(std::string{}));
     if (!parsed.document) {

@@ -3,7 +3,7 @@
 #include "config_models/ConfigRecord.h"
 #include "config_models/ConfigStore.h"
 
-#include <source_location>
+#include "util/SourceLocation.h"
 #include <string>
 
 namespace robo {
@@ -17,13 +17,13 @@ namespace robo {
 // it, so readers always find every option. Returns the result of
 // testerconfig: on false the file now holds the default text, while the
 // record holds what was read.
-bool loadconfig(ConfigStore& configs, std::source_location caller = std::source_location::current());
+bool loadconfig(ConfigStore& configs, SourceLocation caller = SourceLocation::current());
 
 // Checks the 36 options the robot depends on. On the first failure the
 // damaged file is kept as "Config.ini.bak", "Config.ini" is replaced by the
 // default text, the report of exception_to_string goes to the standard
 // output and the result is false.
-bool testerconfig(std::source_location caller = std::source_location::current());
+bool testerconfig(SourceLocation caller = SourceLocation::current());
 
 // Writes `record` into `file` (section names in upper case; options the file
 // already has keep their place, new ones and new sections go to the end).

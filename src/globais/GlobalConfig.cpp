@@ -5,7 +5,7 @@
 
 namespace robo {
 
-bool loadconfig(std::source_location caller)
+bool loadconfig(SourceLocation caller)
 {
     return loadconfig(globais().configs, caller);
 }

@@ -2,14 +2,14 @@
 
 #include "gerenciamento/ManualSection.h"
 
-#include <source_location>
+#include "util/SourceLocation.h"
 #include <string>
 
 namespace robo {
 
 // The configuration file operations on the robot state's record
 // (globais().configs), in the current working directory.
-bool loadconfig(std::source_location caller = std::source_location::current());
+bool loadconfig(SourceLocation caller = SourceLocation::current());
 bool saveconfig(const std::string& file = "Config.ini");
 
 // Reads the "manual" section of globais().configs at each call, for the

@@ -197,7 +197,7 @@ TEST_F(ConfigFileTest, ReportTracesTheCallerAndTheFailedCheck)
     ASSERT_NE(check, std::string::npos) << m_printed;
     EXPECT_LT(caller, check);
 
-    const ConfigError error{"ValueError", "bad", {std::source_location::current()}};
+    const ConfigError error{"ValueError", "bad", {SourceLocation::current()}};
     const std::string report = exception_to_string(error);
     EXPECT_TRUE(report.ends_with("\n  ValueError bad")) << report;
     EXPECT_NE(report.find(std::to_string(error.trace[0].line())), std::string::npos);
