@@ -116,14 +116,6 @@ xmlNode* firstOfClass(const std::vector<xmlNode*>& cells, std::string_view wante
     return nullptr;
 }
 
-std::string removeAll(std::string text, std::string_view what)
-{
-    for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos)) {
-        text.erase(pos, what.size());
-    }
-    return text;
-}
-
 std::optional<Noticia> readRow(const std::vector<xmlNode*>& cells)
 {
     xmlNode* event = firstOfClass(cells, "left event");
@@ -138,7 +130,7 @@ std::optional<Noticia> readRow(const std::vector<xmlNode*>& cells)
     if (!time || !currency || !firstOfClass(cells, "sentiment")) {
         return std::nullopt;
     }
-    const std::string currencyText = removeAll(removeAll(textOf(currency), "&nbsp;"), "\u00A0 ");
+    const std::string currencyText = replace_all(replace_all(textOf(currency), "&nbsp;", ""), "\u00A0 ", "");
     if (strip_white_space(currencyText).empty()) {
         return std::nullopt;
     }

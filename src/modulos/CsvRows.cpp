@@ -33,6 +33,20 @@ std::vector<CsvRow> read_csv_rows(std::string_view text, char separator)
         const char c = text[i];
         // A CR LF pair is one line end, both inside and outside quotes.
         const bool crlf = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        const auto unquoted = [&] {
+            if (c == separator) {
+                endField();
+                state = State::StartField;
+            } else if (isLineEnd(c)) {
+                endField();
+                endRecord();
+                i += crlf ? 1 : 0;
+                state = State::StartRecord;
+            } else {
+                field += c;
+                state = State::InField;
+            }
+        };
         switch (state) {
         case State::StartRecord:
             if (isLineEnd(c)) {
@@ -44,35 +58,19 @@ std::vector<CsvRow> read_csv_rows(std::string_view text, char separator)
         case State::StartField:
             if (c == '"') {
                 state = State::InQuoted;
-            } else if (c == separator) {
-                endField();
-                state = State::StartField;
-            } else if (isLineEnd(c)) {
-                endField();
-                endRecord();
-                i += crlf ? 1 : 0;
-                state = State::StartRecord;
             } else {
-                field += c;
-                state = State::InField;
+                unquoted();
             }
             break;
         case State::InField:
+            unquoted();
+            break;
         case State::QuoteInQuoted:
-            if (state == State::QuoteInQuoted && c == '"') {
+            if (c == '"') {
                 field += '"';
                 state = State::InQuoted;
-            } else if (c == separator) {
-                endField();
-                state = State::StartField;
-            } else if (isLineEnd(c)) {
-                endField();
-                endRecord();
-                i += crlf ? 1 : 0;
-                state = State::StartRecord;
             } else {
-                field += c;
-                state = State::InField;
+                unquoted();
             }
             break;
         case State::InQuoted:

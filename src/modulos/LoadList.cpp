@@ -44,18 +44,6 @@ std::optional<std::string> readFile(const std::filesystem::path& arq)
     return std::move(bytes).str();
 }
 
-std::string replaceAll(std::string_view text, std::string_view what, std::string_view with)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t pos = text.find(what); pos != std::string_view::npos; pos = text.find(what, from)) {
-        out.append(text.substr(from, pos - from)).append(with);
-        from = pos + what.size();
-    }
-    return out.append(text.substr(from));
-}
-
 std::size_t codePointCount(std::string_view utf8)
 {
     return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
@@ -137,7 +125,7 @@ bool rewriteOneField(CsvRow& row)
     row.push_back(dayText(static_cast<unsigned>(ymd.day())));
     row.push_back(clock[0] + ":" + clock[1]);
     row.push_back(upper_keeping_bom(tokens[3]));
-    row.push_back(replaceAll(tokens[5], "TM", ""));
+    row.push_back(replace_all(tokens[5], "TM", ""));
     return true;
 }
 
@@ -151,7 +139,7 @@ bool rewritePeriodFirst(CsvRow& row, const std::string& chosenDay)
     row[0] = std::move(row[1]);
     row[1] = chosenDay;
     row[3] = upper_keeping_bom(row[3]);
-    row.push_back(replaceAll(upper_keeping_bom(period), "M", ""));
+    row.push_back(replace_all(upper_keeping_bom(period), "M", ""));
     return true;
 }
 
@@ -223,7 +211,7 @@ std::string remove_carespeciais(std::string_view old)
 {
     std::string text(old);
     for (const std::string_view removed : kRemovedCharacters) {
-        text = replaceAll(text, removed, "");
+        text = replace_all(text, removed, "");
     }
     return text;
 }

@@ -1,5 +1,6 @@
 #include "modulos/PesquisaNoticia.h"
 
+#include "modulos/PyText.h"
 #include "modulos/WholeNumber.h"
 #include "util/DateTime.h"
 #include "util/Text.h"
@@ -24,14 +25,6 @@ std::optional<long long> minuteOfDay(std::string_view text)
         return std::nullopt;
     }
     return *hour * 60 + *minute;
-}
-
-std::string removeAll(std::string text, std::string_view what)
-{
-    for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos)) {
-        text.erase(pos, what.size());
-    }
-    return text;
 }
 
 // Byte offset of the code point at `index` (negative counts from the end),
@@ -59,7 +52,7 @@ NewsHit PesquisaNoticia(std::string_view horario, std::string_view ativo, const 
     if (!signal || news.dianoticias != today) {
         return {};
     }
-    const std::string asset = removeAll(std::string(ativo), "-OTC");
+    const std::string asset = replace_all(ativo, "-OTC", "");
     const std::string first = to_upper(asset.substr(0, offsetOf(asset, -3)));
     const std::string second = to_upper(asset.substr(offsetOf(asset, 3)));
     const auto inWindow = [&](long long event) {

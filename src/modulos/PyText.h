@@ -49,6 +49,19 @@ inline std::uint32_t decodeAt(std::string_view text, std::size_t pos, std::size_
 
 } // namespace pytext_detail
 
+// Every occurrence of `what` replaced by `with`, left to right.
+inline std::string replace_all(std::string_view text, std::string_view what, std::string_view with)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t pos = text.find(what); pos != std::string_view::npos; pos = text.find(what, from)) {
+        out.append(text.substr(from, pos - from)).append(with);
+        from = pos + what.size();
+    }
+    return out.append(text.substr(from));
+}
+
 // Upper case of a UTF-8 text that keeps a leading U+FEFF: a byte-order mark
 // that a list file carries into its first field must stay part of the text.
 inline std::string upper_keeping_bom(std::string_view utf8)

@@ -1,5 +1,6 @@
 #include "modulos/TaFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -26,6 +27,22 @@ std::size_t firstNumber(const std::vector<double>& values)
     return begin;
 }
 
+// The output, all NaN, and where the values start once leading NaNs are
+// skipped; `enough` tells whether more than `lookback` values follow.
+struct Series
+{
+    std::vector<double> out;
+    std::size_t begin;
+    bool enough;
+};
+
+Series prepare(const std::vector<double>& values, int period, std::size_t lookback)
+{
+    checkPeriod(period);
+    const std::size_t begin = firstNumber(values);
+    return {std::vector<double>(values.size(), kNaN), begin, values.size() - begin > lookback};
+}
+
 bool isZero(double value)
 {
     return -1e-14 < value && value < 1e-14;
@@ -35,12 +52,10 @@ bool isZero(double value)
 
 std::vector<double> SMA(const std::vector<double>& values, int period)
 {
-    checkPeriod(period);
-    std::vector<double> out(values.size(), kNaN);
-    const std::size_t n = static_cast<std::size_t>(period);
-    const std::size_t begin = firstNumber(values);
-    if (values.size() - begin < n) {
-        return out;
+    const std::size_t n = static_cast<std::size_t>(std::max(period, 1));
+    auto [out, begin, enough] = prepare(values, period, n - 1);
+    if (!enough) {
+        return std::move(out);
     }
     double total = 0.0;
     std::size_t i = begin;
@@ -54,17 +69,15 @@ std::vector<double> SMA(const std::vector<double>& values, int period)
         total -= values[trailing++];
         out[i++] = sum / period;
     }
-    return out;
+    return std::move(out);
 }
 
 std::vector<double> EMA(const std::vector<double>& values, int period)
 {
-    checkPeriod(period);
-    std::vector<double> out(values.size(), kNaN);
-    const std::size_t n = static_cast<std::size_t>(period);
-    const std::size_t begin = firstNumber(values);
-    if (values.size() - begin < n) {
-        return out;
+    const std::size_t n = static_cast<std::size_t>(std::max(period, 1));
+    auto [out, begin, enough] = prepare(values, period, n - 1);
+    if (!enough) {
+        return std::move(out);
     }
     const double k = 2.0 / static_cast<double>(period + 1);
     double seed = 0.0;
@@ -78,17 +91,15 @@ std::vector<double> EMA(const std::vector<double>& values, int period)
         previous = ((values[today] - previous) * k) + previous;
         out[today++] = previous;
     }
-    return out;
+    return std::move(out);
 }
 
 std::vector<double> RSI(const std::vector<double>& values, int period)
 {
-    checkPeriod(period);
-    std::vector<double> out(values.size(), kNaN);
-    const std::size_t n = static_cast<std::size_t>(period);
-    const std::size_t begin = firstNumber(values);
-    if (values.size() - begin <= n) {
-        return out;
+    const std::size_t n = static_cast<std::size_t>(std::max(period, 1));
+    auto [out, begin, enough] = prepare(values, period, n);
+    if (!enough) {
+        return std::move(out);
     }
     const auto strength = [](double gain, double loss) {
         const double sum = gain + loss;
@@ -98,7 +109,8 @@ std::vector<double> RSI(const std::vector<double>& values, int period)
     double gain = 0.0;
     double loss = 0.0;
     std::size_t today = begin + 1;
-    for (std::size_t step = 0; step < n; ++step) {
+    // A fall adds to the losses, anything else (no change included) to the gains.
+    const auto addChange = [&] {
         const double change = values[today] - previous;
         previous = values[today++];
         if (change < 0) {
@@ -106,26 +118,23 @@ std::vector<double> RSI(const std::vector<double>& values, int period)
         } else {
             gain += change;
         }
+    };
+    for (std::size_t step = 0; step < n; ++step) {
+        addChange();
     }
     loss /= period;
     gain /= period;
     out[today - 1] = strength(gain, loss);
     const double keep = static_cast<double>(period - 1);
     while (today < values.size()) {
-        const double change = values[today] - previous;
-        previous = values[today];
         loss *= keep;
         gain *= keep;
-        if (change < 0) {
-            loss -= change;
-        } else {
-            gain += change;
-        }
+        addChange();
         loss /= period;
         gain /= period;
-        out[today++] = strength(gain, loss);
+        out[today - 1] = strength(gain, loss);
     }
-    return out;
+    return std::move(out);
 }
 
 } // namespace robo::ta
