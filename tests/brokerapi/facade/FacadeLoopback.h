@@ -1,0 +1,110 @@
+#pragma once
+
+#include "brokerapi/GlobalValue.h"
+#include "brokerapi/ReplySlots.h"
+#include "brokerapi/facade/BrokerFacade.h"
+#include "brokersim/SimBroker.h"
+#include "brokersim/market/TradingMarket.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace robo::test {
+
+inline constexpr const char* kEmail = "trader@example.com";
+inline constexpr const char* kPassword = "s3cret-pass";
+
+// Polls a real condition (the broker answers on its own threads) up to a generous bound.
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds bound = std::chrono::milliseconds(10000))
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A facade connected over loopback TLS to the simulated broker with its market.
+class FacadeLoopback : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        brokerapi::GlobalValue::instance().reset_for_tests();
+        brokerapi::ReplySlots::shared().reset_for_tests();
+        m_cwd.emplace(m_dir.path());
+        sim::SimOptions options;
+        options.dir = m_dir.path();
+        options.seed = 7;
+        options.timesync_interval = std::chrono::milliseconds(100);
+        m_sim = std::make_unique<sim::SimBroker>(options);
+        m_sim->add_account(kEmail, kPassword);
+        m_sim->start();
+        const std::string host = m_sim->host();
+        TempDir::write(m_dir / "Servidores.ini",
+                       "[SERVIDORES]\ncorretora=" + host + "\nautenticacao=" + host + "\neventos=" + host + "\n");
+        sim::MarketOptions market;
+        market.seed = 7;
+        market.tick = std::chrono::milliseconds(50);
+        m_market = sim::install_market(*m_sim, market);
+    }
+
+    void TearDown() override
+    {
+        m_facade.reset();
+        m_market.reset();
+        m_sim->stop();
+        m_sim.reset();
+        m_cwd.reset();
+    }
+
+    BrokerFacade& facade(FacadeTimings timings = {})
+    {
+        if (!m_facade) {
+            m_facade = std::make_unique<BrokerFacade>(kEmail, kPassword, timings);
+        }
+        return *m_facade;
+    }
+
+    BrokerFacade& connected(FacadeTimings timings = {})
+    {
+        BrokerFacade& f = facade(timings);
+        const FacadeStatus status = f.connect();
+        EXPECT_TRUE(status.check) << status.reason.value_or("");
+        // The last frame of the login road; later assertions see every frame before it.
+        EXPECT_TRUE(m_sim->wait_for_frame([](const nlohmann::json& frame) { return frame.value("name", "") == "setOptions"; },
+                                          std::chrono::seconds(10)));
+        return f;
+    }
+
+    sim::SimAccount account() const { return *m_sim->accounts().find(kEmail); }
+    std::int64_t balance_id_of(int type) const
+    {
+        for (const auto& b : account().balances) {
+            if (b.type == type) {
+                return b.id;
+            }
+        }
+        return -1;
+    }
+    double amount_of(std::int64_t balanceId) const { return account().balance(balanceId)->amount; }
+
+    TempDir m_dir;
+    std::optional<WorkingDirScope> m_cwd;
+    std::unique_ptr<sim::SimBroker> m_sim;
+    std::shared_ptr<sim::TradingMarket> m_market;
+    std::unique_ptr<BrokerFacade> m_facade;
+};
+
+} // namespace robo::test

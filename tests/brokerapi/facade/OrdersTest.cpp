@@ -1,0 +1,185 @@
+#include "FacadeLoopback.h"
+
+#include "brokersim/AccountBook.h"
+#include "brokersim/SimMarket.h"
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace robo::test {
+namespace {
+
+using json = FacadeJson;
+
+struct BinaryCase
+{
+    const char* outcome;
+    double profit; // stake 10 at a turbo payout of 80 %
+};
+
+class BinaryOutcome : public FacadeLoopback, public ::testing::WithParamInterface<BinaryCase>
+{
+};
+
+TEST_P(BinaryOutcome, BuyThenCheckWinGivesTheSettledProfitAndMovesTheBalance)
+{
+    ASSERT_TRUE(m_sim->market().set_payout("EURUSD", 80, 80, 80));
+    m_market->switches().force_outcome(GetParam().outcome);
+    BrokerFacade& f = connected();
+    const double before = amount_of(*f.get_balance_id());
+
+    const BinaryBuyResult placed = f.buy(10.0, "EURUSD", "call", 1);
+    ASSERT_TRUE(placed.check) << placed.id.dump();
+    ASSERT_TRUE(placed.id.is_number_integer());
+    ASSERT_TRUE(placed.rate && placed.expiry);
+    EXPECT_GT(*placed.expiry, static_cast<std::int64_t>(f.get_server_timestamp()));
+
+    m_market->advance(std::chrono::seconds(200));
+    const BinaryWinResult result = f.check_win_v4(placed.id.get<std::int64_t>());
+    EXPECT_EQ(result.word, GetParam().outcome);
+    ASSERT_TRUE(result.profit);
+    EXPECT_DOUBLE_EQ(result.profit->as_double(), GetParam().profit);
+    EXPECT_DOUBLE_EQ(amount_of(*f.get_balance_id()), before + GetParam().profit);
+    // The report stays: asking again gives the same answer.
+    EXPECT_EQ(f.check_win_v4(placed.id.get<std::int64_t>()).word, GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, BinaryOutcome,
+                         ::testing::Values(BinaryCase{"win", 8.0}, BinaryCase{"loose", -10.0},
+                                           BinaryCase{"equal", 0.0}));
+
+TEST_F(FacadeLoopback, RefusedBinaryOrderReturnsTheBrokersText)
+{
+    m_market->switches().refuse_orders("Trading is closed");
+    BrokerFacade& f = connected();
+    const BinaryBuyResult refused = f.buy(10.0, "EURUSD", "put", 1);
+    EXPECT_FALSE(refused.check);
+    EXPECT_EQ(refused.id, "Trading is closed");
+    EXPECT_FALSE(refused.rate);
+    EXPECT_THROW(f.buy(10.0, "NOSUCHASSET", "put", 1), FacadeError);
+}
+
+TEST_F(FacadeLoopback, UnansweredBinaryOrderIsLateAndItsResultWaitEnds)
+{
+    FacadeTimings quick;
+    quick.order_answer = std::chrono::duration<double>(0.3);
+    quick.binary_result = std::chrono::duration<double>(0.3);
+    BrokerFacade& f = connected(quick);
+    m_sim->scenario().silent_names.insert("sendMessage/binary-options.open-option");
+    const BinaryBuyResult late = f.buy(10.0, "EURUSD", "call", 1);
+    EXPECT_FALSE(late.check);
+    EXPECT_EQ(late.id, "buy late 15 sec");
+    const BinaryWinResult never = f.check_win_v4(123456789);
+    EXPECT_FALSE(never.word);
+    EXPECT_FALSE(never.profit);
+}
+
+TEST_F(FacadeLoopback, FiftyConcurrentOrdersSettleAsFiftyDistinctResults)
+{
+    m_market->switches().force_outcome("win");
+    BrokerFacade& f = connected();
+    constexpr int kOrders = 50;
+    std::vector<BinaryBuyResult> placed(kOrders);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kOrders; ++i) {
+        workers.emplace_back([&, i] { placed[static_cast<std::size_t>(i)] = f.buy(1.0, "EURUSD", i % 2 ? "call" : "put", 1); });
+    }
+    for (auto& w : workers) {
+        w.join();
+    }
+    std::set<std::int64_t> ids;
+    for (const auto& p : placed) {
+        ASSERT_TRUE(p.check) << p.id.dump();
+        ids.insert(p.id.get<std::int64_t>());
+    }
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(kOrders));
+
+    m_market->advance(std::chrono::seconds(200));
+    std::vector<BinaryWinResult> results(kOrders);
+    workers.clear();
+    for (int i = 0; i < kOrders; ++i) {
+        workers.emplace_back([&, i] {
+            results[static_cast<std::size_t>(i)] = f.check_win_v4(placed[static_cast<std::size_t>(i)].id.get<std::int64_t>());
+        });
+    }
+    for (auto& w : workers) {
+        w.join();
+    }
+    for (const auto& r : results) {
+        EXPECT_EQ(r.word, "win");
+    }
+}
+
+TEST_F(FacadeLoopback, DigitalOrderIsReportedOpenThenClosedWithItsProfit)
+{
+    ASSERT_TRUE(m_sim->market().set_payout("EURUSD", 80, 80, 90));
+    m_market->switches().force_outcome("win");
+    BrokerFacade& f = connected();
+    const FlaggedReply placed = f.buy_digital_spot("EURUSD", 10.0, "call", 1);
+    ASSERT_TRUE(placed.check) << placed.value.dump();
+    const std::int64_t order = placed.value.get<std::int64_t>();
+
+    const auto open = f.check_win_digital_v2(order);
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(open->closed);
+    const json position = f.get_digital_position(order);
+    ASSERT_TRUE(position.is_object());
+    EXPECT_EQ(position["msg"]["position"]["orders"][0]["id"], order);
+
+    m_market->advance(std::chrono::seconds(200));
+    std::optional<DigitalWinResult> closed;
+    ASSERT_TRUE(eventually([&] { return (closed = f.check_win_digital_v2(order)) && closed->closed; }));
+    EXPECT_DOUBLE_EQ(closed->profit.as_double(), 9.0);
+}
+
+TEST_F(FacadeLoopback, DigitalOrderFailuresAreValues)
+{
+    BrokerFacade& f = connected();
+    for (const char* action : {"Call", "buy", ""}) {
+        const FlaggedReply wrong = f.buy_digital_spot("EURUSD", 10.0, action, 1);
+        EXPECT_FALSE(wrong.check);
+        EXPECT_EQ(wrong.value, "buy_digital_spot active error");
+    }
+    EXPECT_THROW(f.buy_digital_spot("EURUSD", 10.0, "call", 0), FacadeError);
+
+    m_market->switches().refuse_orders("Not enough money");
+    const FlaggedReply refused = f.buy_digital_spot("EURUSD", 10.0, "put", 5);
+    EXPECT_FALSE(refused.check);
+    EXPECT_EQ(refused.value["code"], "error_place_digital_order");
+    EXPECT_EQ(refused.value["message"], "Not enough money");
+}
+
+TEST_F(FacadeLoopback, DigitalPositionClosedForAnUnknownReasonStillEndsTheResultWait)
+{
+    m_market->switches().unknown_close_reason = true;
+    m_market->switches().force_outcome("loose");
+    BrokerFacade& f = connected();
+    const FlaggedReply placed = f.buy_digital_spot("EURUSD", 10.0, "call", 1);
+    ASSERT_TRUE(placed.check);
+    m_market->advance(std::chrono::seconds(200));
+    std::optional<DigitalWinResult> closed;
+    ASSERT_TRUE(eventually([&] {
+        closed = f.check_win_digital_v2(placed.value.get<std::int64_t>());
+        return closed && closed->closed;
+    }));
+    EXPECT_DOUBLE_EQ(closed->profit.as_double(), -10.0);
+}
+
+TEST_F(FacadeLoopback, ClosingADigitalOrderEarlyAnswersTheBrokersSuccess)
+{
+    BrokerFacade& f = connected();
+    const FlaggedReply placed = f.buy_digital_spot("EURUSD", 10.0, "put", 5);
+    ASSERT_TRUE(placed.check);
+    EXPECT_EQ(f.close_digital_option(placed.value.get<std::int64_t>()), true);
+    std::optional<DigitalWinResult> closed;
+    ASSERT_TRUE(eventually([&] {
+        closed = f.check_win_digital_v2(placed.value.get<std::int64_t>());
+        return closed && closed->closed;
+    }));
+}
+
+} // namespace
+} // namespace robo::test
