@@ -1,0 +1,152 @@
+// The order road against the simulated market on loopback TLS: how long a binary order
+// takes to be accepted, how long its result takes once the market has settled it, and
+// how 50 orders placed at once fare. Run by hand; the sim lives in a temporary folder.
+#include "brokerapi/GlobalValue.h"
+#include "brokerapi/ReplySlots.h"
+#include "brokerapi/facade/BrokerFacade.h"
+#include "brokersim/SimBroker.h"
+#include "brokersim/market/TradingMarket.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Loopback
+{
+    std::filesystem::path dir;
+    std::unique_ptr<robo::sim::SimBroker> sim;
+    std::shared_ptr<robo::sim::TradingMarket> market;
+    std::unique_ptr<robo::BrokerFacade> facade;
+
+    Loopback()
+    {
+        dir = std::filesystem::temp_directory_path() / ("facade-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        robo::sim::SimOptions options;
+        options.dir = dir;
+        options.timesync_interval = std::chrono::milliseconds(20);
+        sim = std::make_unique<robo::sim::SimBroker>(options);
+        sim->add_account("bench@example.com", "bench-pass");
+        sim->start();
+        std::ofstream(dir / "Servidores.ini") << "[SERVIDORES]\ncorretora=" << sim->host()
+                                              << "\nautenticacao=" << sim->host() << "\neventos=" << sim->host()
+                                              << "\n";
+        robo::sim::MarketOptions marketOptions;
+        marketOptions.auto_tick = false;
+        market = robo::sim::install_market(*sim, marketOptions);
+        market->switches().force_outcome("win");
+        facade = std::make_unique<robo::BrokerFacade>("bench@example.com", "bench-pass");
+        facade->connect();
+    }
+    ~Loopback()
+    {
+        facade.reset();
+        market.reset();
+        sim->stop();
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
+        std::filesystem::remove_all(dir);
+    }
+};
+
+Loopback& loopback()
+{
+    static Loopback instance;
+    return instance;
+}
+
+void report_percentiles(benchmark::State& state, std::vector<double> ms)
+{
+    if (ms.empty()) {
+        return;
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void BM_BuyAccepted(benchmark::State& state)
+{
+    auto& lb = loopback();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto placed = lb.facade->buy(1.0, "EURUSD", "call", 1, 0.001);
+        samples.push_back(ms_since(start));
+        if (!placed.check) {
+            state.SkipWithError("order refused");
+            break;
+        }
+    }
+    report_percentiles(state, samples);
+}
+BENCHMARK(BM_BuyAccepted)->Iterations(200)->UseRealTime();
+
+void BM_ResultAfterExpiry(benchmark::State& state)
+{
+    auto& lb = loopback();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Orders are priced on the client's view of the broker clock: let it catch up
+        // with the last jump before the next order.
+        while (lb.facade->get_server_timestamp() < static_cast<double>(lb.market->now_seconds() - 1)) {
+            std::this_thread::yield();
+        }
+        const auto placed = lb.facade->buy(1.0, "EURUSD", "put", 1, 0.001);
+        if (!placed.check) {
+            state.SkipWithError("order refused");
+            break;
+        }
+        lb.market->advance(std::chrono::seconds(200));
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        const auto result = lb.facade->check_win_v4(placed.id.get<std::int64_t>(), 0.001);
+        samples.push_back(ms_since(start));
+        if (!result.word) {
+            state.SkipWithError("no result");
+            break;
+        }
+    }
+    report_percentiles(state, samples);
+}
+BENCHMARK(BM_ResultAfterExpiry)->Iterations(100)->UseRealTime();
+
+void BM_FiftyConcurrentOrders(benchmark::State& state)
+{
+    auto& lb = loopback();
+    for (auto _ : state) {
+        std::vector<std::thread> workers;
+        std::vector<int> accepted(50, 0);
+        for (std::size_t i = 0; i < 50; ++i) {
+            workers.emplace_back([&, i] { accepted[i] = lb.facade->buy(1.0, "EURUSD", "call", 1, 0.001).check; });
+        }
+        for (auto& w : workers) {
+            w.join();
+        }
+        if (std::count(accepted.begin(), accepted.end(), 1) != 50) {
+            state.SkipWithError("an order was not accepted");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_FiftyConcurrentOrders)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
