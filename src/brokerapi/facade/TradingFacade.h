@@ -131,8 +131,9 @@ public:
                                           int duration) = 0;
     // The "success" member of the broker's answer to the close; empty when none came.
     virtual std::optional<bool> close_digital_option(std::int64_t position_id) = 0;
-    // Empty when the position closed for a reason other than expiry or the
-    // broker's default close.
+    // `closed` false while the position is open or no report came in time. A
+    // close for any reason ends the position with its realised profit; empty is
+    // left to implementations that cannot tell the profit.
     virtual std::optional<DigitalWinResult> check_win_digital_v2(std::int64_t buy_order_id) = 0;
     // The whole reply frame; the order list is under msg -> position -> orders.
     virtual FacadeJson get_digital_position(std::int64_t order_id) = 0;
