@@ -234,7 +234,7 @@ BrokerAPI::SsidAnswer BrokerAPI::authenticate()
         profile().set_msg(std::nullopt);
     }
     try {
-        channels::Ssid(*this)(ssid.value_or(""));
+        this->ssid()(ssid.value_or(""));
     } catch (const std::exception&) {
         return SsidAnswer::no_answer;
     }

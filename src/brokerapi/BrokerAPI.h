@@ -22,6 +22,63 @@ namespace robo::brokerapi {
 class WebsocketClient;
 class WssConnection;
 
+namespace channels {
+class Buy_place_order_temp;
+class Buyv2;
+class Buyv3;
+class Buyv3_by_raw_expired;
+class Cancel_order;
+class ChangeAutoMarginCall;
+class Change_Tpsl;
+class Close_position;
+class CreateAlert;
+class DeleteAlert;
+class Digital_options_close_position;
+class Digital_options_place_digital_option;
+class Game_betinfo;
+class GetCandles;
+class GetDeferredOrders;
+class GetFinancialInformation;
+class Get_Balances;
+class Get_available_leverages;
+class Get_digital_position;
+class Get_instruments;
+class Get_options;
+class Get_options_v2;
+class Get_order;
+class Get_overnight_fee;
+class Get_position;
+class Get_position_history;
+class Get_position_history_v2;
+class Get_positions;
+class Get_user_profile_client;
+class Get_users_availability;
+class Heartbeat;
+class Leader_Board;
+class Request_leaderboard_userinfo_deals_client;
+class Sell_Digital_Option;
+class Sell_Option;
+class SetActives;
+class Ssid;
+class Strike_list;
+class Subscribe;
+class Subscribe_Instrument_Quites_Generated;
+class Subscribe_candles;
+class Subscribe_commission_changed;
+class Subscribe_live_deal;
+class Subscribe_top_assets_updated;
+class Technical_indicators;
+class Traders_mood_subscribe;
+class Traders_mood_unsubscribe;
+class Unscribe_live_deal;
+class Unsubscribe;
+class Unsubscribe_Instrument_Quites_Generated;
+class Unsubscribe_candles;
+class Unsubscribe_commission_changed;
+class Unsubscribe_top_assets_updated;
+class UpdateAlert;
+} // namespace channels
+
 // Bounds of the client's waits.
 struct BrokerTimeouts
 {
@@ -130,6 +187,62 @@ public:
     http::Billing billing() { return http::Billing(*this); }
     http::Buyback buyback() { return http::Buyback(*this); }
     http::Getprofile getprofile() { return http::Getprofile(*this); }
+
+    // --- request factory: WebSocket channels (include the channel's header to call it)
+    channels::Get_Balances get_balances();
+    channels::Get_instruments get_instruments();
+    channels::GetFinancialInformation get_financial_information();
+    channels::Ssid ssid();
+    channels::Subscribe_live_deal Subscribe_Live_Deal();
+    channels::Unscribe_live_deal Unscribe_Live_Deal();
+    channels::Traders_mood_subscribe subscribe_Traders_mood();
+    channels::Traders_mood_unsubscribe unsubscribe_Traders_mood();
+    channels::Technical_indicators get_Technical_indicators();
+    channels::Subscribe subscribe();
+    channels::Subscribe_candles subscribe_all_size();
+    channels::Unsubscribe unsubscribe();
+    channels::Unsubscribe_candles unsubscribe_all_size();
+    channels::CreateAlert create_alert();
+    channels::UpdateAlert update_alert();
+    channels::DeleteAlert delete_alert();
+    channels::Subscribe_top_assets_updated Subscribe_Top_Assets_Updated();
+    channels::Unsubscribe_top_assets_updated Unsubscribe_Top_Assets_Updated();
+    channels::Subscribe_commission_changed Subscribe_Commission_Changed();
+    channels::Unsubscribe_commission_changed Unsubscribe_Commission_Changed();
+    channels::SetActives setactives();
+    channels::Leader_Board Get_Leader_Board();
+    channels::GetCandles getcandles();
+    channels::Game_betinfo get_betinfo();
+    channels::Get_options get_options();
+    channels::Get_options_v2 get_options_v2();
+    channels::Buyv3 buyv3();
+    channels::Buyv3_by_raw_expired buyv3_by_raw_expired();
+    channels::Buyv2 buy();
+    channels::Sell_Option sell_option();
+    channels::Sell_Digital_Option sell_digital_option();
+    channels::Strike_list get_strike_list();
+    channels::Subscribe_Instrument_Quites_Generated subscribe_instrument_quites_generated();
+    channels::Unsubscribe_Instrument_Quites_Generated unsubscribe_instrument_quites_generated();
+    channels::Digital_options_place_digital_option place_digital_option();
+    channels::Digital_options_close_position close_digital_option();
+    channels::Buy_place_order_temp buy_order();
+    channels::Change_Tpsl change_order();
+    channels::ChangeAutoMarginCall change_auto_margin_call();
+    channels::Get_order get_order();
+    channels::GetDeferredOrders get_pending();
+    channels::Get_positions get_positions();
+    channels::Get_position get_position();
+    channels::Get_digital_position get_digital_position();
+    channels::Get_position_history get_position_history();
+    channels::Get_position_history_v2 get_position_history_v2();
+    channels::Get_available_leverages get_available_leverages();
+    channels::Cancel_order cancel_order();
+    channels::Close_position close_position();
+    channels::Get_overnight_fee get_overnight_fee();
+    channels::Heartbeat heartbeat();
+    channels::Get_user_profile_client Get_User_Profile_Client();
+    channels::Request_leaderboard_userinfo_deals_client Request_Leaderboard_Userinfo_Deals_Client();
+    channels::Get_users_availability Get_Users_Availability();
 
     // --- message builders --------------------------------------------------
     void reset_training_balance();
