@@ -36,8 +36,12 @@ protected:
         sim.add_http_route("GET", "/calendario", [this](const sim::HttpRequest& request) {
             std::lock_guard lock(mutex);
             targets.push_back(request.target);
+            times.push_back(Clock::instance().now());
+            sim::HttpReply reply = sim::make_reply(statuses.empty() ? status : statuses.front(), page);
+            if (!statuses.empty()) {
+                statuses.erase(statuses.begin());
+            }
             agents.push_back(request.header("user-agent"));
-            sim::HttpReply reply = sim::make_reply(status, page);
             reply.content_type = "text/html; charset=utf-8";
             return reply;
         });
@@ -65,6 +69,8 @@ protected:
 
     std::mutex mutex;
     int status = 200;
+    std::vector<int> statuses; // answered first, one per request
+    std::vector<Clock::WallTime> times;
     std::string page = test::kCalendarPage;
     std::vector<std::string> targets;
     std::vector<std::string> agents;
@@ -142,6 +148,19 @@ TEST_F(CalendarReader, StartsReadingAtOnceOnAWeekday)
         ASSERT_TRUE(sim.wait_until([&] { return !board.snapshot()->noticias.empty(); }, std::chrono::seconds{20}));
     }
     EXPECT_EQ(board.snapshot()->noticias.size(), 3u);
+}
+
+TEST_F(CalendarReader, ReadsAgainSoonerAfterAFailedRead)
+{
+    statuses = {404, 200};
+    {
+        auto reader = getNoticias(board);
+        ASSERT_TRUE(reader.has_value());
+        ASSERT_TRUE(sim.wait_until([&] { return requests() >= 3; }, std::chrono::seconds{20}));
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(times[1] - times[0], kNewsRetryInterval);
+    EXPECT_EQ(times[2] - times[1], kNewsInterval);
 }
 
 TEST(GetNoticias, StartsNothingAtTheWeekend)
