@@ -276,6 +276,45 @@ TEST_F(ConnectTest, ServerDroppingTheLinkIsReportedAsAnErrorThenAClose)
     EXPECT_TRUE(GlobalValue::instance().websocket_error_reason().has_value());
 }
 
+TEST_F(ConnectTest, HeartbeatIsAnsweredFromTheReceiveThread)
+{
+    auto api = make_client();
+    ASSERT_TRUE(api->connect().ok);
+    m_sim->push("heartbeat", 1234567);
+    EXPECT_TRUE(m_sim->wait_for_frame(
+        [](const nlohmann::json& frame) {
+            return frame.value("name", "") == "heartbeat" && frame["msg"]["msg"]["heartbeatTime"] == 1234567;
+        },
+        10s));
+    // The receive thread is free again: an ordinary request still goes out.
+    api->setOptions(1, true);
+    EXPECT_TRUE(m_sim->wait_for_frame([](const nlohmann::json& f) { return f.value("name", "") == "setOptions"; }, 10s));
+}
+
+TEST_F(ConnectTest, ExitLogoutsRunLastFirstWithTheirSessionCookie)
+{
+    BrokerAPI::run_exit_logouts(); // whatever earlier tests left
+    std::mutex mutex;
+    std::vector<std::string> cookies;
+    m_sim->add_http_route("POST", "/api/v1.0/logout", [&](const sim::HttpRequest& request) {
+        std::lock_guard lock(mutex);
+        cookies.push_back(request.cookie("ssid"));
+        return sim::make_reply(200, "{}");
+    });
+    m_sim->add_account("bia@example.test", "outra");
+    auto ana = make_client();
+    ASSERT_TRUE(ana->connect().ok);
+    auto bia = make_client("bia@example.test", "outra");
+    ASSERT_TRUE(bia->connect().ok);
+    const auto anaSsid = *GlobalValue::instance().SSID(kEmail);
+    const auto biaSsid = *GlobalValue::instance().SSID("bia@example.test");
+    ana.reset(); // the logout outlives its client object
+    EXPECT_EQ(BrokerAPI::exit_logout_count(), 2u);
+    BrokerAPI::run_exit_logouts();
+    EXPECT_EQ(cookies, (std::vector<std::string>{biaSsid, anaSsid}));
+    EXPECT_EQ(BrokerAPI::exit_logout_count(), 0u);
+}
+
 TEST(WssConnection, CloseFromTheReceiveThreadDoesNotHang)
 {
     robo::test::TempDir dir;

@@ -1,6 +1,7 @@
 #include "BrokerSimFixture.h"
 
 #include <mutex>
+#include <thread>
 
 namespace robo::brokerapi::test {
 namespace {
@@ -149,6 +150,25 @@ TEST_F(HttpResourcesTest, SessionCookieGoesOnlyToTheConfiguredHostsAndRedirectsA
     m_requests.clear();
     api->send_http_request_v2("https://localhost:" + std::to_string(m_sim->port()) + "/api/getprofile", "GET");
     EXPECT_EQ(only_request().cookie("ssid"), "");
+}
+
+TEST_F(HttpResourcesTest, OneSessionServesManyThreadsWithOneCookieStore)
+{
+    record("GET", "/api/getprofile");
+    auto api = make_client();
+    api->session().set_cookie("ssid", "shared-session");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i)
+                api->getprofile()();
+        });
+    for (auto& thread : threads)
+        thread.join();
+    std::lock_guard lock(m_mutex);
+    ASSERT_EQ(m_requests.size(), 80u);
+    for (const auto& request : m_requests)
+        EXPECT_EQ(request.cookie("ssid"), "shared-session");
 }
 
 TEST_F(HttpResourcesTest, TransportFailuresAreErrorsWithAClearReason)
