@@ -1,6 +1,7 @@
 #include "modulos/CalendarPage.h"
 
-#include "modulos/PyText.h"
+#include "modulos/ReplaceAll.h"
+#include "util/Text.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
@@ -131,10 +132,10 @@ std::optional<Noticia> readRow(const std::vector<xmlNode*>& cells)
         return std::nullopt;
     }
     const std::string currencyText = replace_all(replace_all(textOf(currency), "&nbsp;", ""), "\u00A0 ", "");
-    if (strip_white_space(currencyText).empty()) {
+    if (trim(currencyText).empty()) {
         return std::nullopt;
     }
-    return Noticia(strip_white_space(textOf(time)), currencyText, strip_white_space(textOf(event)));
+    return Noticia(trim(textOf(time)), currencyText, trim(textOf(event)));
 }
 
 } // namespace

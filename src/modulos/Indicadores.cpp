@@ -1,7 +1,7 @@
 #include "modulos/Indicadores.h"
 
 #include "modulos/JsonText.h"
-#include "modulos/PyText.h"
+#include "util/Text.h"
 
 #include <array>
 #include <cmath>
@@ -144,7 +144,7 @@ IndicatorAction Indicadores::return_action(const std::string& par, const std::st
 {
     try {
         const BrokerJson& entry
-            = indicadores.at(par).at(upper_keeping_bom(nome)).at(json_text(timeframe)).at(std::to_string(candles));
+            = indicadores.at(par).at(to_upper(nome)).at(json_text(timeframe)).at(std::to_string(candles));
         return {entry.at("action"), entry.at("value")};
     } catch (const std::exception& missing) {
         throw std::out_of_range(std::string("no indicator entry: ") + missing.what());

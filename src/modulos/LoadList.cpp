@@ -1,7 +1,7 @@
 #include "modulos/LoadList.h"
 
 #include "modulos/CsvRows.h"
-#include "modulos/PyText.h"
+#include "modulos/ReplaceAll.h"
 #include "modulos/WholeNumber.h"
 #include "util/DateTime.h"
 #include "util/Text.h"
@@ -103,7 +103,7 @@ bool rewriteTimeFirst(CsvRow& row, const std::string& chosenDay)
     row[0] = remove_carespeciais(row[1]);
     row[1] = chosenDay;
     row[2] = std::move(time);
-    row[3] = upper_keeping_bom(direction);
+    row[3] = to_upper(direction);
     row.push_back(std::move(expiration));
     return true;
 }
@@ -124,7 +124,7 @@ bool rewriteOneField(CsvRow& row)
     row[0] = tokens[2];
     row.push_back(dayText(static_cast<unsigned>(ymd.day())));
     row.push_back(clock[0] + ":" + clock[1]);
-    row.push_back(upper_keeping_bom(tokens[3]));
+    row.push_back(to_upper(tokens[3]));
     row.push_back(replace_all(tokens[5], "TM", ""));
     return true;
 }
@@ -138,8 +138,8 @@ bool rewritePeriodFirst(CsvRow& row, const std::string& chosenDay)
     std::string period = std::move(row[0]);
     row[0] = std::move(row[1]);
     row[1] = chosenDay;
-    row[3] = upper_keeping_bom(row[3]);
-    row.push_back(replace_all(upper_keeping_bom(period), "M", ""));
+    row[3] = to_upper(row[3]);
+    row.push_back(replace_all(to_upper(period), "M", ""));
     return true;
 }
 
@@ -314,7 +314,7 @@ std::vector<SignalRecordPtr> parse_mt4_list(std::string_view text)
         const LocalDateTime when = local_from_epoch(static_cast<double>(*epoch));
         records.push_back(makeRecord(when, format_datetime(floor_to_minute(when)), row[1],
                                      format_datetime(when, "%d"), format_datetime(when, "%H:%M:%S"),
-                                     upper_keeping_bom(row[2]), static_cast<int>(*expiration)));
+                                     to_upper(row[2]), static_cast<int>(*expiration)));
     }
     if (complete) {
         sortAndNumber(records);

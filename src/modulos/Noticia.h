@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modulos/PyText.h"
+#include "util/Text.h"
 
 #include <string>
 #include <string_view>
@@ -14,8 +14,8 @@ class Noticia
 {
 public:
     Noticia(std::string_view hora_, std::string_view moeda_, std::string_view texto_)
-        : hora(strip_white_space(hora_) + ":00"), moeda(strip_white_space(upper_keeping_bom(moeda_))),
-          texto(strip_white_space(texto_))
+        : hora(trim(hora_) + ":00"), moeda(trim(to_upper(moeda_))),
+          texto(trim(texto_))
     {
     }
 

@@ -1,6 +1,6 @@
 #include "modulos/PesquisaNoticia.h"
 
-#include "modulos/PyText.h"
+#include "modulos/ReplaceAll.h"
 #include "modulos/WholeNumber.h"
 #include "util/DateTime.h"
 #include "util/Text.h"

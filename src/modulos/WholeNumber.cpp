@@ -1,6 +1,6 @@
 #include "modulos/WholeNumber.h"
 
-#include "modulos/PyText.h"
+#include "util/Text.h"
 
 #include <limits>
 #include <string>
@@ -9,7 +9,7 @@ namespace robo {
 
 std::optional<long long> to_whole_number(std::string_view text)
 {
-    const std::string trimmed = strip_white_space(text);
+    const std::string trimmed = trim(text);
     std::string_view digits = trimmed;
     bool negative = false;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
