@@ -4,6 +4,15 @@
 
 namespace robo::brokerapi {
 
+const Json& Candle::element(std::size_t position) const
+{
+    // The library's own range error is not a std::out_of_range, so callers
+    // that treat a short candle as a lookup failure would miss it.
+    if (!m_data.is_array() || position >= m_data.size())
+        throw std::out_of_range("candle has no value at position " + std::to_string(position));
+    return m_data[position];
+}
+
 std::optional<std::string> Candle::candle_type() const
 {
     const Json& open = candle_open();

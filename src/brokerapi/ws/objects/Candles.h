@@ -17,17 +17,19 @@ public:
     explicit Candle(Json candle_data) : m_data(std::move(candle_data)) { }
 
     // Each read raises std::out_of_range when the sequence lacks the position.
-    const Json& candle_time() const { return m_data.at(0); }
-    const Json& candle_open() const { return m_data.at(1); }
-    const Json& candle_close() const { return m_data.at(2); }
-    const Json& candle_high() const { return m_data.at(3); }
-    const Json& candle_low() const { return m_data.at(4); }
+    const Json& candle_time() const { return element(0); }
+    const Json& candle_open() const { return element(1); }
+    const Json& candle_close() const { return element(2); }
+    const Json& candle_high() const { return element(3); }
+    const Json& candle_low() const { return element(4); }
 
     // "green" when it closed above its open, "red" below, nullopt when equal
     // (1 and 1.0 are equal). Values that are not numbers raise std::invalid_argument.
     std::optional<std::string> candle_type() const;
 
 private:
+    const Json& element(std::size_t position) const;
+
     Json m_data;
 };
 
