@@ -132,6 +132,12 @@ TEST_F(CalendarReader, ReportsAMissingAddressOrAPeerThatIsGone)
     EXPECT_EQ(read_calendar_once(board), NewsPass::NotConfigured);
     EXPECT_TRUE(errors().starts_with("Noticias: endereço do calendário não configurado")) << errors();
 
+    // Plain HTTP is never used, even when the setting asks for it.
+    TempDir::write(dir / "Servidores.ini",
+                   "[SERVIDORES]\ncalendario=http://127.0.0.1:" + std::to_string(sim.port()) + "/calendario\n");
+    EXPECT_EQ(read_calendar_once(board), NewsPass::Failed);
+    EXPECT_EQ(requests(), 0u);
+
     TempDir::write(dir / "Servidores.ini",
                    "[SERVIDORES]\ncalendario=https://127.0.0.1:" + std::to_string(sim.port()) + "/calendario\n");
     sim.stop();
