@@ -104,6 +104,8 @@ TEST_F(Geralista, ReadsEveryLineFormOntoTheChosenDay)
          "\r\n08:05;\"EUR\"\"USD\";PUT;5\r\n\r\n\"M5\";EURUSD;09:00;call\r\n", 12,
          {{"EUR\"USD", "12", "08:05", "PUT", 5, "08:05:00 12/06/2026", "08:10:00 12/06/2026"},
           {"EURUSD", "12", "09:00", "CALL", 5, "09:00:00 12/06/2026", "09:05:00 12/06/2026"}}},
+        {"a quoted field holds the separator and a line end", "08:05;\"EUR;\r\nUSD\";PUT;5\r\n", 12,
+         {{"EUR;\nUSD", "12", "08:05", "PUT", 5, "08:05:00 12/06/2026", "08:10:00 12/06/2026"}}},
         {"no usable line at all", "Ativo;Dia\n\n", 12, {}},
     };
     for (const auto& c : cases) {
