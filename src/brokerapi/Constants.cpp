@@ -47,12 +47,13 @@ void refresh_actives(const ActivesTable& updates)
 {
     std::lock_guard lock(g_refreshMutex);
     auto table = std::make_shared<ActivesTable>(*ACTIVES());
-    for (const auto& [name, id] : updates) {
-        auto found = std::find_if(table->begin(), table->end(), [&](const auto& entry) { return entry.first == name; });
+    for (const auto& update : updates) {
+        auto found = std::find_if(table->begin(), table->end(),
+                                  [&update](const auto& entry) { return entry.first == update.first; });
         if (found != table->end())
-            found->second = id;
+            found->second = update.second;
         else
-            table->emplace_back(name, id);
+            table->push_back(update);
     }
     std::stable_sort(table->begin(), table->end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     std::atomic_store(&current(), std::shared_ptr<const ActivesTable>(std::move(table)));
