@@ -23,6 +23,14 @@ struct BinaryOption
     int payout = 0;             // percent
 };
 
+// A binary or turbo option after its settlement, for the history answers.
+struct SettledBinary
+{
+    BinaryOption option;
+    std::string outcome;        // "win", "loose" or "equal"
+    double payback = 0.0;
+};
+
 // The pieces of a digital instrument id: "do" asset YYYYMMDDHHMM(UTC) "PT" n "M" side "SPT".
 struct DigitalInstrument
 {

@@ -116,6 +116,9 @@ void TradingMarket::install()
     route("sendMessage/digital-options.close-position", &TradingMarket::on_close_digital);
     route("sendMessage/digital-options.get-position", &TradingMarket::on_get_digital_position);
     route("sendMessage/get-balances", &TradingMarket::on_get_balances);
+    route("api_game_betinfo", &TradingMarket::on_betinfo);
+    route("sendMessage/get-options", &TradingMarket::on_get_options);
+    route("api_game_getoptions", &TradingMarket::on_game_getoptions);
     route("sendMessage/get-candles", &TradingMarket::on_get_candles);
     route("sendMessage/get-strike-list", &TradingMarket::on_get_strike_list);
     route("sendMessage/trading-signals.get-technical-indicators", &TradingMarket::on_technical_indicators);
@@ -278,6 +281,10 @@ void TradingMarket::on_open_option(SimConnection& conn, const json& frame)
     send_later({conn.id(), json{{"name", "option"}, {"msg", accepted}, {"request_id", rid}}},
                m_switches.order_answer_delay.load());
     send({{conn.id(), SimBroker::make_frame("socket-option-opened", accepted)}});
+    if (rid == json("buyraw")) {
+        // Orders placed at a raw expiration are acknowledged on their own, too.
+        SimBroker::reply(conn, "result", json{{"success", true}}, rid);
+    }
 }
 
 void TradingMarket::on_place_digital(SimConnection& conn, const json& frame)
@@ -439,6 +446,10 @@ std::vector<TradingMarket::Outgoing> TradingMarket::settle_due(std::int64_t now)
         const std::string outcome = forced ? *forced : binary_outcome(option.direction, option.open_price, close);
         const double payback = binary_payback(outcome, option.stake, option.payout);
         credit(option.email, option.balance_id, payback);
+        {
+            std::lock_guard lock(m_mutex);
+            m_settled.push_back({option, outcome, payback});
+        }
         out.push_back({option.connection,
                        SimBroker::make_frame("socket-option-closed",
                                              json{{"id", option.id}, {"win", outcome}, {"sum", option.stake},

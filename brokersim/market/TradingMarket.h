@@ -70,6 +70,11 @@ private:
     void on_close_digital(SimConnection& conn, const nlohmann::json& frame);
     void on_get_digital_position(SimConnection& conn, const nlohmann::json& frame);
     void on_get_balances(SimConnection& conn, const nlohmann::json& frame);
+    void on_betinfo(SimConnection& conn, const nlohmann::json& frame);
+    void on_get_options(SimConnection& conn, const nlohmann::json& frame);
+    void on_game_getoptions(SimConnection& conn, const nlohmann::json& frame);
+    // The account's settled options, newest first, at most `limit`.
+    nlohmann::json closed_options(const std::string& email, std::size_t limit) const;
     void on_get_candles(SimConnection& conn, const nlohmann::json& frame);
     void on_get_strike_list(SimConnection& conn, const nlohmann::json& frame);
     void on_technical_indicators(SimConnection& conn, const nlohmann::json& frame);
@@ -102,6 +107,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::int64_t, BinaryOption> m_binary;       // open options by id
     std::map<std::int64_t, DigitalOrder> m_digital;      // every digital order by order id
+    std::vector<SettledBinary> m_settled;                // settled options, oldest first
     std::map<std::int64_t, std::int64_t> m_positionToOrder;
     std::int64_t m_nextOptionId = 7000001;
     std::int64_t m_nextOrderId = 5000001;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,6 +27,15 @@ class ChannelApi;
 }
 
 namespace robo {
+
+// A reply whose first member is a broker value rather than a plain flag: bet info
+// (isSuccessful, data), a raw-expiration order (success, id), a strike list
+// (message, strike map), the sale value's failure (false, text).
+struct ReplyPair
+{
+    FacadeJson first;
+    FacadeJson second;
+};
 
 // The one object through which the robot trades with the broker: turns each question or
 // order into request frames on the current broker client and waits, always within a
@@ -76,6 +86,24 @@ public:
                         double sleep_time);
     BinaryWinResult check_win_v4(std::int64_t id_number, double polling_time = 0.05) override;
     FacadeJson sell_option(const std::vector<std::int64_t>& options_ids) override;
+    // The three older result readers; each ends with its empty form at the bound.
+    BinaryWinResult check_win_v3(std::int64_t id_number);
+    std::optional<double> check_win_v2(std::int64_t id_number, double polling_time);
+    FacadeJson check_win(std::int64_t id_number);
+    FacadeJson check_binary_order(std::int64_t order_id);
+    ReplyPair get_betinfo(const FacadeJson& id_number);
+    FacadeJson get_optioninfo(std::int64_t limit);
+    FacadeJson get_optioninfo_v2(std::int64_t limit);
+    // Option ids in the order of the positions (null where none came), or the pair
+    // (false, "buy_multi error please input all same len").
+    std::variant<std::vector<FacadeJson>, FacadeStatus> buy_multi(const std::vector<double>& price,
+                                                                  const std::vector<std::string>& ACTIVES,
+                                                                  const std::vector<std::string>& ACTION,
+                                                                  const std::vector<int>& expirations);
+    // Seconds left to the expiry mark of `duration` minutes, or "ERROR duration".
+    std::variant<std::int64_t, std::string> get_remaning(int duration);
+    ReplyPair buy_by_raw_expirations(double price, const std::string& active, const std::string& direction,
+                                     const std::string& option, std::int64_t expired);
 
     // --- digital options --------------------------------------------------------
     FlaggedReply buy_digital_spot(const std::string& active, double amount, const std::string& action,
@@ -84,11 +112,19 @@ public:
     std::optional<DigitalWinResult> check_win_digital_v2(std::int64_t buy_order_id) override;
     FacadeJson get_digital_position(std::int64_t order_id) override;
     FacadeJson get_async_order(std::int64_t buy_order_id);
+    FlaggedReply buy_digital(double amount, const std::string& instrument_id);
+    FacadeJson sell_digital_option(const FacadeJson& options_ids);
+    std::optional<double> check_win_digital(std::int64_t buy_order_id, double polling_time);
 
     // --- digital quotes -----------------------------------------------------------
     void subscribe_strike_list(const std::string& ACTIVE, int expiration_period) override;
     void unsubscribe_strike_list(const std::string& ACTIVE, int expiration_period) override;
     std::optional<double> get_digital_current_profit(const std::string& ACTIVE, int duration) override;
+    FacadeJson get_instrument_quites_generated_data(const std::string& ACTIVE, int duration);
+    ReplyPair get_strike_list(const std::string& ACTIVES, int duration);
+    FacadeJson get_realtime_strike_list(const std::string& ACTIVE, int duration);
+    // The sale value (a number), the pair (false, error text) as a ReplyPair, or null at the bound.
+    std::variant<FacadeJson, ReplyPair> get_digital_spot_profit_after_sale(std::int64_t position_id);
 
     // --- candles ------------------------------------------------------------------
     FacadeJson get_candles(const std::string& active, std::int64_t interval, std::int64_t count, double endtime);
@@ -151,6 +187,18 @@ private:
     std::vector<std::string> m_subscribeMood;
     StreamCounts m_candleStreams;               // "asset,size"
     StreamCounts m_quoteStreams;                // "asset,period"
+
+    // buy shares the order map; buy_multi and buy_by_raw_expirations empty and read it whole.
+    std::shared_mutex m_orderMapMutex;
+    std::mutex m_betinfoSlot, m_getoptionsSlot, m_optionsV2Slot, m_strikeListSlot;
+
+    // The strike map get_realtime_strike_list fetched last and its expiration.
+    std::mutex m_strikeCacheMutex;
+    FacadeJson m_strikeCache = FacadeJson::object();
+    FacadeJson m_strikeCacheExpiration = 0;
+    // Last bids seen per order for the sale value: [order]["f"] / ["f2"].
+    std::mutex m_saleBidsMutex;
+    std::map<std::int64_t, std::map<std::string, double>> m_saleBids;
 
     std::mutex m_randomMutex;
     std::mt19937_64 m_random;

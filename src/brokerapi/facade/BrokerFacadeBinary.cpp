@@ -1,6 +1,7 @@
 #include "brokerapi/facade/BrokerFacade.h"
 
 #include "brokerapi/BrokerAPI.h"
+#include "brokerapi/facade/FacadeRead.h"
 #include "brokerapi/facade/SlotWait.h"
 #include "brokerapi/ws/channels/BinaryOrders.h"
 #include "brokerapi/ws/channels/PositionRequests.h"
@@ -13,24 +14,7 @@ namespace {
 
 double amount_of(const Json& msg, const char* key)
 {
-    if (!msg.is_object() || !msg.contains(key)) {
-        throw FacadeError(std::string("option result without \"") + key + "\"");
-    }
-    const Json& v = msg[key];
-    if (v.is_number()) {
-        return v.get<double>();
-    }
-    if (v.is_string()) {
-        try {
-            std::size_t used = 0;
-            const double d = std::stod(v.get<std::string>(), &used);
-            if (used == v.get<std::string>().size()) {
-                return d;
-            }
-        } catch (const std::exception&) {
-        }
-    }
-    throw FacadeError(std::string("option result with a non-numeric \"") + key + "\"");
+    return number_field(msg, key, "option result");
 }
 
 } // namespace
@@ -45,6 +29,7 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
 {
     auto api = client();
     const std::int64_t activeId = active_id(ACTIVES);
+    std::shared_lock orderMap(m_orderMapMutex);
 
     // A key answered late must never be handed to a later order, or that order would
     // read the stale answer: timed-out keys are retired for good.

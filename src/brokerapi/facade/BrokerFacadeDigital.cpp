@@ -3,7 +3,8 @@
 #include "brokerapi/BrokerAPI.h"
 #include "brokerapi/Expiration.h"
 #include "brokerapi/facade/DigitalInstrument.h"
-#include "brokerapi/facade/SlotWait.h"
+#include "brokerapi/facade/FacadeRead.h"
+#include "brokerapi/facade/SlotAsk.h"
 #include "brokerapi/ws/channels/DigitalOptionRequests.h"
 #include "brokerapi/ws/channels/PositionRequests.h"
 #include "brokerapi/ws/objects/TimeSync.h"
@@ -108,31 +109,6 @@ FacadeJson BrokerFacade::get_async_order(std::int64_t buy_order_id)
     return record;
 }
 
-namespace {
-
-// The order's last "position-changed" frame, or null when none came within `limit`.
-Json await_position_frame(brokerapi::BrokerAPI& api, std::int64_t orderId, const FacadeTimings& timings,
-                          std::chrono::duration<double> limit)
-{
-    Json frame;
-    poll_until(
-        [&] {
-            auto guard = api.lock_slots();
-            const auto& async = api.reply_slots().order_async;
-            const auto order = async.find(orderId);
-            if (order != async.end()) {
-                const auto it = order->second.find("position-changed");
-                if (it != order->second.end() && !it->second.is_null()) {
-                    frame = it->second;
-                }
-            }
-            return !frame.is_null();
-        },
-        limit, timings.yield);
-    return frame;
-}
-
-} // namespace
 
 std::optional<DigitalWinResult> BrokerFacade::check_win_digital_v2(std::int64_t buy_order_id)
 {
@@ -230,6 +206,63 @@ FacadeJson BrokerFacade::get_digital_position(std::int64_t order_id)
     std::lock_guard keys(m_keysMutex);
     m_awaitedPositionKeys.erase(key);
     return answer;
+}
+
+FlaggedReply BrokerFacade::buy_digital(double amount, const std::string& instrument_id)
+{
+    auto api = client();
+    const std::string rid =
+        brokerapi::channels::Digital_options_place_digital_option{channel(*api)}(Json(instrument_id), Json(amount));
+    std::optional<Json> answer;
+    poll_until(
+        [&] {
+            auto guard = api->lock_slots();
+            answer = api->reply_slots().digital_option_placed_id.get(Json(rid));
+            return answer.has_value();
+        },
+        m_timings.digital_order, m_timings.yield);
+    brokerapi::channels::release_placement_request_id(rid);
+    if (!answer) {
+        return {false, Json("buy_digital loss digital_option_placed_id")};
+    }
+    // A refusal is no order: only an order id counts as success.
+    return {answer->is_number_integer(), *answer};
+}
+
+FacadeJson BrokerFacade::sell_digital_option(const FacadeJson& options_ids)
+{
+    auto api = client();
+    // One "position-closed" answer fills this slot and the position-close slot alike.
+    std::lock_guard slot(m_closeSlot);
+    return ask_single(
+        *api, &brokerapi::ClientAnswers::sold_digital_options_respond,
+        [&] { brokerapi::channels::Sell_Digital_Option{channel(*api)}(options_ids); }, m_timings.reply,
+        m_timings.yield);
+}
+
+std::optional<double> BrokerFacade::check_win_digital(std::int64_t buy_order_id, double polling_time)
+{
+    const auto pause = std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(polling_time));
+    const auto start = Clock::instance().steady_now();
+    while (seconds_since(start) < m_timings.binary_result.count()) {
+        Clock::instance().sleep_for(pause);
+        const Json data = get_digital_position(buy_order_id);
+        if (data.is_null()) {
+            continue;
+        }
+        const Json& p = field(field(data, "msg", "position answer"), "position", "position answer");
+        if (field(p, "status", "position") != Json("closed")) {
+            continue;
+        }
+        const Json& reason = field(p, "close_reason", "position");
+        if (reason == Json("default")) {
+            return number_field(p, "pnl_realized", "position");
+        }
+        if (reason == Json("expired")) {
+            return number_field(p, "pnl_realized", "position") - number_field(p, "buy_amount", "position");
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace robo

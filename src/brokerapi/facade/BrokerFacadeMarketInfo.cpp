@@ -1,7 +1,7 @@
 #include "brokerapi/facade/BrokerFacade.h"
 
 #include "brokerapi/BrokerAPI.h"
-#include "brokerapi/facade/SlotWait.h"
+#include "brokerapi/facade/SlotAsk.h"
 
 namespace robo {
 
@@ -47,27 +47,6 @@ std::string after_first_point(const std::string& name)
         throw FacadeError("active name without a point: " + name);
     }
     return name.substr(first + 1);
-}
-
-// One request-and-wait on a single slot of the client: reset, send, poll until the
-// slot is no longer null or `limit` has passed. The slot's own lock is the caller's.
-Json ask_single(BrokerAPI& api, Json ClientAnswers::*slot, const std::function<void()>& send,
-                std::chrono::duration<double> limit, std::chrono::duration<double> interval)
-{
-    {
-        auto guard = api.lock_slots();
-        api.answers().*slot = nullptr;
-    }
-    send();
-    Json value;
-    poll_until(
-        [&] {
-            auto guard = api.lock_slots();
-            value = api.answers().*slot;
-            return !value.is_null();
-        },
-        limit, interval);
-    return value;
 }
 
 } // namespace

@@ -27,6 +27,10 @@ struct FacadeTimings
     Seconds stream_start{20.0};
     Seconds stream_stop{60.0};
     Seconds indicators{30.0};
+    Seconds resend{10.0};         // a try that the broker's own rule sends again (bet info, instruments)
+    int resend_tries = 3;         // tries of those before giving up
+    Seconds digital_order{30.0};  // buy_digital's own limit
+    Seconds mood_start{60.0};     // first mood value of a new stream
 };
 
 } // namespace robo

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace robo::test {
 
@@ -86,6 +87,23 @@ protected:
         EXPECT_TRUE(m_sim->wait_for_frame([](const nlohmann::json& frame) { return frame.value("name", "") == "setOptions"; },
                                           std::chrono::seconds(10)));
         return f;
+    }
+
+    // Frames the broker received whose name, or whose operation name, is `name`.
+    std::vector<nlohmann::json> sent(const std::string& name) const
+    {
+        std::vector<nlohmann::json> found;
+        for (const auto& text : m_sim->received_frames()) {
+            const auto frame = nlohmann::json::parse(text, nullptr, false);
+            if (frame.is_discarded()) {
+                continue;
+            }
+            const auto& msg = frame.value("msg", nlohmann::json());
+            if (frame.value("name", "") == name || (msg.is_object() && msg.value("name", nlohmann::json()) == name)) {
+                found.push_back(frame);
+            }
+        }
+        return found;
     }
 
     sim::SimAccount account() const { return *m_sim->accounts().find(kEmail); }

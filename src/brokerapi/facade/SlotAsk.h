@@ -1,0 +1,56 @@
+#pragma once
+
+#include "brokerapi/BrokerAPI.h"
+#include "brokerapi/facade/FacadeTimings.h"
+#include "brokerapi/facade/SlotWait.h"
+
+#include <functional>
+
+namespace robo {
+
+// One request-and-wait on a single slot of the client: reset, send, poll until the
+// slot is no longer null or `limit` has passed (null then). The slot's own lock is
+// the caller's; the reset comes before the send so that an early answer survives.
+inline brokerapi::Json ask_single(brokerapi::BrokerAPI& api, brokerapi::Json brokerapi::ClientAnswers::*slot,
+                                  const std::function<void()>& send, std::chrono::duration<double> limit,
+                                  std::chrono::duration<double> interval)
+{
+    {
+        auto guard = api.lock_slots();
+        api.answers().*slot = nullptr;
+    }
+    send();
+    brokerapi::Json value;
+    poll_until(
+        [&] {
+            auto guard = api.lock_slots();
+            value = api.answers().*slot;
+            return !value.is_null();
+        },
+        limit, interval);
+    return value;
+}
+
+// The order's last "position-changed" frame, or null when none came within `limit`.
+inline brokerapi::Json await_position_frame(brokerapi::BrokerAPI& api, std::int64_t orderId,
+                                            const FacadeTimings& timings, std::chrono::duration<double> limit)
+{
+    brokerapi::Json frame;
+    poll_until(
+        [&] {
+            auto guard = api.lock_slots();
+            const auto& async = api.reply_slots().order_async;
+            const auto order = async.find(orderId);
+            if (order != async.end()) {
+                const auto it = order->second.find("position-changed");
+                if (it != order->second.end() && !it->second.is_null()) {
+                    frame = it->second;
+                }
+            }
+            return !frame.is_null();
+        },
+        limit, timings.yield);
+    return frame;
+}
+
+} // namespace robo
