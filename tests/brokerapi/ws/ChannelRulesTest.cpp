@@ -4,6 +4,7 @@
 #include "brokerapi/ws/channels/DigitalOptionRequests.h"
 #include "brokerapi/ws/channels/MarginRequests.h"
 #include "brokerapi/ws/channels/MarketDataQueries.h"
+#include "brokerapi/ws/channels/SessionRequests.h"
 #include "brokerapi/ws/channels/Subscriptions.h"
 #include "support/FakeClock.h"
 
@@ -84,17 +85,15 @@ INSTANTIATE_TEST_SUITE_P(Channels, DigitalExpiry,
                                            ExpiryCase{34, 55, 1, 12, 36}, ExpiryCase{59, 30, 15, 13, 0},
                                            ExpiryCase{59, 55, 15, 13, 15}, ExpiryCase{58, 0, 7, 13, 3}));
 
-TEST(DefaultRequestId, DigitsAfterThePointOfTheClock)
+TEST(DefaultRequestId, DiffersBetweenRequestsSentWithinOneClockTick)
 {
-    const struct
-    {
-        std::chrono::microseconds fraction;
-        std::int64_t id;
-    } cases[] = {{0us, 0}, {500000us, 5}, {50000us, 5}};
-    for (const auto& c : cases) {
-        robo::test::FakeClockScope clock(make_datetime(2026, 1, 5, 12) + c.fraction);
-        EXPECT_EQ(default_request_id(), c.id) << c.fraction.count();
-    }
+    robo::test::FakeClockScope clock(make_datetime(2026, 1, 5, 12) + 500000us);
+    FakeChannelApi api;
+    Get_Balances{api}();
+    Get_Balances{api}();
+    ASSERT_EQ(api.sent.size(), 2u);
+    ASSERT_TRUE(api.sent[0].request_id.is_number_integer());
+    EXPECT_EQ(api.sent[1].request_id, api.sent[0].request_id.get<std::int64_t>() + 1);
 }
 
 TEST(PlacementRequestId, NeverReusesAnIdStillAwaitedOrAnswered)

@@ -1,5 +1,6 @@
 #include "brokerapi/ws/channels/DigitalOptionRequests.h"
 
+#include "brokerapi/RequestId.h"
 #include "brokerapi/ws/channels/RequestIdReservations.h"
 #include "brokerapi/ws/objects/TimeSync.h"
 #include "util/DateTime.h"
@@ -51,15 +52,7 @@ std::string Digital_options_place_digital_option::operator()(const Json& instrum
     body["amount"] = py_str(amount);
     const Json msg = request_envelope("digital-options.place-digital-option", "1.0", std::move(body));
 
-    auto& reservations = RequestIdReservations::of(AwaitedSlot::digital_option_placed_id);
-    const std::string request_id = reservations.reserve(api, AwaitedSlot::digital_option_placed_id, random_placement_id);
-    try {
-        send_websocket_request(name, msg, request_id);
-    } catch (...) {
-        reservations.release(request_id);
-        throw;
-    }
-    return request_id;
+    return send_under_reserved_id(name, msg, AwaitedSlot::digital_option_placed_id, random_placement_id);
 }
 
 void release_placement_request_id(const std::string& request_id)
@@ -80,7 +73,7 @@ void Sell_Digital_Option::operator()(const Json& position_ids) const
     const bool batch = position_ids.is_array();
     body[batch ? "position_ids" : "position_id"] = position_ids;
     const char* operation = batch ? "digital-options.close-position-batch" : "digital-options.close-position";
-    send_websocket_request(name, request_envelope(operation, "1.0", std::move(body)), default_request_id());
+    send_websocket_request(name, request_envelope(operation, "1.0", std::move(body)), next_request_id());
 }
 
 std::int64_t Strike_list::get_digital_expiration_time(std::int64_t duration) const

@@ -40,22 +40,14 @@ std::string Technical_indicators::operator()(const Json& active) const
     body["id"] = active;
     const Json msg = request_envelope("trading-signals.get-technical-indicators", "1.0", std::move(body));
 
-    auto& reservations = RequestIdReservations::of(AwaitedSlot::technical_indicators);
     bool first = true;
-    const std::string request_id = reservations.reserve(api, AwaitedSlot::technical_indicators, [&first] {
+    return send_under_reserved_id(name, msg, AwaitedSlot::technical_indicators, [&first] {
         // A taken id is drawn again from a later clock reading.
         if (!first)
             Clock::instance().sleep_for(std::chrono::microseconds(1));
         first = false;
         return clock_digits();
     });
-    try {
-        send_websocket_request(name, msg, request_id);
-    } catch (...) {
-        reservations.release(request_id);
-        throw;
-    }
-    return request_id;
 }
 
 void release_indicator_request_id(const std::string& request_id)
