@@ -403,7 +403,10 @@ void TradingMarket::on_get_digital_position(SimConnection& conn, const json& fra
     }
     json position = digital_position_msg(*order);
     position["buy_amount"] = order->amount;
-    position["pnl_realized"] = order->closed ? order->close_profit - order->amount : 0.0;
+    // The position record reports an expired order's payout whole, an early close's net.
+    position["pnl_realized"] = !order->closed                   ? 0.0
+                               : order->close_reason == "expired" ? order->close_profit
+                                                                  : order->close_profit - order->amount;
     position["orders"] = json::array({json{{"id", order->order_id},
                                            {"instrument_strike", order->strike},
                                            {"instrument_expiration", order->instrument.expiration * 1000}}});
