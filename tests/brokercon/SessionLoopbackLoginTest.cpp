@@ -1,0 +1,129 @@
+#include "SessionLoopback.h"
+
+#include "brokersim/AccountBook.h"
+
+#include "util/DateTime.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <regex>
+
+namespace robo::test {
+namespace {
+
+struct LoginCase
+{
+    const char* name;
+    const char* password;
+    bool two_factor;
+    bool unreachable;
+    bool logged;
+    const char* message;
+    bool error_logged;
+};
+
+class SessionLoopbackLogin : public SessionLoopback, public ::testing::WithParamInterface<LoginCase>
+{
+};
+
+TEST_P(SessionLoopbackLogin, GivesTheUsersMessageForEachOutcome)
+{
+    const LoginCase& c = GetParam();
+    const std::string email = c.two_factor ? "dois@example.com" : kEmail;
+    if (c.two_factor) {
+        m_sim->add_account(email, c.password, true);
+    }
+    if (c.unreachable) {
+        // Nothing listens on port 1: the connection is refused at once.
+        writeServers("127.0.0.1:1");
+    }
+
+    const LoginStatus status = session(email, c.password).login();
+    EXPECT_EQ(status.logged, c.logged);
+    EXPECT_EQ(status.logged_msg, c.message);
+    const LoginStatus stored = m_session->logged();
+    EXPECT_EQ(stored.logged, c.logged);
+    EXPECT_EQ(stored.logged_msg, c.message);
+    EXPECT_EQ(logEntries().size(), c.error_logged ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, SessionLoopbackLogin,
+    ::testing::Values(LoginCase{"Connected", "Sup3r-s3nh@", false, false, true, "", false},
+                      LoginCase{"WrongPassword", "not-the-password", false, false, false, "Senha ou e-mail incorretos.",
+                                false},
+                      LoginCase{"TwoFactor", "dois-s3nh@", true, false, false,
+                                "Ocorreu um erro durante o Login\nContacte o Suporte.", false},
+                      LoginCase{"UnreachableHost", "Sup3r-s3nh@", false, true, false, "Ocorreu um erro durante o Login",
+                                true}),
+    [](const ::testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SessionLoopback, ChecarLoginReconnectsOnlyAfterTheBrokerDroppedTheConnection)
+{
+    BrokerSession& s = running();
+    const auto sessionsOpened = [this] {
+        const auto frames = m_sim->received_frames();
+        return std::count_if(frames.begin(), frames.end(), [](const std::string& text) {
+            return nlohmann::json::parse(text, nullptr, false).value("name", "") == "ssid";
+        });
+    };
+    const auto opened = sessionsOpened();
+
+    const LoginStatus up = s.checar_login();
+    EXPECT_TRUE(up.logged);
+    EXPECT_EQ(sessionsOpened(), opened);
+
+    for (const auto& connection : m_sim->connections()) {
+        connection->drop();
+    }
+    ASSERT_TRUE(m_sim->wait_until([&] { return !s.corretora().check_connect(); }, std::chrono::seconds(10)));
+
+    const LoginStatus again = s.checar_login();
+    EXPECT_TRUE(again.logged) << again.logged_msg;
+    EXPECT_EQ(again.logged_msg, "");
+    EXPECT_EQ(sessionsOpened(), opened + 1);
+    EXPECT_TRUE(s.corretora().check_connect());
+    EXPECT_EQ(m_sim->open_connections(), 1u);
+}
+
+TEST_F(SessionLoopback, ModeSwitchMovesOrdersAndBalanceBetweenDemoAndReal)
+{
+    BrokerSession& s = running();
+    ASSERT_TRUE(s.amount_balance());
+    EXPECT_DOUBLE_EQ(s.amount_balance()->as_double(), amountOf(sim::kPracticeBalance));
+    EXPECT_DOUBLE_EQ(s.initial_balance()->as_double(), amountOf(sim::kPracticeBalance));
+
+    EXPECT_TRUE(s.trocar_modo("real"));
+    EXPECT_EQ(facade().get_balance_mode(), "REAL");
+    s.set_amount_balance();
+    EXPECT_DOUBLE_EQ(s.amount_balance()->as_double(), amountOf(sim::kRealBalance));
+    EXPECT_DOUBLE_EQ(s.initial_balance()->as_double(), amountOf(sim::kPracticeBalance));
+
+    for (const char* unknown : {"Demo", "REAL", "PRACTICE", ""}) {
+        EXPECT_FALSE(s.trocar_modo(unknown)) << unknown;
+        EXPECT_EQ(facade().get_balance_mode(), "REAL") << unknown;
+    }
+    EXPECT_TRUE(s.trocar_modo("demo"));
+    EXPECT_EQ(facade().get_balance_mode(), "PRACTICE");
+}
+
+TEST_F(SessionLoopback, BrokerClockIsShownInLocalTime)
+{
+    // The broker runs two hours ahead of this machine: the session must show the broker's time.
+    m_sim->scenario().clock_skew_ms = 2 * 3600 * 1000;
+    BrokerSession& s = running();
+    const std::int64_t before = m_market->now_seconds();
+    const std::string shown = s.get_time_now("%H:%M:%S");
+    const std::int64_t after = m_market->now_seconds();
+
+    std::vector<std::string> possible;
+    for (std::int64_t t = before - 1; t <= after + 1; ++t) {
+        possible.push_back(format_datetime(local_from_epoch(static_cast<double>(t)), "%H:%M:%S"));
+    }
+    EXPECT_NE(std::find(possible.begin(), possible.end(), shown), possible.end()) << shown;
+    EXPECT_TRUE(std::regex_match(s.get_time_now(), std::regex("[0-2][0-9]:[0-5][0-9]")));
+}
+
+} // namespace
+} // namespace robo::test
