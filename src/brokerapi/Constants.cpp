@@ -80,17 +80,4 @@ const std::vector<std::string>& actives_select_2()
     return data::kActivesMoeda;
 }
 
-const std::vector<std::pair<std::string, std::int64_t>>& country_ids()
-{
-    return data::kCountryIds;
-}
-
-std::optional<std::int64_t> country_id(const std::string& code)
-{
-    for (const auto& [key, id] : data::kCountryIds)
-        if (key == code)
-            return id;
-    return std::nullopt;
-}
-
 } // namespace robo::brokerapi

@@ -29,8 +29,4 @@ const std::vector<std::string>& ACTIVE_DIGITAL_BINARY();
 const std::vector<std::string>& ACTIVES_MOEDA();
 const std::vector<std::string>& actives_select_2();
 
-// Country code ("Worldwide" or two letters) -> the broker's country id.
-const std::vector<std::pair<std::string, std::int64_t>>& country_ids();
-std::optional<std::int64_t> country_id(const std::string& code);
-
 } // namespace robo::brokerapi

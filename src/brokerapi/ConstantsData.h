@@ -11,6 +11,5 @@ namespace robo::brokerapi::data {
 extern const std::vector<std::pair<std::string, std::int64_t>> kActives;
 extern const std::vector<std::string> kActiveDigitalBinary;
 extern const std::vector<std::string> kActivesMoeda;
-extern const std::vector<std::pair<std::string, std::int64_t>> kCountryIds;
 
 } // namespace robo::brokerapi::data

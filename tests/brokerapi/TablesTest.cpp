@@ -1,4 +1,5 @@
 #include "brokerapi/Constants.h"
+#include "brokerapi/CountryId.h"
 #include "brokerapi/Expiration.h"
 #include "support/FakeClock.h"
 
@@ -41,7 +42,7 @@ TEST(Actives, LookupsBothWays)
     EXPECT_EQ(active_name(9), std::nullopt);
 }
 
-TEST(Actives, FixedListsAndCountries)
+TEST(Actives, FixedLists)
 {
     ASSERT_EQ(ACTIVE_DIGITAL_BINARY().size(), 60u);
     EXPECT_EQ(ACTIVE_DIGITAL_BINARY().front(), "TWTR");
@@ -51,11 +52,19 @@ TEST(Actives, FixedListsAndCountries)
     EXPECT_EQ(actives_select_2(), ACTIVES_MOEDA());
     for (const auto& name : ACTIVES_MOEDA())
         EXPECT_TRUE(active_id(name).has_value()) << name;
-    EXPECT_EQ(country_ids().size(), 190u);
-    EXPECT_EQ(country_id("Worldwide"), 0);
-    EXPECT_EQ(country_id("BR"), 30);
-    EXPECT_EQ(country_id("CW"), 246);
-    EXPECT_EQ(country_id("US"), std::nullopt);
+}
+
+TEST(Country, CodesToIds)
+{
+    const auto& table = Country::ID();
+    ASSERT_EQ(table.size(), 190u);
+    EXPECT_EQ(table.front(), (std::pair<std::string, std::int64_t>{"Worldwide", 0}));
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [](auto& a, auto& b) { return a.second <= b.second; }));
+    EXPECT_EQ(Country::id_of("Worldwide"), 0);
+    EXPECT_EQ(Country::id_of("BR"), 30);
+    EXPECT_EQ(Country::id_of("CW"), 246);
+    EXPECT_EQ(Country::id_of("US"), std::nullopt); // a name-table code only
+    EXPECT_EQ(Country::id_of("br"), std::nullopt);
 }
 
 TEST(Actives, RefreshKeepsTheEarlierNameFirstAndPublishesWhole)
