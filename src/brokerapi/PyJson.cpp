@@ -1,5 +1,9 @@
 #include "brokerapi/Json.h"
 
+#include "util/Numbers.h"
+
+#include <cmath>
+
 namespace robo::brokerapi {
 
 namespace {
@@ -28,6 +32,16 @@ void write(const Json& value, std::string& out)
             write(element, out);
         }
         out += ']';
+    } else if (value.is_number_float()) {
+        // The broker's writer spells floats as the program's own float text
+        // (1e15 is "1000000000000000.0", not "1e+15"), and non-finite values by name.
+        const double number = value.get<double>();
+        if (std::isnan(number))
+            out += "NaN";
+        else if (std::isinf(number))
+            out += number > 0 ? "Infinity" : "-Infinity";
+        else
+            out += py_repr(number);
     } else {
         // Leaves: ensure_ascii gives the \uXXXX escapes (surrogate pairs beyond the BMP).
         out += value.dump(-1, ' ', true, Json::error_handler_t::replace);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <thread>
 #include <vector>
@@ -34,6 +35,12 @@ TEST(FrameText, IsTheBrokersExactText)
         {"nested order and floats kept", "sendMessage",
          Json{{"name", "n"}, {"body", Json{{"b", 1.0}, {"a", 1e16}, {"l", Json::array({1, "2", nullptr})}}}}, "",
          R"({"name": "sendMessage", "msg": {"name": "n", "body": {"b": 1.0, "a": 1e+16, "l": [1, "2", null]}}, "request_id": ""})"},
+        {"floats as the program writes them", "sendMessage",
+         Json::array({1e15, 123456789012345.0, 0.0001, 1e-05, -0.0, 0.1, 1.2345678901234568e+16, 1.5e300}), "",
+         R"({"name": "sendMessage", "msg": [1000000000000000.0, 123456789012345.0, 0.0001, 1e-05, -0.0, 0.1, 1.2345678901234568e+16, 1.5e+300], "request_id": ""})"},
+        {"non-finite floats by name", "sendMessage",
+         Json::array({std::nan(""), HUGE_VAL, -HUGE_VAL}), "",
+         R"({"name": "sendMessage", "msg": [NaN, Infinity, -Infinity], "request_id": ""})"},
         {"empty containers", "sendMessage", Json{{"body", Json::object()}, {"ids", Json::array()}}, "",
          R"({"name": "sendMessage", "msg": {"body": {}, "ids": []}, "request_id": ""})"},
     };
