@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace robo::brokerapi::test {
 namespace {
@@ -124,6 +126,9 @@ TEST(ProfileTest, TimeZoneIsStoredInWholeHoursTruncatedTowardZero)
         p.set_time_zone(minutes);
         EXPECT_EQ(p.time_zone(), hours) << minutes;
     }
+    for (const double bad : {std::nan(""), 1e300, -std::numeric_limits<double>::infinity()})
+        EXPECT_THROW(p.set_time_zone(bad), std::invalid_argument) << bad;
+    EXPECT_EQ(p.time_zone(), 0);
 }
 
 TEST(ProfileTest, RealCurrencyRaisesTheMinimumForGood)

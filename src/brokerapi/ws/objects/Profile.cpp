@@ -3,6 +3,8 @@
 #include "util/Text.h"
 
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 namespace robo::brokerapi {
 
@@ -54,8 +56,12 @@ int Profile::time_zone() const
 
 void Profile::set_time_zone(double minutes)
 {
+    const double hours = std::trunc(minutes / 60.0);
+    // Converting a value outside int's range (or NaN) is undefined behaviour.
+    if (!(hours >= std::numeric_limits<int>::min() && hours <= std::numeric_limits<int>::max()))
+        throw std::invalid_argument("time zone offset out of range");
     std::lock_guard lock(m_mutex);
-    m_timeZone = static_cast<int>(std::trunc(minutes / 60.0));
+    m_timeZone = static_cast<int>(hours);
 }
 
 } // namespace robo::brokerapi

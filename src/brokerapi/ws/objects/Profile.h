@@ -39,7 +39,8 @@ public:
     void set_currency(const std::string& code);
     int minimum_amount() const;
 
-    // Whole hours; written in minutes and truncated toward zero.
+    // Whole hours; written in minutes and truncated toward zero. An offset
+    // that is no finite number of int hours raises std::invalid_argument.
     int time_zone() const;
     void set_time_zone(double minutes);
 
