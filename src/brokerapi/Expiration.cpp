@@ -2,6 +2,7 @@
 
 #include "util/Clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -60,7 +61,10 @@ double date_to_timestamp(LocalDateTime when)
 ExpirationChoice get_expiration_time(double timestamp, std::int64_t duration)
 {
     const auto marks = candidate_marks(timestamp, 50);
-    const std::int64_t wanted = 60 * duration;
+    // Clamped so that no duration, however absurd, overflows the arithmetic;
+    // every mark lies within a day, so the choice is the same as unclamped.
+    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 240;
+    const std::int64_t wanted = 60 * std::clamp(duration, -kLimit, kLimit);
     ExpirationChoice best;
     std::int64_t bestDistance = std::numeric_limits<std::int64_t>::max();
     for (std::size_t i = 0; i < marks.size(); ++i) {

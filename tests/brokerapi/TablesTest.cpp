@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace robo::brokerapi {
 namespace {
@@ -108,6 +109,8 @@ TEST(Expiration, ChoosesTheMarkOfEveryListedCase)
         {"too close for a quarter", 10, 44, 0, 15, 0, 11, 0, 5},
         {"duration zero", 10, 13, 29, 0, 0, 10, 14, 0},
         {"very long duration", 10, 13, 29, 750, 0, 22, 45, 54},
+        {"largest duration does not wrap around", 10, 13, 29, std::numeric_limits<std::int64_t>::max(), 0, 22, 45, 54},
+        {"smallest duration does not wrap around", 10, 13, 29, std::numeric_limits<std::int64_t>::min(), 0, 10, 14, 0},
         {"local clock ahead of the broker", 10, 13, 29, 1, 10, 10, 15, 1},
     };
     for (const auto& c : cases) {
