@@ -1,6 +1,8 @@
 #pragma once
 
+#include "brokerapi/Constants.h"
 #include "brokerapi/Json.h"
+#include "brokerapi/ReplySlots.h"
 #include "brokerapi/facade/FacadeTimings.h"
 #include "brokerapi/facade/StreamCounts.h"
 #include "brokerapi/facade/TradingFacade.h"
@@ -70,13 +72,39 @@ public:
     std::optional<std::string> get_currency();
     std::optional<std::string> get_balance_mode();
     std::optional<FacadeStatus> change_balance(const std::string& Balance_MODE) override;
+    // true or false as the broker answers; null when no answer came.
+    FacadeJson reset_practice_balance();
+    // (true, alert id) or (false, the broker's msg); (false, null) when no answer came.
+    FlaggedReply create_alert(const std::string& active, const std::string& instrument_type, double price,
+                              bool permanent);
+    FlaggedReply update_alert(const std::string& active, const FacadeJson& alert_id, double price, bool permanent);
+    FlaggedReply delete_alert(const FacadeJson& alert_id);
+    std::vector<FacadeJson> get_alerts_triggers();
+
+    // --- asset tables and reference queries ------------------------------------
+    std::shared_ptr<const brokerapi::ActivesTable> get_all_ACTIVES_OPCODE() const;
+    void update_ACTIVES_OPCODE();
+    void get_ALL_Binary_ACTIVES_OPCODE();
+    void instruments_input_to_ACTIVES(const std::string& type);
+    void instruments_input_all_in_ACTIVES();
+    // The instrument list answer, or null when none came within the tries.
+    FacadeJson get_instruments(const std::string& type);
+    FacadeJson get_financial_information(const FacadeJson& activeId);
+    FacadeJson get_name_by_activeId(const FacadeJson& activeId);
+    FacadeJson get_leader_board(const std::string& country, std::int64_t from_position, std::int64_t to_position,
+                                std::int64_t near_traders_count, std::int64_t user_country_id = 0,
+                                std::int64_t near_traders_country_count = 0, std::int64_t top_country_count = 0,
+                                std::int64_t top_count = 0, std::int64_t top_type = 2);
 
     // --- start-up data, open times, payouts --------------------------------
     FacadeJson get_all_init();
     // The short start-up data, or nullopt after the 30-s limit.
     std::optional<FacadeJson> get_all_init_v2();
     FacadeJson get_digital_underlying_list_data();
-    OpenTimeMap get_all_open_time() override;
+    OpenTimeMap get_all_open_time() override { return get_all_open_time(false); }
+    OpenTimeMap get_all_open_time(bool others);
+    // Asset -> "turbo" or "binary" -> the active's whole record of the start-up data.
+    nested_dict<FacadeJson, std::string, std::string> get_binary_option_detail();
     ProfitMap get_all_profit() override;
 
     // --- binary and turbo options --------------------------------------------
@@ -135,7 +163,31 @@ public:
     std::optional<FacadeStatus> stop_candles_stream(const std::string& ACTIVE, std::int64_t size);
     // Start time -> candle record, or the failure pair for a size the broker has no stream of.
     std::variant<FacadeJson, FacadeStatus> get_realtime_candles(const std::string& ACTIVE, std::int64_t size);
+    // The size "all" starts or stops the all-size stream; another text is the size error.
+    std::optional<FacadeStatus> start_candles_stream(const std::string& ACTIVE, const std::string& size,
+                                                     std::int64_t maxdict);
+    std::optional<FacadeStatus> stop_candles_stream(const std::string& ACTIVE, const std::string& size);
+    // Asset -> size -> start time -> candle record (a copy).
+    FacadeJson get_all_realtime_candles();
+    void full_realtime_get_candle(const std::string& ACTIVE, std::int64_t size, std::int64_t maxdict);
+    FacadeStatus start_candles_all_size_stream(const std::string& ACTIVE);
+    // true once the stream has ceased, false at the bound.
+    bool stop_candles_all_size_stream(const std::string& ACTIVE);
     void re_subscribe_stream();
+
+    // --- market streams -------------------------------------------------------------
+    void subscribe_top_assets_updated(const std::string& instrument_type);
+    void unsubscribe_top_assets_updated(const std::string& instrument_type);
+    FacadeJson get_top_assets_updated(const std::string& instrument_type);
+    void subscribe_commission_changed(const std::string& instrument_type);
+    void unsubscribe_commission_changed(const std::string& instrument_type);
+    // Asset -> broker time (s) -> commission.
+    std::map<std::string, std::map<double, std::int64_t>> get_commission_change(const std::string& instrument_type);
+    FacadeJson get_traders_mood(const std::string& ACTIVES);
+    std::map<FacadeJson, FacadeJson> get_all_traders_mood();
+    // true once a mood value of the asset is stored, false at the bound.
+    bool start_mood_stream(const std::string& ACTIVES, const std::string& instrument = "turbo-option");
+    void stop_mood_stream(const std::string& ACTIVES, const std::string& instrument = "turbo-option");
 
     // --- indicators ------------------------------------------------------------------
     // The indicator list, the broker's "no indicators" map, or null when no answer came.
@@ -151,9 +203,42 @@ public:
     FlaggedReply get_order(std::int64_t buy_order_id);
     FlaggedReply get_position(std::int64_t buy_order_id) override;
     bool close_position(std::int64_t position_id) override;
+    bool close_position_v2(std::int64_t position_id);
+    FlaggedReply change_order(const std::string& ID_Name, std::int64_t order_id, const FacadeJson& stop_lose_kind,
+                              const FacadeJson& stop_lose_value, const FacadeJson& take_profit_kind,
+                              const FacadeJson& take_profit_value, bool use_trail_stop, bool auto_margin_call);
+    FlaggedReply change_auto_margin_call(const std::string& ID_Name, const FacadeJson& ID, bool auto_margin_call);
+    FlaggedReply get_positions(const std::string& instrument_type);
+    FacadeJson get_digital_position_by_position_id(const FacadeJson& position_id);
+    FlaggedReply get_pending(const std::string& instrument_type);
+    FlaggedReply get_position_history(const std::string& instrument_type);
+    FlaggedReply get_position_history_v2(const std::string& instrument_type, std::int64_t limit, std::int64_t offset,
+                                         std::int64_t start, std::int64_t end);
+    FlaggedReply get_available_leverages(const std::string& instrument_type, const std::string& actives = "");
+    bool cancel_order(std::int64_t buy_order_id);
+    FlaggedReply get_overnight_fee(const std::string& instrument_type, const std::string& active);
+
+    // --- live deals, options opened elsewhere, other users ------------------------------
+    std::map<FacadeJson, FacadeJson> get_option_open_by_other_pc();
+    void del_option_open_by_other_pc(const FacadeJson& id);
+    static std::string opcode_to_name(std::int64_t opcode);
+    void subscribe_live_deal(const std::string& name);
+    void unscribe_live_deal(const std::string& name);
+    std::vector<FacadeJson> get_live_deal(const std::string& name);
+    FacadeJson pop_live_deal(const std::string& name);
+    void clear_live_deal(const std::string& name);
+    void remove_trade_live_deal(const std::string& name, const FacadeJson& trade);
+    FacadeJson get_user_profile_client(const FacadeJson& user_id);
+    FacadeJson request_leaderboard_userinfo_deals_client(const FacadeJson& user_id, const FacadeJson& country_id);
+    FacadeJson get_users_availability(const FacadeJson& user_id);
 
 private:
     std::shared_ptr<brokerapi::BrokerAPI> client() const;
+    // A keyed request-and-wait on position-like slots: draws a key below `upper` that no
+    // waiter holds, presets it to null, sends with it, waits for the whole answer frame.
+    FlaggedReply alert_request(const std::function<void(const FacadeJson& key)>& send);
+    FacadeJson ask_keyed(brokerapi::RidMap brokerapi::ReplySlots::*slot, int upper,
+                         const std::function<void(const FacadeJson& key)>& send);
     static brokerapi::channels::ChannelApi& channel(brokerapi::BrokerAPI& api);
     static std::int64_t active_id(const std::string& asset);
     std::string draw_key(int upper, const std::function<bool(const std::string&)>& taken);
@@ -190,6 +275,10 @@ private:
 
     // buy shares the order map; buy_multi and buy_by_raw_expirations empty and read it whole.
     std::shared_mutex m_orderMapMutex;
+    std::mutex m_resetSlot, m_instrumentsSlot, m_financialSlot, m_leaderBoardSlot, m_pendingSlot, m_historySlot,
+        m_leveragesSlot, m_canceledSlot, m_feeSlot, m_tpslSlot, m_marginCallSlot, m_userProfileSlot,
+        m_userDealsSlot, m_availabilitySlot;
+    std::set<std::string> m_awaitedAlertKeys;
     std::mutex m_betinfoSlot, m_getoptionsSlot, m_optionsV2Slot, m_strikeListSlot;
 
     // The strike map get_realtime_strike_list fetched last and its expiration.

@@ -174,16 +174,7 @@ std::optional<FacadeStatus> BrokerFacade::start_candles_stream(const std::string
     if (!m_candleStreams.acquire(stream_text(ACTIVE, size))) {
         return std::nullopt;
     }
-    const Json candles = get_candles(ACTIVE, size, maxdict, api->timesync().server_timestamp());
-    {
-        auto guard = api->lock_slots();
-        auto& store = api->reply_slots().real_time_candles[ACTIVE][size];
-        for (const Json& candle : candles) {
-            if (candle.is_object() && candle.contains("from") && candle["from"].is_number()) {
-                store[static_cast<std::int64_t>(candle["from"].get<double>())] = candle;
-            }
-        }
-    }
+    full_realtime_get_candle(ACTIVE, size, maxdict);
     start_candles_one_stream(ACTIVE, size);
     return std::nullopt;
 }
@@ -212,23 +203,6 @@ std::variant<FacadeJson, FacadeStatus> BrokerFacade::get_realtime_candles(const 
         copy[std::to_string(from)] = candle;
     }
     return copy;
-}
-
-void BrokerFacade::re_subscribe_stream()
-{
-    std::vector<std::string> single;
-    {
-        std::lock_guard lists(m_streamListMutex);
-        single = m_subscribeCandle;
-    }
-    try {
-        for (const auto& text : single) {
-            const auto comma = text.rfind(',');
-            start_candles_one_stream(text.substr(0, comma), std::stoll(text.substr(comma + 1)));
-        }
-    } catch (const std::exception&) {
-        // A failed restart ends this walk only; the stream is tried again at the next connect.
-    }
 }
 
 } // namespace robo

@@ -175,37 +175,9 @@ FacadeJson BrokerFacade::get_digital_position(std::int64_t order_id)
     if (!frame.contains("msg") || !frame["msg"].is_object() || !frame["msg"].contains("external_id")) {
         throw FacadeError("position frame without \"external_id\"");
     }
-    std::string key;
-    {
-        std::lock_guard keys(m_keysMutex);
-        key = draw_key(1000, [&](const std::string& k) { return m_awaitedPositionKeys.count(k) != 0; });
-        m_awaitedPositionKeys.insert(key);
-    }
-    {
-        auto guard = api->lock_slots();
-        api->reply_slots().position[Json(key)] = nullptr;
-    }
-    Json answer;
-    try {
-        brokerapi::channels::Get_digital_position{channel(*api)}(frame["msg"]["external_id"], Json(key));
-        poll_until(
-            [&] {
-                auto guard = api->lock_slots();
-                const auto it = api->reply_slots().position.find(Json(key));
-                if (it != api->reply_slots().position.end()) {
-                    answer = it->second;
-                }
-                return !answer.is_null();
-            },
-            m_timings.reply, m_timings.yield);
-    } catch (...) {
-        std::lock_guard keys(m_keysMutex);
-        m_awaitedPositionKeys.erase(key);
-        throw;
-    }
-    std::lock_guard keys(m_keysMutex);
-    m_awaitedPositionKeys.erase(key);
-    return answer;
+    return ask_keyed(&brokerapi::ReplySlots::position, 1000, [&](const Json& key) {
+        brokerapi::channels::Get_digital_position{channel(*api)}(frame["msg"]["external_id"], key);
+    });
 }
 
 FlaggedReply BrokerFacade::buy_digital(double amount, const std::string& instrument_id)

@@ -1,6 +1,7 @@
 #include "brokerapi/facade/BrokerFacade.h"
 
 #include "brokerapi/BrokerAPI.h"
+#include "brokerapi/facade/FacadeRead.h"
 #include "brokerapi/facade/SlotWait.h"
 #include "brokerapi/ws/channels/MarginRequests.h"
 #include "brokerapi/ws/channels/PositionRequests.h"
@@ -16,11 +17,6 @@ template <typename T>
 Json or_null(const std::optional<T>& value)
 {
     return value ? Json(*value) : Json();
-}
-
-bool status_ok(const Json& frame)
-{
-    return frame.is_object() && frame.value("status", Json()) == Json(2000);
 }
 
 } // namespace
@@ -106,42 +102,53 @@ FlaggedReply BrokerFacade::get_position(std::int64_t buy_order_id)
     if (!order.check || !order.value.is_object()) {
         throw FacadeError("the order could not be read");
     }
+    const Json frame = ask_keyed(&brokerapi::ReplySlots::position, 1000, [&](const Json& key) {
+        brokerapi::channels::Get_position{channel(*api)}(order.value.value("position_id", Json()), key);
+    });
+    if (status_ok(frame)) {
+        return {true, frame.value("msg", Json())};
+    }
+    return {false, Json()};
+}
+
+FacadeJson BrokerFacade::ask_keyed(brokerapi::RidMap brokerapi::ReplySlots::*slot, int upper,
+                                   const std::function<void(const FacadeJson& key)>& send)
+{
+    auto api = client();
     std::string key;
     {
         std::lock_guard keys(m_keysMutex);
-        key = draw_key(1000, [&](const std::string& k) { return m_awaitedPositionKeys.count(k) != 0; });
+        key = draw_key(upper, [&](const std::string& k) { return m_awaitedPositionKeys.count(k) != 0; });
         m_awaitedPositionKeys.insert(key);
     }
+    auto release = [&] {
+        std::lock_guard keys(m_keysMutex);
+        m_awaitedPositionKeys.erase(key);
+    };
     {
         auto guard = api->lock_slots();
-        api->reply_slots().position[Json(key)] = nullptr;
+        (api->reply_slots().*slot)[Json(key)] = nullptr;
     }
     Json frame;
     try {
-        brokerapi::channels::Get_position{channel(*api)}(order.value.value("position_id", Json()), Json(key));
+        send(Json(key));
         poll_until(
             [&] {
                 auto guard = api->lock_slots();
-                const auto it = api->reply_slots().position.find(Json(key));
-                if (it != api->reply_slots().position.end()) {
+                const auto& answers = api->reply_slots().*slot;
+                const auto it = answers.find(Json(key));
+                if (it != answers.end()) {
                     frame = it->second;
                 }
                 return !frame.is_null();
             },
             m_timings.reply, m_timings.yield);
     } catch (...) {
-        std::lock_guard keys(m_keysMutex);
-        m_awaitedPositionKeys.erase(key);
+        release();
         throw;
     }
-    {
-        std::lock_guard keys(m_keysMutex);
-        m_awaitedPositionKeys.erase(key);
-    }
-    if (status_ok(frame)) {
-        return {true, frame.value("msg", Json())};
-    }
-    return {false, Json()};
+    release();
+    return frame;
 }
 
 bool BrokerFacade::close_position(std::int64_t position_id)

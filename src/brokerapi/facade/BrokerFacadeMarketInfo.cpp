@@ -1,6 +1,7 @@
 #include "brokerapi/facade/BrokerFacade.h"
 
 #include "brokerapi/BrokerAPI.h"
+#include "brokerapi/facade/FacadeRead.h"
 #include "brokerapi/facade/SlotAsk.h"
 
 namespace robo {
@@ -28,17 +29,6 @@ std::string record_name(const Json& record)
     return name.get<std::string>();
 }
 
-// "front.EURUSD.x" -> "EURUSD": the piece between the first and the second point.
-std::string second_piece(const std::string& name)
-{
-    const auto first = name.find('.');
-    if (first == std::string::npos) {
-        throw FacadeError("active name without a point: " + name);
-    }
-    const auto second = name.find('.', first + 1);
-    return name.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-}
-
 // "front.EURUSD.x" -> "EURUSD.x": everything after the first point.
 std::string after_first_point(const std::string& name)
 {
@@ -47,6 +37,21 @@ std::string after_first_point(const std::string& name)
         throw FacadeError("active name without a point: " + name);
     }
     return name.substr(first + 1);
+}
+
+// Whether any window of the entry's "schedule" holds the present instant (both ends open).
+bool open_now(const Json& entry)
+{
+    const double now = Clock::instance().epoch_seconds();
+    bool isOpen = false;
+    for (const Json& item : at(entry, "schedule")) {
+        const Json& from = at(item, "open");
+        const Json& to = at(item, "close");
+        if (from.is_number() && to.is_number() && from.get<double>() < now && now < to.get<double>()) {
+            isOpen = true;
+        }
+    }
+    return isOpen;
 }
 
 } // namespace
@@ -103,7 +108,7 @@ FacadeJson BrokerFacade::get_digital_underlying_list_data()
         m_timings.yield);
 }
 
-OpenTimeMap BrokerFacade::get_all_open_time()
+OpenTimeMap BrokerFacade::get_all_open_time(bool others)
 {
     OpenTimeMap open;
     const auto init = get_all_init_v2();
@@ -123,19 +128,36 @@ OpenTimeMap BrokerFacade::get_all_open_time()
     }
     for (const Json& entry : at(underlying, "underlying")) {
         const Json& nameJ = at(entry, "underlying");
-        const std::string name = nameJ.is_string() ? nameJ.get<std::string>() : nameJ.dump();
-        bool isOpen = false;
-        for (const Json& item : at(entry, "schedule")) {
-            const double now = Clock::instance().epoch_seconds();
-            const Json& from = at(item, "open");
-            const Json& to = at(item, "close");
-            if (from.is_number() && to.is_number() && from.get<double>() < now && now < to.get<double>()) {
-                isOpen = true;
+        open["digital"][nameJ.is_string() ? nameJ.get<std::string>() : nameJ.dump()]["open"] = open_now(entry);
+    }
+    if (others) {
+        for (const char* type : {"cfd", "forex", "crypto"}) {
+            const Json instruments = get_instruments(type);
+            if (instruments.is_null()) {
+                throw FacadeError(std::string("no instrument list of ") + type);
+            }
+            for (const Json& entry : at(instruments, "instruments")) {
+                const Json& nameJ = at(entry, "name");
+                open[type][nameJ.is_string() ? nameJ.get<std::string>() : nameJ.dump()]["open"] = open_now(entry);
             }
         }
-        open["digital"][name]["open"] = isOpen;
     }
     return open;
+}
+
+nested_dict<FacadeJson, std::string, std::string> BrokerFacade::get_binary_option_detail()
+{
+    const Json init = get_all_init();
+    if (init.is_null()) {
+        throw FacadeError("no start-up data from the broker");
+    }
+    nested_dict<FacadeJson, std::string, std::string> detail;
+    for (const char* type : {"turbo", "binary"}) {
+        for (const auto& [id, record] : at(at(at(init, "result"), type), "actives").items()) {
+            detail[after_first_point(record_name(record))][type] = record;
+        }
+    }
+    return detail;
 }
 
 ProfitMap BrokerFacade::get_all_profit()

@@ -49,4 +49,21 @@ inline const brokerapi::Json& field(const brokerapi::Json& node, const char* key
     return node[key];
 }
 
+// "front.EURUSD.x" -> "EURUSD": the piece between the first and the second point.
+inline std::string second_piece(const std::string& name)
+{
+    const auto first = name.find('.');
+    if (first == std::string::npos) {
+        throw FacadeError("active name without a point: " + name);
+    }
+    const auto second = name.find('.', first + 1);
+    return name.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+}
+
+// The margin and alert services' success mark.
+inline bool status_ok(const brokerapi::Json& frame)
+{
+    return frame.is_object() && frame.value("status", brokerapi::Json()) == brokerapi::Json(2000);
+}
+
 } // namespace robo
