@@ -1,9 +1,11 @@
 #pragma once
 
+#include "brokerapi/Constants.h"
 #include "brokerapi/GlobalValue.h"
 #include "brokerapi/ReplySlots.h"
 #include "brokerapi/facade/BrokerFacade.h"
 #include "brokersim/SimBroker.h"
+#include "brokersim/channels/ChannelHandlers.h"
 #include "brokersim/market/TradingMarket.h"
 #include "support/TempDir.h"
 
@@ -55,6 +57,8 @@ protected:
         const std::string host = m_sim->host();
         TempDir::write(m_dir / "Servidores.ini",
                        "[SERVIDORES]\ncorretora=" + host + "\nautenticacao=" + host + "\neventos=" + host + "\n");
+        // Plain answers for every channel; the market then takes over its own.
+        sim::register_channel_handlers(*m_sim);
         sim::MarketOptions market;
         market.seed = 7;
         market.tick = std::chrono::milliseconds(50);
@@ -63,6 +67,7 @@ protected:
 
     void TearDown() override
     {
+        brokerapi::reset_actives();
         m_facade.reset();
         m_market.reset();
         m_sim->stop();
