@@ -87,6 +87,15 @@ TEST_F(SessionLoopback, ChecarLoginReconnectsOnlyAfterTheBrokerDroppedTheConnect
     EXPECT_EQ(m_sim->open_connections(), 1u);
 }
 
+TEST_F(SessionLoopback, TheNextRunsSessionLeavesOneConnectionOpen)
+{
+    running();
+    ASSERT_TRUE(m_sim->wait_until([&] { return m_sim->open_connections() == 1; }, std::chrono::seconds(10)));
+    running();
+    EXPECT_TRUE(m_sim->wait_until([&] { return m_sim->open_connections() == 1; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(m_session->corretora().check_connect());
+}
+
 TEST_F(SessionLoopback, ModeSwitchMovesOrdersAndBalanceBetweenDemoAndReal)
 {
     BrokerSession& s = running();

@@ -3,6 +3,9 @@
 #include "brokersim/AccountBook.h"
 
 #include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace robo::test {
 namespace {
@@ -116,6 +119,45 @@ INSTANTIATE_TEST_SUITE_P(Refusals, SessionLoopbackRefusal,
                                            RefusalCase{"DigitalRefused", "D", false, kRefusal},
                                            RefusalCase{"DigitalOnClosedAsset", "D", true, "Active is suspended"}),
                          [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SessionLoopback, WorkersTradingAtOnceEachGetTheirOwnRecordAndEveryResultCounts)
+{
+    ASSERT_TRUE(m_sim->market().set_payout("EURUSD", 80, 80, 90));
+    m_market->switches().force_outcome("win");
+    BrokerSession& s = running();
+    constexpr int kWorkers = 6;
+    std::vector<OperationRecordPtr> placed(kWorkers);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kWorkers; ++i) {
+        workers.emplace_back([&s, &placed, i] {
+            placed[static_cast<std::size_t>(i)] = s.enviar_ordem("EURUSD", i % 2 ? "B" : "D", 1, 10.0, "call", i, "buy");
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    std::set<std::int64_t> ids;
+    for (int i = 0; i < kWorkers; ++i) {
+        const OperationRecordPtr& record = placed[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(record->check) << record->id_number.dump();
+        EXPECT_EQ(s.operacao("buy", i), record);
+        ids.insert(record->id_number.get<std::int64_t>());
+    }
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(kWorkers));
+    EXPECT_EQ(logEntries().size(), static_cast<std::size_t>(kWorkers));
+
+    m_market->advance(std::chrono::seconds(200));
+    workers.clear();
+    for (int i = 0; i < kWorkers; ++i) {
+        workers.emplace_back([&s, i] { s.checar_win(i, "buy", 0.05); });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(s.placar_win(), kWorkers);
+    EXPECT_DOUBLE_EQ(s.lucro(), 3 * 8.0 + 3 * 9.0);
+    EXPECT_DOUBLE_EQ(s.amount_balance()->as_double(), sim::kPracticeStartAmount + s.lucro());
+}
 
 TEST_F(SessionLoopback, DigitalOrderClosedEarlyIsFiledAsSold)
 {
