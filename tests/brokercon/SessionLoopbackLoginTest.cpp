@@ -79,6 +79,12 @@ TEST_F(SessionLoopback, ChecarLoginReconnectsOnlyAfterTheBrokerDroppedTheConnect
     }
     ASSERT_TRUE(m_sim->wait_until([&] { return !s.corretora().check_connect(); }, std::chrono::seconds(10)));
 
+    // A reconnection that fails with an error reaches the worker, which cancels its signal.
+    writeServers("127.0.0.1:1");
+    EXPECT_THROW(s.checar_login(), std::exception);
+    EXPECT_EQ(sessionsOpened(), opened);
+    writeServers(m_sim->host());
+
     const LoginStatus again = s.checar_login();
     EXPECT_TRUE(again.logged) << again.logged_msg;
     EXPECT_EQ(again.logged_msg, "");
