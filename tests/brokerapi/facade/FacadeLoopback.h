@@ -111,6 +111,33 @@ protected:
         return found;
     }
 
+    // The frames named `name` once at least `count` of them have reached the broker
+    // (sending is asynchronous); fewer only when the bound passed first.
+    std::vector<nlohmann::json> sent_at_least(const std::string& name, std::size_t count) const
+    {
+        eventually([&] { return sent(name).size() >= count; });
+        return sent(name);
+    }
+
+    // The frames named `name` on the newest connection: those after its last "ssid" frame.
+    std::vector<nlohmann::json> sent_since_login(const std::string& name) const
+    {
+        std::vector<nlohmann::json> found;
+        for (const auto& text : m_sim->received_frames()) {
+            const auto frame = nlohmann::json::parse(text, nullptr, false);
+            if (frame.is_discarded()) {
+                continue;
+            }
+            const auto& msg = frame.value("msg", nlohmann::json());
+            if (frame.value("name", "") == "ssid") {
+                found.clear();
+            } else if (frame.value("name", "") == name || (msg.is_object() && msg.value("name", nlohmann::json()) == name)) {
+                found.push_back(frame);
+            }
+        }
+        return found;
+    }
+
     sim::SimAccount account() const { return *m_sim->accounts().find(kEmail); }
     std::int64_t balance_id_of(int type) const
     {
