@@ -28,10 +28,11 @@ std::chrono::nanoseconds seconds(double value)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(value));
 }
 
-// A sale counts as done only when the broker's answer says so.
+// A sale counts as done when the broker answered and did not answer with a
+// failure status; no answer at all is no sale.
 bool saleConfirmed(const FacadeJson& reply)
 {
-    return reply.is_object() && reply.contains("status") && reply["status"] == 2000;
+    return reply.is_object() && (!reply.contains("status") || reply["status"] == 2000);
 }
 
 } // namespace

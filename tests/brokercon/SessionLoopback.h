@@ -6,6 +6,7 @@
 #include "brokercon/BrokerFacadeFactory.h"
 #include "brokercon/BrokerSession.h"
 #include "brokersim/SimBroker.h"
+#include "brokersim/channels/ChannelHandlers.h"
 #include "brokersim/market/TradingMarket.h"
 #include "support/TempDir.h"
 #include "util/Text.h"
@@ -41,6 +42,8 @@ protected:
         m_sim->add_account(kEmail, kPassword);
         m_sim->start();
         writeServers(m_sim->host());
+        // Plain answers for every channel; the market then takes over its own.
+        sim::register_channel_handlers(*m_sim);
         sim::MarketOptions market;
         market.tick = std::chrono::milliseconds(50);
         m_market = sim::install_market(*m_sim, market);

@@ -159,16 +159,36 @@ TEST_F(SessionLoopback, WorkersTradingAtOnceEachGetTheirOwnRecordAndEveryResultC
     EXPECT_DOUBLE_EQ(s.amount_balance()->as_double(), sim::kPracticeStartAmount + s.lucro());
 }
 
-TEST_F(SessionLoopback, DigitalOrderClosedEarlyIsFiledAsSold)
+TEST_F(SessionLoopback, OrdersClosedEarlyAreFiledAsSold)
 {
     BrokerSession& s = running();
-    const OperationRecordPtr placed = s.enviar_ordem("EURUSD", "D", 5, 10.0, "call", 9, "buy");
-    ASSERT_TRUE(placed->check) << placed->id_number.dump();
+    for (const char* tipo : {"B", "D"}) {
+        const int number = tipo[0];
+        const OperationRecordPtr placed = s.enviar_ordem("EURUSD", tipo, 5, 10.0, "call", number, "buy");
+        ASSERT_TRUE(placed->check) << placed->id_number.dump();
 
-    const OperationRecordPtr sold = s.vender_ordem(9, "buy");
-    EXPECT_EQ(sold->result, "sell");
+        const OperationRecordPtr sold = s.vender_ordem(number, "buy");
+        EXPECT_EQ(sold, placed);
+        EXPECT_EQ(sold->result, "sell") << tipo;
+        EXPECT_EQ(sold->profit.str(), "0") << tipo;
+    }
     EXPECT_EQ(s.placar_win() + s.placar_loss(), 0);
     EXPECT_DOUBLE_EQ(s.amount_balance()->as_double(), amountOf(sim::kPracticeBalance));
+}
+
+TEST_F(SessionLoopback, SaleThatTheBrokerNeverAnswersIsAFailedSale)
+{
+    m_sim->scenario().silent_names.insert("sendMessage/sell-options");
+    FacadeTimings quick;
+    quick.reply = std::chrono::duration<double>(0.3);
+    BrokerSession& s = session(kEmail, kPassword, [quick](const std::string& email, const std::string& password) {
+        return std::make_unique<BrokerFacade>(email, password, quick);
+    });
+    ASSERT_TRUE(s.login().logged);
+    s.set_operacao_channel("buy");
+    ASSERT_TRUE(s.enviar_ordem("EURUSD", "B", 5, 10.0, "call", 1, "buy")->check);
+
+    EXPECT_EQ(s.vender_ordem(1, "buy")->result, "erro_sell");
 }
 
 } // namespace

@@ -134,6 +134,7 @@ TEST_F(SessionResultTest, SaleIsReportedOnlyWhenTheBrokerConfirmedIt)
     place("B", 1);
     place("B", 2);
     place("B", 3);
+    place("B", 6);
     place("D", 4);
     place("D", 5);
     EXPECT_CALL(*facade, sell_option(std::vector<std::int64_t>{501}))
@@ -141,11 +142,13 @@ TEST_F(SessionResultTest, SaleIsReportedOnlyWhenTheBrokerConfirmedIt)
     EXPECT_CALL(*facade, sell_option(std::vector<std::int64_t>{502}))
         .WillOnce(Return(FacadeJson{{"name", "sold-options"}, {"status", 4000}, {"msg", "expired"}}));
     EXPECT_CALL(*facade, sell_option(std::vector<std::int64_t>{503})).WillOnce(Return(FacadeJson()));
+    EXPECT_CALL(*facade, sell_option(std::vector<std::int64_t>{506}))
+        .WillOnce(Return(FacadeJson{{"name", "sold-options"}, {"msg", FacadeJson::object()}}));
     EXPECT_CALL(*facade, close_digital_option(504)).WillOnce(Return(true));
     EXPECT_CALL(*facade, close_digital_option(505)).WillOnce(Throw(FacadeError("close failed")));
 
-    const char* expected[] = {"sell", "erro_sell", "erro_sell", "sell", "erro_sell"};
-    for (int number = 1; number <= 5; ++number) {
+    const char* expected[] = {"sell", "erro_sell", "erro_sell", "sell", "erro_sell", "sell"};
+    for (int number = 1; number <= 6; ++number) {
         EXPECT_EQ(session->vender_ordem(number, "buy")->result, expected[number - 1]) << number;
         EXPECT_EQ(session->operacao("buy", number)->profit.str(), "0");
     }
