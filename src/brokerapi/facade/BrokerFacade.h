@@ -155,7 +155,8 @@ public:
     std::variant<FacadeJson, ReplyPair> get_digital_spot_profit_after_sale(std::int64_t position_id);
 
     // --- candles ------------------------------------------------------------------
-    FacadeJson get_candles(const std::string& active, std::int64_t interval, std::int64_t count, double endtime);
+    FacadeJson get_candles(const std::string& active, std::int64_t interval, std::int64_t count,
+                           double endtime) override;
     // true, or the pair (false, text) when no live candle came in time.
     FacadeStatus start_candles_one_stream(const std::string& ACTIVE, std::int64_t size);
     bool stop_candles_one_stream(const std::string& ACTIVE, std::int64_t size);
@@ -191,7 +192,7 @@ public:
 
     // --- indicators ------------------------------------------------------------------
     // The indicator list, the broker's "no indicators" map, or null when no answer came.
-    FacadeJson get_technical_indicators(const std::string& ACTIVES);
+    FacadeJson get_technical_indicators(const std::string& ACTIVES) override;
 
     // --- margin orders -----------------------------------------------------------------
     FlaggedReply buy_order(const std::string& instrument_type, const std::string& instrument_id,

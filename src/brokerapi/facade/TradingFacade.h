@@ -150,6 +150,12 @@ public:
     virtual FlaggedReply get_position(std::int64_t buy_order_id) = 0;
     // Throws when the order could not be read.
     virtual bool close_position(std::int64_t position_id) = 0;
+    // The `count` candles of `interval` seconds up to `endtime` (broker seconds), as the
+    // broker lists them. Throws when they cannot be had in time or the asset is unknown.
+    virtual FacadeJson get_candles(const std::string& active, std::int64_t interval, std::int64_t count,
+                                   double endtime) = 0;
+    // The broker's indicator list, its "no indicators" map, or null when no answer came.
+    virtual FacadeJson get_technical_indicators(const std::string& active) = 0;
 };
 
 } // namespace robo
