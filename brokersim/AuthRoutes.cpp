@@ -65,7 +65,8 @@ HttpReply two_factor(SimBroker& broker, const HttpRequest& request)
         const auto smsToken = token != nullptr ? accounts.send_sms(*token) : std::nullopt;
         if (!smsToken)
             return refusal(400, "invalid_token", "The token is invalid or has expired.");
-        return make_reply(200, nlohmann::json{{"code", "success"}, {"token", *smsToken}}.dump());
+        return make_reply(200, nlohmann::json{{"code", "success"}, {"message", "The code was sent by SMS."},
+                                              {"token", *smsToken}}.dump());
     }
     const std::string* code = text("code");
     const std::string* token = text("token");

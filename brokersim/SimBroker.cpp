@@ -82,8 +82,12 @@ void SimBroker::Impl::accept_next()
     m_acceptor->async_accept(net::make_strand(*m_io), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !m_acceptor->is_open())
             return;
-        if (!ec)
+        if (!ec) {
+            // Small request/answer frames must not wait for the peer's delayed ACK.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             std::make_shared<HttpsSession>(std::move(socket), *m_tls, *this)->run();
+        }
         accept_next();
     });
 }

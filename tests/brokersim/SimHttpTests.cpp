@@ -93,6 +93,7 @@ TEST_F(SimLogin, TwoFactorRoadEndsInASessionOnlyWithTheVerifiedToken)
 
     const auto sms = nlohmann::json::parse(post_json("/api/v2/verify/2fa", {{"method", "sms"}, {"token", t1}}).body);
     ASSERT_EQ(sms["code"], "success");
+    EXPECT_TRUE(sms["message"].is_string());
     const std::string t2 = sms["token"];
     const auto code = broker->last_sms_code(kTwoFactorEmail);
     ASSERT_TRUE(code.has_value());
