@@ -31,6 +31,18 @@ struct SettledBinary
     double payback = 0.0;
 };
 
+// A margin order and the position it opened.
+struct MarginOrder
+{
+    std::int64_t order_id = 0;
+    std::int64_t position_id = 0;
+    std::string instrument_type;
+    std::string status;          // "filled", "rejected" or "canceled"
+    std::string reject_status;
+    bool position_open = true;
+    bool auto_margin_call = false;
+};
+
 // The pieces of a digital instrument id: "do" asset YYYYMMDDHHMM(UTC) "PT" n "M" side "SPT".
 struct DigitalInstrument
 {

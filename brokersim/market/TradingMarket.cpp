@@ -122,6 +122,7 @@ void TradingMarket::install()
     route("sendMessage/get-candles", &TradingMarket::on_get_candles);
     route("sendMessage/get-strike-list", &TradingMarket::on_get_strike_list);
     route("sendMessage/trading-signals.get-technical-indicators", &TradingMarket::on_technical_indicators);
+    install_margin_desk();
     for (const char* stream : {"candle-generated", "candles-generated", "instrument-quotes-generated"}) {
         route(std::string("subscribeMessage/") + stream, &TradingMarket::on_subscribe);
         route(std::string("unsubscribeMessage/") + stream, &TradingMarket::on_unsubscribe);

@@ -71,6 +71,7 @@ private:
     void on_get_digital_position(SimConnection& conn, const nlohmann::json& frame);
     void on_get_balances(SimConnection& conn, const nlohmann::json& frame);
     void on_betinfo(SimConnection& conn, const nlohmann::json& frame);
+    void install_margin_desk();
     void on_get_options(SimConnection& conn, const nlohmann::json& frame);
     void on_game_getoptions(SimConnection& conn, const nlohmann::json& frame);
     // The account's settled options, newest first, at most `limit`.
@@ -108,6 +109,7 @@ private:
     std::map<std::int64_t, BinaryOption> m_binary;       // open options by id
     std::map<std::int64_t, DigitalOrder> m_digital;      // every digital order by order id
     std::vector<SettledBinary> m_settled;                // settled options, oldest first
+    std::map<std::int64_t, MarginOrder> m_margin;        // margin orders by order id
     std::map<std::int64_t, std::int64_t> m_positionToOrder;
     std::int64_t m_nextOptionId = 7000001;
     std::int64_t m_nextOrderId = 5000001;

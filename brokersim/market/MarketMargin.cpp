@@ -1,0 +1,200 @@
+#include "brokersim/market/TradingMarket.h"
+
+#include "brokersim/SimBroker.h"
+
+namespace robo::sim {
+
+using nlohmann::json;
+
+namespace {
+
+const json& body_of(const json& frame)
+{
+    static const json empty = json::object();
+    const json& msg = frame.contains("msg") ? frame["msg"] : empty;
+    return msg.is_object() && msg.contains("body") && msg["body"].is_object() ? msg["body"] : empty;
+}
+
+std::optional<std::int64_t> id_in(const json& body, const char* key)
+{
+    const json v = body.value(key, json());
+    if (v.is_number_integer()) {
+        return v.get<std::int64_t>();
+    }
+    if (v.is_string()) {
+        try {
+            std::size_t used = 0;
+            const auto n = std::stoll(v.get<std::string>(), &used);
+            if (used == v.get<std::string>().size()) {
+                return n;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return std::nullopt;
+}
+
+// The margin services answer with a top-level status: 2000 is success.
+void answer(SimConnection& conn, const json& frame, const char* name, int status, json msg)
+{
+    conn.send_frame(json{{"name", name},
+                         {"request_id", frame.contains("request_id") ? frame["request_id"] : json()},
+                         {"status", status},
+                         {"msg", std::move(msg)}});
+}
+
+json order_msg(const MarginOrder& order)
+{
+    json msg{{"id", order.order_id}, {"status", order.status}, {"instrument_type", order.instrument_type}};
+    if (order.status == "rejected") {
+        msg["reject_status"] = order.reject_status;
+        msg["position_id"] = nullptr;
+    } else if (order.status == "pending_new") {
+        msg["position_id"] = nullptr;
+    } else {
+        msg["position_id"] = order.position_id;
+    }
+    return msg;
+}
+
+} // namespace
+
+void TradingMarket::install_margin_desk()
+{
+    std::weak_ptr<TradingMarket> weak = weak_from_this();
+    using Handler = std::function<void(TradingMarket&, SimConnection&, const json&)>;
+    auto route = [this, weak](const std::string& operation, Handler handler) {
+        m_broker.add_ws_handler("sendMessage/" + operation, [weak, handler](SimConnection& conn, const json& frame) {
+            if (auto self = weak.lock()) {
+                if (!self->drop_instead_of_answer(conn)) {
+                    handler(*self, conn, frame);
+                }
+            }
+        });
+    };
+    // Finds an order by a body key holding an order id, or by a position id.
+    auto find = [](TradingMarket& m, const json& body, const char* key, bool byPosition) -> MarginOrder* {
+        const auto id = id_in(body, key);
+        if (!id) {
+            return nullptr;
+        }
+        for (auto& [orderId, order] : m.m_margin) {
+            if (byPosition ? order.position_id == *id && order.status == "filled" : orderId == *id) {
+                return &order;
+            }
+        }
+        return nullptr;
+    };
+
+    route("place-order-temp", [](TradingMarket& m, SimConnection& conn, const json& frame) {
+        MarginOrder order;
+        order.instrument_type = body_of(frame).value("instrument_type", "");
+        // Limit orders wait for their price, which this market never reaches.
+        const bool limit = body_of(frame).value("type", "") == "limit";
+        const auto refusal = m.m_switches.refusal();
+        std::lock_guard lock(m.m_mutex);
+        order.order_id = m.m_nextOrderId++;
+        order.position_id = m.m_nextPositionId++;
+        order.status = refusal ? "rejected" : limit ? "pending_new" : "filled";
+        order.reject_status = refusal.value_or("");
+        order.position_open = !refusal && !limit;
+        m.m_margin[order.order_id] = order;
+        answer(conn, frame, "order-placed-temp", 2000, json{{"id", order.order_id}});
+    });
+    route("get-order", [find](TradingMarket& m, SimConnection& conn, const json& frame) {
+        std::lock_guard lock(m.m_mutex);
+        if (const MarginOrder* order = find(m, body_of(frame), "order_id", false)) {
+            answer(conn, frame, "order", 2000, order_msg(*order));
+        } else {
+            answer(conn, frame, "order", 4004, json{{"message", "Order not found"}});
+        }
+    });
+    route("get-position", [find](TradingMarket& m, SimConnection& conn, const json& frame) {
+        std::lock_guard lock(m.m_mutex);
+        if (const MarginOrder* order = find(m, body_of(frame), "position_id", true)) {
+            answer(conn, frame, "position", 2000,
+                   json{{"position", {{"id", order->position_id},
+                                      {"status", order->position_open ? "open" : "closed"},
+                                      {"pnl_realized_enrolled", 0}}}});
+        } else {
+            answer(conn, frame, "position", 4004, json{{"message", "Position not found"}});
+        }
+    });
+    route("close-position", [find](TradingMarket& m, SimConnection& conn, const json& frame) {
+        std::lock_guard lock(m.m_mutex);
+        MarginOrder* order = find(m, body_of(frame), "position_id", true);
+        if (order != nullptr && order->position_open) {
+            order->position_open = false;
+            answer(conn, frame, "position-closed", 2000, json{{"position_id", order->position_id}, {"status", "closed"}});
+        } else {
+            answer(conn, frame, "position-closed", 4004, json{{"message", "Position not found"}});
+        }
+    });
+    route("cancel-order", [find](TradingMarket& m, SimConnection& conn, const json& frame) {
+        std::lock_guard lock(m.m_mutex);
+        MarginOrder* order = find(m, body_of(frame), "order_id", false);
+        // A filled order has become a position: only a pending one can be cancelled.
+        answer(conn, frame, "order-canceled", order != nullptr && order->status == "pending_new" ? 2000 : 4000,
+               json{{"order_id", body_of(frame).value("order_id", json())}});
+    });
+    route("change-tpsl", [find](TradingMarket& m, SimConnection& conn, const json& frame) {
+        std::lock_guard lock(m.m_mutex);
+        const json& body = body_of(frame);
+        const bool known = find(m, body, "position_id", true) != nullptr || find(m, body, "order_id", false) != nullptr;
+        answer(conn, frame, "tpsl-changed", known ? 2000 : 4004,
+               known ? json{{"stop_lose_value", body.value("stop_lose_value", json())},
+                            {"take_profit_value", body.value("take_profit_value", json())}}
+                     : json{{"message", "Position not found"}});
+    });
+    route("change-auto-margin-call", [find](TradingMarket& m, SimConnection& conn, const json& frame) {
+        std::lock_guard lock(m.m_mutex);
+        const json& body = body_of(frame);
+        MarginOrder* order = find(m, body, "position_id", true);
+        if (order == nullptr) {
+            order = find(m, body, "order_id", false);
+        }
+        if (order != nullptr) {
+            order->auto_margin_call = body.value("auto_margin_call", false);
+        }
+        answer(conn, frame, "auto-margin-call-changed", order != nullptr ? 2000 : 4004,
+               json{{"auto_margin_call", body.value("auto_margin_call", json())}});
+    });
+    route("get-positions", [](TradingMarket& m, SimConnection& conn, const json& frame) {
+        const std::string type = body_of(frame).value("instrument_type", "");
+        json positions = json::array();
+        std::lock_guard lock(m.m_mutex);
+        for (const auto& [id, order] : m.m_margin) {
+            if (order.position_open && order.instrument_type == type) {
+                positions.push_back(json{{"id", order.position_id}, {"order_ids", {id}}});
+            }
+        }
+        answer(conn, frame, "positions", 2000, json{{"positions", positions}, {"total", positions.size()}});
+    });
+    auto closedPositions = [](TradingMarket& m) {
+        json positions = json::array();
+        std::lock_guard lock(m.m_mutex);
+        for (const auto& [id, order] : m.m_margin) {
+            if (!order.position_open && order.status == "filled") {
+                positions.push_back(json{{"id", order.position_id}, {"instrument_type", order.instrument_type}});
+            }
+        }
+        return positions;
+    };
+    route("get-position-history", [closedPositions](TradingMarket& m, SimConnection& conn, const json& frame) {
+        answer(conn, frame, "position-history", 2000, json{{"positions", closedPositions(m)}});
+    });
+    route("portfolio.get-history-positions", [closedPositions](TradingMarket& m, SimConnection& conn, const json& frame) {
+        answer(conn, frame, "history-positions", 2000, json{{"positions", closedPositions(m)}});
+    });
+    route("get-deferred-orders", [](TradingMarket&, SimConnection& conn, const json& frame) {
+        answer(conn, frame, "deferred-orders", 2000, json{{"deferred_orders", json::array()}});
+    });
+    route("get-available-leverages", [](TradingMarket&, SimConnection& conn, const json& frame) {
+        answer(conn, frame, "available-leverages", 2000, json{{"leverages", {{{"regulated", {50, 100}}}}}});
+    });
+    route("get-overnight-fee", [](TradingMarket&, SimConnection& conn, const json& frame) {
+        answer(conn, frame, "overnight-fee", 2000, json{{"long", 0.01}, {"short", 0.02}});
+    });
+}
+
+} // namespace robo::sim
