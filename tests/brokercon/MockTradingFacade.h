@@ -34,6 +34,8 @@ public:
                 (override));
     MOCK_METHOD(FlaggedReply, get_position, (std::int64_t), (override));
     MOCK_METHOD(bool, close_position, (std::int64_t), (override));
+    MOCK_METHOD(FacadeJson, get_candles, (const std::string&, std::int64_t, std::int64_t, double), (override));
+    MOCK_METHOD(FacadeJson, get_technical_indicators, (const std::string&), (override));
 };
 
 } // namespace robo::test
