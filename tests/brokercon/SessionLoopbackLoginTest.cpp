@@ -18,6 +18,7 @@ struct LoginCase
     const char* password;
     bool two_factor;
     bool unreachable;
+    bool ssidRefused;
     bool logged;
     const char* message;
     bool error_logged;
@@ -38,6 +39,7 @@ TEST_P(SessionLoopbackLogin, GivesTheUsersMessageForEachOutcome)
         // Nothing listens on port 1: the connection is refused at once.
         writeServers("127.0.0.1:1");
     }
+    m_sim->scenario().refuse_ssid = c.ssidRefused;
 
     const LoginStatus status = session(email, c.password).login();
     EXPECT_EQ(status.logged, c.logged);
@@ -50,13 +52,15 @@ TEST_P(SessionLoopbackLogin, GivesTheUsersMessageForEachOutcome)
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, SessionLoopbackLogin,
-    ::testing::Values(LoginCase{"Connected", "Sup3r-s3nh@", false, false, true, "", false},
-                      LoginCase{"WrongPassword", "not-the-password", false, false, false, "Senha ou e-mail incorretos.",
+    ::testing::Values(LoginCase{"Connected", "Sup3r-s3nh@", false, false, false, true, "", false},
+                      LoginCase{"WrongPassword", "not-the-password", false, false, false, false, "Senha ou e-mail incorretos.",
                                 false},
-                      LoginCase{"TwoFactor", "dois-s3nh@", true, false, false,
+                      LoginCase{"TwoFactor", "dois-s3nh@", true, false, false, false,
                                 "Ocorreu um erro durante o Login\nContacte o Suporte.", false},
-                      LoginCase{"UnreachableHost", "Sup3r-s3nh@", false, true, false, "Ocorreu um erro durante o Login",
-                                true}),
+                      LoginCase{"UnreachableHost", "Sup3r-s3nh@", false, true, false, false,
+                                "Ocorreu um erro durante o Login", true},
+                      LoginCase{"SessionIdRefused", "Sup3r-s3nh@", false, false, true, false,
+                                "Ocorreu um erro durante o Login", true}),
     [](const ::testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SessionLoopback, ChecarLoginReconnectsOnlyAfterTheBrokerDroppedTheConnection)
