@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace robo::test {
 namespace {
@@ -33,6 +35,26 @@ TEST_F(SessionLoopback, OpenAssetReportsItsTypesAndLivePayouts)
               2);
     EXPECT_FALSE(std::filesystem::exists(m_dir / "erros.txt"));
     EXPECT_FALSE(std::filesystem::exists(m_dir / "error_init.txt"));
+}
+
+TEST_F(SessionLoopback, WorkersAskingForOneAssetAtOnceAllReadItsDigitalPayout)
+{
+    ASSERT_TRUE(m_sim->market().set_payout("EURUSD", 75, 87, 90));
+    BrokerSession& s = running();
+    constexpr int kWorkers = 4;
+    std::vector<PayoutPair> payouts(kWorkers);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kWorkers; ++i) {
+        workers.emplace_back(
+            [&s, &payouts, i] { payouts[static_cast<std::size_t>(i)] = busca_payout(s.corretora(), "EURUSD", 1); });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (const PayoutPair& payout : payouts) {
+        EXPECT_EQ(payout, (PayoutPair{90, 87}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "erros.txt"));
 }
 
 TEST_F(SessionLoopback, ClosedAssetIsOpenForNoTypeWhateverItPays)
