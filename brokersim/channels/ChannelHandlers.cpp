@@ -236,12 +236,15 @@ void live_deal_stream(SimBroker&, SimConnection& conn, const json& frame)
 
 void register_channel_handlers(SimBroker& broker)
 {
-    for (auto& [key, answer] : request_answers())
+    const auto add = [&broker](const std::string& key, auto answer) {
         broker.add_ws_handler(key, [&broker, answer](SimConnection& c, const json& f) { answer(broker, c, f); });
+    };
+    for (const auto& entry : request_answers())
+        add(entry.first, entry.second);
     for (const char* key : {"sendMessage/create-alert", "sendMessage/update-alert", "sendMessage/delete-alert"})
         broker.add_ws_handler(key, [&broker](SimConnection& c, const json& f) { alert_answer(broker, c, f); });
-    for (auto& [key, answer] : stream_answers())
-        broker.add_ws_handler(key, [&broker, answer](SimConnection& c, const json& f) { answer(broker, c, f); });
+    for (const auto& entry : stream_answers())
+        add(entry.first, entry.second);
     for (const char* feed : {"live-deal-binary-option-placed", "live-deal-digital-option", "live-deal"})
         broker.add_ws_handler(std::string("subscribeMessage/") + feed,
                               [&broker](SimConnection& c, const json& f) { live_deal_stream(broker, c, f); });
