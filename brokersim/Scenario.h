@@ -51,7 +51,7 @@ struct Scenario
     std::atomic<bool> withhold_timesync{false}; // no "timeSync" frames while set
     std::atomic<bool> close_before_open{false}; // upgrade request read, socket closed unanswered
     std::atomic<bool> close_after_open{false};  // upgrade accepted, then a normal close at once
-    std::atomic<int> drop_after_frames{0};      // the Nth frame received drops the TCP link unanswered; 0 = never
+    std::atomic<int> drop_after_frames{0};      // a connection's Nth frame drops its TCP link unanswered; 0 = never
     std::atomic<std::chrono::milliseconds> answer_delay{std::chrono::milliseconds{0}}; // every answer (WS and HTTP)
     std::atomic<std::int64_t> clock_skew_ms{0}; // added to the broker clock that "timeSync" reports
     StatusOverrides http_status_override;

@@ -37,15 +37,24 @@ void SimBroker::Impl::start()
 {
     if (m_started)
         return;
-    m_started = true;
-    m_authority = std::make_unique<TestAuthority>();
-    {
-        std::filesystem::create_directories(options.dir);
-        std::ofstream out(options.dir / "cacert.pem", std::ios::binary | std::ios::trunc);
-        out << m_authority->ca_pem();
-        if (!out.flush())
-            throw std::runtime_error("cannot write " + (options.dir / "cacert.pem").string());
+    try {
+        listen();
+    } catch (...) {
+        // Leave nothing half-built behind, so stop() and the destructor stay no-ops.
+        m_acceptor.reset();
+        m_work.reset();
+        m_io.reset();
+        m_tls.reset();
+        throw;
     }
+    m_started = true;
+    for (int i = 0; i < kIoThreads; ++i)
+        m_threads.emplace_back([this] { run_io(); });
+}
+
+void SimBroker::Impl::listen()
+{
+    m_authority = std::make_unique<TestAuthority>();
     m_tls = std::make_unique<net::ssl::context>(net::ssl::context::tls_server);
     m_tls->set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2
                        | net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
@@ -60,9 +69,25 @@ void SimBroker::Impl::start()
     m_acceptor->bind(endpoint);
     m_acceptor->listen(net::socket_base::max_listen_connections);
     port = m_acceptor->local_endpoint().port();
+    // Only a broker that listens replaces the trust file, so a failed start leaves a
+    // running broker's clients able to connect.
+    write_ca_file();
     accept_next();
-    for (int i = 0; i < kIoThreads; ++i)
-        m_threads.emplace_back([this] { run_io(); });
+}
+
+// Written beside and renamed into place: a client never reads half a certificate.
+void SimBroker::Impl::write_ca_file()
+{
+    std::filesystem::create_directories(options.dir);
+    const auto target = options.dir / "cacert.pem";
+    const auto temporary = options.dir / "cacert.pem.tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << m_authority->ca_pem();
+        if (!out.flush())
+            throw std::runtime_error("cannot write " + temporary.string());
+    }
+    std::filesystem::rename(temporary, target);
 }
 
 void SimBroker::Impl::run_io()

@@ -36,7 +36,9 @@ public:
     SimBroker(const SimBroker&) = delete;
     SimBroker& operator=(const SimBroker&) = delete;
 
-    void start();                          // returns when listening; CA + "cacert.pem" written
+    // Returns when listening; CA + "cacert.pem" written. Throws when it cannot listen
+    // (port taken, folder not writable); a second call, also after stop(), does nothing.
+    void start();
     void stop();                           // closes every connection, joins threads; idempotent
     std::uint16_t port() const;
     std::string host() const;              // "127.0.0.1:<port>"

@@ -56,6 +56,8 @@ public:
     std::map<std::uint64_t, std::weak_ptr<WsSession>> sessions;
 
 private:
+    void listen();
+    void write_ca_file();
     void accept_next();
     void run_io();
 

@@ -340,5 +340,20 @@ TEST(SimLifecycle, StopClosesConnectionsAndIsIdempotent)
     broker.stop();
 }
 
+TEST(SimLifecycle, APortAlreadyTakenFailsTheStartCleanly)
+{
+    robo::test::TempDir dir;
+    SimOptions options;
+    options.dir = dir.path();
+    SimBroker first(options);
+    first.start();
+    options.port = first.port();
+    SimBroker second(options);
+    EXPECT_THROW(second.start(), std::exception);
+    second.stop();
+    TestWss ws;
+    EXPECT_EQ(ws.connect(first.port(), first.ca_file()), "");
+}
+
 } // namespace
 } // namespace robo::sim::test
