@@ -90,10 +90,7 @@ TEST_F(SessionLoopback, OpenCheckWithoutTheBrokersStartUpDataIsEmptyAndExplained
     m_sim->scenario().silent_names.insert("sendMessage/get-initialization-data");
     FacadeTimings quick;
     quick.init_pass = std::chrono::duration<double>(0.2);
-    BrokerSession& s = session(kEmail, kPassword, [quick](const std::string& email, const std::string& password) {
-        return std::make_unique<BrokerFacade>(email, password, quick);
-    });
-    ASSERT_TRUE(s.login().logged);
+    BrokerSession& s = running(quick);
 
     EXPECT_EQ(ativo_aberto(s.corretora(), "EURUSD"), std::nullopt);
     EXPECT_EQ(ativo_aberto(s.corretora(), "EURUSD"), std::nullopt);

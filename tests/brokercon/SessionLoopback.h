@@ -77,10 +77,14 @@ protected:
         return *m_session;
     }
 
-    // A session of the run: logged in, demo balance, "buy" channel open.
-    BrokerSession& running()
+    // A session of the run: logged in, demo balance, "buy" channel open. Tests
+    // of the bounds give the facade shorter ones.
+    BrokerSession& running(const std::optional<FacadeTimings>& timings = std::nullopt)
     {
-        BrokerSession& s = session();
+        BrokerSession& s = !timings ? session()
+                                    : session(kEmail, kPassword, [timings](const std::string& email, const std::string& password) {
+                                          return std::make_unique<BrokerFacade>(email, password, *timings);
+                                      });
         const LoginStatus status = s.login();
         EXPECT_TRUE(status.logged) << status.logged_msg;
         s.trocar_modo("demo");

@@ -181,11 +181,7 @@ TEST_F(SessionLoopback, SaleThatTheBrokerNeverAnswersIsAFailedSale)
     m_sim->scenario().silent_names.insert("sendMessage/sell-options");
     FacadeTimings quick;
     quick.reply = std::chrono::duration<double>(0.3);
-    BrokerSession& s = session(kEmail, kPassword, [quick](const std::string& email, const std::string& password) {
-        return std::make_unique<BrokerFacade>(email, password, quick);
-    });
-    ASSERT_TRUE(s.login().logged);
-    s.set_operacao_channel("buy");
+    BrokerSession& s = running(quick);
     ASSERT_TRUE(s.enviar_ordem("EURUSD", "B", 5, 10.0, "call", 1, "buy")->check);
 
     EXPECT_EQ(s.vender_ordem(1, "buy")->result, "erro_sell");
