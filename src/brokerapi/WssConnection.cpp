@@ -163,6 +163,10 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
             results, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
                 if (ec)
                     return self->fail_and_stop(ec, "cannot connect to " + self->target.host);
+                // Small request frames go out at once instead of waiting on the
+                // peer's delayed acknowledgement.
+                beast::error_code ignored;
+                beast::get_lowest_layer(*self->ws).socket().set_option(tcp::no_delay(true), ignored);
                 self->start_tls();
             });
     }
