@@ -159,6 +159,24 @@ TEST_F(SessionLoopback, WorkersTradingAtOnceEachGetTheirOwnRecordAndEveryResultC
     EXPECT_DOUBLE_EQ(s.amount_balance()->as_double(), sim::kPracticeStartAmount + s.lucro());
 }
 
+TEST_F(SessionLoopback, FiveMinuteBinaryOrderEndsOnTheBrokersNextFiveMinuteMark)
+{
+    // Broker time hh:m4:10, far from this machine's: the table gives one minute.
+    const std::int64_t now = m_sim->server_time_ms();
+    m_sim->scenario().clock_skew_ms = now - now % 600000 + 4 * 60000 + 10000 - now;
+    BrokerSession& s = running();
+    ASSERT_EQ(s.get_time_now("%M:%S").substr(1, 2), "4:") << s.get_time_now("%H:%M:%S");
+
+    const OperationRecordPtr fiveMinute = s.enviar_ordem("EURUSD", "B", 5, 10.0, "call", 1, "buy");
+    const OperationRecordPtr oneMinute = s.enviar_ordem("EURUSD", "B", 1, 10.0, "call", 2, "buy");
+    const OperationRecordPtr untouched = s.enviar_ordem("EURUSD", "B", 5, 10.0, "call", 3, "buy", false);
+    for (const OperationRecordPtr& record : {fiveMinute, oneMinute, untouched}) {
+        ASSERT_TRUE(record->check && record->exp_time) << record->id_number.dump();
+    }
+    EXPECT_EQ(fiveMinute->exp_time->str(), oneMinute->exp_time->str());
+    EXPECT_NE(fiveMinute->exp_time->str(), untouched->exp_time->str());
+}
+
 TEST_F(SessionLoopback, OrdersClosedEarlyAreFiledAsSold)
 {
     BrokerSession& s = running();
