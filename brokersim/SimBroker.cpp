@@ -54,7 +54,7 @@ void SimBroker::Impl::start()
 
 void SimBroker::Impl::listen()
 {
-    m_authority = std::make_unique<TestAuthority>();
+    m_authority = std::make_unique<TestAuthority>(options.certificate_names);
     m_tls = std::make_unique<net::ssl::context>(net::ssl::context::tls_server);
     m_tls->set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2
                        | net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);

@@ -17,6 +17,9 @@ struct SimOptions
     std::uint64_t seed = 1;         // deterministic market
     // The real peer sends its clock about once a second; tests may ask for a faster beat.
     std::chrono::milliseconds timesync_interval{1000};
+    // Names the server certificate is valid for; a test of the client's host check
+    // passes names that do not include the one the client dials.
+    std::vector<std::string> certificate_names{"localhost", "127.0.0.1"};
 };
 
 // What an HTTP route handler sees.

@@ -9,6 +9,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <boost/asio/ip/address.hpp>
+
 #include <stdexcept>
 
 namespace robo::sim {
@@ -69,7 +71,20 @@ void set_serial(X509* cert)
     require(serial != nullptr, "serial");
 }
 
-CertPtr make_cert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool isCa)
+// "localhost,127.0.0.1" -> "DNS:localhost,IP:127.0.0.1"
+std::string alt_names(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (const auto& name : names) {
+        boost::system::error_code notAnAddress;
+        boost::asio::ip::make_address(name, notAnAddress);
+        out += (out.empty() ? "" : ",") + std::string(notAnAddress ? "DNS:" : "IP:") + name;
+    }
+    return out;
+}
+
+CertPtr make_cert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool isCa,
+                  const std::string& altNames = {})
 {
     CertPtr cert(X509_new());
     require(cert != nullptr, "allocation");
@@ -92,7 +107,7 @@ CertPtr make_cert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY*
         add_extension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
         add_extension(cert.get(), signer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
         add_extension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-        add_extension(cert.get(), signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+        add_extension(cert.get(), signer, NID_subject_alt_name, altNames.c_str());
     }
     require(X509_sign(cert.get(), issuerKey != nullptr ? issuerKey : key, EVP_sha256()) > 0, "signature");
     return cert;
@@ -117,13 +132,14 @@ struct TestAuthority::Keys
     CertPtr serverCert;
 };
 
-TestAuthority::TestAuthority() : m_keys(std::make_unique<Keys>())
+TestAuthority::TestAuthority(const std::vector<std::string>& serverNames) : m_keys(std::make_unique<Keys>())
 {
+    require(!serverNames.empty(), "no server name");
     m_keys->caKey = make_key();
     m_keys->caCert = make_cert(m_keys->caKey.get(), "Robo Sim Test CA", nullptr, nullptr, true);
     m_keys->serverKey = make_key();
-    m_keys->serverCert = make_cert(m_keys->serverKey.get(), "localhost", m_keys->caCert.get(),
-                                   m_keys->caKey.get(), false);
+    m_keys->serverCert = make_cert(m_keys->serverKey.get(), serverNames.front().c_str(), m_keys->caCert.get(),
+                                   m_keys->caKey.get(), false, alt_names(serverNames));
     m_caPem = to_pem(m_keys->caCert.get());
 }
 

@@ -2,17 +2,19 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct ssl_ctx_st;
 
 namespace robo::sim {
 
-// A throw-away certificate authority and a server certificate for "localhost" and
-// 127.0.0.1, made at run time. The private keys live only in this object's memory.
+// A throw-away certificate authority and a server certificate for the given host names
+// and addresses, made at run time. The private keys live only in this object's memory.
 class TestAuthority
 {
 public:
-    TestAuthority();     // throws std::runtime_error when OpenSSL fails
+    // Throws std::runtime_error when OpenSSL fails or no name is given.
+    explicit TestAuthority(const std::vector<std::string>& serverNames);
     ~TestAuthority();
     TestAuthority(const TestAuthority&) = delete;
     TestAuthority& operator=(const TestAuthority&) = delete;

@@ -43,6 +43,20 @@ TEST_F(SimTls, ClientsThatDoNotTrustItsCaOrCheckAnotherHostAreRefused)
     EXPECT_NE(wrongHostWs.connect(broker->port(), broker->ca_file(), "broker.example.com"), "");
 }
 
+TEST(SimCertificate, ServesOnlyTheNamesItWasGiven)
+{
+    robo::test::TempDir dir;
+    SimOptions options;
+    options.dir = dir.path();
+    options.certificate_names = {"broker.example.com"};
+    SimBroker broker(options);
+    broker.start();
+    TestWss dialledByName;
+    EXPECT_NE(dialledByName.connect(broker.port(), broker.ca_file(), "localhost"), "");
+    TestWss dialledAsCertified;
+    EXPECT_EQ(dialledAsCertified.connect(broker.port(), broker.ca_file(), "broker.example.com"), "");
+}
+
 using SimLogin = SimFixture;
 
 TEST_F(SimLogin, GoodCredentialsGetAFreshOpaqueSessionCookie)
