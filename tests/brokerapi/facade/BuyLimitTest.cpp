@@ -1,0 +1,77 @@
+#include "FacadeLoopback.h"
+
+#include "util/Clock.h"
+
+#include <atomic>
+#include <functional>
+
+namespace robo::test {
+namespace {
+
+// A clock that moves only when slept on, and holds the sleeper that first reaches
+// `gateAt` until `open()` gives true: the test decides what has arrived by then.
+class GateClock final : public Clock
+{
+public:
+    GateClock(Duration gateAt, std::function<bool()> open)
+        : m_wallStart(std::chrono::system_clock::now())
+        , m_steadyStart(std::chrono::steady_clock::now())
+        , m_gateAt(gateAt)
+        , m_open(std::move(open))
+    {
+    }
+
+    WallTime now() const override { return m_wallStart + Duration(m_advanced.load()); }
+    SteadyTime steady_now() const override { return m_steadyStart + Duration(m_advanced.load()); }
+    void sleep_for(Duration d) override
+    {
+        const auto after = m_advanced += d.count();
+        if (after >= m_gateAt.count() && !m_passed.exchange(true)) {
+            m_opened = eventually(m_open);
+        }
+    }
+    bool opened() const { return m_opened; }
+
+private:
+    const WallTime m_wallStart;
+    const SteadyTime m_steadyStart;
+    const Duration m_gateAt;
+    const std::function<bool()> m_open;
+    std::atomic<Duration::rep> m_advanced{0};
+    std::atomic<bool> m_passed{false};
+    bool m_opened = false;
+};
+
+bool complete_answer_filed()
+{
+    auto& slots = brokerapi::ReplySlots::shared();
+    std::lock_guard lock(slots.mutex());
+    for (const auto& [key, entry] : slots.buy_multi_option) {
+        if (entry.is_object() && entry.contains("exp") && entry.contains("id")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The answer is filed during the pause that reaches the limit: the order was placed, so
+// reporting it late would have the caller place it a second time.
+TEST_F(FacadeLoopback, OrderAnswerReadAtTheLimitCountsAsPlaced)
+{
+    FacadeTimings bounded;
+    bounded.order_answer = std::chrono::duration<double>(1.0);
+    BrokerFacade& f = connected(bounded);
+    m_market->switches().order_answer_delay = std::chrono::milliseconds(100);
+    auto clock = std::make_shared<GateClock>(std::chrono::seconds(1), complete_answer_filed);
+    BinaryBuyResult placed;
+    {
+        ScopedClockOverride gate(clock);
+        placed = f.buy(10.0, "EURUSD", "call", 1);
+    }
+    ASSERT_TRUE(clock->opened());
+    EXPECT_TRUE(placed.check) << placed.id.dump();
+    EXPECT_TRUE(placed.id.is_number_integer());
+}
+
+} // namespace
+} // namespace robo::test
