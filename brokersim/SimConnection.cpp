@@ -16,6 +16,18 @@ void SimConnection::set_account_email(std::optional<std::string> email)
     m_email = std::move(email);
 }
 
+std::optional<std::int64_t> SimConnection::last_timesync_ms() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastTimesync;
+}
+
+void SimConnection::set_last_timesync_ms(std::int64_t ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_lastTimesync = ms;
+}
+
 // A subscription is identified by its event name and routing filters; the version does
 // not make it a different stream.
 nlohmann::json SimConnection::subscription_key(const nlohmann::json& msg)

@@ -32,6 +32,11 @@ public:
     std::optional<std::string> account_email() const;
     void set_account_email(std::optional<std::string> email);
 
+    // The broker clock of the last "timeSync" sent here, which a client's heartbeat answer
+    // must carry back as its "userTime".
+    std::optional<std::int64_t> last_timesync_ms() const;
+    void set_last_timesync_ms(std::int64_t ms);
+
     // Subscriptions are kept as the "msg" of the subscribe frame ({"name", "params"...});
     // a repeated subscription is stored once, so resends are harmless.
     void add_subscription(const nlohmann::json& msg);
@@ -48,6 +53,7 @@ private:
     const std::uint64_t m_id;
     mutable std::mutex m_mutex;
     std::optional<std::string> m_email;
+    std::optional<std::int64_t> m_lastTimesync;
     std::vector<nlohmann::json> m_subscriptions;
 };
 

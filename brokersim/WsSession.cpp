@@ -184,8 +184,11 @@ void WsSession::drop()
 
 void WsSession::send_timesync()
 {
-    if (!m_broker.scenario.withhold_timesync.load())
-        send_frame(SimBroker::make_frame("timeSync", m_broker.server_time_ms()));
+    if (m_broker.scenario.withhold_timesync.load())
+        return;
+    const std::int64_t now = m_broker.server_time_ms();
+    set_last_timesync_ms(now);
+    send_frame(SimBroker::make_frame("timeSync", now));
 }
 
 void WsSession::schedule_timesync()

@@ -84,6 +84,10 @@ TEST_F(SimSession, TimeSyncComesAtOpenAndKeepsComing)
     const auto second = ws->next_named("timeSync");
     ASSERT_TRUE(second.has_value());
     EXPECT_GE((*second)["msg"].get<std::int64_t>(), frame["msg"].get<std::int64_t>());
+    const auto conns = broker->connections();
+    ASSERT_EQ(conns.size(), 1u);
+    ASSERT_TRUE(conns.front()->last_timesync_ms().has_value());
+    EXPECT_GE(*conns.front()->last_timesync_ms(), (*second)["msg"].get<std::int64_t>());
 }
 
 TEST_F(SimSession, WithheldTimeSyncStartsAgainWhenReleased)
