@@ -152,6 +152,27 @@ TEST_F(HttpResourcesTest, SessionCookieGoesOnlyToTheConfiguredHostsAndRedirectsA
     EXPECT_EQ(only_request().cookie("ssid"), "");
 }
 
+TEST_F(HttpResourcesTest, TakingTheSessionDropsBrowsingCookiesKeepsLastingOnesAndAddsTheGiven)
+{
+    m_sim->add_http_route("GET", "/api/appinit", [](const sim::HttpRequest&) {
+        sim::HttpReply reply = sim::make_reply(200, "{}");
+        reply.headers.emplace_back("Set-Cookie", "browsing=1; Path=/");
+        reply.headers.emplace_back("Set-Cookie", "lasting=2; Path=/; Expires=Fri, 01 Jan 2100 00:00:00 GMT");
+        reply.headers.emplace_back("Set-Cookie", "given=old; Path=/");
+        return reply;
+    });
+    record("GET", "/api/getprofile");
+    auto api = make_client();
+    api->appinit()();
+
+    api->set_session({{"given", "new"}}, {});
+    api->getprofile()();
+    const auto cookies = only_request().cookies;
+    EXPECT_EQ(cookies.count("browsing"), 0u);
+    EXPECT_EQ(cookies.count("lasting") ? cookies.at("lasting") : "", "2");
+    EXPECT_EQ(cookies.count("given") ? cookies.at("given") : "", "new");
+}
+
 TEST_F(HttpResourcesTest, OneSessionServesManyThreadsWithOneCookieStore)
 {
     record("GET", "/api/getprofile");
