@@ -12,16 +12,24 @@
 namespace robo::test {
 namespace {
 
+// What stands between the robot and a plain login.
+enum class Obstacle
+{
+    None,
+    WrongPassword,
+    TwoFactorAccount,
+    UnreachableHost,
+    SessionIdRefused,
+    UntrustedBroker,
+};
+
 struct LoginCase
 {
     const char* name;
-    const char* password;
-    bool two_factor;
-    bool unreachable;
-    bool ssidRefused;
+    Obstacle obstacle;
     bool logged;
     const char* message;
-    bool error_logged;
+    bool errorLogged;
 };
 
 class SessionLoopbackLogin : public SessionLoopback, public ::testing::WithParamInterface<LoginCase>
@@ -31,36 +39,54 @@ class SessionLoopbackLogin : public SessionLoopback, public ::testing::WithParam
 TEST_P(SessionLoopbackLogin, GivesTheUsersMessageForEachOutcome)
 {
     const LoginCase& c = GetParam();
-    const std::string email = c.two_factor ? "dois@example.com" : kEmail;
-    if (c.two_factor) {
-        m_sim->add_account(email, c.password, true);
-    }
-    if (c.unreachable) {
+    std::string email = kEmail;
+    std::string password = kPassword;
+    switch (c.obstacle) {
+    case Obstacle::None:
+        break;
+    case Obstacle::WrongPassword:
+        password = "not-the-password";
+        break;
+    case Obstacle::TwoFactorAccount:
+        email = "dois@example.com";
+        m_sim->add_account(email, password, true);
+        break;
+    case Obstacle::UnreachableHost:
         // Nothing listens on port 1: the connection is refused at once.
         writeServers("127.0.0.1:1");
+        break;
+    case Obstacle::SessionIdRefused:
+        m_sim->scenario().refuse_ssid = true;
+        break;
+    case Obstacle::UntrustedBroker:
+        // Without the broker's authority nothing may vouch for its certificate.
+        std::filesystem::remove(m_dir / "cacert.pem");
+        break;
     }
-    m_sim->scenario().refuse_ssid = c.ssidRefused;
 
-    const LoginStatus status = session(email, c.password).login();
+    const LoginStatus status = session(email, password).login();
     EXPECT_EQ(status.logged, c.logged);
     EXPECT_EQ(status.logged_msg, c.message);
     const LoginStatus stored = m_session->logged();
     EXPECT_EQ(stored.logged, c.logged);
     EXPECT_EQ(stored.logged_msg, c.message);
-    EXPECT_EQ(logEntries().size(), c.error_logged ? 1u : 0u);
+    EXPECT_EQ(logEntries().size(), c.errorLogged ? 1u : 0u);
+    if (c.obstacle == Obstacle::UntrustedBroker) {
+        EXPECT_EQ(m_sim->open_connections(), 0u);
+    }
 }
+
+constexpr const char* kRefused = "Ocorreu um erro durante o Login\nContacte o Suporte.";
+constexpr const char* kLoginError = "Ocorreu um erro durante o Login";
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, SessionLoopbackLogin,
-    ::testing::Values(LoginCase{"Connected", "Sup3r-s3nh@", false, false, false, true, "", false},
-                      LoginCase{"WrongPassword", "not-the-password", false, false, false, false, "Senha ou e-mail incorretos.",
-                                false},
-                      LoginCase{"TwoFactor", "dois-s3nh@", true, false, false, false,
-                                "Ocorreu um erro durante o Login\nContacte o Suporte.", false},
-                      LoginCase{"UnreachableHost", "Sup3r-s3nh@", false, true, false, false,
-                                "Ocorreu um erro durante o Login", true},
-                      LoginCase{"SessionIdRefused", "Sup3r-s3nh@", false, false, true, false,
-                                "Ocorreu um erro durante o Login", true}),
+    ::testing::Values(LoginCase{"Connected", Obstacle::None, true, "", false},
+                      LoginCase{"WrongPassword", Obstacle::WrongPassword, false, "Senha ou e-mail incorretos.", false},
+                      LoginCase{"TwoFactor", Obstacle::TwoFactorAccount, false, kRefused, false},
+                      LoginCase{"UnreachableHost", Obstacle::UnreachableHost, false, kLoginError, true},
+                      LoginCase{"SessionIdRefused", Obstacle::SessionIdRefused, false, kLoginError, true},
+                      LoginCase{"UntrustedBroker", Obstacle::UntrustedBroker, false, kLoginError, true}),
     [](const ::testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SessionLoopback, ChecarLoginReconnectsOnlyAfterTheBrokerDroppedTheConnection)
