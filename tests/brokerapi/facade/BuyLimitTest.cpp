@@ -73,5 +73,44 @@ TEST_F(FacadeLoopback, OrderAnswerReadAtTheLimitCountsAsPlaced)
     EXPECT_TRUE(placed.id.is_number_integer());
 }
 
+// Takes every order key but `a` and `b`, so that the next orders can only draw those.
+void leave_free(int a, int b)
+{
+    auto& slots = brokerapi::ReplySlots::shared();
+    std::lock_guard lock(slots.mutex());
+    slots.buy_multi_option.clear();
+    for (int key = 0; key <= 11100; ++key) {
+        if (key != a && key != b) {
+            slots.buy_multi_option[std::to_string(key)] = brokerapi::Json{{"id", nullptr}, {"value", nullptr}};
+        }
+    }
+}
+
+// An answer may still come for the key of an order that timed out; a later order
+// drawing that key would read it as its own, so the key is never drawn again.
+TEST_F(FacadeLoopback, KeyOfATimedOutOrderIsNeverDrawnAgain)
+{
+    FacadeTimings quick;
+    quick.order_answer = std::chrono::duration<double>(0.1);
+    BrokerFacade& f = connected(quick);
+    const std::string open = "sendMessage/binary-options.open-option";
+    // Each round leaves two keys free; a reused key shows up half the time, so eight
+    // rounds miss a reuse with a chance of 1 in 256.
+    for (int round = 0; round < 8; ++round) {
+        // Mid-range keys: the key is a sum of three draws, so its ends are rare.
+        leave_free(5000 + 2 * round, 5001 + 2 * round);
+        m_sim->scenario().silent_names.insert(open);
+        EXPECT_FALSE(f.buy(10.0, "EURUSD", "call", 1).check);
+        m_sim->scenario().silent_names.erase(open);
+        sent_at_least("binary-options.open-option", static_cast<std::size_t>(2 * round + 1));
+        const BinaryBuyResult placed = f.buy(10.0, "EURUSD", "call", 1);
+        ASSERT_TRUE(placed.check) << "round " << round << ": " << placed.id.dump();
+        const auto both = sent("binary-options.open-option");
+        EXPECT_NE(both.at(static_cast<std::size_t>(2 * round))["request_id"],
+                  both.at(static_cast<std::size_t>(2 * round + 1))["request_id"])
+            << "round " << round;
+    }
+}
+
 } // namespace
 } // namespace robo::test
