@@ -30,6 +30,8 @@ TEST(FrameText, IsTheBrokersExactText)
         {"integer request id stays a number", "ssid", "abc", 17, R"({"name": "ssid", "msg": "abc", "request_id": 17})"},
         {"non-ASCII as \\u escapes", "sendMessage", Json{{"t", "Ação €"}}, "",
          R"({"name": "sendMessage", "msg": {"t": "A\u00e7\u00e3o \u20ac"}, "request_id": ""})"},
+        {"control characters, quotes and DEL escaped", "x", "\x01\b\t\n\f\r\"\\/\x7f\x1f", "",
+         R"({"name": "x", "msg": "\u0001\b\t\n\f\r\"\\/\u007f\u001f", "request_id": ""})"},
         {"beyond the BMP as a surrogate pair", "x", "\xF0\x9F\x98\x80", "",
          R"({"name": "x", "msg": "\ud83d\ude00", "request_id": ""})"},
         {"nested order and floats kept", "sendMessage",
