@@ -13,10 +13,17 @@ const nlohmann::json& request_id(const nlohmann::json& frame)
     return frame.contains("request_id") ? frame["request_id"] : none;
 }
 
+// A const json's operator[] must not meet a missing key, and clients may omit "msg".
+const nlohmann::json& msg_of(const nlohmann::json& frame)
+{
+    static const nlohmann::json none;
+    return frame.contains("msg") ? frame["msg"] : none;
+}
+
 // Only a session id handed out by this broker's own HTTP login opens the account.
 void on_ssid(SimBroker& broker, SimConnection& conn, const nlohmann::json& frame)
 {
-    const auto& msg = frame["msg"];
+    const auto& msg = msg_of(frame);
     std::optional<SimAccount> account;
     if (msg.is_string() && !broker.scenario().refuse_ssid.load())
         account = broker.accounts().by_session(msg.get<std::string>());
@@ -42,12 +49,12 @@ void register_session_handlers(SimBroker& broker)
     broker.add_ws_handler("ssid", [&broker](SimConnection& c, const nlohmann::json& f) { on_ssid(broker, c, f); });
     // Subscriptions are only remembered: streams that need them look them up on the connection.
     broker.add_ws_handler("subscribeMessage", [](SimConnection& c, const nlohmann::json& f) {
-        if (f["msg"].is_object())
-            c.add_subscription(f["msg"]);
+        if (msg_of(f).is_object())
+            c.add_subscription(msg_of(f));
     });
     broker.add_ws_handler("unsubscribeMessage", [](SimConnection& c, const nlohmann::json& f) {
-        if (f["msg"].is_object())
-            c.remove_subscription(f["msg"]);
+        if (msg_of(f).is_object())
+            c.remove_subscription(msg_of(f));
     });
     broker.add_ws_handler("sendMessage/reset-training-balance",
                           [&broker](SimConnection& c, const nlohmann::json& f) { on_reset_training_balance(broker, c, f); });

@@ -39,7 +39,9 @@ public:
     // Returns when listening; CA + "cacert.pem" written. Throws when it cannot listen
     // (port taken, folder not writable); a second call, also after stop(), does nothing.
     void start();
-    void stop();                           // closes every connection, joins threads; idempotent
+    // Closes every connection and joins the io threads; idempotent. Not from a handler,
+    // which runs on one of those threads.
+    void stop();
     std::uint16_t port() const;
     std::string host() const;              // "127.0.0.1:<port>"
     std::filesystem::path ca_file() const; // <dir>/cacert.pem

@@ -46,12 +46,16 @@ TEST_F(SimSession, RefusedSessionIdsGetMsgFalse)
         {"not a text", 12345, false},
         {"logged out", loggedOut, false},
         {"refuse switch", good, true},
+        {"no msg at all", nullptr, false},
     };
     auto ws = open_ws();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         broker->scenario().refuse_ssid = c.refuseSwitch;
-        ws->send_frame("ssid", c.ssid, 1);
+        if (c.ssid.is_null())
+            ws->send(R"({"name": "ssid", "request_id": 1})");
+        else
+            ws->send_frame("ssid", c.ssid, 1);
         const auto profile = ws->next_named("profile");
         ASSERT_TRUE(profile.has_value());
         EXPECT_EQ((*profile)["msg"], false);
