@@ -1,6 +1,7 @@
 #include "brokersim/market/TradingMarket.h"
 
 #include "brokersim/SimBroker.h"
+#include "brokersim/market/MarketJson.h"
 
 #include <algorithm>
 
@@ -8,32 +9,6 @@ namespace robo::sim {
 
 using nlohmann::json;
 
-namespace {
-
-json request_id_of(const json& frame)
-{
-    return frame.contains("request_id") ? frame["request_id"] : json();
-}
-
-std::optional<std::int64_t> option_id(const json& v)
-{
-    if (v.is_number_integer()) {
-        return v.get<std::int64_t>();
-    }
-    if (v.is_string()) {
-        try {
-            std::size_t used = 0;
-            const auto n = std::stoll(v.get<std::string>(), &used);
-            if (used == v.get<std::string>().size()) {
-                return n;
-            }
-        } catch (const std::exception&) {
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 json TradingMarket::closed_options(const std::string& email, std::size_t limit) const
 {
@@ -64,7 +39,7 @@ void TradingMarket::on_betinfo(SimConnection& conn, const json& frame)
             if (key.rfind("id[", 0) != 0) {
                 continue;
             }
-            const auto id = option_id(value);
+            const auto id = whole(value);
             const auto settled = std::find_if(m_settled.begin(), m_settled.end(),
                                               [&](const SettledBinary& s) { return id && s.option.id == *id; });
             if (settled != m_settled.end()) {
@@ -86,7 +61,7 @@ void TradingMarket::on_betinfo(SimConnection& conn, const json& frame)
 void TradingMarket::on_get_options(SimConnection& conn, const json& frame)
 {
     const json body = frame.value("msg", json::object()).value("body", json::object());
-    const auto limit = option_id(body.value("limit", json(10)));
+    const auto limit = whole(body.value("limit", json(10)));
     const auto email = conn.account_email();
     const json closed = closed_options(email.value_or(""), static_cast<std::size_t>(std::max<std::int64_t>(0, limit.value_or(10))));
     SimBroker::reply(conn, "options", json{{"closed_options", closed}, {"open_options", json::array()}},
@@ -96,7 +71,7 @@ void TradingMarket::on_get_options(SimConnection& conn, const json& frame)
 void TradingMarket::on_game_getoptions(SimConnection& conn, const json& frame)
 {
     const json msg = frame.value("msg", json::object());
-    const auto limit = option_id(msg.is_object() ? msg.value("limit", json(10)) : json(10));
+    const auto limit = whole(msg.is_object() ? msg.value("limit", json(10)) : json(10));
     const auto email = conn.account_email();
     SimBroker::reply(conn, "api_game_getoptions_result",
                      json{{"isSuccessful", true},

@@ -1,6 +1,7 @@
 #include "brokersim/market/TradingMarket.h"
 
 #include "brokersim/SimBroker.h"
+#include "brokersim/market/MarketJson.h"
 
 namespace robo::sim {
 
@@ -17,28 +18,14 @@ const json& body_of(const json& frame)
 
 std::optional<std::int64_t> id_in(const json& body, const char* key)
 {
-    const json v = body.value(key, json());
-    if (v.is_number_integer()) {
-        return v.get<std::int64_t>();
-    }
-    if (v.is_string()) {
-        try {
-            std::size_t used = 0;
-            const auto n = std::stoll(v.get<std::string>(), &used);
-            if (used == v.get<std::string>().size()) {
-                return n;
-            }
-        } catch (const std::exception&) {
-        }
-    }
-    return std::nullopt;
+    return whole(body.value(key, json()));
 }
 
 // The margin services answer with a top-level status: 2000 is success.
 void answer(SimConnection& conn, const json& frame, const char* name, int status, json msg)
 {
     conn.send_frame(json{{"name", name},
-                         {"request_id", frame.contains("request_id") ? frame["request_id"] : json()},
+                         {"request_id", request_id_of(frame)},
                          {"status", status},
                          {"msg", std::move(msg)}});
 }

@@ -1,6 +1,7 @@
 #include "brokersim/market/TradingMarket.h"
 
 #include "brokersim/SimBroker.h"
+#include "brokersim/market/MarketJson.h"
 
 #include <algorithm>
 #include <array>
@@ -15,27 +16,6 @@ namespace {
 constexpr std::array<std::int64_t, 19> kCandleSizes{1,    5,     10,    15,    30,    60,     120,    300,     600,    900,
                                                     1800, 3600,  7200,  14400, 28800, 43200, 86400, 604800, 2592000};
 constexpr std::array<std::int64_t, 4> kIndicatorSizes{60, 300, 900, 3600};
-
-std::optional<std::int64_t> whole(const json& v)
-{
-    if (v.is_number_integer()) {
-        return v.get<std::int64_t>();
-    }
-    if (v.is_number_float()) {
-        return static_cast<std::int64_t>(v.get<double>());
-    }
-    if (v.is_string()) {
-        try {
-            std::size_t used = 0;
-            const auto n = std::stoll(v.get<std::string>(), &used);
-            if (used == v.get<std::string>().size()) {
-                return n;
-            }
-        } catch (const std::exception&) {
-        }
-    }
-    return std::nullopt;
-}
 
 json msg_of(const json& frame)
 {

@@ -1,6 +1,7 @@
 #include "brokersim/market/TradingMarket.h"
 
 #include "brokersim/SimBroker.h"
+#include "brokersim/market/MarketJson.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +34,6 @@ json body_of(const json& frame)
 {
     const json& msg = frame.value("msg", json::object());
     return msg.is_object() ? msg.value("body", json::object()) : json::object();
-}
-
-json request_id_of(const json& frame)
-{
-    return frame.contains("request_id") ? frame["request_id"] : json();
 }
 
 json portfolio_frame(const json& msg)

@@ -235,8 +235,8 @@ public:
 
 private:
     std::shared_ptr<brokerapi::BrokerAPI> client() const;
-    // A keyed request-and-wait on position-like slots: draws a key below `upper` that no
-    // waiter holds, presets it to null, sends with it, waits for the whole answer frame.
+    // A keyed request-and-wait (positions, histories, alerts): draws a key up to `upper`
+    // that no waiter holds, presets it to null, sends with it, waits for the answer.
     FlaggedReply alert_request(const std::function<void(const FacadeJson& key)>& send);
     FacadeJson ask_keyed(brokerapi::RidMap brokerapi::ReplySlots::*slot, int upper,
                          const std::function<void(const FacadeJson& key)>& send);
@@ -264,7 +264,7 @@ private:
     std::set<std::string> m_retiredBuyKeys;     // answers may still come for these: never drawn again
     std::map<std::string, int> m_candleKeyUsers;
     std::condition_variable_any m_candleKeyFree;
-    std::set<std::string> m_awaitedPositionKeys;
+    std::set<std::string> m_awaitedKeys;       // keys of every keyed request still waiting
 
     // Remembered streams (stream-list lock) and who uses each shared stream.
     std::mutex m_streamListMutex;
@@ -279,7 +279,6 @@ private:
     std::mutex m_resetSlot, m_instrumentsSlot, m_financialSlot, m_leaderBoardSlot, m_pendingSlot, m_historySlot,
         m_leveragesSlot, m_canceledSlot, m_feeSlot, m_tpslSlot, m_marginCallSlot, m_userProfileSlot,
         m_userDealsSlot, m_availabilitySlot;
-    std::set<std::string> m_awaitedAlertKeys;
     std::mutex m_betinfoSlot, m_getoptionsSlot, m_optionsV2Slot, m_strikeListSlot;
 
     // The strike map get_realtime_strike_list fetched last and its expiration.

@@ -57,40 +57,7 @@ FlaggedReply BrokerFacade::delete_alert(const FacadeJson& alert_id)
 
 FlaggedReply BrokerFacade::alert_request(const std::function<void(const FacadeJson& key)>& send)
 {
-    auto api = client();
-    std::string key;
-    {
-        std::lock_guard keys(m_keysMutex);
-        key = draw_key(1000, [&](const std::string& k) { return m_awaitedAlertKeys.count(k) != 0; });
-        m_awaitedAlertKeys.insert(key);
-    }
-    auto release = [&] {
-        std::lock_guard keys(m_keysMutex);
-        m_awaitedAlertKeys.erase(key);
-    };
-    {
-        auto guard = api->lock_slots();
-        api->reply_slots().alerts_user[Json(key)] = nullptr;
-    }
-    Json entry;
-    try {
-        send(Json(key));
-        poll_until(
-            [&] {
-                auto guard = api->lock_slots();
-                const auto& slot = api->reply_slots().alerts_user;
-                const auto it = slot.find(Json(key));
-                if (it != slot.end()) {
-                    entry = it->second;
-                }
-                return !entry.is_null();
-            },
-            m_timings.reply, m_timings.yield);
-    } catch (...) {
-        release();
-        throw;
-    }
-    release();
+    const Json entry = ask_keyed(&brokerapi::ReplySlots::alerts_user, 1000, send);
     if (!entry.is_array() || entry.size() != 2) {
         return {false, Json()};
     }

@@ -45,6 +45,25 @@ double money(const Json& msg, const char* key)
     return msg[key].get<double>();
 }
 
+// Sends a placement and waits for its answer under the id the request drew: the order id
+// or the refusal map; nullopt when none came within `limit`.
+std::optional<Json> place_digital(brokerapi::BrokerAPI& api, const std::string& instrument, double amount,
+                                  std::chrono::duration<double> limit, std::chrono::duration<double> interval)
+{
+    const std::string rid =
+        brokerapi::channels::Digital_options_place_digital_option{api}(Json(instrument), Json(amount));
+    std::optional<Json> answer;
+    poll_until(
+        [&] {
+            auto guard = api.lock_slots();
+            answer = api.reply_slots().digital_option_placed_id.get(Json(rid));
+            return answer.has_value();
+        },
+        limit, interval);
+    brokerapi::channels::release_placement_request_id(rid);
+    return answer;
+}
+
 } // namespace
 
 std::string digital_instrument_id(const std::string& active, std::int64_t expiry, int duration, char side)
@@ -81,17 +100,7 @@ FlaggedReply BrokerFacade::buy_digital_spot(const std::string& active, double am
     auto api = client();
     const auto now = static_cast<std::int64_t>(api->timesync().server_timestamp());
     const std::string instrument = digital_instrument_id(active, digital_spot_expiry(now, duration), duration, side);
-    const std::string rid = brokerapi::channels::Digital_options_place_digital_option{channel(*api)}(Json(instrument),
-                                                                                                   Json(amount));
-    std::optional<Json> answer;
-    poll_until(
-        [&] {
-            auto guard = api->lock_slots();
-            answer = api->reply_slots().digital_option_placed_id.get(Json(rid));
-            return answer.has_value();
-        },
-        m_timings.reply, m_timings.yield);
-    brokerapi::channels::release_placement_request_id(rid);
+    const auto answer = place_digital(*api, instrument, amount, m_timings.reply, m_timings.yield);
     if (!answer) {
         return {false, Json()};
     }
@@ -183,17 +192,7 @@ FacadeJson BrokerFacade::get_digital_position(std::int64_t order_id)
 FlaggedReply BrokerFacade::buy_digital(double amount, const std::string& instrument_id)
 {
     auto api = client();
-    const std::string rid =
-        brokerapi::channels::Digital_options_place_digital_option{channel(*api)}(Json(instrument_id), Json(amount));
-    std::optional<Json> answer;
-    poll_until(
-        [&] {
-            auto guard = api->lock_slots();
-            answer = api->reply_slots().digital_option_placed_id.get(Json(rid));
-            return answer.has_value();
-        },
-        m_timings.digital_order, m_timings.yield);
-    brokerapi::channels::release_placement_request_id(rid);
+    const auto answer = place_digital(*api, instrument_id, amount, m_timings.digital_order, m_timings.yield);
     if (!answer) {
         return {false, Json("buy_digital loss digital_option_placed_id")};
     }

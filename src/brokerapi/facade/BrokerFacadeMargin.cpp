@@ -118,12 +118,12 @@ FacadeJson BrokerFacade::ask_keyed(brokerapi::RidMap brokerapi::ReplySlots::*slo
     std::string key;
     {
         std::lock_guard keys(m_keysMutex);
-        key = draw_key(upper, [&](const std::string& k) { return m_awaitedPositionKeys.count(k) != 0; });
-        m_awaitedPositionKeys.insert(key);
+        key = draw_key(upper, [&](const std::string& k) { return m_awaitedKeys.count(k) != 0; });
+        m_awaitedKeys.insert(key);
     }
     auto release = [&] {
         std::lock_guard keys(m_keysMutex);
-        m_awaitedPositionKeys.erase(key);
+        m_awaitedKeys.erase(key);
     };
     {
         auto guard = api->lock_slots();

@@ -94,18 +94,32 @@ protected:
         return f;
     }
 
-    // Frames the broker received whose name, or whose operation name, is `name`.
+    // Every frame the broker received, parsed, in arrival order.
+    std::vector<nlohmann::json> received() const
+    {
+        std::vector<nlohmann::json> frames;
+        for (const auto& text : m_sim->received_frames()) {
+            auto frame = nlohmann::json::parse(text, nullptr, false);
+            if (!frame.is_discarded()) {
+                frames.push_back(std::move(frame));
+            }
+        }
+        return frames;
+    }
+
+    // Whether the frame's name, or its operation's name, is `name`.
+    static bool named(const nlohmann::json& frame, const std::string& name)
+    {
+        const auto& msg = frame.value("msg", nlohmann::json());
+        return frame.value("name", "") == name || (msg.is_object() && msg.value("name", nlohmann::json()) == name);
+    }
+
     std::vector<nlohmann::json> sent(const std::string& name) const
     {
         std::vector<nlohmann::json> found;
-        for (const auto& text : m_sim->received_frames()) {
-            const auto frame = nlohmann::json::parse(text, nullptr, false);
-            if (frame.is_discarded()) {
-                continue;
-            }
-            const auto& msg = frame.value("msg", nlohmann::json());
-            if (frame.value("name", "") == name || (msg.is_object() && msg.value("name", nlohmann::json()) == name)) {
-                found.push_back(frame);
+        for (auto& frame : received()) {
+            if (named(frame, name)) {
+                found.push_back(std::move(frame));
             }
         }
         return found;
@@ -123,16 +137,11 @@ protected:
     std::vector<nlohmann::json> sent_since_login(const std::string& name) const
     {
         std::vector<nlohmann::json> found;
-        for (const auto& text : m_sim->received_frames()) {
-            const auto frame = nlohmann::json::parse(text, nullptr, false);
-            if (frame.is_discarded()) {
-                continue;
-            }
-            const auto& msg = frame.value("msg", nlohmann::json());
+        for (auto& frame : received()) {
             if (frame.value("name", "") == "ssid") {
                 found.clear();
-            } else if (frame.value("name", "") == name || (msg.is_object() && msg.value("name", nlohmann::json()) == name)) {
-                found.push_back(frame);
+            } else if (named(frame, name)) {
+                found.push_back(std::move(frame));
             }
         }
         return found;
