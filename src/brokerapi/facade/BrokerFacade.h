@@ -225,6 +225,10 @@ public:
     static std::string opcode_to_name(std::int64_t opcode);
     void subscribe_live_deal(const std::string& name);
     void unscribe_live_deal(const std::string& name);
+    // Kept for the current connection only (a reconnect drops them); nothing calls them yet.
+    using LiveDealCallback = std::function<void(const FacadeJson& deal)>;
+    void set_digital_live_deal_cb(LiveDealCallback cb);
+    void set_binary_live_deal_cb(LiveDealCallback cb);
     std::vector<FacadeJson> get_live_deal(const std::string& name);
     FacadeJson pop_live_deal(const std::string& name);
     void clear_live_deal(const std::string& name);
@@ -248,8 +252,10 @@ private:
     std::string m_password;
     const FacadeTimings m_timings;
 
-    mutable std::mutex m_apiMutex;              // guards the pointer only
+    mutable std::mutex m_apiMutex;              // guards the pointer and the callbacks of its client
     std::shared_ptr<brokerapi::BrokerAPI> m_api;
+    LiveDealCallback m_digitalLiveDealCb;
+    LiveDealCallback m_binaryLiveDealCb;
     std::mutex m_sessionMutex;
     HeaderMap m_sessionHeader;
     CookieMap m_sessionCookie;

@@ -141,6 +141,8 @@ FacadeStatus BrokerFacade::connect(const std::optional<std::string>& sms_code)
     {
         std::lock_guard lock(m_apiMutex);
         m_api = api;
+        m_digitalLiveDealCb = nullptr;
+        m_binaryLiveDealCb = nullptr;
     }
 
     if (sms_code) {

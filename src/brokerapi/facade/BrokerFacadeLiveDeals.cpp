@@ -50,6 +50,20 @@ void BrokerFacade::unscribe_live_deal(const std::string& name)
     brokerapi::channels::Unscribe_live_deal{channel(*api)}(Json(name));
 }
 
+void BrokerFacade::set_digital_live_deal_cb(LiveDealCallback cb)
+{
+    client();
+    std::lock_guard lock(m_apiMutex);
+    m_digitalLiveDealCb = std::move(cb);
+}
+
+void BrokerFacade::set_binary_live_deal_cb(LiveDealCallback cb)
+{
+    client();
+    std::lock_guard lock(m_apiMutex);
+    m_binaryLiveDealCb = std::move(cb);
+}
+
 std::vector<FacadeJson> BrokerFacade::get_live_deal(const std::string& name)
 {
     auto api = client();

@@ -123,5 +123,19 @@ TEST_F(FacadeLoopback, ReferenceQueriesReadTheBrokersAnswers)
     EXPECT_TRUE(sent("request-leaderboard-deals-client").empty());
 }
 
+TEST_F(FacadeLoopback, BinaryOptionDetailHoldsTheRecordsThePayoutsComeFrom)
+{
+    BrokerFacade& f = connected();
+    const auto detail = f.get_binary_option_detail();
+    const ProfitMap profit = f.get_all_profit();
+    ASSERT_FALSE(detail.empty());
+    for (const auto& [asset, types] : detail) {
+        for (const auto& [type, record] : types) {
+            const double commission = record.at("option").at("profit").at("commission").get<double>();
+            EXPECT_DOUBLE_EQ(profit.at(asset).at(type), (100.0 - commission) / 100.0) << asset << " " << type;
+        }
+    }
+}
+
 } // namespace
 } // namespace robo::test
