@@ -1,4 +1,6 @@
 #include "brokersim/SimBroker.h"
+#include "brokersim/channels/ChannelHandlers.h"
+#include "brokersim/market/TradingMarket.h"
 
 #include "util/Numbers.h"
 
@@ -68,9 +70,15 @@ int main(int argc, char** argv)
         if (args->count("--email") != 0)
             broker.add_account(args->at("--email"), args->at("--password"));
         broker.start();
+        // Plain answers for every request first; the market then takes over its own.
+        robo::sim::register_channel_handlers(broker);
+        robo::sim::MarketOptions market;
+        market.seed = options.seed;
+        auto running = robo::sim::install_market(broker, market);
         std::cout << "ready https://127.0.0.1:" << broker.port() << std::endl;
         int received = 0;
         sigwait(&stopSignals, &received);
+        running.reset();
         broker.stop();
     } catch (const std::exception& e) {
         std::cerr << "broker-sim: " << e.what() << '\n';
