@@ -201,9 +201,13 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
 
     void fail_and_stop(beast::error_code ec, const std::string& what)
     {
-        if (closing && ec == net::error::operation_aborted)
-            return; // our own close cut the opening short: a plain close
-        fail(what + ": " + ec.message());
+        // Our own close cutting the opening short is a plain close, not an error.
+        if (!(closing && ec == net::error::operation_aborted))
+            fail(what + ": " + ec.message());
+        // Nothing more can happen on a connection that never opened; the
+        // handshake's own timer would otherwise hold the loop, and so the
+        // close callback, back for its full 30 seconds.
+        ioc.stop();
     }
 
     void read_next()
