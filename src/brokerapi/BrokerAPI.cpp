@@ -52,6 +52,17 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bou
     }
 }
 
+// Why the current connection can no longer answer, once it has ended.
+std::optional<std::string> connection_lost()
+{
+    const auto& global = GlobalValue::instance();
+    if (global.check_websocket_if_error())
+        return global.websocket_error_reason().value_or("Websocket connection closed.");
+    if (global.check_websocket_if_connect() == 0)
+        return std::string("Websocket connection closed.");
+    return std::nullopt;
+}
+
 std::optional<std::string> json_token(const HttpResponse& response)
 {
     Json body = response.json();
@@ -239,11 +250,12 @@ BrokerAPI::SsidAnswer BrokerAPI::authenticate()
         return SsidAnswer::no_answer;
     }
     std::optional<Json> msg;
+    // A connection that has ended can bring no answer: stop waiting then.
     wait_until(
         [&] {
             auto lock = lock_slots();
             msg = profile().msg();
-            return msg.has_value();
+            return msg.has_value() || connection_lost().has_value();
         },
         timeouts.ssid, kPollStep);
     if (!msg)
@@ -294,23 +306,36 @@ StatusPair BrokerAPI::connect()
     }
 
     m_session->set_cookie("ssid", *global.SSID(username));
-    if (!wait_for_clock())
-        return refuse_and_close("The broker's clock (timeSync) did not arrive in time.");
+    if (auto missing = wait_for_clock())
+        return refuse_and_close(std::move(missing));
     return StatusPair::success();
 }
 
-bool BrokerAPI::wait_for_clock()
+std::optional<std::string> BrokerAPI::wait_for_clock()
 {
     {
         auto lock = lock_slots();
         timesync().set_server_timestamp(std::nullopt);
     }
-    return wait_until(
+    // The bound decides unless the connection ends first: then no "timeSync"
+    // can come, and waiting on would only delay the same failure.
+    std::optional<std::string> lost;
+    const bool known = wait_until(
         [&] {
-            auto lock = lock_slots();
-            return timesync().try_server_timestamp().has_value();
+            {
+                auto lock = lock_slots();
+                if (timesync().try_server_timestamp().has_value())
+                    return true;
+            }
+            lost = connection_lost();
+            return lost.has_value();
         },
         timeouts.clock, kClockPollStep);
+    if (lost)
+        return lost;
+    if (!known)
+        return "The broker's clock (timeSync) did not arrive in time.";
+    return std::nullopt;
 }
 
 StatusPair BrokerAPI::connect2fa(const Json& sms_code)

@@ -271,7 +271,8 @@ private:
     StatusPair refuse_and_close(std::optional<std::string> reason);
     void close_quietly();
     void register_exit_logout();
-    bool wait_for_clock();
+    // nullopt once the clock is known, else why it never will be.
+    std::optional<std::string> wait_for_clock();
 };
 
 } // namespace robo::brokerapi

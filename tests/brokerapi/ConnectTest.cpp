@@ -124,6 +124,49 @@ TEST_F(ConnectTest, UnreachableHostsAreFailurePairsWithTheirReason)
     EXPECT_TRUE(no_connection_left());
 }
 
+TEST_F(ConnectTest, ConnectionEndingEarlyFailsWithItsReasonWithoutWaitingOutTheBounds)
+{
+    struct Case
+    {
+        const char* label;
+        std::atomic<bool> sim::Scenario::*misbehaviour;
+        std::string reasonPart;
+    };
+    const Case cases[] = {
+        {"upgrade left unanswered", &sim::Scenario::close_before_open, "WebSocket handshake"},
+        // Whether the client saw the opening or not, the reason is the plain close.
+        {"closed right after opening", &sim::Scenario::close_after_open, "Websocket connection closed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        (m_sim->scenario().*c.misbehaviour) = true;
+        auto api = make_client();
+        // Bounds far beyond the test's own patience: only the early end can finish in time.
+        api->timeouts.ssid = 5min;
+        api->timeouts.clock = 5min;
+        auto connecting = std::async(std::launch::async, [&] { return api->connect(); });
+        ASSERT_EQ(connecting.wait_for(60s), std::future_status::ready);
+        const auto result = connecting.get();
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.reason.value_or("").find(c.reasonPart), std::string::npos) << result.reason.value_or("");
+        (m_sim->scenario().*c.misbehaviour) = false;
+    }
+    EXPECT_TRUE(make_client()->connect().ok);
+}
+
+TEST_F(ConnectTest, FailedOpeningIsReportedClosedRightAfterItsError)
+{
+    m_sim->scenario().close_before_open = true;
+    auto api = make_client();
+    const auto opened = api->start_websocket();
+    EXPECT_FALSE(opened.ok);
+    EXPECT_NE(opened.reason.value_or("").find("WebSocket handshake"), std::string::npos) << opened.reason.value_or("");
+    // Until the close arrives the facade counts the connection as alive; a
+    // bound well below the handshake timer's 30 s shows it is not held back.
+    EXPECT_TRUE(m_sim->wait_until([] { return GlobalValue::instance().check_websocket_if_connect() == 0; }, 15s));
+    EXPECT_FALSE(api->websocket_alive());
+}
+
 TEST_F(ConnectTest, MissingHostSettingsAreNamed)
 {
     robo::test::TempDir::write(m_dir / "Servidores.ini", "[SERVIDORES]\ncorretora=" + m_sim->host() + "\n");
