@@ -345,8 +345,12 @@ StatusPair BrokerAPI::connect2fa(const Json& sms_code)
     if (!body.is_object())
         throw std::runtime_error("the verification reply is not a JSON object");
     if (body.value("code", Json()) != Json("success")) {
+        // A refusal without a message is a reply of the wrong shape, not the
+        // tokenless success that (false, none) stands for.
         auto message = body.find("message");
-        if (message == body.end() || message->is_null())
+        if (message == body.end())
+            throw std::runtime_error("the verification refusal carries no message");
+        if (message->is_null())
             return StatusPair::failure(std::nullopt);
         return StatusPair::failure(message->is_string() ? message->get<std::string>() : message->dump());
     }

@@ -231,6 +231,41 @@ TEST_F(ConnectTest, TwoFactorLogin)
     EXPECT_EQ(m_sim->login_count(), 2);
 }
 
+TEST_F(ConnectTest, SecondFactorReplyShapes)
+{
+    struct Case
+    {
+        const char* body;
+        bool throws;
+        bool ok;
+        std::optional<std::string> reason;
+        std::optional<std::string> token;
+    };
+    const Case cases[] = {
+        {R"({"code":"success","token":"t3"})", false, true, std::nullopt, "t3"},
+        {R"({"code":"invalid_code","message":"C\u00f3digo inv\u00e1lido"})", false, false, "Código inválido", std::nullopt},
+        {R"({"code":"success"})", false, false, std::nullopt, std::nullopt}, // success without a token
+        {R"({"code":"invalid_code"})", true, false, std::nullopt, std::nullopt},
+        {"not json", true, false, std::nullopt, std::nullopt},
+        {"[1]", true, false, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string body = c.body;
+        m_sim->add_http_route("POST", "/api/v2/verify/2fa", [body](const sim::HttpRequest&) { return sim::make_reply(200, body); });
+        auto api = make_client();
+        api->token_sms = "t2";
+        if (c.throws) {
+            EXPECT_ANY_THROW(api->connect2fa("123456"));
+            continue;
+        }
+        const auto result = api->connect2fa("123456");
+        EXPECT_EQ(result.ok, c.ok);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(api->token_login2fa, c.token);
+    }
+}
+
 TEST_F(ConnectTest, OnlyATimeSyncAfterTheResetEndsTheClockWait)
 {
     auto api = make_client();
