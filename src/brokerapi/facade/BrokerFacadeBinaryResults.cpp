@@ -191,8 +191,13 @@ std::variant<std::vector<FacadeJson>, FacadeStatus> BrokerFacade::buy_multi(cons
     if (ACTIVES.size() != n || ACTION.size() != n || expirations.size() != n) {
         return FacadeStatus{false, "buy_multi error please input all same len"};
     }
+    // Every asset is looked up before the first order leaves, so an unknown one sends none.
+    std::vector<std::int64_t> activeIds;
+    for (const auto& asset : ACTIVES) {
+        activeIds.push_back(active_id(asset));
+    }
     for (std::size_t i = 0; i < n; ++i) {
-        brokerapi::channels::Buyv3{channel(*api)}(Json(price[i]), Json(active_id(ACTIVES[i])), Json(ACTION[i]),
+        brokerapi::channels::Buyv3{channel(*api)}(Json(price[i]), Json(activeIds[i]), Json(ACTION[i]),
                                                    std::int64_t{expirations[i]}, Json(std::to_string(i)));
     }
     poll_until(

@@ -84,6 +84,7 @@ TEST_F(FacadeLoopback, BuyMultiListsTheIdsInTheOrderOfThePositions)
     const auto uneven = f.buy_multi({1, 1}, {"EURUSD", "EURUSD"}, {"call", "put"}, {1, 1, 1});
     ASSERT_TRUE(std::holds_alternative<FacadeStatus>(uneven));
     EXPECT_EQ(std::get<FacadeStatus>(uneven).reason, "buy_multi error please input all same len");
+    EXPECT_THROW(f.buy_multi({1, 1}, {"EURUSD", "NOSUCHASSET"}, {"call", "put"}, {1, 1}), FacadeError);
     EXPECT_TRUE(sent("binary-options.open-option").empty());
 
     const std::size_t n = 12;
