@@ -56,6 +56,23 @@ TEST_F(FacadeLoopback, BetInfoOfAnUnknownOptionIsTheBrokersFlagWithoutData)
     EXPECT_EQ(f.get_betinfo(placed.id).first, true);
 }
 
+// The broker's rule asks again after 10 s; a live connection is not torn down for that,
+// and the asking ends.
+TEST_F(FacadeLoopback, UnansweredBetInfoIsAskedAgainWithoutReconnectingAndEnds)
+{
+    FacadeTimings quick;
+    quick.resend = std::chrono::duration<double>(0.1);
+    quick.suspend = std::chrono::duration<double>(0.01);
+    BrokerFacade& f = connected(quick);
+    const int logins = m_sim->login_count();
+    m_sim->scenario().silent_names.insert("api_game_betinfo");
+    const ReplyPair info = f.get_betinfo(json(424242));
+    EXPECT_EQ(info.first, false);
+    EXPECT_TRUE(info.second.is_null());
+    EXPECT_EQ(sent_at_least("api_game_betinfo", 3).size(), static_cast<std::size_t>(quick.resend_tries));
+    EXPECT_EQ(m_sim->login_count(), logins);
+}
+
 TEST_F(FacadeLoopback, ResultReadersGiveUpAtTheirBound)
 {
     FacadeTimings quick;
