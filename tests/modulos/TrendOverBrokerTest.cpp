@@ -2,6 +2,7 @@
 #include "modulos/FacadeMarketData.h"
 #include "modulos/TendenciaCandles.h"
 #include "modulos/TendenciaTablib.h"
+#include "modulos/TendenciaTech.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,38 @@ TEST_F(TrendOverBroker, AveragesAndRsiVoteOnTheServedCloses)
     EXPECT_EQ(trend->info.rsi, 44.6);
     ASSERT_FALSE(counts().empty());
     EXPECT_EQ(counts().front(), 40);
+}
+
+TEST_F(TrendOverBroker, BrokerIndicatorVoteReadsTheServedAnswers)
+{
+    struct Case
+    {
+        const char* sma;
+        const char* ema;
+        const char* rsi;
+        const char* direcao;
+    };
+    for (const Case c : {Case{"buy", "buy", "sell", "call"}, Case{"sell", "sell", "hold", "put"},
+                         Case{"buy", "sell", "hold", ""}}) {
+        m_sim->add_ws_handler("sendMessage/trading-signals.get-technical-indicators",
+                              [c](sim::SimConnection& conn, const json& frame) {
+                                  const json items = json::array({
+                                      {{"name", "Simple Moving Average (20)"}, {"candle_size", 60}, {"action", c.sma},
+                                       {"value", 1.5}, {"group", "MOVING AVERAGES"}},
+                                      {{"name", "Exponential Moving Average (5)"}, {"candle_size", 60}, {"action", c.ema},
+                                       {"value", 2}, {"group", "MOVING AVERAGES"}},
+                                      {{"name", "Relative Strength Index (14)"}, {"candle_size", 60}, {"action", c.rsi},
+                                       {"value", 45.5}, {"group", "OSCILLATORS"}},
+                                  });
+                                  sim::SimBroker::reply(conn, "technical-indicators", json{{"indicators", items}},
+                                                        frame.value("request_id", json()));
+                              });
+        FacadeMarketData market(connected());
+        const TechTrend trend = tendencia_manual_tech(market, "EURUSD", 60, TendenciaSettings{true, 5, true, 20, true, 14});
+        EXPECT_EQ(trend.direcao, c.direcao) << c.sma << c.ema << c.rsi;
+        EXPECT_EQ(trend.dados.sma, "1.5");
+        EXPECT_EQ(trend.dados.rsi, "45.5");
+    }
 }
 
 } // namespace
