@@ -63,12 +63,16 @@ std::optional<std::string> connection_lost()
     return std::nullopt;
 }
 
-std::optional<std::string> json_token(const HttpResponse& response)
+// `required`: a reply without the member is malformed (the SMS step); the
+// verification reply may lack it, which the caller reports as (false, none).
+std::optional<std::string> json_token(const HttpResponse& response, bool required)
 {
     Json body = response.json();
     if (!body.is_object())
         throw std::runtime_error("the two-factor reply is not a JSON object");
     auto found = body.find("token");
+    if (found == body.end() && required)
+        throw std::runtime_error("the two-factor reply carries no token");
     if (found == body.end() || found->is_null())
         return std::nullopt;
     return found->is_string() ? found->get<std::string>() : found->dump();
@@ -212,12 +216,12 @@ StatusPair BrokerAPI::start_websocket()
 
 void BrokerAPI::setTokenSMS(const HttpResponse& response)
 {
-    token_sms = json_token(response);
+    token_sms = json_token(response, true);
 }
 
 void BrokerAPI::setToken2FA(const HttpResponse& response)
 {
-    token_login2fa = json_token(response);
+    token_login2fa = json_token(response, false);
 }
 
 std::optional<HttpResponse> BrokerAPI::get_ssid()

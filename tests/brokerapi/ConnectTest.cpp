@@ -266,6 +266,19 @@ TEST_F(ConnectTest, SecondFactorReplyShapes)
     }
 }
 
+TEST_F(ConnectTest, SmsReplyMustCarryItsToken)
+{
+    auto api = make_client();
+    api->setTokenSMS(HttpResponse{200, {}, {}, R"({"code":"success","message":"sent","token":"t2"})"});
+    EXPECT_EQ(api->token_sms, "t2");
+    api->setTokenSMS(HttpResponse{200, {}, {}, R"({"token":null})"});
+    EXPECT_EQ(api->token_sms, std::nullopt);
+    for (const char* body : {R"({"code":"success","message":"sent"})", "nope", "[]"}) {
+        SCOPED_TRACE(body);
+        EXPECT_ANY_THROW(api->setTokenSMS(HttpResponse{200, {}, {}, body}));
+    }
+}
+
 TEST_F(ConnectTest, OnlyATimeSyncAfterTheResetEndsTheClockWait)
 {
     auto api = make_client();
