@@ -78,7 +78,10 @@ std::string alt_names(const std::vector<std::string>& names)
     for (const auto& name : names) {
         boost::system::error_code notAnAddress;
         boost::asio::ip::make_address(name, notAnAddress);
-        out += (out.empty() ? "" : ",") + std::string(notAnAddress ? "DNS:" : "IP:") + name;
+        if (!out.empty())
+            out += ',';
+        out += notAnAddress ? "DNS:" : "IP:";
+        out += name;
     }
     return out;
 }
