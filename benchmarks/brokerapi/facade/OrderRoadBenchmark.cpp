@@ -97,6 +97,28 @@ void BM_BuyAccepted(benchmark::State& state)
 }
 BENCHMARK(BM_BuyAccepted)->Iterations(200)->UseRealTime();
 
+// Runs before the expiry benchmark, which moves the market clock ahead of
+// the client's last time sync.
+void BM_FiftyConcurrentOrders(benchmark::State& state)
+{
+    auto& lb = loopback();
+    for (auto _ : state) {
+        std::vector<std::thread> workers;
+        std::vector<int> accepted(50, 0);
+        for (std::size_t i = 0; i < 50; ++i) {
+            workers.emplace_back([&, i] { accepted[i] = lb.facade->buy(1.0, "EURUSD", "call", 1, 0.001).check; });
+        }
+        for (auto& w : workers) {
+            w.join();
+        }
+        if (std::count(accepted.begin(), accepted.end(), 1) != 50) {
+            state.SkipWithError("an order was not accepted");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_FiftyConcurrentOrders)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_ResultAfterExpiry(benchmark::State& state)
 {
     auto& lb = loopback();
@@ -127,25 +149,6 @@ void BM_ResultAfterExpiry(benchmark::State& state)
 }
 BENCHMARK(BM_ResultAfterExpiry)->Iterations(100)->UseRealTime();
 
-void BM_FiftyConcurrentOrders(benchmark::State& state)
-{
-    auto& lb = loopback();
-    for (auto _ : state) {
-        std::vector<std::thread> workers;
-        std::vector<int> accepted(50, 0);
-        for (std::size_t i = 0; i < 50; ++i) {
-            workers.emplace_back([&, i] { accepted[i] = lb.facade->buy(1.0, "EURUSD", "call", 1, 0.001).check; });
-        }
-        for (auto& w : workers) {
-            w.join();
-        }
-        if (std::count(accepted.begin(), accepted.end(), 1) != 50) {
-            state.SkipWithError("an order was not accepted");
-            break;
-        }
-    }
-}
-BENCHMARK(BM_FiftyConcurrentOrders)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
