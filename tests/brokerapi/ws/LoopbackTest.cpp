@@ -41,6 +41,13 @@ bool stored_whole(const Json& slot, const char* name)
     return slot.is_object() && slot.value("name", "") == name;
 }
 
+// What the alert answer under this request id left: [ok, id or refusal], null when none.
+Json alert_answer(const LoopbackClient& c, const char* request_id)
+{
+    const auto found = c.slots.alerts_user.find(Json(request_id));
+    return found == c.slots.alerts_user.end() ? Json() : found->second;
+}
+
 bool peer_subscribed(const LoopbackClient& c, const std::string& event)
 {
     for (const auto& connection : c.sim.connections())
@@ -116,7 +123,8 @@ protected:
         client = std::make_unique<LoopbackClient>(*sim);
         client->start();
         ASSERT_TRUE(sim->wait_until([] { return GlobalValue::instance().check_websocket_if_connect() == 1; }, kBound));
-        ASSERT_TRUE(sim->wait_until([&] { return client->slots.timesync().try_server_timestamp().has_value(); }, kBound));
+        ASSERT_TRUE(
+            sim->wait_until([&] { return client->slots.timesync().try_server_timestamp().has_value(); }, kBound));
     }
 
     void TearDown() override
@@ -147,11 +155,14 @@ TEST_P(Loopback, AnswerLandsInItsSlot)
 const LoopbackCase kCases[] = {
     // Alerts and the deals leaderboard.
     {"CreateAlert", [](LoopbackClient& c) { CreateAlert{c}(1, "forex", 1.5, 0, "a1"); },
-     [](LoopbackClient& c) { return c.slots.alerts_user.contains(Json("a1")) && c.slots.alerts_user[Json("a1")][0] == true; }},
+     [](LoopbackClient& c) {
+         const Json answer = alert_answer(c, "a1");
+         return answer.is_array() && answer[0] == true;
+     }},
     {"UpdateAlert", [](LoopbackClient& c) { UpdateAlert{c}(1, 77, 1.6, 0, "u1"); },
-     [](LoopbackClient& c) { return c.slots.alerts_user.contains(Json("u1")) && c.slots.alerts_user[Json("u1")] == Json::array({true, 77}); }},
+     [](LoopbackClient& c) { return alert_answer(c, "u1") == Json::array({true, 77}); }},
     {"DeleteAlert", [](LoopbackClient& c) { DeleteAlert{c}(77, "d1"); },
-     [](LoopbackClient& c) { return c.slots.alerts_user.contains(Json("d1")) && c.slots.alerts_user[Json("d1")] == Json::array({true, 77}); }},
+     [](LoopbackClient& c) { return alert_answer(c, "d1") == Json::array({true, 77}); }},
     {"Leader_Board", [](LoopbackClient& c) { Leader_Board{c}(0, 0, 1, 10, 0, 0, 0, 10, "country"); },
      [](LoopbackClient& c) { return c.own.leaderboard_deals_client.contains("result"); }},
 
@@ -166,13 +177,16 @@ const LoopbackCase kCases[] = {
     {"Buyv2", [](LoopbackClient& c) { Buyv2{c}(1, 1, "CALL", 1); },
      [](LoopbackClient& c) {
          return peer_received(c, "sendMessage",
-                              R"({"price":1,"act":1,"exp":0,"type":3,"direction":"call","user_balance_id":4001,"time":0})",
+                              R"({"price":1,"act":1,"exp":0,"type":3,"direction":"call",)"
+                              R"("user_balance_id":4001,"time":0})",
                               {"/exp", "/time"});
      }},
 
     // Digital options.
     {"Digital_options_place_digital_option",
-     [](LoopbackClient& c) { c.drawn_request_id = Digital_options_place_digital_option{c}("do1A20260105D120500T5MCSPT", 10); },
+     [](LoopbackClient& c) {
+         c.drawn_request_id = Digital_options_place_digital_option{c}("do1A20260105D120500T5MCSPT", 10);
+     },
      [](LoopbackClient& c) { return c.slots.digital_option_placed_id.contains(Json(c.drawn_request_id)); }},
     {"Digital_options_close_position", [](LoopbackClient& c) { Digital_options_close_position{c}(5); },
      [](LoopbackClient& c) { return c.own.result == true && c.own.close_position_data["msg"]["position_id"] == 5; }},
@@ -203,7 +217,9 @@ const LoopbackCase kCases[] = {
     {"Change_Tpsl", [](LoopbackClient& c) { Change_Tpsl{c}("position_id", 5, "percent", 50, "percent", 50, false); },
      [](LoopbackClient& c) { return stored_whole(c.own.tpsl_changed_respond, "tpsl-changed"); }},
     {"ChangeAutoMarginCall", [](LoopbackClient& c) { ChangeAutoMarginCall{c}("position_id", 5, true); },
-     [](LoopbackClient& c) { return stored_whole(c.own.auto_margin_call_changed_respond, "auto-margin-call-changed"); }},
+     [](LoopbackClient& c) {
+         return stored_whole(c.own.auto_margin_call_changed_respond, "auto-margin-call-changed");
+     }},
     {"Get_order", [](LoopbackClient& c) { Get_order{c}(5); },
      [](LoopbackClient& c) { return !c.own.order_data.is_null() && c.own.order_data["msg"]["id"] == 5; }},
     {"GetDeferredOrders", [](LoopbackClient& c) { GetDeferredOrders{c}("crypto"); },
@@ -223,7 +239,8 @@ const LoopbackCase kCases[] = {
      [](LoopbackClient& c) { return c.own.instruments.contains("instruments"); }},
     {"GetFinancialInformation", [](LoopbackClient& c) { GetFinancialInformation{c}(1); },
      [](LoopbackClient& c) {
-         return !c.own.financial_information.is_null() && c.own.financial_information["msg"]["data"]["active"]["id"] == 1;
+         const Json& answer = c.own.financial_information;
+         return stored_whole(answer, "financial-information") && answer["msg"]["data"]["active"]["id"] == 1;
      }},
 
     // Sales and positions.
@@ -237,7 +254,8 @@ const LoopbackCase kCases[] = {
      [](LoopbackClient& c) { return c.slots.position.contains(Json("p1")); }},
     {"Get_position_history", [](LoopbackClient& c) { Get_position_history{c}("digital-option"); },
      [](LoopbackClient& c) { return stored_whole(c.own.position_history, "position-history"); }},
-    {"Get_position_history_v2", [](LoopbackClient& c) { Get_position_history_v2{c}("digital-option", 10, 0, 0, 0, "h1"); },
+    {"Get_position_history_v2",
+     [](LoopbackClient& c) { Get_position_history_v2{c}("digital-option", 10, 0, 0, 0, "h1"); },
      [](LoopbackClient& c) { return c.slots.position_history_v2.contains(Json("h1")); }},
 
     // Session and account.
@@ -246,9 +264,13 @@ const LoopbackCase kCases[] = {
          c.sim.add_account("loop@example.com", "secret");
          Ssid{c}(c.sim.accounts().open_session("loop@example.com"));
      },
-     [](LoopbackClient& c) { return c.slots.profile().balance_id().has_value() && c.slots.profile().balances().has_value(); }},
+     [](LoopbackClient& c) {
+         return c.slots.profile().balance_id().has_value() && c.slots.profile().balances().has_value();
+     }},
     {"Heartbeat", [](LoopbackClient& c) { Heartbeat{c}(123); },
-     [](LoopbackClient& c) { return peer_received(c, "heartbeat", R"({"msg":{"heartbeatTime":123,"userTime":0}})", {"/msg/userTime"}); }},
+     [](LoopbackClient& c) {
+         return peer_received(c, "heartbeat", R"({"msg":{"heartbeatTime":123,"userTime":0}})", {"/msg/userTime"});
+     }},
     {"Get_Balances", [](LoopbackClient& c) { Get_Balances{c}(); },
      [](LoopbackClient& c) { return !c.own.balances_raw.is_null(); }},
     {"SetActives", [](LoopbackClient& c) { SetActives{c}(Json::array({1, 76})); },
@@ -263,19 +285,24 @@ const LoopbackCase kCases[] = {
          }
          Subscribe{c}(1, 1);
      },
-     [](LoopbackClient& c) { return c.slots.candle_generated_check["EURUSD"][1] && peer_subscribed(c, "candle-generated"); }},
+     [](LoopbackClient& c) {
+         return c.slots.candle_generated_check["EURUSD"][1] && peer_subscribed(c, "candle-generated");
+     }},
     {"Subscribe_candles", [](LoopbackClient& c) { Subscribe_candles{c}(1); },
      [](LoopbackClient& c) {
          return c.slots.candle_generated_all_size_check["EURUSD"] && peer_subscribed(c, "candles-generated");
      }},
-    {"Subscribe_Instrument_Quites_Generated", [](LoopbackClient& c) { Subscribe_Instrument_Quites_Generated{c}("EURUSD", 5); },
+    {"Subscribe_Instrument_Quites_Generated",
+     [](LoopbackClient& c) { Subscribe_Instrument_Quites_Generated{c}("EURUSD", 5); },
      [](LoopbackClient& c) {
          const auto& table = c.slots.instrument_quites_generated_data["EURUSD"][300];
          return table.contains("SYM") && std::abs(table["SYM"].get<double>() - 80.0) < 0.001 &&
                 peer_subscribed(c, "instrument-quotes-generated");
      }},
     {"Subscribe_top_assets_updated", [](LoopbackClient& c) { Subscribe_top_assets_updated{c}("forex"); },
-     [](LoopbackClient& c) { return c.slots.top_assets_updated_data.contains("forex") && peer_subscribed(c, "top-assets-updated"); }},
+     [](LoopbackClient& c) {
+         return c.slots.top_assets_updated_data.contains("forex") && peer_subscribed(c, "top-assets-updated");
+     }},
     {"Subscribe_commission_changed", [](LoopbackClient& c) { Subscribe_commission_changed{c}("forex"); },
      [](LoopbackClient& c) {
          const auto& filed = c.slots.subscribe_commission_changed_data["forex"]["EURUSD"];
@@ -283,7 +310,8 @@ const LoopbackCase kCases[] = {
      }},
     {"Subscribe_live_deal", [](LoopbackClient& c) { Subscribe_live_deal{c}("live-deal"); },
      [](LoopbackClient& c) {
-         return !c.slots.live_deal_data["live-deal"]["EURUSD"]["turbo-option"].empty() && peer_subscribed(c, "live-deal");
+         return !c.slots.live_deal_data["live-deal"]["EURUSD"]["turbo-option"].empty() &&
+                peer_subscribed(c, "live-deal");
      }},
 
     // Cancels: the exact frame arrives and the peer drops the stream it names.
@@ -293,7 +321,8 @@ const LoopbackCase kCases[] = {
          Unsubscribe{c}(1, 60);
      },
      [](LoopbackClient& c) {
-         return cancelled(c, "candle-generated", R"({"name":"candle-generated","params":{"routingFilters":{"active_id":"1","size":60}}})");
+         return cancelled(c, "candle-generated",
+                          R"({"name":"candle-generated","params":{"routingFilters":{"active_id":"1","size":60}}})");
      }},
     {"Unsubscribe_candles",
      [](LoopbackClient& c) {
@@ -301,16 +330,19 @@ const LoopbackCase kCases[] = {
          Unsubscribe_candles{c}(1);
      },
      [](LoopbackClient& c) {
-         return cancelled(c, "candles-generated", R"({"name":"candles-generated","params":{"routingFilters":{"active_id":"1"}}})");
+         return cancelled(c, "candles-generated",
+                          R"({"name":"candles-generated","params":{"routingFilters":{"active_id":"1"}}})");
      }},
     {"Unsubscribe_Instrument_Quites_Generated",
      [](LoopbackClient& c) {
-         subscribe_first(c, [&] { Subscribe_Instrument_Quites_Generated{c}("EURUSD", 5); }, "instrument-quotes-generated");
+         const auto subscribe = [&] { Subscribe_Instrument_Quites_Generated{c}("EURUSD", 5); };
+         subscribe_first(c, subscribe, "instrument-quotes-generated");
          Unsubscribe_Instrument_Quites_Generated{c}("EURUSD", 5);
      },
      [](LoopbackClient& c) {
          return cancelled(c, "instrument-quotes-generated",
-                          R"({"name":"instrument-quotes-generated","params":{"routingFilters":{"active":1,"expiration_period":300,"kind":"digital-option"}},"version":"1.0"})");
+                          R"({"name":"instrument-quotes-generated","params":{"routingFilters":)"
+                          R"({"active":1,"expiration_period":300,"kind":"digital-option"}},"version":"1.0"})");
      }},
     {"Unsubscribe_top_assets_updated",
      [](LoopbackClient& c) {
@@ -319,7 +351,8 @@ const LoopbackCase kCases[] = {
      },
      [](LoopbackClient& c) {
          return cancelled(c, "top-assets-updated",
-                          R"({"name":"top-assets-updated","params":{"routingFilters":{"instrument_type":"forex"}},"version":"1.2"})");
+                          R"({"name":"top-assets-updated","params":{"routingFilters":{"instrument_type":"forex"}},)"
+                          R"("version":"1.2"})");
      }},
     {"Unsubscribe_commission_changed",
      [](LoopbackClient& c) {
@@ -328,7 +361,8 @@ const LoopbackCase kCases[] = {
      },
      [](LoopbackClient& c) {
          return cancelled(c, "commission-changed",
-                          R"({"name":"commission-changed","params":{"routingFilters":{"instrument_type":"forex"}},"version":"1.0"})");
+                          R"({"name":"commission-changed","params":{"routingFilters":{"instrument_type":"forex"}},)"
+                          R"("version":"1.0"})");
      }},
     {"Unscribe_live_deal",
      [](LoopbackClient& c) {
@@ -354,17 +388,19 @@ const LoopbackCase kCases[] = {
      },
      [](LoopbackClient& c) {
          return cancelled(c, "traders-mood-changed",
-                          R"({"name":"traders-mood-changed","params":{"routingFilters":{"instrument":"turbo-option","asset_id":1}}})");
+                          R"({"name":"traders-mood-changed","params":{"routingFilters":)"
+                          R"({"instrument":"turbo-option","asset_id":1}}})");
      }},
     {"Get_user_profile_client", [](LoopbackClient& c) { Get_user_profile_client{c}(5); },
      [](LoopbackClient& c) { return c.own.user_profile_client.contains("user_id"); }},
-    {"Request_leaderboard_userinfo_deals_client", [](LoopbackClient& c) { Request_leaderboard_userinfo_deals_client{c}(5, 1); },
+    {"Request_leaderboard_userinfo_deals_client",
+     [](LoopbackClient& c) { Request_leaderboard_userinfo_deals_client{c}(5, 1); },
      [](LoopbackClient& c) { return c.own.leaderboard_userinfo_deals_client.contains("result"); }},
     {"Get_users_availability", [](LoopbackClient& c) { Get_users_availability{c}(5); },
      [](LoopbackClient& c) { return c.own.users_availability.contains("statuses"); }},
 };
 INSTANTIATE_TEST_SUITE_P(Channels, Loopback, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<LoopbackCase>& info) { return std::string(info.param.label); });
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Loopback, HeartbeatIsAnsweredWithTheServerClock)
 {
