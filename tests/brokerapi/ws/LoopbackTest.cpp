@@ -265,7 +265,8 @@ const LoopbackCase kCases[] = {
          Ssid{c}(c.sim.accounts().open_session("loop@example.com"));
      },
      [](LoopbackClient& c) {
-         return c.slots.profile().balance_id().has_value() && c.slots.profile().balances().has_value();
+         // The practice balance becomes the one orders go to, as the facade's connect awaits.
+         return c.slots.profile().balances().has_value() && GlobalValue::instance().balance_id().has_value();
      }},
     {"Heartbeat", [](LoopbackClient& c) { Heartbeat{c}(123); },
      [](LoopbackClient& c) {
