@@ -1,7 +1,9 @@
 #include "util/Clock.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace robo {
 
@@ -11,6 +13,16 @@ std::shared_ptr<Clock>& clockSlot()
 {
     static std::shared_ptr<Clock> slot = std::make_shared<SystemClock>();
     return slot;
+}
+
+// A thread may still hold the reference `instance()` handed out when a test
+// swaps the clock; keeping every installed clock alive makes that harmless.
+void keepAlive(const std::shared_ptr<Clock>& installed)
+{
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<Clock>> installedClocks;
+    std::lock_guard lock(mutex);
+    installedClocks.push_back(installed);
 }
 
 } // namespace
@@ -48,8 +60,9 @@ Clock& Clock::instance()
 }
 
 ScopedClockOverride::ScopedClockOverride(std::shared_ptr<Clock> replacement)
-    : m_previous(std::atomic_exchange(&clockSlot(), std::move(replacement)))
 {
+    keepAlive(replacement);
+    m_previous = std::atomic_exchange(&clockSlot(), std::move(replacement));
 }
 
 ScopedClockOverride::~ScopedClockOverride()

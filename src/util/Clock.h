@@ -37,8 +37,8 @@ public:
 };
 
 // Installs `replacement` as the process-wide clock for the lifetime of this
-// object and restores the previous one afterwards. Not meant to be nested
-// across threads: install it before the threads under test start.
+// object and restores the previous one afterwards. Installed clocks are kept
+// alive until the process ends, so a thread that still holds one is safe.
 class ScopedClockOverride
 {
 public:

@@ -1,6 +1,7 @@
 #include "SessionLoopback.h"
 
 #include "brokersim/AccountBook.h"
+#include "support/ShiftedClock.h"
 
 #include <chrono>
 #include <set>
@@ -161,9 +162,10 @@ TEST_F(SessionLoopback, WorkersTradingAtOnceEachGetTheirOwnRecordAndEveryResultC
 
 TEST_F(SessionLoopback, FiveMinuteBinaryOrderEndsOnTheBrokersNextFiveMinuteMark)
 {
-    // Broker time hh:m4:10, far from this machine's: the table gives one minute.
-    const std::int64_t now = m_sim->server_time_ms();
-    m_sim->scenario().clock_skew_ms = now - now % 600000 + 4 * 60000 + 10000 - now;
+    // At hh:m4:10 the table gives one minute. The broker clock and this
+    // machine's must agree: the expiration is chosen by the seconds left on
+    // the local clock, so a skewed broker alone would depend on the time of day.
+    const ShiftedClockScope at(make_datetime(2026, 6, 10, 10, 4, 10));
     BrokerSession& s = running();
     ASSERT_EQ(s.get_time_now("%M:%S").substr(1, 2), "4:") << s.get_time_now("%H:%M:%S");
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "util/Clock.h"
+#include "util/DateTime.h"
+
+#include <memory>
+
+namespace robo::test {
+
+// Real time, moved by a fixed offset: waits really wait, but every wall-clock
+// read (this process's and the simulated broker's alike) sees the chosen
+// moment advancing from the start of the scope. For tests whose outcome
+// depends on the time of day and that cannot run on a fake clock because a
+// real peer answers on its own threads.
+class ShiftedClock final : public Clock
+{
+public:
+    explicit ShiftedClock(Duration offset) : m_offset(offset) { }
+
+    WallTime now() const override
+    {
+        return m_real.now() + std::chrono::duration_cast<WallTime::duration>(m_offset);
+    }
+    SteadyTime steady_now() const override { return m_real.steady_now(); }
+    void sleep_for(Duration d) override { m_real.sleep_for(d); }
+
+private:
+    SystemClock m_real;
+    Duration m_offset;
+};
+
+class ShiftedClockScope
+{
+public:
+    explicit ShiftedClockScope(LocalDateTime start)
+        : m_override(std::make_shared<ShiftedClock>(offsetTo(start)))
+    {
+    }
+
+private:
+    static Clock::Duration offsetTo(LocalDateTime start)
+    {
+        const double shift = epoch_from_local(start) - SystemClock().epoch_seconds();
+        return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(shift));
+    }
+
+    ScopedClockOverride m_override;
+};
+
+} // namespace robo::test
