@@ -71,15 +71,21 @@ void set_serial(X509* cert)
     require(serial != nullptr, "serial");
 }
 
-// "localhost,127.0.0.1" -> "DNS:localhost,IP:127.0.0.1"
+// "localhost,127.0.0.1" -> "DNS:localhost,IP:127.0.0.1". A name that already
+// carries its kind stays as given, so a test can ask for an address written as
+// a DNS name, which a client must not accept for that address.
 std::string alt_names(const std::vector<std::string>& names)
 {
     std::string out;
     for (const auto& name : names) {
-        boost::system::error_code notAnAddress;
-        boost::asio::ip::make_address(name, notAnAddress);
         if (!out.empty())
             out += ',';
+        if (name.rfind("DNS:", 0) == 0 || name.rfind("IP:", 0) == 0) {
+            out += name;
+            continue;
+        }
+        boost::system::error_code notAnAddress;
+        boost::asio::ip::make_address(name, notAnAddress);
         out += notAnAddress ? "DNS:" : "IP:";
         out += name;
     }

@@ -110,11 +110,10 @@ struct ScriptedWssPeer::Impl
     }
 };
 
-ScriptedWssPeer::ScriptedWssPeer(const TestCertificates& certificates, Script script) : m_impl(std::make_unique<Impl>())
+ScriptedWssPeer::ScriptedWssPeer(const robo::sim::TestAuthority& certificates, Script script) : m_impl(std::make_unique<Impl>())
 {
     m_impl->script = std::move(script);
-    m_impl->tls.use_certificate_chain(net::buffer(certificates.server_cert_pem));
-    m_impl->tls.use_private_key(net::buffer(certificates.server_key_pem), ssl::context::pem);
+    certificates.install(m_impl->tls.native_handle());
     const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
     m_impl->acceptor.open(endpoint.protocol());
     m_impl->acceptor.bind(endpoint);

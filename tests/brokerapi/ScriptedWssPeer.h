@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestCertificates.h"
+#include "brokersim/TestAuthority.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +33,7 @@ class ScriptedWssPeer
 public:
     using Script = std::function<void(PeerSession&)>;
 
-    ScriptedWssPeer(const TestCertificates& certificates, Script script);
+    ScriptedWssPeer(const robo::sim::TestAuthority& certificates, Script script);
     ~ScriptedWssPeer();
     ScriptedWssPeer(const ScriptedWssPeer&) = delete;
     ScriptedWssPeer& operator=(const ScriptedWssPeer&) = delete;

@@ -1,5 +1,4 @@
 #include "ScriptedWssPeer.h"
-#include "TestCertificates.h"
 
 #include "brokerapi/BrokerAPI.h"
 #include "brokerapi/GlobalValue.h"
@@ -48,9 +47,9 @@ protected:
         m_cwd.emplace(m_dir.path());
     }
 
-    std::unique_ptr<BrokerAPI> client_of(const ScriptedWssPeer& peer, const TestCertificates& certificates)
+    std::unique_ptr<BrokerAPI> client_of(const ScriptedWssPeer& peer, const robo::sim::TestAuthority& certificates)
     {
-        robo::test::TempDir::write(m_dir / "cacert.pem", certificates.ca_pem);
+        robo::test::TempDir::write(m_dir / "cacert.pem", certificates.ca_pem());
         auto api = std::make_unique<BrokerAPI>(peer.host(), "ana@example.test", "senha",
                                                BrokerHosts{peer.host(), peer.host(), peer.host()});
         api->timeouts.open = 10s;
@@ -85,7 +84,7 @@ TEST_F(TransportEdgesTest, CertificateForAnotherHostFailsClosedOnBothTransports)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.names);
-        const auto certificates = TestCertificates::make(c.names);
+        const robo::sim::TestAuthority certificates({c.names});
         ScriptedWssPeer peer(certificates, [](PeerSession&) {});
         auto api = client_of(peer, certificates);
 
@@ -103,7 +102,7 @@ TEST_F(TransportEdgesTest, CertificateForAnotherHostFailsClosedOnBothTransports)
 
 TEST_F(TransportEdgesTest, BinaryAndMalformedFramesAreDroppedWhileLaterFramesStillRun)
 {
-    const auto certificates = TestCertificates::make("IP:127.0.0.1");
+    const robo::sim::TestAuthority certificates({"127.0.0.1"});
     std::promise<std::string> answer;
     ScriptedWssPeer peer(certificates, [&answer](PeerSession& session) {
         for (const char* text : {"{not json", "", "[1, 2]", "\"timeSync\"", "{\"name\": 7}", "{\"msg\": 1}",
@@ -131,7 +130,7 @@ TEST_F(TransportEdgesTest, BinaryAndMalformedFramesAreDroppedWhileLaterFramesSti
 
 TEST_F(TransportEdgesTest, ServerClosingInTheMiddleOfAFrameIsAnErrorThenAClose)
 {
-    const auto certificates = TestCertificates::make("IP:127.0.0.1");
+    const robo::sim::TestAuthority certificates({"127.0.0.1"});
     ScriptedWssPeer peer(certificates, [](PeerSession& session) {
         session.receive_text(); // the client's go-ahead: the connection is open on both sides
         // A text frame announcing 200 bytes, of which 25 arrive before the link goes.
