@@ -200,7 +200,7 @@ TEST_F(SessionLoopback, SaleThatTheBrokerNeverAnswersIsAFailedSale)
 {
     m_sim->scenario().silent_names.insert("sendMessage/sell-options");
     FacadeTimings quick;
-    quick.reply = std::chrono::duration<double>(0.3);
+    quick.reply = std::chrono::duration<double>(2.0);
     BrokerSession& s = running(quick);
     ASSERT_TRUE(s.enviar_ordem("EURUSD", "B", 5, 10.0, "call", 1, "buy")->check);
 

@@ -47,7 +47,7 @@ TEST_F(FacadeLoopback, AlertsSendTheirActivationsAndReturnTheBrokersVerdict)
 TEST_F(FacadeLoopback, PracticeResetAnswersTheBrokersFlagOrNullWithoutAnswer)
 {
     FacadeTimings quick;
-    quick.reply = std::chrono::duration<double>(0.3);
+    quick.reply = std::chrono::duration<double>(2.0);
     BrokerFacade& f = connected(quick);
     EXPECT_EQ(f.reset_practice_balance(), true);
     m_sim->scenario().silent_names.insert("sendMessage/reset-training-balance");

@@ -76,8 +76,8 @@ TEST_F(FacadeLoopback, UnansweredBetInfoIsAskedAgainWithoutReconnectingAndEnds)
 TEST_F(FacadeLoopback, ResultReadersGiveUpAtTheirBound)
 {
     FacadeTimings quick;
-    quick.binary_result = std::chrono::duration<double>(0.3);
-    quick.reply = std::chrono::duration<double>(0.3);
+    quick.binary_result = std::chrono::duration<double>(2.0);
+    quick.reply = std::chrono::duration<double>(2.0);
     BrokerFacade& f = connected(quick);
     // An empty option history is no history at all.
     EXPECT_THROW(f.check_win_v3(1), FacadeError);

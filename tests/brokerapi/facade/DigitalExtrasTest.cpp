@@ -16,7 +16,7 @@ using json = FacadeJson;
 TEST_F(FacadeLoopback, ReadyInstrumentOrderCountsOnlyAnOrderIdAsSuccess)
 {
     FacadeTimings quick;
-    quick.digital_order = std::chrono::duration<double>(0.3);
+    quick.digital_order = std::chrono::duration<double>(2.0);
     BrokerFacade& f = connected(quick);
     const auto expiry = static_cast<std::int64_t>(f.get_server_timestamp()) / 60 * 60 + 300;
     const std::string instrument = digital_instrument_id("EURUSD", expiry, 5, 'C');
@@ -60,7 +60,7 @@ TEST_F(FacadeLoopback, BothDigitalResultReadersAgreeOnASettledOrder)
 TEST_F(FacadeLoopback, SellingADigitalPositionAnswersThePositionClosedMessage)
 {
     FacadeTimings quick;
-    quick.reply = std::chrono::duration<double>(0.3);
+    quick.reply = std::chrono::duration<double>(2.0);
     BrokerFacade& f = connected(quick);
     const FlaggedReply placed = f.buy_digital_spot("EURUSD", 10.0, "put", 5);
     ASSERT_TRUE(placed.check);

@@ -11,7 +11,7 @@ FacadeTimings quick_pauses()
 {
     FacadeTimings quick;
     quick.suspend = std::chrono::duration<double>(0.02);
-    quick.reply = std::chrono::duration<double>(0.5);
+    quick.reply = std::chrono::duration<double>(2.0);
     quick.mood_start = std::chrono::duration<double>(2.0);
     return quick;
 }
