@@ -11,8 +11,9 @@ namespace {
 // with one must keep it, or "\uFEFF08" would pass for the number 08.
 QString fromUtf8(std::string_view text)
 {
+    static QTextCodec* const utf8 = QTextCodec::codecForName("UTF-8");
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    return QTextCodec::codecForName("UTF-8")->toUnicode(text.data(), static_cast<int>(text.size()), &state);
+    return utf8->toUnicode(text.data(), static_cast<int>(text.size()), &state);
 }
 
 std::string toUtf8(const QString& text)
