@@ -24,15 +24,7 @@ public:
         return it == m_entries.end() ? nullptr : &it->second;
     }
 
-    V* find(std::string_view key)
-    {
-        for (auto& entry : m_entries) {
-            if (entry.first == key) {
-                return &entry.second;
-            }
-        }
-        return nullptr;
-    }
+    V* find(std::string_view key) { return const_cast<V*>(std::as_const(*this).find(key)); }
 
     bool contains(std::string_view key) const { return find(key) != nullptr; }
 
