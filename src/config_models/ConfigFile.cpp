@@ -69,11 +69,14 @@ void replaceDamagedConfig()
     writeDefaultText(kConfigFile);
 }
 
-bool testConfigFile(std::vector<SourceLocation> callers)
+IniParseResult parseConfigFile()
 {
-    const std::string text = readFile(kConfigFile).value_or(std::string{});
-    const IniParseResult parsed = parse_ini(text);
+    return parse_ini(readFile(kConfigFile).value_or(std::string{}));
+}
 
+// Checks `parsed`, the content of "Config.ini" as just read.
+bool testConfigFile(const IniParseResult& parsed, std::vector<SourceLocation> callers)
+{
     std::optional<ConfigError> error;
     if (!parsed.document) {
         error = ConfigError{"ParsingError", "File contains parsing errors: 'Config.ini': " + parsed.error,
@@ -115,18 +118,18 @@ bool loadconfig(ConfigStore& configs, SourceLocation caller)
     if (!isRegularFile(kConfigFile)) {
         writeDefaultText(kConfigFile);
     }
-    const IniParseResult parsed = parse_ini(readFile(kConfigFile).value_or(std::string{}));
+    const IniParseResult parsed = parseConfigFile();
     if (parsed.document) {
         for (const auto& [name, options] : *parsed.document) {
             configs.replace_section(to_lower(name), typedSection(name, options));
         }
     }
-    return testConfigFile({caller, SourceLocation::current()});
+    return testConfigFile(parsed, {caller, SourceLocation::current()});
 }
 
 bool testerconfig(SourceLocation caller)
 {
-    return testConfigFile({caller});
+    return testConfigFile(parseConfigFile(), {caller});
 }
 
 bool saveconfig(const ConfigRecord& record, const std::string& file)
@@ -134,7 +137,7 @@ bool saveconfig(const ConfigRecord& record, const std::string& file)
     if (!isRegularFile(file)) {
         writeDefaultText(file);
     }
-    testConfigFile({SourceLocation::current()});
+    testConfigFile(parseConfigFile(), {SourceLocation::current()});
 
     IniParseResult parsed = parse_ini(readFile(file).value_or(std::string{}));
     if (!parsed.document) {
