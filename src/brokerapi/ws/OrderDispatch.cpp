@@ -21,6 +21,22 @@ Json error_record(const char* code, const Json& message)
     return record;
 }
 
+// Files the answer's `key` member under its request id, trimming the oldest
+// answer first; a missing or null member files an error record instead.
+void store_keyed_answer(InsertionOrderedMap<Json, Json>& stored, const Json& frame, const char* key,
+                        const char* error_code)
+{
+    const Json& msg = frame.at("msg");
+    const auto found = msg.find(key);
+    if (found != msg.end() && !found->is_null()) {
+        const Json& request_id = frame.at("request_id");
+        WebsocketClient::api_dict_clean(stored);
+        stored.set(request_id, *found);
+    } else {
+        stored.set(frame.at("request_id"), error_record(error_code, msg.at("message")));
+    }
+}
+
 } // namespace
 
 void WebsocketClient::buy_complete(const Json&)
@@ -104,30 +120,12 @@ void WebsocketClient::position_closed(const Json& frame)
 
 void WebsocketClient::digital_option_placed(const Json& frame)
 {
-    const Json& msg = frame.at("msg");
-    const auto id = msg.find("id");
-    auto& placed = api.reply_slots().digital_option_placed_id;
-    if (id != msg.end() && !id->is_null()) {
-        const Json& request_id = frame.at("request_id");
-        api_dict_clean(placed);
-        placed.set(request_id, *id);
-    } else {
-        placed.set(frame.at("request_id"), error_record("error_place_digital_order", msg.at("message")));
-    }
+    store_keyed_answer(api.reply_slots().digital_option_placed_id, frame, "id", "error_place_digital_order");
 }
 
 void WebsocketClient::technical_indicators(const Json& frame)
 {
-    const Json& msg = frame.at("msg");
-    const auto indicators = msg.find("indicators");
-    auto& stored = api.reply_slots().technical_indicators;
-    if (indicators != msg.end() && !indicators->is_null()) {
-        const Json& request_id = frame.at("request_id");
-        api_dict_clean(stored);
-        stored.set(request_id, *indicators);
-    } else {
-        stored.set(frame.at("request_id"), error_record("no_technical_indicator_available", msg.at("message")));
-    }
+    store_keyed_answer(api.reply_slots().technical_indicators, frame, "indicators", "no_technical_indicator_available");
 }
 
 } // namespace robo::brokerapi
