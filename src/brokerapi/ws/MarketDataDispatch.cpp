@@ -65,8 +65,8 @@ void WebsocketClient::candles_generated(const Json& frame)
         candle["ask"] = msg.at("ask");
         candle["bid"] = msg.at("bid");
         candle["close"] = msg.at("value");
-        candle["size"] = py_int(Json(size_key));
-        const std::int64_t size = py_int(candle["size"]);
+        const std::int64_t size = py_int(Json(size_key));
+        candle["size"] = size;
         const std::int64_t start = py_int(candle.at("from"));
         store_live_candle(slots, asset, size, start, std::move(candle));
     }

@@ -4,7 +4,6 @@
 #include "util/Text.h"
 
 #include <cmath>
-#include <limits>
 
 namespace robo::brokerapi {
 
