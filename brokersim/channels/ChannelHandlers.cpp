@@ -242,12 +242,11 @@ void register_channel_handlers(SimBroker& broker)
     for (const auto& entry : request_answers())
         add(entry.first, entry.second);
     for (const char* key : {"sendMessage/create-alert", "sendMessage/update-alert", "sendMessage/delete-alert"})
-        broker.add_ws_handler(key, [&broker](SimConnection& c, const json& f) { alert_answer(broker, c, f); });
+        add(key, alert_answer);
     for (const auto& entry : stream_answers())
         add(entry.first, entry.second);
     for (const char* feed : {"live-deal-binary-option-placed", "live-deal-digital-option", "live-deal"})
-        broker.add_ws_handler(std::string("subscribeMessage/") + feed,
-                              [&broker](SimConnection& c, const json& f) { live_deal_stream(broker, c, f); });
+        add(std::string("subscribeMessage/") + feed, live_deal_stream);
 }
 
 } // namespace robo::sim
