@@ -361,30 +361,25 @@ void SimBroker::clear_received_frames()
 bool SimBroker::wait_for_frame(const std::function<bool(const nlohmann::json&)>& pred,
                                std::chrono::milliseconds timeout) const
 {
-    const auto deadline = RealClock::now() + timeout;
     std::size_t checked = 0;
-    for (;;) {
-        std::vector<std::string> fresh;
-        std::uint64_t seen = 0;
-        {
-            std::lock_guard lock(m_impl->eventsMutex);
-            if (checked > m_impl->frames.size())
-                checked = 0; // the log was cleared meanwhile
-            fresh.assign(m_impl->frames.begin() + static_cast<std::ptrdiff_t>(checked), m_impl->frames.end());
-            checked = m_impl->frames.size();
-            seen = m_impl->eventCount;
-        }
-        for (const auto& text : fresh) {
-            const auto frame = nlohmann::json::parse(text, nullptr, false);
-            if (!frame.is_discarded() && pred(frame))
-                return true;
-        }
-        if (RealClock::now() >= deadline)
+    return wait_until(
+        [&] {
+            std::vector<std::string> fresh;
+            {
+                std::lock_guard lock(m_impl->eventsMutex);
+                if (checked > m_impl->frames.size())
+                    checked = 0; // the log was cleared meanwhile
+                fresh.assign(m_impl->frames.begin() + static_cast<std::ptrdiff_t>(checked), m_impl->frames.end());
+                checked = m_impl->frames.size();
+            }
+            for (const auto& text : fresh) {
+                const auto frame = nlohmann::json::parse(text, nullptr, false);
+                if (!frame.is_discarded() && pred(frame))
+                    return true;
+            }
             return false;
-        std::unique_lock lock(m_impl->eventsMutex);
-        m_impl->events.wait_until(lock, std::min(deadline, RealClock::now() + kRecheck),
-                                  [&] { return m_impl->eventCount != seen; });
-    }
+        },
+        timeout);
 }
 
 bool SimBroker::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const
