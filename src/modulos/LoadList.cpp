@@ -186,20 +186,6 @@ std::optional<year_month_day> signalDate(const year_month_day& today, int dia)
     return date.ok() ? std::optional{date} : std::nullopt;
 }
 
-std::optional<minutes> timeOfDay(const std::string& text)
-{
-    const std::vector<std::string> pieces = split(text, ":");
-    if (pieces.size() < 2) {
-        return std::nullopt;
-    }
-    const auto hour = to_whole_number(pieces[0]);
-    const auto minute = to_whole_number(pieces[1]);
-    if (!hour || !minute || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59) {
-        return std::nullopt;
-    }
-    return hours{*hour} + minutes{*minute};
-}
-
 } // namespace
 
 bool is_allowed_expiration(long long minutes)
@@ -235,6 +221,7 @@ std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view
     const year_month_day today{floor<days>(now)};
     const std::string currentYear = std::to_string(static_cast<int>(today.year()));
     const std::string chosenDay = dayText(dia);
+    const auto date = signalDate(today, dia);
 
     std::vector<SignalRecordPtr> records;
     for (CsvRow& row : read_csv_rows(content, ';')) {
@@ -257,8 +244,7 @@ std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view
         if (!is_allowed_expiration(*expiration)) {
             continue;
         }
-        const auto time = timeOfDay(row[2]);
-        const auto date = signalDate(today, dia);
+        const auto time = clock_time(row[2]);
         if (!time || !date) {
             return std::nullopt;
         }

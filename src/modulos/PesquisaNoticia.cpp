@@ -11,22 +11,6 @@ namespace robo {
 
 namespace {
 
-// Minutes since midnight of the first two ":"-separated parts, when both are
-// whole numbers that make a clock time.
-std::optional<long long> minuteOfDay(std::string_view text)
-{
-    const std::vector<std::string> parts = split(text, ":");
-    if (parts.size() < 2) {
-        return std::nullopt;
-    }
-    const auto hour = to_whole_number(parts[0]);
-    const auto minute = to_whole_number(parts[1]);
-    if (!hour || !minute || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59) {
-        return std::nullopt;
-    }
-    return *hour * 60 + *minute;
-}
-
 // Byte offset of the code point at `index` (negative counts from the end),
 // clamped to the text like a slice bound.
 std::size_t offsetOf(std::string_view utf8, long long index)
@@ -48,22 +32,23 @@ NewsHit PesquisaNoticia(std::string_view horario, std::string_view ativo, const 
                         const NewsWindow& window)
 {
     const auto today = std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(local_now())};
-    const auto signal = minuteOfDay(horario);
+    const auto signal = clock_time(horario);
     if (!signal || news.dianoticias != today) {
         return {};
     }
     const std::string asset = replace_all(ativo, "-OTC", "");
     const std::string first = to_upper(asset.substr(0, offsetOf(asset, -3)));
     const std::string second = to_upper(asset.substr(offsetOf(asset, 3)));
-    const auto inWindow = [&](long long event) {
-        return event - window.minutos_antes <= *signal && *signal <= event + window.minutos_depois;
+    const auto inWindow = [&](std::chrono::minutes event) {
+        return event - std::chrono::minutes{window.minutos_antes} <= *signal
+            && *signal <= event + std::chrono::minutes{window.minutos_depois};
     };
     for (const Noticia& noticia : news.noticias) {
         const bool currency = (!first.empty() && noticia.moeda == first) || (!second.empty() && noticia.moeda == second);
         if (!currency) {
             continue;
         }
-        const auto event = minuteOfDay(noticia.hora);
+        const auto event = clock_time(noticia.hora);
         if (event && inWindow(*event)) {
             return {true, noticia};
         }

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace robo {
 
@@ -29,6 +30,20 @@ std::optional<long long> to_whole_number(std::string_view text)
         value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
     }
     return negative ? -value : value;
+}
+
+std::optional<std::chrono::minutes> clock_time(std::string_view text)
+{
+    const std::vector<std::string> parts = split(text, ":");
+    if (parts.size() < 2) {
+        return std::nullopt;
+    }
+    const auto hour = to_whole_number(parts[0]);
+    const auto minute = to_whole_number(parts[1]);
+    if (!hour || !minute || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59) {
+        return std::nullopt;
+    }
+    return std::chrono::hours{*hour} + std::chrono::minutes{*minute};
 }
 
 } // namespace robo

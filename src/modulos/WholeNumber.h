@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -9,5 +10,9 @@ namespace robo {
 // and decimal digits, nothing else. Values beyond 64 bits saturate instead of
 // failing, so a huge expiration is merely "not allowed" rather than unreadable.
 std::optional<long long> to_whole_number(std::string_view text);
+
+// The time since midnight of the first two ":"-separated parts, when both are
+// whole numbers that make a clock time (hours 0-23, minutes 0-59).
+std::optional<std::chrono::minutes> clock_time(std::string_view text);
 
 } // namespace robo
