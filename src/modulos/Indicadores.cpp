@@ -108,16 +108,15 @@ BrokerJson fileAnswer(const BrokerJson& answer)
         const BrokerJson& action = field(item, "action");
         const BrokerJson& value = field(item, "value");
         const std::string period = periodText(name);
+        const auto fill = [&](BrokerJson& entry) {
+            entry["value"] = value;
+            entry["action"] = action;
+            entry["nome"] = name;
+        };
         if (const auto code = codeOf(name)) {
-            BrokerJson& entry = actions[std::string(*code)][candle][period];
-            entry["value"] = value;
-            entry["action"] = action;
-            entry["nome"] = name;
+            fill(actions[std::string(*code)][candle][period]);
         } else if (textField(item, "group").find("PIVOTS") != std::string::npos) {
-            BrokerJson& entry = actions[name][candle];
-            entry["value"] = value;
-            entry["action"] = action;
-            entry["nome"] = name;
+            fill(actions[name][candle]);
         }
     }
     return actions;
