@@ -95,16 +95,10 @@ OperationRecordPtr BrokerSession::checar_win(int number, const std::string& chan
         {
             const std::lock_guard lock(m_mutex);
             record->result = outcome.word.value_or("");
-            record->profit = *outcome.profit;
         }
         classify(*record, *outcome.profit, false);
     } else if (accepted && tipo == "D") {
-        const Number profit = awaitDigitalProfit(id.get<std::int64_t>(), sleep_time);
-        {
-            const std::lock_guard lock(m_mutex);
-            record->profit = profit;
-        }
-        classify(*record, profit, true);
+        classify(*record, awaitDigitalProfit(id.get<std::int64_t>(), sleep_time), true);
     }
     set_amount_balance();
     return record;
