@@ -2,6 +2,9 @@
 
 namespace robo {
 
+namespace {
+
+// Overwrites the characters of `text` in a way the optimiser keeps, then empties it.
 void wipe_text(std::string& text) noexcept
 {
     volatile char* bytes = text.data();
@@ -11,17 +14,14 @@ void wipe_text(std::string& text) noexcept
     text.clear();
 }
 
+} // namespace
+
 SecretText::SecretText(std::string& source) : m_value(source)
 {
     wipe_text(source);
 }
 
 SecretText::~SecretText()
-{
-    wipe();
-}
-
-void SecretText::wipe() noexcept
 {
     wipe_text(m_value);
 }

@@ -22,13 +22,8 @@ public:
     // error texts that are about to be written to a file.
     std::string redact(std::string text) const;
 
-    void wipe() noexcept;
-
 private:
     std::string m_value;
 };
-
-// Overwrites the characters of `text` in a way the optimiser keeps, then empties it.
-void wipe_text(std::string& text) noexcept;
 
 } // namespace robo
