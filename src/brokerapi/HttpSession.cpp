@@ -46,6 +46,22 @@ std::string encode_fields(const FormFields& fields)
     return out;
 }
 
+// Each header of `over` replaces every same-named one (any case) in `base`,
+// or is appended when `base` has none.
+void overlay_headers(HeaderList& base, const HeaderList& over)
+{
+    for (const auto& [name, value] : over) {
+        bool replaced = false;
+        for (auto& [have, old] : base)
+            if (iequals(have, name)) {
+                old = value;
+                replaced = true;
+            }
+        if (!replaced)
+            base.emplace_back(name, value);
+    }
+}
+
 std::string host_without_port(const std::string& host)
 {
     if (!host.empty() && host.front() == '[') {
@@ -202,16 +218,7 @@ HttpResponse HttpSession::request(const std::string& method, const std::string& 
     curl_easy_setopt(h, CURLOPT_URL, fullUrl.c_str());
 
     HeaderList merged = this->headers();
-    for (const auto& [name, value] : headers) {
-        bool replaced = false;
-        for (auto& [have, old] : merged)
-            if (iequals(have, name)) {
-                old = value;
-                replaced = true;
-            }
-        if (!replaced)
-            merged.emplace_back(name, value);
-    }
+    overlay_headers(merged, headers);
 
     std::string body;
     bool hasBody = false;
@@ -229,16 +236,14 @@ HttpResponse HttpSession::request(const std::string& method, const std::string& 
     }
 
     std::unique_ptr<curl_slist, SlistDeleter> headerList;
-    for (const auto& [name, value] : merged) {
-        std::string line = name + ": " + value;
+    const auto append = [&headerList](const std::string& line) {
         curl_slist* next = curl_slist_append(headerList.get(), line.c_str());
         headerList.release();
         headerList.reset(next);
-    }
-    // No "Expect: 100-continue" round trip.
-    curl_slist* next = curl_slist_append(headerList.get(), "Expect:");
-    headerList.release();
-    headerList.reset(next);
+    };
+    for (const auto& [name, value] : merged)
+        append(name + ": " + value);
+    append("Expect:"); // no "Expect: 100-continue" round trip
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
 
     if (method == "GET") {
@@ -278,16 +283,7 @@ HttpResponse HttpSession::request(const std::string& method, const std::string& 
 void HttpSession::merge_headers(const HeaderList& headers)
 {
     std::lock_guard lock(m_impl->headersMutex);
-    for (const auto& [name, value] : headers) {
-        bool replaced = false;
-        for (auto& [have, old] : m_impl->defaults)
-            if (iequals(have, name)) {
-                old = value;
-                replaced = true;
-            }
-        if (!replaced)
-            m_impl->defaults.emplace_back(name, value);
-    }
+    overlay_headers(m_impl->defaults, headers);
 }
 
 HeaderList HttpSession::headers() const

@@ -114,7 +114,6 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     void run()
     {
         ioThreadId.store(std::this_thread::get_id());
-        bool opened = false;
         try {
             target = parse_url(url);
             try {
@@ -132,13 +131,11 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
             ws->next_layer().set_verify_callback(ssl::host_name_verification(target.host));
             start_resolve();
             ioc.run();
-            opened = true;
         } catch (const std::exception& e) {
             fail(e.what());
         } catch (...) {
             fail("unknown WebSocket failure");
         }
-        (void)opened;
         open.store(false);
         fail_pending("Websocket connection closed.");
         invoke(callbacks.on_close);
