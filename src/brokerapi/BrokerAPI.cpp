@@ -396,7 +396,7 @@ void BrokerAPI::register_exit_logout()
 {
     // The logout keeps this client's HTTP session (and so its "ssid" cookie),
     // not the client object, which may be gone by the time it runs.
-    std::string address = "https://" + hosts.auth + "/api/v1.0/logout";
+    std::string address = http::logout_address(hosts.auth);
     auto& logouts = exit_logouts();
     std::lock_guard lock(logouts.mutex);
     logouts.actions.emplace_back([session = m_session, address] { session->request("POST", address); });

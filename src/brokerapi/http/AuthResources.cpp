@@ -19,6 +19,11 @@ std::string two_factor_address(const BrokerAPI& api)
 
 } // namespace
 
+std::string logout_address(const std::string& auth_host)
+{
+    return "https://" + auth_host + "/api/v1.0/logout";
+}
+
 const std::string Loginv2::kUrl = std::string(Login::kUrl) + "/v2";
 
 HeaderList two_factor_headers(const std::string& broker_host)
@@ -48,7 +53,7 @@ HttpResponse Login2FA::operator()(const std::string& username, const std::string
 
 HttpResponse Logout::operator()() const
 {
-    return api().send_http_request_v2("https://" + api().hosts.auth + "/api/v1.0/logout", "POST");
+    return api().send_http_request_v2(logout_address(api().hosts.auth), "POST");
 }
 
 HttpResponse SMS_Sender::operator()(const Json& token_reason) const

@@ -49,6 +49,9 @@ struct Events : Resource
     HttpResponse operator()(const std::string& method, const HttpBody& data = {}, const HeaderList& headers = {}) const;
 };
 
+// The logout address on the authentication host.
+std::string logout_address(const std::string& auth_host);
+
 // The five headers of the two-factor requests, a fresh copy per request.
 HeaderList two_factor_headers(const std::string& broker_host);
 
