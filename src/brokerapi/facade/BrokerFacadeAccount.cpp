@@ -1,4 +1,5 @@
 #include "brokerapi/facade/BrokerFacade.h"
+#include "brokerapi/facade/SlotAsk.h"
 
 #include "brokerapi/BrokerAPI.h"
 #include "brokerapi/GlobalValue.h"
@@ -58,19 +59,8 @@ FacadeJson BrokerFacade::get_balances()
 {
     auto api = client();
     std::lock_guard slot(m_balancesSlot);
-    {
-        auto guard = api->lock_slots();
-        api->answers().balances_raw = nullptr;
-    }
-    brokerapi::channels::Get_Balances{channel(*api)}();
-    Json frame;
-    poll_until(
-        [&] {
-            auto guard = api->lock_slots();
-            frame = api->answers().balances_raw;
-            return !frame.is_null();
-        },
-        m_timings.reply, m_timings.yield);
+    const Json frame = ask_single(
+        *api, &brokerapi::ClientAnswers::balances_raw, [&] { brokerapi::channels::Get_Balances{channel(*api)}(); }, m_timings.reply, m_timings.yield);
     return frame;
 }
 

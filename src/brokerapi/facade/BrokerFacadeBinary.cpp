@@ -1,4 +1,5 @@
 #include "brokerapi/facade/BrokerFacade.h"
+#include "brokerapi/facade/SlotAsk.h"
 
 #include "brokerapi/BrokerAPI.h"
 #include "brokerapi/facade/FacadeRead.h"
@@ -145,19 +146,8 @@ FacadeJson BrokerFacade::sell_option(const std::vector<std::int64_t>& options_id
 {
     auto api = client();
     std::lock_guard slot(m_soldOptionsSlot);
-    {
-        auto guard = api->lock_slots();
-        api->answers().sold_options_respond = nullptr;
-    }
-    brokerapi::channels::Sell_Option{channel(*api)}(Json(options_ids));
-    Json frame;
-    poll_until(
-        [&] {
-            auto guard = api->lock_slots();
-            frame = api->answers().sold_options_respond;
-            return !frame.is_null();
-        },
-        m_timings.reply, m_timings.yield);
+    const Json frame = ask_single(
+        *api, &brokerapi::ClientAnswers::sold_options_respond, [&] { brokerapi::channels::Sell_Option{channel(*api)}(Json(options_ids)); }, m_timings.reply, m_timings.yield);
     return frame;
 }
 

@@ -1,4 +1,5 @@
 #include "brokerapi/facade/BrokerFacade.h"
+#include "brokerapi/facade/SlotAsk.h"
 
 #include "brokerapi/BrokerAPI.h"
 #include "brokerapi/facade/FacadeRead.h"
@@ -25,19 +26,8 @@ FlaggedReply BrokerFacade::get_order(std::int64_t buy_order_id)
 {
     auto api = client();
     std::lock_guard slot(m_orderDataSlot);
-    {
-        auto guard = api->lock_slots();
-        api->answers().order_data = nullptr;
-    }
-    brokerapi::channels::Get_order{channel(*api)}(Json(buy_order_id));
-    Json frame;
-    poll_until(
-        [&] {
-            auto guard = api->lock_slots();
-            frame = api->answers().order_data;
-            return !frame.is_null();
-        },
-        m_timings.reply, m_timings.yield);
+    const Json frame = ask_single(
+        *api, &brokerapi::ClientAnswers::order_data, [&] { brokerapi::channels::Get_order{channel(*api)}(Json(buy_order_id)); }, m_timings.reply, m_timings.yield);
     // The answer frame is not echoed to standard output: it names the account's orders.
     if (status_ok(frame)) {
         return {true, frame.value("msg", Json())};
@@ -163,19 +153,8 @@ bool BrokerFacade::close_position(std::int64_t position_id)
         return false;
     }
     std::lock_guard slot(m_closeSlot);
-    {
-        auto guard = api->lock_slots();
-        api->answers().close_position_data = nullptr;
-    }
-    brokerapi::channels::Close_position{channel(*api)}(positionId);
-    Json frame;
-    poll_until(
-        [&] {
-            auto guard = api->lock_slots();
-            frame = api->answers().close_position_data;
-            return !frame.is_null();
-        },
-        m_timings.reply, m_timings.yield);
+    const Json frame = ask_single(
+        *api, &brokerapi::ClientAnswers::close_position_data, [&] { brokerapi::channels::Close_position{channel(*api)}(positionId); }, m_timings.reply, m_timings.yield);
     return status_ok(frame);
 }
 
