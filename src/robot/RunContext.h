@@ -20,6 +20,15 @@ struct RunContext
     std::shared_ptr<BrokerSession> corretora;
     std::uint64_t generation = 0;
     ListLayout layout = ListLayout::Standard;
+
+    // False once a newer run began: a leftover worker then stops writing
+    // counters, money and rows, which belong to the newer run.
+    bool is_current() const;
 };
+
+// Starts a new run generation and returns it; every older RunContext stops
+// being current.
+std::uint64_t begin_run_generation();
+std::uint64_t current_run_generation();
 
 } // namespace robo
