@@ -1,4 +1,4 @@
-#include "ui_MainWindow.h"
+#include "MainWindowForm.h"
 
 #include <QApplication>
 #include <QMainWindow>
