@@ -62,6 +62,16 @@ TEST_F(DownloadWindow, EachOpeningStartsAFreshWindowAndClosesThePreviousOne)
     EXPECT_EQ(form().radioButton_lista_1m_2->text(), "Oficial");
     EXPECT_EQ(form().radioButton_lista_5m_2->text(), "Sniper");
     EXPECT_EQ(form().radioButton_lista_15m_2->text(), "Todas as Listas");
+    QRadioButton* const shown_kinds[] = {form().radioButton_lista_1m_2, form().radioButton_lista_5m_2,
+                                         form().radioButton_lista_15m_2};
+    for (int i = 0; i < 3; ++i) {
+        QRadioButton* kind = shown_kinds[i];
+        EXPECT_GE(kind->width(), kind->sizeHint().width()) << kind->text().toStdString(); // caption not cut
+        EXPECT_LE(kind->geometry().right(), 400);
+        if (i > 0) {
+            EXPECT_GT(kind->x(), shown_kinds[i - 1]->geometry().right());
+        }
+    }
     for (QWidget* hidden : {static_cast<QWidget*>(form().radioButton_lista_30m_2), static_cast<QWidget*>(form().radioButton_lista_1h_2),
                             static_cast<QWidget*>(form().radioButton_lista_sem_mg), static_cast<QWidget*>(form().radioButton_lista_1_mg),
                             static_cast<QWidget*>(form().radioButton_lista_2_mg)})

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -107,6 +108,14 @@ void ListDownloadWindow::download_gui_open()
     ui.radioButton_lista_1m_2->setText(QStringLiteral("Oficial"));
     ui.radioButton_lista_5m_2->setText(QStringLiteral("Sniper"));
     ui.radioButton_lista_15m_2->setText(QStringLiteral("Todas as Listas"));
+    // The new captions are longer than the buttons drawn for "1M", "5M" and
+    // "15M": widen the three to their captions, side by side on the same row.
+    int x = ui.radioButton_lista_1m_2->x();
+    for (QRadioButton* button : {ui.radioButton_lista_1m_2, ui.radioButton_lista_5m_2, ui.radioButton_lista_15m_2}) {
+        const int width = std::max(button->width(), button->sizeHint().width());
+        button->setGeometry(x, button->y(), width, button->height());
+        x += width + 10;
+    }
     m_window->show();
 }
 
