@@ -18,6 +18,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <exception>
+
 namespace robo {
 
 namespace {
@@ -169,7 +171,12 @@ bool MainWindow::save_config_gui()
     m_ui->tableWidget_entradas->setRowCount(0);
     globais().linhas_tabela_de_entradas = 0;
     save_form(*this, globais().configs);
-    const bool written = saveconfig();
+    bool written = false;
+    try {
+        written = saveconfig();
+    } catch (const std::exception&) {
+        written = false; // reported below like any failed write
+    }
     if (!written)
         emit m_sinais->log(kSaveFailed);
     emit config_saved(written);
@@ -179,9 +186,14 @@ bool MainWindow::save_config_gui()
 void MainWindow::load_config_gui()
 {
     bool retornar = true;
-    if (!loadconfig()) {
-        loadconfig(); // the check has just put the default text in place
-        retornar = false;
+    try {
+        if (!loadconfig()) {
+            loadconfig(); // the check has just put the default text in place
+            retornar = false;
+        }
+    } catch (const std::exception& error) {
+        // Start-up goes on with what the record holds; the form shows it.
+        emit m_sinais->log(QStringLiteral("Erro ao ler Config.ini: %1").arg(QString::fromLocal8Bit(error.what())));
     }
     const QStringList problems = load_form(*this, globais().configs);
     for (const QString& line : problems)

@@ -186,5 +186,33 @@ TEST_F(DownloadWindow, AFileThatCannotBeWrittenKeepsThePath)
     EXPECT_EQ(logged.size(), 1);
 }
 
+TEST(ListDownloadSettings, ReadFromTheServerSettingsFile)
+{
+    struct Case
+    {
+        const char* file;
+        std::optional<std::string> url;
+        int nivel;
+    };
+    const Case cases[] = {
+        {"", std::nullopt, 1},
+        {"[SERVIDORES]\nlistas = http://10.0.0.5:3000/listas\nnivel_lista = 4\n", "http://10.0.0.5:3000/listas", 4},
+        {"[SERVIDORES]\nlistas = https://listas.example/listas\nnivel_lista = quatro\n", "https://listas.example/listas", 1},
+        {"[SERVIDORES]\nnivel_lista = -2\n", std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::WorkingDirScope cwd(dir.path());
+        if (*c.file != '\0')
+            test::TempDir::write(dir / "Servidores.ini", c.file);
+        const ListDownloadSettings settings = list_download_settings_from_file();
+        EXPECT_EQ(settings.fetch ? std::optional(settings.fetch->url) : std::nullopt, c.url) << c.file;
+        EXPECT_EQ(settings.nivel, c.nivel) << c.file;
+        if (settings.fetch) {
+            EXPECT_EQ(settings.fetch->ca_file, "cacert.pem");
+        }
+    }
+}
+
 } // namespace
 } // namespace robo
