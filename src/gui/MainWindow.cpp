@@ -5,6 +5,7 @@
 #include "globais/Globais.h"
 #include "gui/ConfigBinding.h"
 #include "gui/GuiReporter.h"
+#include "gui/QtText.h"
 #include "gui/RunDisplay.h"
 #include "gui/Sinais.h"
 #include "gui/WindowReporting.h"
@@ -23,11 +24,6 @@
 namespace robo {
 
 namespace {
-
-QString qtext(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
 
 const QString kLoadFailed = QStringLiteral("Erro ao Carregar Configurações.\nUtilizando o Padrão.");
 const QString kSaveFailed = QStringLiteral("Erro ao Salvar Configurações em Config.ini.");

@@ -1,6 +1,7 @@
 #include "gui/download/ListDownloadWindow.h"
 
 #include "globais/DadosRobot.h"
+#include "gui/QtText.h"
 #include "util/Numbers.h"
 #include "util/ServerSettings.h"
 
@@ -21,11 +22,6 @@
 namespace robo {
 
 namespace {
-
-QString qtext(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
 
 template <std::size_t N>
 std::string_view first_checked(const std::array<std::pair<QRadioButton*, std::string_view>, N>& choices)
