@@ -1,3 +1,4 @@
+#include "brokersim/ListRoutes.h"
 #include "brokersim/SimBroker.h"
 #include "brokersim/channels/ChannelHandlers.h"
 #include "brokersim/market/TradingMarket.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
         robo::sim::MarketOptions market;
         market.seed = options.seed;
         auto running = robo::sim::install_market(broker, market);
+        robo::sim::register_list_routes(broker, options.dir / "listas");
         std::cout << "ready https://127.0.0.1:" << broker.port() << std::endl;
         int received = 0;
         sigwait(&stopSignals, &received);
