@@ -77,7 +77,7 @@ TEST_F(RunStartTest, RejectedLoginShowsTheSessionMessageAndGivesBackIniciarAndSa
     EXPECT_TRUE(inOrder(reporter->lines(), {"log: Fazendo Login ...", "frame_login_status: Fazendo Login ...|1|1",
                                             "log: " + msg, "frame_login_status: " + msg + "|0|1",
                                             "frame_login_status: " + msg + "|0|0"}));
-    EXPECT_EQ(window->lines(), (std::vector<std::string>{"iniciar 0", "salvar 1", "iniciar 1"}));
+    EXPECT_EQ(window->lines(), (std::vector<std::string>{"iniciar 0", "iniciar 1", "salvar 1"}));
     EXPECT_EQ(passwords_seen, std::vector<std::string>{"s3nh@"});
     ASSERT_NE(control.corretora(), nullptr); // the new session replaced the old one
     EXPECT_FALSE(control.corretora()->logged().logged);
