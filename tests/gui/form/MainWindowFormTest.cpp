@@ -68,6 +68,20 @@ protected:
         return {};
     }
 
+    // Shows the window and each page once, so every widget is polished and
+    // laid out as on screen.
+    void show_every_page()
+    {
+        window.show();
+        for (int tab = 0; tab < ui.tabWidget->count(); ++tab) {
+            ui.tabWidget->setCurrentIndex(tab);
+            for (int page = 0; page < ui.stackedWidget->count(); ++page) {
+                ui.stackedWidget->setCurrentIndex(page);
+                QApplication::processEvents();
+            }
+        }
+    }
+
     // Every caption, item and header text of the form.
     QStringList all_texts()
     {
@@ -154,16 +168,17 @@ TEST_F(MainWindowForm, PlacesEveryWidgetAtItsRectangle)
     }
 }
 
-TEST_F(MainWindowForm, SetsTheStandardAndSmallFontsOnlyWhereListed)
+TEST_F(MainWindowForm, SetsTheStandardAndSmallFontsOnlyWhereListedAndShowsEveryTextAtItsSize)
 {
+    // The font a widget shows is also shaped by the sheets' font rules; on
+    // screen every text is 10 pt but the check boxes with the small font.
+    show_every_page();
     for (const Object& row : expected_form::objects()) {
         auto* widget = qobject_cast<QWidget*>(find<QObject>(row.name));
         if (!widget)
             continue;
         SCOPED_TRACE(row.name);
         EXPECT_EQ(widget->testAttribute(Qt::WA_SetFont), row.font != expected_form::Font::Inherited);
-        if (row.font == expected_form::Font::Inherited)
-            continue;
         const QFont font = widget->font();
         EXPECT_EQ(font.family(), kFormFontFamily);
         EXPECT_EQ(font.pointSize(), row.font == expected_form::Font::Small ? 8 : 10);
@@ -460,15 +475,8 @@ TEST_F(MainWindowForm, EveryCaptionFitsItsWidgetInTheFontItIsShownIn)
     if (!families.contains(kFormFontFamily) && !families.contains(kFormFontFallback))
         GTEST_SKIP() << "neither the form's font nor its stand-in is installed";
     complete_main_window_form(ui, window);
-    window.show();
     ui.label_status_->setText("Hora: 00:00:00 | Corretora: 00:00:00");
-    for (int tab = 0; tab < ui.tabWidget->count(); ++tab) {
-        ui.tabWidget->setCurrentIndex(tab);
-        for (int page = 0; page < ui.stackedWidget->count(); ++page) {
-            ui.stackedWidget->setCurrentIndex(page);
-            QApplication::processEvents();
-        }
-    }
+    show_every_page();
     for (const Object& row : expected_form::objects()) {
         auto* widget = qobject_cast<QWidget*>(find<QObject>(row.name));
         SCOPED_TRACE(row.name);
@@ -480,6 +488,14 @@ TEST_F(MainWindowForm, EveryCaptionFitsItsWidgetInTheFontItIsShownIn)
         } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
             EXPECT_LE(group->fontMetrics().horizontalAdvance(group->title().trimmed()), group->width());
         }
+    }
+    // A label that reaches under a later sibling must end its text before it.
+    for (const auto& [lower, upper] : expected_form::overlaps()) {
+        auto* label = window.findChild<QLabel*>(lower);
+        if (!label || upper.startsWith("frame_"))
+            continue;
+        SCOPED_TRACE(qPrintable(lower));
+        EXPECT_LE(label->x() + label->fontMetrics().horizontalAdvance(label->text()), find(upper)->x());
     }
 }
 
