@@ -23,6 +23,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -46,6 +47,31 @@ public:
 private:
     robo::SystemClock m_real;
     std::atomic<std::int64_t> m_offset{0};
+};
+
+// Notes when each worker opens its order window, to tell the robot's own
+// delay from the way to the broker.
+class WindowReporter final : public robo::RunReporter
+{
+public:
+    void status(const std::string&) override {}
+    void save_config() override {}
+    void load_config() override {}
+    void refresh_dados() override {}
+    void frame_login_status(const std::string&, bool, bool) override {}
+    void frame_config_status(const std::string&, bool, bool) override {}
+    void frame_lista_status(const std::string&, bool, bool) override {}
+    void log(const std::string& text) override
+    {
+        if (text.ends_with("| Fazendo Entrada.")) {
+            const std::lock_guard lock(m_mutex);
+            opened.push_back(robo::Clock::instance().epoch_seconds());
+        }
+    }
+    std::vector<double> opened;
+
+private:
+    std::mutex m_mutex;
 };
 
 bool isOrderFrame(const std::string& text)
@@ -90,6 +116,7 @@ void BM_EntryTiming50Signals(benchmark::State& state)
     session->set_operacao_channel("buy");
 
     std::vector<double> lateMs;
+    std::vector<double> windowMs;
     for (auto _ : state) {
         // The minute of the signals begins 32 seconds from now on the robot's clock.
         const robo::LocalDateTime nowLocal = robo::local_now();
@@ -98,7 +125,8 @@ void BM_EntryTiming50Signals(benchmark::State& state)
         const double orderMoment = robo::epoch_from_local(signal) - 2; // delay_1_entrada
 
         auto run = std::make_shared<robo::RunContext>();
-        run->reporter = std::make_shared<robo::SilentReporter>();
+        auto reporter = std::make_shared<WindowReporter>();
+        run->reporter = reporter;
         run->corretora = session;
         run->generation = robo::begin_run_generation();
         std::vector<robo::SignalRecordPtr> records;
@@ -137,6 +165,9 @@ void BM_EntryTiming50Signals(benchmark::State& state)
                 lateMs.push_back((arrival - orderMoment) * 1000);
             }
         }
+        for (const double at : reporter->opened) {
+            windowMs.push_back((at - orderMoment) * 1000);
+        }
         // Let the expiries pass at once so every worker reads and books its result.
         clock->shift(90s);
         sim->wait_until(
@@ -153,6 +184,11 @@ void BM_EntryTiming50Signals(benchmark::State& state)
         state.counters["p99_ms"] = lateMs[std::min(lateMs.size() - 1, lateMs.size() * 99 / 100)];
         state.counters["max_ms"] = lateMs.back();
         state.counters["min_ms"] = lateMs.front();
+    }
+    std::sort(windowMs.begin(), windowMs.end());
+    if (!windowMs.empty()) {
+        state.counters["window_median_ms"] = windowMs[windowMs.size() / 2];
+        state.counters["window_p99_ms"] = windowMs[std::min(windowMs.size() - 1, windowMs.size() * 99 / 100)];
     }
     session.reset();
     market.reset();
