@@ -1,10 +1,15 @@
 #include "brokercon/SessionLoopback.h"
 #include "config_models/ConfigDefaults.h"
 #include "globais/Globais.h"
+#include "modulos/LoadList.h"
+#include "robot/execution/Mt4MarketCaches.h"
 #include "robot/execution/SignalWorker.h"
 #include "support/RecordingReporter.h"
 
 #include "ScaledClock.h"
+
+#include <fstream>
+#include <thread>
 
 namespace robo::test {
 namespace {
@@ -78,14 +83,17 @@ protected:
         return record;
     }
 
-    void trade(const SignalRecordPtr& record)
+    std::shared_ptr<RunContext> makeRun(ListLayout layout = ListLayout::Standard)
     {
         auto run = std::make_shared<RunContext>();
         run->reporter = m_reporter;
         run->corretora = m_trading;
         run->generation = begin_run_generation();
-        run_signal_worker(run, record);
+        run->layout = layout;
+        return run;
     }
+
+    void trade(const SignalRecordPtr& record) { run_signal_worker(makeRun(), record); }
 
     static std::string situacao(const SignalRecordPtr& record)
     {
@@ -170,6 +178,43 @@ TEST_F(SignalLoopback, ARefusedSignalIsClosedAsRefused)
     EXPECT_EQ(outcomes(), std::vector<std::string>{"Número: 1 | Ordem Recusada Pela Corretora."});
     EXPECT_EQ(situacao(record), "Ordem Recusada Pela Corretora.");
     EXPECT_EQ(globais().wins.load() + globais().hits.load(), 0);
+}
+
+// An MT4 list is re-read while the run goes on: a line appended to the file
+// after the first signal started is traded as well, on the market caches.
+TEST_F(SignalLoopback, AnMt4SignalAndOneAppendedDuringTheRunAreBothTraded)
+{
+    m_market->switches().force_outcome("win");
+    const auto epochOf = [](LocalDateTime when) { return std::to_string(static_cast<long long>(epoch_from_local(when))); };
+    const auto list = m_dir / "lista_mt4.txt";
+    TempDir::write(list, epochOf(m_signal) + ",EURUSD,call,1\n");
+    preencher_caches(m_trading->corretora());
+    ASSERT_TRUE(payout_update(m_trading->corretora()));
+    ASSERT_TRUE(abertos_get());
+
+    const auto run = makeRun(ListLayout::Mt4);
+    const auto file = [](const SignalRecordPtr& record) {
+        const std::lock_guard lock(globais().lock);
+        globais().sinais[*record->datetime_key].push_back(record);
+    };
+    const auto first = geralista_mt4(list);
+    ASSERT_EQ(first.size(), 1u);
+    file(first[0]);
+    std::jthread firstWorker([&] { run_signal_worker(run, first[0]); });
+
+    std::ofstream(list, std::ios::app) << epochOf(m_signal + std::chrono::minutes(1)) << ",EURUSD,put,1\n";
+    const auto reread = geralista_mt4(list);
+    ASSERT_EQ(reread.size(), 2u);
+    EXPECT_EQ(reread[1]->number, 1);
+    file(reread[1]);
+    run_signal_worker(run, reread[1]);
+    firstWorker.join();
+
+    EXPECT_EQ(situacao(first[0]), "Win 1° Entrada.") << ::testing::PrintToString(m_reporter->logs());
+    EXPECT_EQ(situacao(reread[1]), "Win 1° Entrada.");
+    EXPECT_EQ(globais().wins.load(), 2);
+    const auto lines = m_reporter->logs();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Número: 2 | Verificando Resultado Pela Corretora..."), lines.end());
 }
 
 } // namespace
