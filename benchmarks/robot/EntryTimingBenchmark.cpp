@@ -159,12 +159,20 @@ void BM_EntryTiming50Signals(benchmark::State& state)
             return count;
         };
         sim->wait_until([&] { return ordered() >= kSignals; }, 60s);
+        // Other requests the broker reads between the first and the last order
+        // frame: it reads one connection's frames one after another.
+        int seen = 0;
+        int between = 0;
         for (const auto& [at, text] : sim->received_frames_at()) {
             if (isOrderFrame(text)) {
                 const double arrival = std::chrono::duration<double>(at.time_since_epoch()).count();
                 lateMs.push_back((arrival - orderMoment) * 1000);
+                ++seen;
+            } else if (seen > 0 && seen < kSignals) {
+                ++between;
             }
         }
+        state.counters["frames_between_orders"] = between;
         for (const double at : reporter->opened) {
             windowMs.push_back((at - orderMoment) * 1000);
         }

@@ -4,6 +4,8 @@
 #include "ExecutionFixture.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace robo::test {
@@ -301,6 +303,35 @@ TEST_F(ExecutionFixture, CacheThreadsBelongToTheRunAndStopWithIt)
     threads.start(run);
     threads.start(run);
     EXPECT_TRUE(threads.running());
+}
+
+TEST_F(ExecutionFixture, CacheThreadsPauseAfterAFailedPass)
+{
+    std::mutex mutex;
+    std::condition_variable enough;
+    int passes = 0;
+    const auto start = clock.clock().now();
+    ON_CALL(*facade, get_all_open_time()).WillByDefault([&]() -> OpenTimeMap {
+        {
+            const std::lock_guard lock(mutex);
+            ++passes;
+        }
+        enough.notify_all();
+        throw FacadeError("offline");
+    });
+    Mt4CacheThreads threads;
+    threads.start(run);
+    {
+        // Both threads sleep on the one fake clock; wait until it has run for five minutes.
+        std::unique_lock lock(mutex);
+        enough.wait_for(lock, std::chrono::seconds(10), [&] { return clock.clock().now() - start >= std::chrono::minutes(5); });
+    }
+    threads.stop();
+    const auto elapsed = clock.clock().now() - start;
+    EXPECT_GE(elapsed, std::chrono::minutes(5));
+    EXPECT_GE(passes, 1);
+    // Every failed pass is followed by its pause, never by a spin.
+    EXPECT_LE(passes, elapsed / std::chrono::seconds(10) + 1);
 }
 
 } // namespace
