@@ -1,4 +1,5 @@
 // When the order frames of one minute's signals reach the broker: 50 signals
+// (the argument; one signal alone as the baseline)
 // of a standard list due in the same minute, each run by its own worker with
 // the robot's default options, against the simulated broker over loopback.
 // Lateness is the broker's arrival time of each order frame less the order
@@ -30,7 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kSignals = 50;
 constexpr const char* kEmail = "bench@example.test";
 constexpr const char* kPassword = "bench-password";
 
@@ -80,8 +80,9 @@ bool isOrderFrame(const std::string& text)
            || text.find("digital-options.place-digital-option") != std::string::npos;
 }
 
-void BM_EntryTiming50Signals(benchmark::State& state)
+void BM_EntryTiming(benchmark::State& state)
 {
+    const int signals = static_cast<int>(state.range(0));
     const auto dir = std::filesystem::temp_directory_path() / ("robot-entry-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto previousDir = std::filesystem::current_path();
@@ -133,7 +134,7 @@ void BM_EntryTiming50Signals(benchmark::State& state)
         {
             const std::lock_guard lock(g.lock);
             g.sinais = robo::SignalSchedule{};
-            for (int i = 0; i < kSignals; ++i) {
+            for (int i = 0; i < signals; ++i) {
                 auto r = std::make_shared<robo::SignalRecord>();
                 r->datetime = robo::format_datetime(signal);
                 r->datetime_atual = r->datetime;
@@ -158,7 +159,7 @@ void BM_EntryTiming50Signals(benchmark::State& state)
             }
             return count;
         };
-        sim->wait_until([&] { return ordered() >= kSignals; }, 60s);
+        sim->wait_until([&] { return ordered() >= signals; }, 60s);
         // Other requests the broker reads between the first and the last order
         // frame: it reads one connection's frames one after another.
         int seen = 0;
@@ -168,7 +169,7 @@ void BM_EntryTiming50Signals(benchmark::State& state)
                 const double arrival = std::chrono::duration<double>(at.time_since_epoch()).count();
                 lateMs.push_back((arrival - orderMoment) * 1000);
                 ++seen;
-            } else if (seen > 0 && seen < kSignals) {
+            } else if (seen > 0 && seen < signals) {
                 ++between;
             }
         }
@@ -205,7 +206,7 @@ void BM_EntryTiming50Signals(benchmark::State& state)
     std::filesystem::remove_all(dir);
 }
 
-BENCHMARK(BM_EntryTiming50Signals)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_EntryTiming)->Arg(1)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 
