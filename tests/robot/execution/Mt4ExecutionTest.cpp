@@ -1,5 +1,6 @@
 #include "robot/execution/Mt4MarketCaches.h"
 #include "robot/execution/OverlapLock.h"
+#include "robot/execution/PreOrder.h"
 
 #include "ExecutionFixture.h"
 
@@ -182,6 +183,64 @@ TEST_F(Mt4Step, TheHolderFreesTheLockOnEveryWayOut)
         EXPECT_EQ(situacao(record), c.situacao);
         EXPECT_TRUE(lockFree());
     }
+}
+
+TEST_F(Mt4Step, PreChecksMeetTheLockInTheirOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Mt4Step&)> setup;
+        std::string situacao;
+        std::vector<std::string> logs;
+    };
+    const std::vector<Case> cases{
+        {"lock held by another signal: no message", [](Mt4Step&) {}, "Cancelado: Sobreposto.", {}},
+        {"stop win comes before the lock",
+         [](Mt4Step&) { globais().ganho.store(Number(10.0)); }, "Cancelado: STOP WIN Atingido.",
+         {"Número: 1 | STOP WIN Atingido."}},
+        {"the lock comes before the connection",
+         [](Mt4Step& f) { ON_CALL(*f.facade, check_connect()).WillByDefault(Return(false)); },
+         "Cancelado: Sobreposto.", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetRobotState();
+        reporter = std::make_shared<RecordingReporter>();
+        run->reporter = reporter;
+        scriptMarket(*facade);
+        c.setup(*this);
+        {
+            const std::lock_guard lock(globais().lock);
+            globais().trava_seguranca = true;
+            globais().trava_seguranca_name = 7;
+        }
+        const auto record = schedule(0);
+        SignalJob job(run, record);
+        EXPECT_FALSE(pre_checks_pass(job));
+        EXPECT_EQ(situacao(record), c.situacao);
+        EXPECT_EQ(logs(), c.logs);
+        EXPECT_EQ(clock.clock().slept(), Clock::Duration{0}) << "no dispatch lead in this layout";
+    }
+}
+
+TEST_F(Mt4Step, MissingCacheAnswersNeverCancelTheSignal)
+{
+    globais().abertos.store(OpenTimeCache{});
+    globais().payout.store(PayoutCache{{"digital", {}}, {"turbo", {}}, {"binary", {}}});
+    globais().payout_t_and_b.store(ProfitCache{});
+    const auto record = schedule(0);
+    SignalJob job(run, record);
+    ASSERT_TRUE(pre_checks_pass(job));
+    EXPECT_EQ(logs(), (std::vector<std::string>{
+                          "Número: 1 | Par: EURUSD | Não Foi Possivel Verficiar o Ativo.",
+                          "Número: 1 | Erro ao pegar payouts. | Payout: Dig: 0 e Bin: 0.",
+                          "Número: 1 | Par: EURUSD | Indefinido Tentando em Digital e Depois Em Binária.",
+                          "Número: 1 | Par: EURUSD | Payout: 0.",
+                          "Número: 1 | Par: EURUSD | Sem Payout | Considerando Payout: 80%.",
+                      }));
+    EXPECT_EQ(record->tipo_op, "I");
+    EXPECT_EQ(record->payout, 80);
 }
 
 TEST(OverlapLock, TakeAndTestFollowsTheSequentialModels)
