@@ -234,6 +234,21 @@ TEST_F(OrderStep, ARefusedOrderIsRetriedWithAPauseUntilTheWindowCloses)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "['D', 'B']"), lines.end());
 }
 
+TEST_F(OrderStep, TheStopButtonEndsTheRetriesOfARefusedOrder)
+{
+    int attempts = 0;
+    ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([&](auto&&...) {
+        ++attempts;
+        globais().parar_aplicativo = true;
+        return FlaggedReply{false, FacadeJson("x")};
+    });
+    const auto record = schedule(0);
+    work(record);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(situacao(record), "Fazendo Entrada.");
+    EXPECT_FALSE(cancelled(record)) << "the run's stop gives it its status";
+}
+
 TEST_F(OrderStep, MartingaleRepeatsAfterALossAndADraw)
 {
     modelOnly("gale", "gale");

@@ -37,7 +37,8 @@ TEST_P(PreCheckStops, EndsTheSignalWithItsReasonAndMessage)
     EXPECT_FALSE(execution::pre_checks_pass(job));
     EXPECT_EQ(situacao(record), c.situacao);
     EXPECT_EQ(logs(), c.logs);
-    EXPECT_EQ(clock.clock().slept() >= std::chrono::seconds(20), true) << "the dispatch lead is waited first";
+    // The dispatch lead is waited first, unless the stop button cuts it short.
+    EXPECT_EQ(clock.clock().slept() >= std::chrono::seconds(20), !globais().parar_aplicativo.load());
 }
 
 const std::string kClosed = "Número: 1 | Par: EURUSD | Fechado.";
