@@ -169,7 +169,7 @@ FacadeStatus BrokerFacade::connect(const std::optional<std::string>& sms_code)
     if (login.ok) {
         re_subscribe_stream();
         auto& flags = GlobalValue::instance();
-        if (!poll_until([&] { return flags.balance_id().has_value(); }, m_timings.balance_id, m_timings.yield)) {
+        if (!await_answer([&] { return flags.balance_id().has_value(); }, m_timings.balance_id, m_timings.recheck)) {
             return {false, "the broker named no balance after login"};
         }
         position_change_all("subscribeMessage", Json(*flags.balance_id()));
