@@ -92,6 +92,13 @@ ExitLogouts& exit_logouts()
 } // namespace
 
 BrokerAPI::BrokerAPI(std::string host_, std::string username_, std::string password, BrokerHosts hosts_)
+    : BrokerAPI(std::move(host_), std::move(username_), std::make_shared<const SecretText>(std::move(password)),
+                std::move(hosts_))
+{
+}
+
+BrokerAPI::BrokerAPI(std::string host_, std::string username_, std::shared_ptr<const SecretText> password,
+                     BrokerHosts hosts_)
     : https_url("https://" + pick_host(host_, hosts_) + "/api"),
       wss_url("wss://" + pick_host(host_, hosts_) + "/echo/websocket"),
       host(pick_host(host_, hosts_)),
@@ -232,8 +239,8 @@ std::optional<HttpResponse> BrokerAPI::get_ssid()
     }
     try {
         if (!token_login2fa)
-            return login()(username, m_password);
-        return login_2fa()(username, m_password, *token_login2fa);
+            return login()(username, m_password->reveal());
+        return login_2fa()(username, m_password->reveal(), *token_login2fa);
     } catch (const std::exception& e) {
         m_loginFailure = std::string("The login request got no answer: ") + e.what();
         return std::nullopt;
