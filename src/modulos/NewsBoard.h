@@ -2,9 +2,9 @@
 
 #include "modulos/Noticia.h"
 
-#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -19,19 +19,29 @@ struct NewsSnapshot
 
 // Where the calendar reader publishes the news. A list once published never
 // changes; the reader replaces the whole snapshot in one step, so the signal
-// workers and the window read without a lock and always see a list together
-// with its own date.
+// workers and the window always see a list together with its own date. The
+// lock is held only to copy or swap the pointer, never while a list is read.
 class NewsBoard
 {
 public:
     NewsBoard() : m_current(std::make_shared<const NewsSnapshot>()) { }
 
-    std::shared_ptr<const NewsSnapshot> snapshot() const { return m_current.load(); }
+    std::shared_ptr<const NewsSnapshot> snapshot() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_current;
+    }
 
-    void publish(NewsSnapshot next) { m_current.store(std::make_shared<const NewsSnapshot>(std::move(next))); }
+    void publish(NewsSnapshot next)
+    {
+        auto fresh = std::make_shared<const NewsSnapshot>(std::move(next));
+        std::lock_guard lock(m_mutex);
+        m_current.swap(fresh);
+    }
 
 private:
-    std::atomic<std::shared_ptr<const NewsSnapshot>> m_current;
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const NewsSnapshot> m_current;
 };
 
 } // namespace robo
