@@ -4,6 +4,7 @@
 // in CPU, and whether connecting and closing over and over leaves anything behind.
 // Run by hand; the sim lives in a temporary folder and in this process.
 #include "brokerapi/BrokerAPI.h"
+#include "brokerapi/ReplySlots.h"
 #include "brokerapi/WssConnection.h"
 #include "brokerapi/facade/BrokerFacade.h"
 #include "brokersim/SimBroker.h"
@@ -168,44 +169,65 @@ void BM_BuyAcceptedWithDefaults(benchmark::State& state)
 }
 BENCHMARK(BM_BuyAcceptedWithDefaults)->Iterations(300)->UseRealTime();
 
-// A waiter already in check_win_v4 with the robot's pause; the time runs from just
-// before the market settles the option (the frame leaves during advance()) to the
-// waiter holding the result, so it is an upper bound of the time from the frame.
+// A waiter already in check_win_v4 with the robot's pause. The time runs from the
+// moment the settlement frame is filed in the reply slots, seen by a watcher that
+// spins on the slot, to the waiter holding the result; `from_settle_ms` runs from
+// just before the market settles (the frame leaves during advance()) instead.
 void BM_ResultReadAfterSettlement(benchmark::State& state)
 {
     auto& lb = loopback();
-    std::vector<double> ms;
+    std::vector<double> fromFrame;
+    std::vector<double> fromSettle;
     for (auto _ : state) {
-        state.PauseTiming();
         lb.await_clock();
         const auto placed = lb.facade->buy(1.0, "EURUSD", "put", 1);
         if (!placed.check) {
             state.SkipWithError("order refused");
             break;
         }
+        const std::int64_t id = placed.id.get<std::int64_t>();
         std::atomic<bool> waiting{false};
         Clock::time_point read;
+        Clock::time_point filed;
         bool won = false;
         std::thread waiter([&] {
             waiting = true;
-            won = lb.facade->check_win_v4(placed.id.get<std::int64_t>(), 0.5).word.has_value();
+            won = lb.facade->check_win_v4(id, 0.5).word.has_value();
             read = Clock::now();
         });
         while (!waiting) {
             std::this_thread::yield();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // well inside its wait
-        state.ResumeTiming();
+        std::thread watcher([&] {
+            auto& slots = robo::brokerapi::ReplySlots::shared();
+            for (;;) {
+                {
+                    std::lock_guard lock(slots.mutex());
+                    if (slots.socket_option_closed.count(Json(id)) != 0) {
+                        filed = Clock::now();
+                        return;
+                    }
+                }
+                std::this_thread::yield();
+            }
+        });
         const auto settle = Clock::now();
         lb.market->advance(std::chrono::seconds(200));
         waiter.join();
-        ms.push_back(std::chrono::duration<double, std::milli>(read - settle).count());
+        watcher.join();
+        fromFrame.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(read - filed).count()));
+        fromSettle.push_back(std::chrono::duration<double, std::milli>(read - settle).count());
         if (!won) {
             state.SkipWithError("no result");
             break;
         }
     }
-    report(state, ms);
+    report(state, fromFrame);
+    if (!fromSettle.empty()) {
+        state.counters["from_settle_median_ms"] = percentile(fromSettle, 0.5);
+        state.counters["from_settle_p99_ms"] = percentile(fromSettle, 0.99);
+    }
 }
 BENCHMARK(BM_ResultReadAfterSettlement)->Iterations(200)->UseRealTime();
 
