@@ -114,8 +114,21 @@ void WebsocketClient::balance_changed(const Json& frame)
 void WebsocketClient::alert(const Json& frame)
 {
     const Json& msg = frame.at("msg");
-    const Json value = frame.at("status") == 2000 ? Json::array({true, msg.at("id")}) : Json::array({false, msg});
-    api.reply_slots().alerts_user[frame.at("request_id")] = value;
+    // Built element by element: a braced list inside a conditional keeps
+    // references to temporaries that end before the array is copied from them.
+    Json value = Json::array();
+    if (frame.at("status") == 2000) {
+        value.push_back(true);
+        value.push_back(msg.at("id"));
+    } else {
+        value.push_back(false);
+        value.push_back(msg);
+    }
+    auto& answers = api.reply_slots().alerts_user;
+    const Json& key = frame.at("request_id");
+    if (answers.size() >= kPushedEntryLimit && !answers.contains(key))
+        return;
+    answers[key] = std::move(value);
 }
 
 void WebsocketClient::alert_triggered(const Json& frame)
@@ -127,7 +140,10 @@ void WebsocketClient::alert_triggered(const Json& frame)
     record["active"] = asset;
     record["timestamp"] = msg.at("timestamp");
     record["value"] = msg.at("value");
-    api.reply_slots().alerts_user_triggers.push_back(std::move(record));
+    auto& triggers = api.reply_slots().alerts_user_triggers;
+    if (triggers.size() >= kPushedEntryLimit)
+        triggers.erase(triggers.begin());
+    triggers.push_back(std::move(record));
 }
 
 } // namespace robo::brokerapi
