@@ -3,7 +3,7 @@
 // of a standard list due in the same minute, each run by its own worker with
 // the robot's default options, against the simulated broker over loopback.
 // Lateness is the broker's arrival time of each order frame less the order
-// moment (signal time minus delay_1_entrada). The run takes about 40 seconds:
+// moment (signal time minus delay_1_entrada). The run takes about 70 seconds:
 // the workers' 20-second lead is real.
 #include "brokercon/BrokerFacadeFactory.h"
 #include "brokercon/BrokerSession.h"
@@ -119,10 +119,11 @@ void BM_EntryTiming(benchmark::State& state)
     std::vector<double> lateMs;
     std::vector<double> windowMs;
     for (auto _ : state) {
-        // The minute of the signals begins 32 seconds from now on the robot's clock.
+        // Workers start when the scheduler starts them: 59 seconds before their
+        // minute (its 2-second passes dispatch the next minute 60 to 58 s ahead).
         const robo::LocalDateTime nowLocal = robo::local_now();
         const robo::LocalDateTime signal = robo::floor_to_minute(nowLocal) + 2min;
-        clock->shift(std::chrono::duration_cast<robo::Clock::Duration>(signal - 32s - nowLocal));
+        clock->shift(std::chrono::duration_cast<robo::Clock::Duration>(signal - 59s - nowLocal));
         const double orderMoment = robo::epoch_from_local(signal) - 2; // delay_1_entrada
 
         auto run = std::make_shared<robo::RunContext>();
