@@ -45,6 +45,14 @@ std::optional<std::string> readFile(const std::filesystem::path& arq)
     return std::move(bytes).str();
 }
 
+// Windows editors often save a list with a UTF-8 byte-order mark; it is no
+// part of the first field. A mark anywhere else is content and stays.
+std::string_view withoutByteOrderMark(std::string_view content)
+{
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    return content.starts_with(kMark) ? content.substr(kMark.size()) : content;
+}
+
 std::size_t codePointCount(std::string_view utf8)
 {
     return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
@@ -212,8 +220,9 @@ std::optional<std::vector<SignalRecordPtr>> geralista(const std::filesystem::pat
     return parse_standard_list(*content, dia);
 }
 
-std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view content, int dia)
+std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view text, int dia)
 {
+    const std::string_view content = withoutByteOrderMark(text);
     if (!is_valid_utf8(content)) {
         return std::nullopt;
     }
@@ -265,7 +274,7 @@ std::vector<SignalRecordPtr> geralista_mt4(const std::filesystem::path& arq)
 std::vector<SignalRecordPtr> parse_mt4_list(std::string_view text)
 {
     std::vector<SignalRecordPtr> records;
-    std::string content(text);
+    std::string content(withoutByteOrderMark(text));
     // Text that does not decode ends the reading at the line that holds it.
     // A line end never sits inside a multi-byte character, so lines can be
     // checked one by one.

@@ -8,6 +8,7 @@
 namespace robo {
 
 class BrokerSession;
+class BrokerExtras;
 
 enum class ListLayout { Standard, Mt4 };
 
@@ -20,6 +21,9 @@ struct RunContext
     std::shared_ptr<BrokerSession> corretora;
     std::uint64_t generation = 0;
     ListLayout layout = ListLayout::Standard;
+    // Live candles, digital positions and the order minimum for the workers;
+    // empty means those of `corretora` itself (tests script their own).
+    std::shared_ptr<BrokerExtras> extras;
 
     // False once a newer run began: a leftover worker then stops writing
     // counters, money and rows, which belong to the newer run.

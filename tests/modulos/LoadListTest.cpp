@@ -51,6 +51,9 @@ protected:
 
 using Geralista = ListFile;
 
+// 2026-06-10 08:05:30 UTC (tests run with TZ=UTC).
+constexpr const char* kEpoch = "1781078730";
+
 // Today is Wednesday 10 June 2026 unless a case says otherwise.
 const LocalDateTime kToday = make_datetime(2026, 6, 10, 12, 0, 0);
 
@@ -136,8 +139,7 @@ TEST_F(Geralista, RefusesTheWholeListOnAnyBadLine)
         {"a time without colon", "EURUSD;12;0805;PUT;5\n"},
         {"asset-first with four fields", "EURUSD;12;08:05;PUT\n"},
         {"a first field with seconds reads as a short asset-first line", "08:05:30;A;PUT;5\n"},
-        {"a byte-order mark before a time-first line", "\xEF\xBB\xBF" "08:05;EURUSD;PUT;5\n"},
-        {"a byte-order mark before a period-first line", "\xEF\xBB\xBF" "M5;EURUSD;15:00;PUT\n"},
+        {"a byte-order mark opening a later line", "08:05;EURUSD;PUT;5\n\xEF\xBB\xBF" "08:06;EURUSD;PUT;5\n"},
         {"bytes that are not UTF-8", "08:05;EUR\xFFUSD;PUT;5\n"},
     };
     for (const auto& [name, content] : cases) {
@@ -147,13 +149,36 @@ TEST_F(Geralista, RefusesTheWholeListOnAnyBadLine)
     EXPECT_FALSE(geralista(dir.path(), 12).has_value());
 }
 
-TEST_F(Geralista, KeepsTheByteOrderMarkInTheFirstField)
+// A list saved with a UTF-8 byte-order mark reads as the same list without
+// it, in both layouts; a mark inside a field is content and stays.
+TEST_F(Geralista, DropsALeadingByteOrderMarkInBothLayouts)
 {
     FakeClockScope clock(kToday);
-    const auto result = geralista(write("\xEF\xBB\xBF" "EURUSD;12;08:05;PUT;5\n"), 12);
-    ASSERT_TRUE(result.has_value());
-    ASSERT_EQ(result->size(), 1u);
-    EXPECT_EQ((*result)[0]->par, "\xEF\xBB\xBF" "EURUSD");
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case
+    {
+        std::string standard, mt4, par;
+    };
+    const std::vector<Case> cases{
+        {"EURUSD;12;08:05;PUT;5\n", std::string(kEpoch) + ",EURUSD,put,5\n", "EURUSD"},
+        {"08:05;EURUSD;PUT;5\n", std::string("tempo,ativo,direcao,exp\n") + kEpoch + ",EURUSD,put,5\n", "EURUSD"},
+        {"EUR" + mark + "USD;12;08:05;PUT;5\n", std::string(kEpoch) + ",EUR" + mark + "USD,put,5\n",
+         "EUR" + mark + "USD"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& prefix : {std::string(), mark}) {
+            SCOPED_TRACE(prefix.empty() ? "plain " + c.standard : "marked " + c.standard);
+            const auto standard = geralista(write(prefix + c.standard), 12);
+            ASSERT_TRUE(standard.has_value());
+            ASSERT_EQ(standard->size(), 1u);
+            EXPECT_EQ((*standard)[0]->par, c.par);
+            EXPECT_EQ((*standard)[0]->hora, "08:05");
+            const auto mt4 = geralista_mt4(write(prefix + c.mt4));
+            ASSERT_EQ(mt4.size(), 1u);
+            EXPECT_EQ(mt4[0]->par, c.par);
+            EXPECT_EQ(mt4[0]->number, 0);
+        }
+    }
 }
 
 TEST_F(Geralista, PlacesTheChosenDayInThisOrTheNextMonth)
@@ -227,9 +252,6 @@ TEST_F(Geralista, MakesRecordsWithTheirInitialValues)
 
 using GeralistaMt4 = ListFile;
 
-// 2026-06-10 08:05:30 UTC (tests run with TZ=UTC).
-constexpr const char* kEpoch = "1781078730";
-
 TEST_F(GeralistaMt4, ReadsEpochRowsWithTheirSeconds)
 {
     const auto result = geralista_mt4(write(std::string("tempo,ativo,direcao,exp\n") + kEpoch + ",EUR/USD,call,5\n"));
@@ -268,7 +290,7 @@ TEST_F(GeralistaMt4, StopsAtTheFirstBadRowAndKeepsWhatCameBefore)
         {"an expiration that is not a number", good + "1781078800,B,put,5.0\n", 1},
         {"an epoch the clock cannot convert", good + "99999999999999999999,B,put,5\n", 1},
         {"text that does not decode", good + "1781078800,B\xFF,put,5\n" + good, 1},
-        {"a byte-order mark", "\xEF\xBB\xBF" + good, 0},
+        {"a byte-order mark opening a later row", good + "\xEF\xBB\xBF" + good, 1},
         {"skipped rows do not stop", "\n,EURUSD,call,5\nativo,x\n" + std::string(kEpoch) + ",B,put,10\n" + good, 1},
     };
     for (const auto& [name, content, count] : cases) {

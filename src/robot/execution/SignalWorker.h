@@ -12,4 +12,9 @@ namespace robo {
 // and never ends the process.
 void start_signal_worker(std::shared_ptr<RunContext> run, SignalRecordPtr record);
 
+// The worker's body on the calling thread: pre-checks, then the order
+// execution, every error caught (the signal is cancelled as lost contact and
+// the cause appended to "./error_init.txt").
+void run_signal_worker(std::shared_ptr<RunContext> run, SignalRecordPtr record) noexcept;
+
 } // namespace robo

@@ -1,0 +1,169 @@
+#include "robot/execution/OrderPlacement.h"
+
+#include "brokercon/BrokerSession.h"
+#include "globais/Globais.h"
+#include "robot/execution/EntryAmount.h"
+#include "robot/execution/ExecutionConfig.h"
+#include "robot/execution/OverlapLock.h"
+#include "util/Clock.h"
+#include "util/DateTime.h"
+#include "util/Numbers.h"
+#include "util/Text.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+namespace robo::execution {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A refused attempt is tried again after this pause, so an instant refusal
+// does not hammer the broker for the whole window.
+constexpr Clock::Duration kRetryPause = 250ms;
+constexpr Clock::Duration kWindow = 10s;
+
+Clock::Duration untilEpoch(double target)
+{
+    const double left = target - Clock::instance().epoch_seconds();
+    return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(left));
+}
+
+std::string recordTipo(SignalJob& job)
+{
+    const std::lock_guard guard(globais().lock);
+    return job.record().tipo_op.value_or("");
+}
+
+void setRecordTipo(SignalJob& job, const std::string& tipo)
+{
+    const std::lock_guard guard(globais().lock);
+    job.record().tipo_op = tipo;
+}
+
+// Keeps the balance shown when the broker gave none.
+void takeSessionBalance(SignalJob& job)
+{
+    if (const std::optional<Number> balance = job.session().amount_balance()) {
+        job.set_saldo(Number(round2(balance->as_double())));
+    }
+}
+
+void takeBrokerBalance(SignalJob& job)
+{
+    if (const std::optional<Number> balance = job.session().corretora().get_balance()) {
+        job.set_saldo(Number(round2(balance->as_double())));
+    }
+}
+
+} // namespace
+
+std::vector<std::string> attempt_list(const std::string& select_type, const std::string& tipo_op)
+{
+    if (same_text(select_type, "Digital")) {
+        return {"D"};
+    }
+    if (same_text(select_type, "Binária")) {
+        return {"B"};
+    }
+    return tipo_op == "D" ? std::vector<std::string>{"B", "D"} : std::vector<std::string>{"D", "B"};
+}
+
+bool entry_wait(SignalJob& job)
+{
+    job.log(job.numero() + "Esperando Horário.");
+    job.status("Esperando Horário.");
+    const double target = epoch_from_local(str_to_datetime(job.datetime_atual()))
+                          - option_int("gerenciamento", "delay_1_entrada");
+    Clock& clock = Clock::instance();
+    while (clock.epoch_seconds() < target) {
+        clock.sleep_for(std::min(job.layout().entry_poll, untilEpoch(target)));
+        if (SignalJob::parar()) {
+            return false;
+        }
+        if (job.stop_level_reached()) {
+            return false;
+        }
+        if (job.layout().overlap_lock && held_by_other(job.number())) {
+            job.cancel("Sobreposto.");
+            return false;
+        }
+        job.session().checar_login();
+    }
+    return true;
+}
+
+std::optional<Placement> order_window(SignalJob& job, const Number& amount)
+{
+    if (job.layout().mt4) {
+        job.log(job.numero() + "Fazendo Entrada | Valor: " + amount.str() + ".");
+    } else {
+        job.log(job.numero() + "Fazendo Entrada.");
+    }
+    job.status("Fazendo Entrada.");
+    Clock& clock = Clock::instance();
+    const auto start = clock.steady_now();
+    const std::string action = to_lower(job.direcao());
+    Placement placement;
+    while (clock.steady_now() - start <= kWindow) {
+        if (job.stop_level_reached()) {
+            return std::nullopt;
+        }
+        const std::string select_type = option_text("preop", "select_type");
+        const std::string tipo = recordTipo(job);
+        const std::vector<std::string> letters =
+            tipo == "I" ? attempt_list(select_type, "I") : std::vector<std::string>{tipo};
+        for (const std::string& letter : letters) {
+            placement.ordem = job.session().enviar_ordem(job.par(), letter, job.timeframe(), round2(amount.as_double()),
+                                                         action, job.number(), "buy");
+            if (placement.ordem && placement.ordem->check) {
+                placement.accepted = true;
+                setRecordTipo(job, letter);
+                return placement;
+            }
+        }
+        const std::vector<std::string> refused = attempt_list(option_text("preop", "select_type"), recordTipo(job));
+        setRecordTipo(job, "I");
+        BrokerSession::error_log(FacadeJson(refused));
+        if (clock.steady_now() - start + kRetryPause <= kWindow) {
+            clock.sleep_for(kRetryPause);
+        } else {
+            break;
+        }
+    }
+    return placement;
+}
+
+std::string accept_order(SignalJob& job, const OperationRecord& ordem)
+{
+    std::string situacao;
+    try {
+        if (job.layout().broker_expiry) {
+            takeBrokerBalance(job);
+            if (ordem.exp_time) {
+                job.set_expiracao(format_datetime(local_from_epoch(ordem.exp_time->as_double())));
+            }
+        }
+        job.log(job.numero() + "Ordem Executada Com Sucesso.");
+        situacao = step_text(job);
+        job.status(situacao);
+        takeSessionBalance(job);
+    } catch (const std::exception& error) {
+        BrokerSession::error_log(job.numero() + "Ordem aceita; erro ao registrar: " + error.what());
+    }
+    return situacao;
+}
+
+void refuse_order(SignalJob& job, const OperationRecordPtr& ordem)
+{
+    job.log(job.numero() + "Ordem Recusada Pela Corretora.");
+    job.status("Ordem Recusada Pela Corretora.");
+    FacadeJson printed = FacadeJson::object();
+    printed["check"] = false;
+    BrokerSession::error_log(ordem ? LogValue(ordem->to_json()) : LogValue(printed));
+    job.close();
+}
+
+} // namespace robo::execution

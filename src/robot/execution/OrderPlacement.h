@@ -1,0 +1,40 @@
+#pragma once
+
+#include "brokercon/OperationRecord.h"
+#include "robot/execution/SignalJob.h"
+#include "util/Number.h"
+
+#include <optional>
+#include <string>
+
+namespace robo::execution {
+
+// Waits until the step's order moment (`datetime_atual` less
+// `delay_1_entrada`), testing the stops on every pass. The passes keep their
+// length, but the last one ends at the order moment itself rather than up to
+// a pass later. False when the step ends instead (stop, stop level, overlap).
+bool entry_wait(SignalJob& job);
+
+// The order window: up to 10 seconds of attempts, in the attempt list of the
+// configured option type, with a short pause after a refused pass.
+struct Placement
+{
+    OperationRecordPtr ordem; // the last attempt's record; null when none was made
+    bool accepted = false;
+};
+// Empty when a stop level ended the step inside the window.
+std::optional<Placement> order_window(SignalJob& job, const Number& amount);
+
+// Books an accepted order: message, step text as status, balance. Answers the
+// step text. An error here is written to the order log and the result is
+// still read: the order is at the broker whatever the window shows.
+std::string accept_order(SignalJob& job, const OperationRecord& ordem);
+
+// Refused by the broker: message, status, the order record to the order log,
+// and the signal closed.
+void refuse_order(SignalJob& job, const OperationRecordPtr& ordem);
+
+// Attempt list of a refused pass as the order log prints it.
+std::vector<std::string> attempt_list(const std::string& select_type, const std::string& tipo_op);
+
+} // namespace robo::execution
