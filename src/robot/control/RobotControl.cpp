@@ -1,0 +1,120 @@
+#include "robot/control/RobotControl.h"
+
+#include "brokercon/BrokerSession.h"
+#include "globais/Globais.h"
+#include "robot/RunLog.h"
+#include "robot/control/RedefinirGlobais.h"
+
+#include <exception>
+
+namespace robo {
+
+namespace {
+
+constexpr std::string_view kRunError = "Ocorreu um erro durante a execução do Robo.";
+
+} // namespace
+
+RobotControl::RobotControl(RunEnvironment env) : m_env(std::move(env)) { }
+
+bool RobotControl::iniciar_button(RunForm form)
+{
+    if (m_running.exchange(true)) {
+        return false;
+    }
+    m_env.services.start_thread("iniciar", [this, form = std::move(form)]() mutable { runClaimed(std::move(form)); });
+    return true;
+}
+
+bool RobotControl::iniciar(RunForm form)
+{
+    if (m_running.exchange(true)) {
+        return false;
+    }
+    runClaimed(std::move(form));
+    return true;
+}
+
+void RobotControl::parar_button()
+{
+    m_env.services.start_thread("parar", [this] { parar(); });
+}
+
+void RobotControl::parar()
+{
+    if (!m_running) {
+        return;
+    }
+    globais().parar_aplicativo = true;
+    m_env.window->set_parar_enabled(false);
+    log_and_flash(m_env, StatusFrame::Login, "Parando Aplicativo em 20seg...", false);
+}
+
+std::shared_ptr<BrokerSession> RobotControl::corretora() const
+{
+    const std::lock_guard guard(m_sessionMutex);
+    return m_corretora;
+}
+
+void RobotControl::set_corretora(std::shared_ptr<BrokerSession> session)
+{
+    const std::lock_guard guard(m_sessionMutex);
+    m_corretora = std::move(session);
+}
+
+void RobotControl::runClaimed(RunForm form)
+{
+    std::function<void()> stop_caches;
+    bool scheduled = false;
+    try {
+        scheduled = startAndSchedule(form, stop_caches);
+    } catch (const std::exception& error) {
+        reportFailure(&error);
+        scheduled = true;
+    } catch (...) {
+        reportFailure(nullptr);
+        scheduled = true;
+    }
+    if (!scheduled) {
+        return; // a check or the login ended it and gave the window back
+    }
+    try {
+        if (stop_caches) {
+            stop_caches();
+        }
+        redefinir_globais();
+    } catch (const std::exception& error) {
+        record_thread_failure("redefinir_globais", error.what());
+    }
+    m_running = false;
+}
+
+void RobotControl::reportFailure(const std::exception* error)
+{
+    // The details go to the error file only: they may name broker replies
+    // that have no place in the user's log.
+    record_thread_failure("iniciar", error ? error->what() : "unknown failure");
+    try {
+        const auto* own = dynamic_cast<const RunFailure*>(error);
+        log(*m_env.reporter, own ? std::string(own->what()) : std::string(kRunError));
+        m_env.reporter->status("O Robo Foi PARADO.");
+        restoreButtons();
+    } catch (...) {
+        record_thread_failure("iniciar", "the window could not be given back");
+    }
+}
+
+void RobotControl::restoreButtons()
+{
+    m_env.window->set_iniciar_enabled(true);
+    m_env.window->set_parar_enabled(false);
+    m_env.window->set_salvar_enabled(true);
+}
+
+void RobotControl::releaseIniciar()
+{
+    m_env.window->set_iniciar_enabled(true);
+    m_running = false;
+}
+
+} // namespace robo

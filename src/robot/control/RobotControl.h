@@ -1,0 +1,83 @@
+#pragma once
+
+#include "robot/control/RunEnvironment.h"
+#include "robot/control/RunWindow.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace robo {
+
+class BrokerSession;
+class RunScheduler;
+struct RunContext;
+
+// A failure that ends a run with a message of its own for the user.
+class RunFailure : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The robot's run: its start with the input checks and the login, the list
+// loading, the scheduler and the stop. One object per process, alive as
+// long as any thread it starts (the program keeps it until it exits).
+//
+// A run is in progress from the click on Iniciar until the window is given
+// back; at most one at a time. Any failure inside a run is logged, written to
+// "./erros.txt", and ends the run as a stop does: buttons restored, robot
+// state reset, so Parar never becomes a flag nobody reads.
+class RobotControl
+{
+public:
+    explicit RobotControl(RunEnvironment env);
+    RobotControl(const RobotControl&) = delete;
+    RobotControl& operator=(const RobotControl&) = delete;
+
+    // Iniciar: starts the run on a thread of its own. False (and nothing
+    // started) while a run is in progress.
+    bool iniciar_button(RunForm form);
+    // The run on the calling thread, returning once it has ended.
+    bool iniciar(RunForm form);
+
+    // Parar: the stop action on a thread of its own.
+    void parar_button();
+    // Without a run in progress nothing happens; otherwise sets the stop
+    // request, which the scheduler acts on at its next pass.
+    void parar();
+
+    bool run_in_progress() const { return m_running.load(); }
+
+    // The process-wide session: made idle at start-up, replaced at each login.
+    std::shared_ptr<BrokerSession> corretora() const;
+    void set_corretora(std::shared_ptr<BrokerSession> session);
+
+    const RunEnvironment& environment() const { return m_env; }
+
+private:
+    void runClaimed(RunForm form);
+    // The whole run; false when a check or the login ended it before the
+    // list was loaded.
+    bool startAndSchedule(RunForm& form, std::function<void()>& stop_caches);
+    bool checkInputs(const RunForm& form);
+    std::shared_ptr<BrokerSession> loginWith(RunForm& form);
+    void loadStandardAndRun(const RunForm& form, const std::shared_ptr<RunContext>& run);
+    void loadMt4AndRun(const RunForm& form, const std::shared_ptr<RunContext>& run,
+                       std::function<void()>& stop_caches);
+    RunScheduler scheduler(const std::shared_ptr<RunContext>& run);
+    void reportFailure(const std::exception* error);
+    void restoreButtons();
+    // Enables Iniciar and ends the run in progress.
+    void releaseIniciar();
+
+    RunEnvironment m_env;
+    std::atomic<bool> m_running{false};
+    mutable std::mutex m_sessionMutex;
+    std::shared_ptr<BrokerSession> m_corretora;
+};
+
+} // namespace robo

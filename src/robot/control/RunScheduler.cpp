@@ -1,0 +1,205 @@
+#include "robot/control/RunScheduler.h"
+
+#include "brokercon/BrokerSession.h"
+#include "globais/Globais.h"
+#include "globais/SignalRecordOperations.h"
+#include "modulos/LoadList.h"
+#include "robot/RunLog.h"
+#include "robot/control/Filing.h"
+#include "robot/control/RunConfig.h"
+#include "robot/control/StopRules.h"
+#include "util/Clock.h"
+#include "util/DateTime.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+namespace robo {
+
+namespace {
+
+constexpr std::string_view kParado = "O Robo Foi PARADO.";
+
+bool alreadyStarted(const std::string& key)
+{
+    const auto started = globais().horarios_ja_comecados.snapshot();
+    return std::find(started->begin(), started->end(), key) != started->end();
+}
+
+void markStarted(const std::string& key)
+{
+    globais().horarios_ja_comecados.update([&](std::vector<std::string>& started) { started.push_back(key); });
+}
+
+// Marks every not yet dispatched record of the slot as dispatched and hands
+// them back; none when the minute has no slot.
+std::vector<SignalRecordPtr> takeUndispatched(const std::string& key)
+{
+    Globais& state = globais();
+    const std::lock_guard guard(state.lock);
+    std::vector<SignalRecordPtr> due;
+    if (const auto* slot = state.sinais.find(key)) {
+        for (const SignalRecordPtr& record : *slot) {
+            if (!record->execute) {
+                record->execute = true;
+                due.push_back(record);
+            }
+        }
+    }
+    return due;
+}
+
+bool repeatsAllowedMt4()
+{
+    const RunConfig config = RunConfig::current();
+    return config.flag("gerenciamento", "entrada_fixa") || config.flag("gale", "gale");
+}
+
+struct CauseReport
+{
+    std::string_view label;
+    bool success;
+};
+
+std::optional<CauseReport> causeReport(StopCause cause)
+{
+    switch (cause) {
+    case StopCause::StopWin:
+        return CauseReport{"STOP WIN ATINGIDO.", true};
+    case StopCause::PreStopLoss:
+        return CauseReport{"PRE STOP LOSS ATINGIDO.", false};
+    case StopCause::StopLoss:
+        return CauseReport{"STOP LOSS ATINGIDO.", false};
+    case StopCause::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string slot_key_of(LocalDateTime when)
+{
+    return format_datetime(floor_to_minute(when));
+}
+
+RunScheduler::RunScheduler(RunEnvironment env, std::shared_ptr<RunContext> run, Hooks hooks)
+    : m_env(std::move(env))
+    , m_run(std::move(run))
+    , m_hooks(std::move(hooks))
+{
+}
+
+void RunScheduler::run_standard()
+{
+    Clock& clock = Clock::instance();
+    while (true) {
+        refreshAndStatus();
+        const std::string next = slot_key_of(local_now() + std::chrono::minutes(1));
+        if (!alreadyStarted(next)) {
+            markStarted(next);
+            dispatch(next, false);
+        }
+        clock.sleep_for(m_env.timing.standard_pass);
+        if (stopOrTest()) {
+            return;
+        }
+    }
+}
+
+void RunScheduler::run_mt4(const std::string& path, int next_number)
+{
+    Clock& clock = Clock::instance();
+    auto refreshed = clock.steady_now();
+    while (true) {
+        if (clock.steady_now() - refreshed >= m_env.timing.mt4_refresh) {
+            refreshAndStatus();
+            refreshed = clock.steady_now();
+        }
+        auto parsed = geralista_mt4(path);
+        globais().sinais_raw.store(parsed);
+        next_number = mesclar_sinais_mt4(parsed, repeatsAllowedMt4(), next_number);
+        const LocalDateTime now = local_now();
+        const std::string keys[] = {slot_key_of(now), slot_key_of(now + std::chrono::minutes(1))};
+        for (const std::string& key : keys) {
+            if (!alreadyStarted(key)) {
+                dispatch(key, true);
+            }
+        }
+        if (stopOrTest()) {
+            return;
+        }
+        clock.sleep_for(m_env.timing.mt4_pass);
+    }
+}
+
+void RunScheduler::refreshAndStatus()
+{
+    m_env.reporter->refresh_dados();
+    const double broker = m_run->corretora->corretora().get_server_timestamp();
+    m_env.reporter->status("Hora: " + format_datetime(local_now(), "%H:%M:%S") +
+                           " | Corretora: " + format_datetime(local_from_epoch(broker), "%H:%M:%S"));
+}
+
+void RunScheduler::dispatch(const std::string& key, bool mark_started_per_worker)
+{
+    // The cancel flag is not looked at: a cancelled record's worker ends
+    // without trading.
+    for (const SignalRecordPtr& record : takeUndispatched(key)) {
+        m_env.services.start_worker(m_run, record);
+        if (mark_started_per_worker) {
+            markStarted(key);
+        }
+    }
+}
+
+bool RunScheduler::stopOrTest()
+{
+    if (globais().parar_aplicativo) {
+        stopSequence();
+        return true;
+    }
+    if (stop_requested_by(StopLevels::current()) != StopCause::None) {
+        m_hooks.parar_button();
+    }
+    return false;
+}
+
+void RunScheduler::stopSequence()
+{
+    RunReporter& reporter = *m_env.reporter;
+    Clock::instance().sleep_for(m_env.timing.stop);
+
+    SignalRecord everything;
+    everything.datetime = "10:10:00 05/10/2099";
+    everything.expiracao = "10:11:00 05/10/2099";
+    if (m_run->layout == ListLayout::Mt4) {
+        cancelar_por_data_mt4(everything, "Desligado.");
+    } else {
+        cancelar_por_data(everything, "Desligado.");
+    }
+    reporter.refresh_dados();
+    reporter.status(std::string(kParado));
+    log(reporter, kParado);
+
+    constexpr StatusFrame frames[] = {StatusFrame::Login, StatusFrame::Lista, StatusFrame::Config};
+    for (StatusFrame frame : frames) {
+        show_frame(reporter, frame, std::string(kParado), false, true);
+    }
+    Clock::instance().sleep_for(m_env.timing.flash);
+    for (StatusFrame frame : frames) {
+        show_frame(reporter, frame, std::string(kParado), false, false);
+    }
+
+    if (const auto cause = causeReport(stop_summary_cause(StopLevels::current()))) {
+        const std::string label(cause->label);
+        reporter.status(label);
+        log(reporter, "O Robo Foi PARADO " + label);
+        show_frame(reporter, StatusFrame::Lista, label, cause->success, true);
+    }
+    m_hooks.restore_buttons();
+}
+
+} // namespace robo

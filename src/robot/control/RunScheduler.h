@@ -1,0 +1,51 @@
+#pragma once
+
+#include "robot/RunContext.h"
+#include "robot/control/RunEnvironment.h"
+#include "util/DateTime.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace robo {
+
+// The run thread once the list is filed: starts one worker per signal ahead
+// of its minute, keeps the status line fresh, watches the stops and, once the
+// stop request is set, carries out the stop sequence. Each loop returns only
+// after that sequence.
+class RunScheduler
+{
+public:
+    struct Hooks
+    {
+        std::function<void()> parar_button;      // a stop test matched
+        std::function<void()> restore_buttons;   // the stop sequence gives the window back
+    };
+
+    RunScheduler(RunEnvironment env, std::shared_ptr<RunContext> run, Hooks hooks);
+
+    // A pass every standard_pass: the next minute is dispatched once.
+    void run_standard();
+
+    // A pass every mt4_pass: the list at `path` is read again and merged,
+    // the current and the next minute are dispatched. `next_number`
+    // continues the numbering of the first filing.
+    void run_mt4(const std::string& path, int next_number);
+
+private:
+    void refreshAndStatus();
+    void dispatch(const std::string& key, bool mark_started_per_worker);
+    // True once the stop sequence has run; otherwise applies the stop tests.
+    bool stopOrTest();
+    void stopSequence();
+
+    RunEnvironment m_env;
+    std::shared_ptr<RunContext> m_run;
+    Hooks m_hooks;
+};
+
+// The key of the minute that holds `when` ("%H:%M:%S %d/%m/%Y", seconds 00).
+std::string slot_key_of(LocalDateTime when);
+
+} // namespace robo

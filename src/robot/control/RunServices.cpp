@@ -1,0 +1,72 @@
+#include "robot/control/RunServices.h"
+
+#include "brokercon/BrokerFacadeFactory.h"
+#include "brokercon/BrokerSession.h"
+#include "funcoes/ErrorFiles.h"
+#include "globais/Globais.h"
+#include "robot/execution/SignalWorker.h"
+
+#include <exception>
+#include <thread>
+
+namespace robo {
+
+namespace {
+
+std::shared_ptr<BrokerSession> makeBrokerSession(const std::string& email, const SecretText& senha)
+{
+    // The password text is built straight into the constructor's parameter,
+    // which the session wipes, so no other copy is left behind.
+    return std::shared_ptr<BrokerSession>(new BrokerSession(email, std::string(senha.reveal()), make_broker_facade));
+}
+
+void fillFromBroker(RunContext& run)
+{
+    TradingFacade& facade = run.corretora->corretora();
+    auto abertos = facade.get_all_open_time();
+    globais().abertos.store(std::move(abertos));
+    auto payouts = facade.get_all_profit();
+    globais().payout_t_and_b.store(std::move(payouts));
+}
+
+std::function<void()> noRefresh(std::shared_ptr<RunContext>)
+{
+    return [] {};
+}
+
+} // namespace
+
+RunServices RunServices::defaults()
+{
+    RunServices services;
+    services.start_worker = start_signal_worker;
+    services.make_session = makeBrokerSession;
+    services.start_thread = start_guarded_thread;
+    services.fill_mt4_caches = fillFromBroker;
+    services.start_mt4_caches = noRefresh;
+    return services;
+}
+
+void record_thread_failure(const std::string& name, const std::string& what) noexcept
+{
+    try {
+        append_to_error_file(kPayoutErrorFile, name + ": " + what + "\n");
+    } catch (...) {
+        // Nowhere left to report to; the thread ends quietly.
+    }
+}
+
+void start_guarded_thread(const std::string& name, std::function<void()> body)
+{
+    std::thread([name, body = std::move(body)] {
+        try {
+            body();
+        } catch (const std::exception& error) {
+            record_thread_failure(name, error.what());
+        } catch (...) {
+            record_thread_failure(name, "unknown failure");
+        }
+    }).detach();
+}
+
+} // namespace robo

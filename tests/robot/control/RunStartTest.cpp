@@ -1,0 +1,200 @@
+#include "robot/control/ControlFixture.h"
+
+#include "robot/control/RobotControl.h"
+
+namespace robo::test {
+namespace {
+
+class RunStartTest : public ControlFixture
+{
+protected:
+    RobotControl control{environment()};
+};
+
+struct CheckCase
+{
+    const char* name;
+    std::function<void(RunForm&)> change;
+    std::vector<std::string> logs;  // logged after "Versão: 3.0", in order
+    std::string frame;              // flashed in the login frame
+};
+
+TEST_F(RunStartTest, FirstFailingCheckIsTheOnlyOneReportedAndNoLoginHappens)
+{
+    const std::string layout = "Layout da Lista Inválido.\nLayout correto: \n08:05;CADJPY;PUT;5\nM5;EURUSD;15:00;PUT";
+    const std::vector<CheckCase> cases = {
+        {"both empty", [](RunForm& f) { f.email.clear(); f.senha.reset(); },
+         {"E-mail vazio. Por Favor Verifique."}, "E-mail vazio. Por Favor Verifique."},
+        {"password empty", [](RunForm& f) { std::string none; f.senha = std::make_shared<SecretText>(none); },
+         {"Senha vazia. Por Favor Verifique."}, "Senha vazia. Por Favor Verifique."},
+        {"no list", [](RunForm& f) { f.local_lista.clear(); },
+         {"Lista Não Selecionada. Por Favor Verifique."}, "Lista Não Selecionada. Por Favor Verifique."},
+        {"missing file", [](RunForm& f) { f.local_lista += ".none"; }, {layout}, "Layout da Lista Inválido."},
+        {"headers only", [this](RunForm& f) { TempDir::write(f.local_lista, "Lista VIP\nData;Par\n"); },
+         {layout}, "Layout da Lista Inválido."},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto local = std::make_shared<RecordingReporter>();
+        auto localWindow = std::make_shared<FakeRunWindow>();
+        RunEnvironment env = environment();
+        env.reporter = local;
+        env.window = localWindow;
+        RobotControl run(env);
+        RunForm f = form();
+        c.change(f);
+        ASSERT_TRUE(run.iniciar(std::move(f)));
+
+        std::vector<std::string> expectedLogs = {"Versão: 3.0"};
+        expectedLogs.insert(expectedLogs.end(), c.logs.begin(), c.logs.end());
+        EXPECT_EQ(local->logs(), expectedLogs);
+        EXPECT_TRUE(inOrder(local->lines(), {"refresh_dados", "frame_login_status: " + c.frame + "|0|1",
+                                             "frame_login_status: " + c.frame + "|0|0"}));
+        EXPECT_EQ(localWindow->lines(), (std::vector<std::string>{"iniciar 0", "iniciar 1"}));
+        EXPECT_FALSE(run.run_in_progress());
+    }
+    EXPECT_TRUE(passwords_seen.empty());
+}
+
+TEST_F(RunStartTest, BlankCredentialsAreNotEmptyAndAnMt4ListSkipsTheLayoutTest)
+{
+    login_accepted = false; // stop right after the login
+    RunForm f = form("not a list at all\n");
+    f.email = "   ";
+    std::string blanks = "  ";
+    f.senha = std::make_shared<SecretText>(blanks);
+    f.mt4 = true;
+    control.iniciar(std::move(f));
+    EXPECT_EQ(passwords_seen, std::vector<std::string>{"  "});
+    EXPECT_EQ(globais().email.get(), "   ");
+}
+
+TEST_F(RunStartTest, RejectedLoginShowsTheSessionMessageAndGivesBackIniciarAndSalvar)
+{
+    login_accepted = false;
+    control.iniciar(form());
+    const std::string msg = "Senha ou e-mail incorretos.";
+    EXPECT_TRUE(inOrder(reporter->lines(), {"log: Fazendo Login ...", "frame_login_status: Fazendo Login ...|1|1",
+                                            "log: " + msg, "frame_login_status: " + msg + "|0|1",
+                                            "frame_login_status: " + msg + "|0|0"}));
+    EXPECT_EQ(window->lines(), (std::vector<std::string>{"iniciar 0", "salvar 1", "iniciar 1"}));
+    EXPECT_EQ(passwords_seen, std::vector<std::string>{"s3nh@"});
+    ASSERT_NE(control.corretora(), nullptr); // the new session replaced the old one
+    EXPECT_FALSE(control.corretora()->logged().logged);
+    EXPECT_TRUE(globais().sinais.empty());
+    EXPECT_FALSE(control.run_in_progress());
+}
+
+TEST_F(RunStartTest, StandardRunFilesCancelsDueSignalsDispatchesAheadAndStopsByTheUser)
+{
+    setOption("gale", "gale", true); // the record's model choice; the filing follows the form's radio
+    setOption("gerenciamento", "entrada_fixa", false);
+    RunForm f = form("10:04;EURUSD;CALL;5\n10:06;EURUSD;PUT;5\n10:06;GBPUSD;CALL;5\n10:30;USDJPY;PUT;5\n");
+    f.gale = true;
+    f.modo_demo = false;
+    window->on_save = [] { globais().configs.set_option("mt4", "mt4", false); };
+    on_worker = [&](const SignalRecord& record) {
+        if (record.number == 1) {
+            control.parar(); // the user clicks Parar
+        }
+    };
+    std::vector<std::string> situacoes;
+    window->on_change = [&](const std::string& line) {
+        if (line == "iniciar 1") { // the stop sequence gives the window back before the reset
+            const std::lock_guard guard(globais().lock);
+            for (const auto& [key, records] : globais().sinais) {
+                for (const auto& r : records) {
+                    situacoes.push_back(std::to_string(*r.get()->number) + " " + r->situacao);
+                }
+            }
+        }
+    };
+
+    ASSERT_TRUE(control.iniciar(std::move(f)));
+
+    EXPECT_TRUE(inOrder(reporter->logs(),
+                        {"Versão: 3.0", "Fazendo Login ...", "Configurações Salvas.", "Logado Com Sucesso.",
+                         "Tipo de Lista Normal", "Stop Win: $10.0", "Stop Loss: $-10.0", "Valor de Entradas:",
+                         "Gale: Nivel - 1.", "Gale: 1° Entrada - 1.0.", "Gale: Gale: 1 - 2.15.", "Parando Aplicativo em 20seg...", "O Robo Foi PARADO."}));
+    EXPECT_TRUE(inOrder(reporter->lines(),
+                        {"status: Logado Com Sucesso.", "frame_lista_status: Carregando Sinais...|1|1",
+                         "frame_lista_status: Carregado 4 Sinais.|1|1", "frame_login_status: Parando Aplicativo em 20seg...|0|1",
+                         "refresh_dados", "status: O Robo Foi PARADO.", "frame_login_status: O Robo Foi PARADO.|0|1",
+                         "frame_lista_status: O Robo Foi PARADO.|0|1", "frame_config_status: O Robo Foi PARADO.|0|1",
+                         "frame_config_status: O Robo Foi PARADO.|0|0"}));
+    // A user stop names no cause.
+    for (const auto& line : reporter->lines()) {
+        EXPECT_EQ(line.find("ATINGIDO"), std::string::npos) << line;
+    }
+    EXPECT_EQ(window->lines(),
+              (std::vector<std::string>{"iniciar 0", "config_frame", "save", "salvar 0", "parar 1", "tab 2", "parar 0",
+                                        "iniciar 1", "parar 0", "salvar 1"}));
+    EXPECT_TRUE(inOrder(events(), {"change_balance REAL"}));
+
+    // 10:04 is due within a minute of the start: cancelled but still handed
+    // to its worker, which ends without trading; 10:06 both (Gale on).
+    const auto started = startedWorkers();
+    ASSERT_EQ(started.size(), 3u);
+    EXPECT_EQ(*started[0].record->number, 0);
+    EXPECT_EQ(started[0].record->situacao, "Cancelado: Robo Iniciado Posteriormente.");
+    EXPECT_EQ(*started[1].record->number, 1);
+    EXPECT_EQ(*started[2].record->number, 2);
+    EXPECT_EQ(situacoes, (std::vector<std::string>{"0 Cancelado: Robo Iniciado Posteriormente.",
+                                                   "1 Cancelado: Desligado.", "2 Cancelado: Desligado.",
+                                                   "3 Cancelado: Desligado."}));
+    // The reset: an empty schedule, a cleared request, a new generation.
+    EXPECT_TRUE(globais().sinais.empty());
+    EXPECT_FALSE(globais().parar_aplicativo);
+    EXPECT_NE(started[0].generation, current_run_generation());
+    EXPECT_FALSE(control.run_in_progress());
+}
+
+TEST_F(RunStartTest, StopWinEndsTheRunAndTheSummaryNamesIt)
+{
+    on_worker = [&](const SignalRecord&) { globais().ganho.store(Number(9.996)); };
+    ASSERT_TRUE(control.iniciar(form("10:05;EURUSD;CALL;5\n")));
+    EXPECT_TRUE(inOrder(reporter->lines(),
+                        {"log: Parando Aplicativo em 20seg...", "status: O Robo Foi PARADO.",
+                         "status: STOP WIN ATINGIDO.", "log: O Robo Foi PARADO STOP WIN ATINGIDO.",
+                         "frame_lista_status: STOP WIN ATINGIDO.|1|1"}));
+    EXPECT_EQ(globais().ganho.get(), Number(0));
+}
+
+TEST_F(RunStartTest, FailureInsideTheRunIsReportedAndGivesTheWindowBack)
+{
+    balance.reset(); // the broker answers no balance: the initial configuration fails
+    ASSERT_TRUE(control.iniciar(form()));
+    EXPECT_TRUE(inOrder(reporter->lines(), {"frame_lista_status: Carregado 1 Sinais.|1|1",
+                                            "log: Ocorreu um erro durante a execução do Robo.",
+                                            "status: O Robo Foi PARADO."}));
+    EXPECT_TRUE(inOrder(window->lines(), {"parar 1", "iniciar 1", "parar 0", "salvar 1"}));
+    EXPECT_TRUE(globais().sinais.empty());
+    EXPECT_NE(TempDir::read(m_dir / "erros.txt").find("iniciar: the broker gave no balance"), std::string::npos);
+    EXPECT_FALSE(control.run_in_progress());
+    // Parar now finds no run: no request is left behind.
+    control.parar();
+    EXPECT_FALSE(globais().parar_aplicativo);
+}
+
+TEST_F(RunStartTest, ListChangedIntoGarbageAfterTheCheckEndsTheRunAsAnInvalidLayout)
+{
+    RunForm f = form();
+    const std::string path = f.local_lista;
+    window->on_save = [&] { TempDir::write(path, "garbage\n"); };
+    ASSERT_TRUE(control.iniciar(std::move(f)));
+    EXPECT_TRUE(inOrder(reporter->logs(), {"Tipo de Lista Normal", "Layout da Lista Inválido."}));
+    EXPECT_TRUE(inOrder(window->lines(), {"iniciar 1", "parar 0", "salvar 1"}));
+}
+
+TEST_F(RunStartTest, SecondClickWhileARunIsInProgressStartsNothing)
+{
+    on_worker = [&](const SignalRecord&) {
+        EXPECT_FALSE(control.iniciar(form()));
+        control.parar();
+    };
+    ASSERT_TRUE(control.iniciar(form("10:05;EURUSD;CALL;5\n")));
+    EXPECT_EQ(passwords_seen.size(), 1u);
+}
+
+} // namespace
+} // namespace robo::test
