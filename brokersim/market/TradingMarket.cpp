@@ -147,6 +147,22 @@ std::int64_t TradingMarket::now_seconds() const
     return m_broker.server_time_ms() / 1000;
 }
 
+std::vector<SettledBinary> TradingMarket::settled_options() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settled;
+}
+
+std::vector<DigitalOrder> TradingMarket::digital_orders() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<DigitalOrder> orders;
+    for (const auto& [id, order] : m_digital) {
+        orders.push_back(order);
+    }
+    return orders;
+}
+
 std::optional<std::pair<std::int64_t, std::string>> TradingMarket::asset_by_id(std::int64_t activeId) const
 {
     for (const auto& a : m_broker.market().assets()) {
