@@ -1,3 +1,4 @@
+#include "brokersim/ListRoutes.h"
 #include "brokersim/ScaledClock.h"
 #include "brokersim/SimBroker.h"
 #include "brokersim/channels/ChannelHandlers.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv)
         // Plain answers for every request first; the market then takes over its own.
         robo::sim::register_channel_handlers(broker);
         auto running = robo::sim::install_market(broker, market);
+        robo::sim::register_list_routes(broker, options.dir / "listas");
         std::cout << "ready https://127.0.0.1:" << broker.port() << std::endl;
         int received = 0;
         sigwait(&stopSignals, &received);

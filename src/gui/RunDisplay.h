@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+
+class QLineEdit;
+class QTableWidget;
+class QWidget;
+
+namespace robo {
+
+class Globais;
+class Number;
+
+// The Lista tab's view of the running robot: counters, win percentage, the
+// signal table (row = the record's number) and the news table.
+struct RunDisplayWidgets
+{
+    QWidget* lista_tab = nullptr;
+    QLineEdit* saldo = nullptr;
+    QLineEdit* ganho = nullptr;
+    QLineEdit* wins = nullptr;
+    QLineEdit* hits = nullptr;
+    QLineEdit* stop_win = nullptr;
+    QLineEdit* stop_loss = nullptr;
+    QLineEdit* porcentagem_de_wins = nullptr;
+    QTableWidget* entradas = nullptr;
+    QTableWidget* noticias = nullptr;
+};
+
+// "100%" before any result, else the share of wins rounded to two decimals
+// in the program's number text: "100.0%", "66.67%", "3.12%".
+QString win_percentage_text(int wins, int hits);
+
+// The profit as the window shows it: whole numbers unchanged, others
+// rounded to two decimals (ties to even on the exact binary value).
+QString ganho_text(const Number& ganho);
+
+// Writes `text` at (`x`, `y`). `counter` holds the highest row written since
+// the last reset: a row at or above it sets the row count to x + 1 and gets
+// fresh centred items; a lower row has its item's text replaced in place
+// (an empty cell gets a fresh item without touching the row count).
+void set_item_table(QTableWidget& table, std::atomic<int>& counter, int x, int y, const QString& text);
+
+// Redraws every counter and both tables from the robot state. The schedule
+// and the news are copied under their locks first, so a pass never sees a
+// half-changed structure and never holds a lock while it touches widgets.
+void refresh_view(const RunDisplayWidgets& widgets, Globais& state);
+
+} // namespace robo

@@ -1,0 +1,174 @@
+#include "gui/download/ListDownloadWindow.h"
+
+#include "globais/DadosRobot.h"
+#include "util/Numbers.h"
+#include "util/ServerSettings.h"
+
+#include "ui_DownlaodList.h"
+
+#include <QButtonGroup>
+#include <QDate>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QSaveFile>
+
+#include <array>
+#include <utility>
+
+namespace robo {
+
+namespace {
+
+QString qtext(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+template <std::size_t N>
+std::string_view first_checked(const std::array<std::pair<QRadioButton*, std::string_view>, N>& choices)
+{
+    for (const auto& [button, suffix] : choices) {
+        if (button->isChecked())
+            return suffix;
+    }
+    return {};
+}
+
+} // namespace
+
+ListDownloadSettings list_download_settings_from_file()
+{
+    ListDownloadSettings settings;
+    if (const auto url = server_setting("listas")) {
+        ListFetchOptions fetch;
+        fetch.url = *url;
+        settings.fetch = std::move(fetch);
+    }
+    if (const auto level = server_setting("nivel_lista")) {
+        if (const auto whole = parse_whole(*level); whole && *whole >= 0 && *whole <= 1'000'000)
+            settings.nivel = static_cast<int>(*whole);
+    }
+    return settings;
+}
+
+ListDownloadWindow::ListDownloadWindow(QLineEdit* list_path, SettingsSource settings, Logger log, QObject* parent)
+    : QObject(parent)
+    , m_list_path(list_path)
+    , m_settings(std::move(settings))
+    , m_log(std::move(log))
+{
+}
+
+ListDownloadWindow::~ListDownloadWindow() = default;
+
+void ListDownloadWindow::download_gui_open()
+{
+    if (m_opened_once && m_window)
+        m_window->close();
+    m_opened_once = true;
+
+    auto window = std::make_unique<QMainWindow>();
+    auto form = std::make_unique<Ui::DownlaodList>();
+    form->setupUi(window.get());
+    m_form = std::move(form);
+    m_window = std::move(window); // the previous window and form go here
+
+    Ui::DownlaodList& ui = *m_form;
+    ui.spinBox->setValue(QDate::currentDate().day());
+    connect(ui.pushButton_salvar_download_lista, &QPushButton::pressed, this,
+            &ListDownloadWindow::salvar_lista_download);
+    connect(ui.pushButton, &QPushButton::pressed, this, &ListDownloadWindow::carregar_lista_download);
+
+    QIcon icon;
+    icon.addPixmap(QPixmap(qtext(dados_robot::local_icon)), QIcon::Normal, QIcon::Off);
+    m_window->setWindowIcon(icon);
+    m_window->setWindowTitle(qtext(dados_robot::titulo));
+
+    // Each set of choices is its own exclusive group: as plain siblings the
+    // period buttons would also count the gale buttons nested below them,
+    // and a click on the checked period could then uncheck it.
+    for (const auto& set : {QList<QAbstractButton*>{ui.radioButton_lista_1m_2, ui.radioButton_lista_5m_2,
+                                                    ui.radioButton_lista_15m_2, ui.radioButton_lista_30m_2,
+                                                    ui.radioButton_lista_1h_2},
+                            QList<QAbstractButton*>{ui.radioButton_lista_sem_mg, ui.radioButton_lista_1_mg,
+                                                    ui.radioButton_lista_2_mg}}) {
+        auto* group = new QButtonGroup(m_window.get());
+        for (QAbstractButton* button : set)
+            group->addButton(button);
+    }
+
+    ui.radioButton_lista_1_mg->hide();
+    ui.radioButton_lista_2_mg->hide();
+    ui.radioButton_lista_sem_mg->hide();
+    ui.radioButton_lista_30m_2->hide();
+    ui.radioButton_lista_1h_2->hide();
+    ui.radioButton_lista_1m_2->setText(QStringLiteral("Oficial"));
+    ui.radioButton_lista_5m_2->setText(QStringLiteral("Sniper"));
+    ui.radioButton_lista_15m_2->setText(QStringLiteral("Todas as Listas"));
+    m_window->show();
+}
+
+std::string ListDownloadWindow::current_key(int nivel) const
+{
+    const Ui::DownlaodList& ui = *m_form;
+    const std::array<std::pair<QRadioButton*, std::string_view>, 5> periods{{
+        {ui.radioButton_lista_1m_2, ":1m"},
+        {ui.radioButton_lista_5m_2, ":5m"},
+        {ui.radioButton_lista_15m_2, ":15m"},
+        {ui.radioButton_lista_30m_2, ":30m"},
+        {ui.radioButton_lista_1h_2, ":1h"},
+    }};
+    const std::array<std::pair<QRadioButton*, std::string_view>, 3> gales{{
+        {ui.radioButton_lista_sem_mg, ":smg"},
+        {ui.radioButton_lista_1_mg, ":1mg"},
+        {ui.radioButton_lista_2_mg, ":2mg"},
+    }};
+    return lista_key(dados_robot::nome, nivel, ui.spinBox->value(), first_checked(periods), first_checked(gales));
+}
+
+void ListDownloadWindow::carregar_lista_download()
+{
+    if (!m_form)
+        return;
+    const ListDownloadSettings settings = m_settings();
+    QTextEdit& view = *m_form->textEdit;
+    if (!settings.fetch) {
+        m_log(QStringLiteral("Servidor de listas não configurado (Servidores.ini, chave listas)."));
+        view.setPlainText(kEmpty);
+        return;
+    }
+    const ListReply reply = fetch_list(*settings.fetch, current_key(settings.nivel));
+    if (reply.error)
+        m_log(QStringLiteral("Download da lista falhou: %1").arg(qtext(*reply.error)));
+    const auto text = reply.status == 200 && !reply.error ? list_text_from_answer(reply.body) : std::nullopt;
+    // Shown as plain text: a list is data, never markup to interpret.
+    view.setPlainText(text ? qtext(*text) : kEmpty);
+}
+
+void ListDownloadWindow::salvar_lista_download()
+{
+    if (!m_form)
+        return;
+    QTextEdit& view = *m_form->textEdit;
+    const QString text = view.toPlainText();
+    if (text.isEmpty() || text == kEmpty || text == kNotSaved || text == kSaved) {
+        view.setPlainText(kNotSaved);
+        return;
+    }
+    QSaveFile file(kListFile);
+    const QByteArray bytes = text.toUtf8();
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(bytes) == bytes.size()
+        && file.commit();
+    if (!written) {
+        m_log(QStringLiteral("Não foi possível gravar %1: %2").arg(kListFile, file.errorString()));
+        view.setPlainText(kNotSaved);
+        return;
+    }
+    if (m_list_path)
+        m_list_path->setText(kListFile);
+    view.setPlainText(kSaved);
+}
+
+} // namespace robo

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "gui/download/ListRequest.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QMainWindow;
+
+namespace Ui {
+class DownlaodList;
+}
+
+namespace robo {
+
+// Where lists come from: the list server's URL and the user's list level,
+// both settings of "Servidores.ini" (keys `listas` and `nivel_lista`).
+struct ListDownloadSettings
+{
+    std::optional<ListFetchOptions> fetch; // none: no list server configured
+    int nivel = 1;
+};
+
+ListDownloadSettings list_download_settings_from_file();
+
+// The list-download window: fetch the list of a day from the list server,
+// show it as plain text (it may be edited), and save it as the robot's
+// current list. Each opening replaces the previous window with a fresh one.
+class ListDownloadWindow final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString kListFile = QStringLiteral("./lista_download.txt");
+    static inline const QString kEmpty = QStringLiteral("Lista Vazia.");
+    static inline const QString kNotSaved = QStringLiteral("Lista Vazia Não Salva.");
+    static inline const QString kSaved = QStringLiteral("Lista Salva Com Sucesso.");
+
+    using SettingsSource = std::function<ListDownloadSettings()>;
+    using Logger = std::function<void(const QString&)>;
+
+    // `list_path` is the main window's current-list field, set after a
+    // successful save. Settings are read at each fetch.
+    ListDownloadWindow(QLineEdit* list_path, SettingsSource settings, Logger log, QObject* parent = nullptr);
+    ~ListDownloadWindow() override;
+
+    bool download_gui_open_tr() const { return m_opened_once; }
+    QMainWindow* windows_download() const { return m_window.get(); }
+    Ui::DownlaodList* uis_windows_download() const { return m_form.get(); }
+
+    // The key the current window's choices give, as the fetch sends it.
+    std::string current_key(int nivel) const;
+
+public slots:
+    void download_gui_open();
+    void carregar_lista_download();
+    void salvar_lista_download();
+
+private:
+    QPointer<QLineEdit> m_list_path;
+    SettingsSource m_settings;
+    Logger m_log;
+    bool m_opened_once = false;
+    std::unique_ptr<QMainWindow> m_window;
+    std::unique_ptr<Ui::DownlaodList> m_form;
+};
+
+} // namespace robo

@@ -1,0 +1,180 @@
+#include "ListServerFixture.h"
+
+#include "gui/download/ListDownloadWindow.h"
+#include "support/TempDir.h"
+
+#include "ui_DownlaodList.h"
+
+#include <QDate>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace robo {
+namespace {
+
+const std::string kKey = "davazelt_lista:3:9:1m:smg";
+
+class DownloadWindow : public test::ListServerFixture
+{
+protected:
+    DownloadWindow()
+        : m_cwd(m_dir.path())
+    {
+        list_path.setText("./lista.txt");
+        settings.fetch = fetch;
+        settings.nivel = 3;
+    }
+
+    Ui::DownlaodList& form() { return *window.uis_windows_download(); }
+
+    void open_on_day(int day)
+    {
+        window.download_gui_open();
+        form().spinBox->setValue(day);
+    }
+
+    void press(QPushButton* button) { QTest::mousePress(button, Qt::LeftButton); }
+
+    QString shown() { return form().textEdit->toPlainText(); }
+
+    test::WorkingDirScope m_cwd;
+    QLineEdit list_path;
+    ListDownloadSettings settings;
+    QStringList logged;
+    ListDownloadWindow window{&list_path, [this] { return settings; }, [this](const QString& line) { logged << line; }};
+};
+
+TEST_F(DownloadWindow, EachOpeningStartsAFreshWindowAndClosesThePreviousOne)
+{
+    EXPECT_FALSE(window.download_gui_open_tr());
+    window.download_gui_open();
+    EXPECT_TRUE(window.download_gui_open_tr());
+    QPointer<QMainWindow> first = window.windows_download();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), "Dava Zelt - 3.0");
+    EXPECT_FALSE(first->windowIcon().isNull());
+    EXPECT_EQ(form().spinBox->value(), QDate::currentDate().day());
+    EXPECT_EQ(form().radioButton_lista_1m_2->text(), "Oficial");
+    EXPECT_EQ(form().radioButton_lista_5m_2->text(), "Sniper");
+    EXPECT_EQ(form().radioButton_lista_15m_2->text(), "Todas as Listas");
+    for (QWidget* hidden : {static_cast<QWidget*>(form().radioButton_lista_30m_2), static_cast<QWidget*>(form().radioButton_lista_1h_2),
+                            static_cast<QWidget*>(form().radioButton_lista_sem_mg), static_cast<QWidget*>(form().radioButton_lista_1_mg),
+                            static_cast<QWidget*>(form().radioButton_lista_2_mg)})
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+
+    form().radioButton_lista_5m_2->setChecked(true);
+    form().textEdit->setPlainText("rascunho");
+    window.download_gui_open();
+    EXPECT_FALSE(first); // closed and discarded
+    EXPECT_TRUE(window.windows_download()->isVisible());
+    EXPECT_TRUE(form().radioButton_lista_1m_2->isChecked());
+    EXPECT_TRUE(shown().isEmpty());
+}
+
+TEST_F(DownloadWindow, TheChosenListKindGivesTheKeySuffix)
+{
+    open_on_day(9);
+    const std::pair<QRadioButton*, const char*> choices[] = {
+        {form().radioButton_lista_1m_2, "davazelt_lista:3:9:1m:smg"},
+        {form().radioButton_lista_5m_2, "davazelt_lista:3:9:5m:smg"},
+        {form().radioButton_lista_15m_2, "davazelt_lista:3:9:15m:smg"},
+    };
+    for (const auto& [button, key] : choices) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton); // a second click does not uncheck it
+        EXPECT_EQ(window.current_key(3), key);
+    }
+}
+
+TEST_F(DownloadWindow, AFetchedListIsShownAsPlainTextAndSavedAsTheCurrentList)
+{
+    const std::string list = "08:05;CADJPY;PUT;5\n<b>M5;EURUSD;15:00;PUT</b>\nOpção ção";
+    put_list(kKey, list);
+    test::TempDir::write(m_dir / "lista_download.txt", std::string(5000, 'x')); // longer, replaced whole
+    open_on_day(9);
+    press(form().pushButton);
+    EXPECT_EQ(shown(), QString::fromStdString(list));
+    EXPECT_EQ(list_path.text(), "./lista.txt"); // fetching changes no path
+
+    press(form().pushButton_salvar_download_lista);
+    EXPECT_EQ(shown(), ListDownloadWindow::kSaved);
+    EXPECT_EQ(test::TempDir::read(m_dir / "lista_download.txt"), list);
+    EXPECT_EQ(list_path.text(), "./lista_download.txt");
+
+    list_path.setText("./outra.txt");
+    press(form().pushButton_salvar_download_lista); // the status text is no list
+    EXPECT_EQ(shown(), ListDownloadWindow::kNotSaved);
+    EXPECT_EQ(test::TempDir::read(m_dir / "lista_download.txt"), list);
+    EXPECT_EQ(list_path.text(), "./outra.txt");
+}
+
+TEST_F(DownloadWindow, WhatTheUserTypesIsSavedUnchanged)
+{
+    open_on_day(1);
+    form().textEdit->setPlainText("M1;EURUSD;10:00;CALL\n");
+    press(form().pushButton_salvar_download_lista);
+    EXPECT_EQ(test::TempDir::read(m_dir / "lista_download.txt"), "M1;EURUSD;10:00;CALL\n");
+}
+
+TEST_F(DownloadWindow, NoListMeansListaVaziaAndNothingIsSaved)
+{
+    broker->add_http_route("GET", "/quebrada", [](const sim::HttpRequest&) {
+        return sim::make_reply(200, R"({"data": [["k", "não é texto JSON dentro de texto"]]})");
+    });
+    broker->add_http_route("GET", "/erro", [](const sim::HttpRequest&) { return sim::make_reply(500, "{}"); });
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> path; // none: no list server configured
+    };
+    const Case cases[] = {{"not found", "/listas"}, {"server error", "/erro"}, {"malformed", "/quebrada"}, {"unset", std::nullopt}};
+    for (const Case& c : cases) {
+        if (c.path) {
+            settings.fetch = fetch;
+            settings.fetch->url = url(*c.path);
+        } else {
+            settings.fetch.reset();
+        }
+        open_on_day(9);
+        form().textEdit->setPlainText("anterior");
+        press(form().pushButton);
+        EXPECT_EQ(shown(), ListDownloadWindow::kEmpty) << c.name;
+        press(form().pushButton_salvar_download_lista);
+        EXPECT_EQ(shown(), ListDownloadWindow::kNotSaved) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(m_dir / "lista_download.txt")) << c.name;
+        EXPECT_EQ(list_path.text(), "./lista.txt") << c.name;
+    }
+    EXPECT_EQ(logged.size(), 1); // only the missing setting is worth a log line
+}
+
+TEST_F(DownloadWindow, ASlowServerFailsWithinTheBoundAndSaysSo)
+{
+    put_list(kKey, "tarde");
+    settings.fetch->total_timeout = std::chrono::milliseconds(300);
+    broker->scenario().answer_delay = std::chrono::milliseconds(5000);
+    open_on_day(9);
+    press(form().pushButton);
+    broker->scenario().answer_delay = std::chrono::milliseconds(0);
+    EXPECT_EQ(shown(), ListDownloadWindow::kEmpty);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith("Download da lista falhou: "));
+}
+
+TEST_F(DownloadWindow, AFileThatCannotBeWrittenKeepsThePath)
+{
+    std::filesystem::create_directory(m_dir / "lista_download.txt");
+    open_on_day(9);
+    form().textEdit->setPlainText("M1;EURUSD;10:00;CALL");
+    press(form().pushButton_salvar_download_lista);
+    EXPECT_EQ(shown(), ListDownloadWindow::kNotSaved);
+    EXPECT_EQ(list_path.text(), "./lista.txt");
+    EXPECT_EQ(logged.size(), 1);
+}
+
+} // namespace
+} // namespace robo
