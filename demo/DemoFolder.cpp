@@ -1,8 +1,11 @@
 #include "demo/DemoFolder.h"
 
+#include "brokersim/ListRoutes.h"
 #include "config_models/AtomicFile.h"
 #include "config_models/ConfigDefaults.h"
 #include "config_models/IniDocument.h"
+#include "globais/DadosRobot.h"
+#include "util/Text.h"
 
 #include <chrono>
 #include <fstream>
@@ -19,13 +22,24 @@ PrepareResult failed(const fs::path& file)
     return {false, "não foi possível escrever " + file.string()};
 }
 
-std::string servidores_text(const std::string& host)
+constexpr int kListLevel = 1;
+
+std::string servidores_text(const std::string& host, bool list_server)
 {
     std::string text = "[SERVIDORES]\n";
     for (const char* key : {"corretora", "autenticacao", "eventos"}) {
         text += std::string(key) + " = " + host + "\n";
     }
+    if (list_server) {
+        text += "listas = https://" + host + "/listas\nnivel_lista = " + std::to_string(kListLevel) + "\n";
+    }
     return text;
+}
+
+int day_of(const LocalDateTime& when)
+{
+    return static_cast<int>(
+        static_cast<unsigned>(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(when)}.day()));
 }
 
 std::optional<std::string> read_file(const fs::path& file)
@@ -40,6 +54,23 @@ std::optional<std::string> read_file(const fs::path& file)
 }
 
 } // namespace
+
+std::vector<std::string> demo_list_file_names(int day)
+{
+    std::string product;
+    for (const char c : to_lower(dados_robot::nome)) {
+        if (c != ' ') {
+            product += c;
+        }
+    }
+    std::vector<std::string> names;
+    for (const char* period : {"1m", "5m", "15m", "30m", "1h"}) {
+        const std::string key = product + "_lista:" + std::to_string(kListLevel) + ":" + std::to_string(day) + ":"
+                                + period + ":smg";
+        names.push_back(sim::list_file_name(key));
+    }
+    return names;
+}
 
 std::string demo_config_text(const std::string& email, int day, DemoLayout layout)
 {
@@ -66,15 +97,11 @@ PrepareResult prepare_demo_folder(const DemoFolderPlan& plan)
     if (!ca) {
         return {false, "não foi possível ler " + plan.ca_file.string()};
     }
-    const int day = plan.signals.empty()
-                        ? 1
-                        : static_cast<int>(static_cast<unsigned>(
-                              std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(plan.signals.front().when)}
-                                  .day()));
+    const int day = plan.signals.empty() ? 1 : day_of(plan.signals.front().when);
     const std::string list = plan.layout == DemoLayout::Mt4 ? mt4_list_text(plan.signals)
                                                             : standard_list_text(plan.signals);
     const std::pair<const char*, std::string> files[] = {
-        {"Servidores.ini", servidores_text(plan.broker_host)},
+        {"Servidores.ini", servidores_text(plan.broker_host, plan.list_server_dir.has_value())},
         {"cacert.pem", *ca},
         {"Config.ini", demo_config_text(plan.email, day, plan.layout)},
         {"lista.txt", list},
@@ -82,6 +109,16 @@ PrepareResult prepare_demo_folder(const DemoFolderPlan& plan)
     for (const auto& [name, content] : files) {
         if (!write_file_atomically(plan.dir / name, content)) {
             return failed(plan.dir / name);
+        }
+    }
+    if (plan.list_server_dir) {
+        fs::create_directories(*plan.list_server_dir, error);
+        // The list server files the time-first layout only.
+        const std::string served = standard_list_text(plan.signals);
+        for (const auto& name : demo_list_file_names(day)) {
+            if (error || !write_file_atomically(*plan.list_server_dir / name, served)) {
+                return failed(*plan.list_server_dir / name);
+            }
         }
     }
     return {true, {}};

@@ -3,6 +3,7 @@
 #include "demo/DemoSignals.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct DemoFolderPlan
     std::string email;                 // the demo account; its password is never written here
     DemoLayout layout = DemoLayout::Standard;
     std::vector<DemoSignal> signals;
+    // The simulated list server's folder: when set, the demo list is filed
+    // there under today's keys, level 1, so the list-download window finds it.
+    std::optional<std::filesystem::path> list_server_dir;
 };
 
 struct PrepareResult
@@ -26,6 +30,10 @@ struct PrepareResult
     bool ok = false;
     std::string error; // which file could not be written, when !ok
 };
+
+// The names under which the list server keeps the demo list of `day`, one
+// per period the list-download window offers.
+std::vector<std::string> demo_list_file_names(int day);
 
 // Writes "Servidores.ini", "cacert.pem", "Config.ini" and "lista.txt" into the
 // folder (made when missing), replacing what a former demo left there. The

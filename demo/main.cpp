@@ -15,12 +15,14 @@ using robo::demo::DemoLayout;
 
 constexpr const char* kUsage =
     "usage: robo-demo prepare --dir DIR --host HOST:PORT --ca CACERT --email E\n"
-    "                 [--layout standard|mt4] [--signals N] [--time-scale K [--time-origin EPOCH_MS]]\n"
+    "                 [--layout standard|mt4] [--signals N] [--list-dir DIR]\n"
+    "                 [--time-scale K [--time-origin EPOCH_MS]]\n"
     "  writes Servidores.ini, cacert.pem, Config.ini and lista.txt into DIR, with N signals\n"
-    "  (default 3) due in the next minutes of the clock the simulated broker keeps\n";
+    "  (default 3) due in the next minutes of the clock the simulated broker keeps; with\n"
+    "  --list-dir, files the list in the simulated list server's folder too\n";
 
 const std::set<std::string> kFolderOptions{"--dir",     "--host",    "--ca",         "--email",
-                                           "--layout",  "--signals", "--time-scale", "--time-origin"};
+                                           "--layout",  "--signals", "--time-scale", "--time-origin", "--list-dir"};
 const std::set<std::string> kFolderRequired{"--dir", "--host", "--ca", "--email"};
 
 std::string value_or(const std::map<std::string, std::string>& args, const std::string& name, std::string fallback)
@@ -54,6 +56,9 @@ std::optional<robo::demo::DemoFolderPlan> folder_plan(const std::map<std::string
     plan.broker_host = args.at("--host");
     plan.ca_file = args.at("--ca");
     plan.email = args.at("--email");
+    if (const auto it = args.find("--list-dir"); it != args.end()) {
+        plan.list_server_dir = it->second;
+    }
     const std::string layout = value_or(args, "--layout", "standard");
     if (layout != "standard" && layout != "mt4") {
         return std::nullopt;

@@ -80,6 +80,7 @@ TEST(DemoFolder, HoldsEverythingARunNeedsAndAConfigurationTheRobotAccepts)
     plan.email = "demo@example.com";
     plan.layout = DemoLayout::Mt4;
     plan.signals = demo_signals(make_datetime(2026, 6, 9, 10, 0, 0), 2);
+    plan.list_server_dir = dir / "listas";
     const auto written = prepare_demo_folder(plan);
     ASSERT_TRUE(written.ok) << written.error;
 
@@ -90,6 +91,15 @@ TEST(DemoFolder, HoldsEverythingARunNeedsAndAConfigurationTheRobotAccepts)
         EXPECT_EQ(server_setting(key, servidores), "127.0.0.1:4433") << key;
     }
     EXPECT_EQ(server_setting("calendario", servidores), std::nullopt);
+    // The list server keeps the same signals, in the layout it serves.
+    EXPECT_EQ(server_setting("listas", servidores), "https://127.0.0.1:4433/listas");
+    EXPECT_EQ(server_setting("nivel_lista", servidores), "1");
+    const auto served = demo_list_file_names(9);
+    ASSERT_EQ(served.size(), 5u);
+    EXPECT_EQ(served.front(), "davazelt_lista_1_9_1m_smg.txt");
+    for (const auto& name : served) {
+        EXPECT_EQ(TempDir::read(*plan.list_server_dir / name), standard_list_text(plan.signals)) << name;
+    }
 
     robo::test::WorkingDirScope cwd(plan.dir);
     ConfigStore configs;
