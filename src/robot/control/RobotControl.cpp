@@ -13,13 +13,23 @@ namespace {
 
 constexpr std::string_view kRunError = "Ocorreu um erro durante a execução do Robo.";
 
+void stopAction(const RunEnvironment& env, const std::atomic<bool>& running)
+{
+    if (!running) {
+        return;
+    }
+    globais().parar_aplicativo = true;
+    env.window->set_parar_enabled(false);
+    log_and_flash(env, StatusFrame::Login, "Parando Aplicativo em 20seg...", false);
+}
+
 } // namespace
 
 RobotControl::RobotControl(RunEnvironment env) : m_env(std::move(env)) { }
 
 bool RobotControl::iniciar_button(RunForm form)
 {
-    if (m_running.exchange(true)) {
+    if (m_running->exchange(true)) {
         return false;
     }
     m_env.services.start_thread("iniciar", [this, form = std::move(form)]() mutable { runClaimed(std::move(form)); });
@@ -28,7 +38,7 @@ bool RobotControl::iniciar_button(RunForm form)
 
 bool RobotControl::iniciar(RunForm form)
 {
-    if (m_running.exchange(true)) {
+    if (m_running->exchange(true)) {
         return false;
     }
     runClaimed(std::move(form));
@@ -37,17 +47,12 @@ bool RobotControl::iniciar(RunForm form)
 
 void RobotControl::parar_button()
 {
-    m_env.services.start_thread("parar", [this] { parar(); });
+    m_env.services.start_thread("parar", [env = m_env, running = m_running] { stopAction(env, *running); });
 }
 
 void RobotControl::parar()
 {
-    if (!m_running) {
-        return;
-    }
-    globais().parar_aplicativo = true;
-    m_env.window->set_parar_enabled(false);
-    log_and_flash(m_env, StatusFrame::Login, "Parando Aplicativo em 20seg...", false);
+    stopAction(m_env, *m_running);
 }
 
 std::shared_ptr<BrokerSession> RobotControl::corretora() const
@@ -86,7 +91,7 @@ void RobotControl::runClaimed(RunForm form)
     } catch (const std::exception& error) {
         record_thread_failure("redefinir_globais", error.what());
     }
-    m_running = false;
+    *m_running = false;
 }
 
 void RobotControl::reportFailure(const std::exception* error)
@@ -114,7 +119,7 @@ void RobotControl::restoreButtons()
 void RobotControl::releaseIniciar()
 {
     m_env.window->set_iniciar_enabled(true);
-    m_running = false;
+    *m_running = false;
 }
 
 } // namespace robo

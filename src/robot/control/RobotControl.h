@@ -50,7 +50,7 @@ public:
     // request, which the scheduler acts on at its next pass.
     void parar();
 
-    bool run_in_progress() const { return m_running.load(); }
+    bool run_in_progress() const { return m_running->load(); }
 
     // The process-wide session: made idle at start-up, replaced at each login.
     std::shared_ptr<BrokerSession> corretora() const;
@@ -75,7 +75,8 @@ private:
     void releaseIniciar();
 
     RunEnvironment m_env;
-    std::atomic<bool> m_running{false};
+    // Shared with the stop threads, which may outlive a pass of the run.
+    std::shared_ptr<std::atomic<bool>> m_running = std::make_shared<std::atomic<bool>>(false);
     mutable std::mutex m_sessionMutex;
     std::shared_ptr<BrokerSession> m_corretora;
 };

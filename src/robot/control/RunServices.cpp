@@ -3,7 +3,7 @@
 #include "brokercon/BrokerFacadeFactory.h"
 #include "brokercon/BrokerSession.h"
 #include "funcoes/ErrorFiles.h"
-#include "globais/Globais.h"
+#include "robot/execution/Mt4MarketCaches.h"
 #include "robot/execution/SignalWorker.h"
 
 #include <exception>
@@ -22,16 +22,15 @@ std::shared_ptr<BrokerSession> makeBrokerSession(const std::string& email, const
 
 void fillFromBroker(RunContext& run)
 {
-    TradingFacade& facade = run.corretora->corretora();
-    auto abertos = facade.get_all_open_time();
-    globais().abertos.store(std::move(abertos));
-    auto payouts = facade.get_all_profit();
-    globais().payout_t_and_b.store(std::move(payouts));
+    preencher_caches(run.corretora->corretora());
 }
 
-std::function<void()> noRefresh(std::shared_ptr<RunContext>)
+// The refresh pair belongs to the run: the returned stop ends and joins it.
+std::function<void()> startRefresh(std::shared_ptr<RunContext> run)
 {
-    return [] {};
+    auto threads = std::make_shared<Mt4CacheThreads>();
+    threads->start(std::move(run));
+    return [threads] { threads->stop(); };
 }
 
 } // namespace
@@ -43,7 +42,7 @@ RunServices RunServices::defaults()
     services.make_session = makeBrokerSession;
     services.start_thread = start_guarded_thread;
     services.fill_mt4_caches = fillFromBroker;
-    services.start_mt4_caches = noRefresh;
+    services.start_mt4_caches = startRefresh;
     return services;
 }
 

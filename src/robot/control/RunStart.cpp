@@ -66,7 +66,11 @@ bool RobotControl::startAndSchedule(RunForm& form, std::function<void()>& stop_c
     saved.get(); // a save that failed to reach the record ends the run
 
     const ListLayout layout = RunConfig::current().flag("mt4", "mt4") ? ListLayout::Mt4 : ListLayout::Standard;
-    auto run = std::make_shared<RunContext>(RunContext{m_env.reporter, session, begin_run_generation(), layout});
+    auto run = std::make_shared<RunContext>();
+    run->reporter = m_env.reporter;
+    run->corretora = session;
+    run->generation = begin_run_generation();
+    run->layout = layout;
     if (layout == ListLayout::Mt4) {
         loadMt4AndRun(form, run, stop_caches);
     } else {

@@ -46,6 +46,7 @@ protected:
         state.pre_stop_loss = false;
         state.last_cancel_click = 0.0;
         state.ganho.store(Number(0));
+        state.local_lista.store("./lista.txt");
     }
 
     ~ControlFixture() override { redefinir_globais(); }
@@ -62,7 +63,15 @@ protected:
         RunEnvironment env;
         env.reporter = reporter;
         env.window = window;
-        env.services.start_thread = [](const std::string&, std::function<void()> body) { body(); };
+        // Inline, and guarded as a real thread is.
+        env.services.start_thread = [this](const std::string& name, std::function<void()> body) {
+            try {
+                body();
+            } catch (const std::exception& error) {
+                const std::lock_guard lock(m_mutex);
+                m_threadFailures.push_back(name + ": " + error.what());
+            }
+        };
         env.services.start_worker = [this](std::shared_ptr<RunContext> run, SignalRecordPtr record) {
             {
                 const std::lock_guard lock(m_mutex);
@@ -131,6 +140,12 @@ protected:
         m_events.push_back(event);
     }
 
+    std::vector<std::string> threadFailures() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_threadFailures;
+    }
+
     std::vector<StartedWorker> startedWorkers() const
     {
         const std::lock_guard lock(m_mutex);
@@ -169,6 +184,7 @@ protected:
     mutable std::mutex m_mutex;
     std::vector<StartedWorker> workers;
     std::vector<std::string> m_events;
+    std::vector<std::string> m_threadFailures;
 };
 
 } // namespace robo::test

@@ -1,0 +1,60 @@
+#include "gui/handlers/RobotProgram.h"
+
+#include "funcoes/ErrorFiles.h"
+#include "globais/DadosRobot.h"
+#include "globais/GlobalConfig.h"
+#include "globais/Globais.h"
+#include "gui/Sinais.h"
+#include "gui/handlers/GuiRunWindow.h"
+#include "modulos/StateFilters.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace robo {
+
+RunEnvironment RobotProgram::environmentFor(MainWindow& window, ProgramOptions& options)
+{
+    RunEnvironment env;
+    env.reporter = window.reporter();
+    env.window = std::make_shared<GuiRunWindow>(window);
+    env.timing = options.timing;
+    env.services = std::move(options.services);
+    return env;
+}
+
+RobotProgram::RobotProgram(ProgramOptions options)
+    : m_window()
+    , m_control(environmentFor(m_window, options))
+    , m_handlers(m_window, m_control, std::move(options.choose_list))
+{
+    m_handlers.connect_all();
+    m_window.setWindowTitle(QString::fromUtf8(dados_robot::titulo.data(), static_cast<int>(dados_robot::titulo.size())));
+    // On the GUI thread the hub calls its slot at once: the form holds the
+    // configuration when this returns.
+    emit m_window.sinais().load_config();
+    m_news = getNoticias();
+    {
+        auto manual = std::make_shared<GerenManual>(manual_section_source());
+        const std::lock_guard guard(globais().lock);
+        globais().manual_obj = std::move(manual);
+    }
+    std::string sem_senha;
+    const SecretText vazia(sem_senha);
+    m_control.set_corretora(m_control.environment().services.make_session("", vazia));
+    m_window.show();
+}
+
+RobotProgram::~RobotProgram() = default;
+
+int report_startup_failure(std::string_view what) noexcept
+{
+    try {
+        append_to_error_file(kInitErrorFile, what);
+    } catch (...) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(what.size()), what.data());
+    }
+    return 1;
+}
+
+} // namespace robo

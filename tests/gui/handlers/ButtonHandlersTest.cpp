@@ -1,0 +1,132 @@
+#include "ProgramFixture.h"
+
+#include "globais/DadosRobot.h"
+
+#include <QTest>
+
+namespace robo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Buttons : public ProgramFixture
+{
+protected:
+    void fillLogin(const QString& lista)
+    {
+        ui().lineEdit_email->setText("robo@example.com");
+        ui().lineEdit_senha->setText("s3nh@-secreta");
+        ui().lineEdit_local_lista->setText(lista);
+        ui().spinBox_dia_da_lista->setValue(14);
+    }
+
+    bool idle()
+    {
+        return !program().control().run_in_progress() && ui().pushButton_iniciar->isEnabled() &&
+               !ui().pushButton_parar->isEnabled() && ui().pushButton_salvar_config->isEnabled() &&
+               ui().pushButton_salvar_manual->isEnabled();
+    }
+};
+
+TEST_F(Buttons, ARunFromIniciarToParar)
+{
+    TempDir::write(m_dir / "lista.txt", "10:05;EURUSD;CALL;5\n10:40;GBPUSD;PUT;5\n");
+    fillLogin(QString::fromStdString((m_dir / "lista.txt").string()));
+    ui().radioButton_modo_real->setChecked(true);
+
+    QTest::mouseClick(ui().pushButton_iniciar, Qt::LeftButton);
+    ASSERT_TRUE(run_events_until([this] { return logged("O Robo Foi PARADO."); }, 20s));
+    ASSERT_TRUE(run_events_until([this] { return idle(); }, 20s));
+
+    EXPECT_EQ(sessions.back(), "robo@example.com|s3nh@-secreta");
+    EXPECT_EQ(dispatched, std::vector<std::string>{"EURUSD"});
+    EXPECT_EQ(ui().tabWidget->currentIndex(), 2);
+    EXPECT_EQ(ui().label_status_->text().toStdString(), "O Robo Foi PARADO.");
+    for (const char* text : {"Logado Com Sucesso.", "Tipo de Lista Normal", "Parando Aplicativo em 20seg..."}) {
+        EXPECT_TRUE(logged(text)) << text;
+    }
+    // The form was saved before the run read it, without the password.
+    const std::string saved = TempDir::read(m_dir / "Config.ini");
+    EXPECT_NE(saved.find("robo@example.com"), std::string::npos);
+    EXPECT_NE(saved.find("modo = real"), std::string::npos);
+    EXPECT_EQ(saved.find("s3nh@-secreta"), std::string::npos);
+    EXPECT_TRUE(globais().sinais.empty());
+}
+
+TEST_F(Buttons, AFailedCheckGivesIniciarBackAfterItsFrame)
+{
+    fillLogin(QString());
+    QTest::mouseClick(ui().pushButton_iniciar, Qt::LeftButton);
+    ASSERT_TRUE(run_events_until([this] { return logged("Lista Não Selecionada. Por Favor Verifique."); }, 10s));
+    ASSERT_TRUE(run_events_until([this] { return idle() && ui().frame_resposta_login->isHidden(); }, 10s));
+    EXPECT_EQ(ui().label_status_login->text().toStdString(), "Lista Não Selecionada. Por Favor Verifique.");
+    EXPECT_EQ(ui().frame_resposta_login->styleSheet().toStdString(), dados_robot::stylePopupError);
+    EXPECT_EQ(sessions.size(), 1u); // only the idle one of the start-up
+}
+
+TEST_F(Buttons, PararWithoutARunDoesNothing)
+{
+    program();
+    ui().pushButton_parar->setEnabled(true); // as if clicked in the instant a run ended
+    QTest::mouseClick(ui().pushButton_parar, Qt::LeftButton);
+    run_events_until([] { return false; }, 50ms);
+    EXPECT_FALSE(globais().parar_aplicativo);
+    EXPECT_FALSE(logged("Parando Aplicativo em 20seg..."));
+}
+
+TEST_F(Buttons, EachSalvarReportsInItsOwnPagesFrame)
+{
+    program();
+    QTest::mouseClick(ui().pushButton_salvar_config, Qt::LeftButton);
+    ASSERT_TRUE(run_events_until([this] { return logged("Configurações Salvas."); }, 10s));
+    ASSERT_TRUE(run_events_until([this] { return ui().frame_resposta_configs->isHidden(); }, 10s));
+    EXPECT_EQ(ui().label_status_configs->text().toStdString(), "Configurações Salvas.");
+    EXPECT_EQ(ui().label_status_manual_configs->text().toStdString(), "Salvando Configurações...");
+
+    ui().label_status_configs->setText("antes");
+    ui().stackedWidget->setCurrentIndex(1);
+    QTest::mouseClick(ui().pushButton_salvar_manual, Qt::LeftButton);
+    ASSERT_TRUE(run_events_until([this] {
+        return ui().label_status_manual_configs->text() == "Configurações Salvas." &&
+               ui().frame_manual_config->isHidden();
+    }, 10s));
+    EXPECT_EQ(ui().label_status_configs->text().toStdString(), "antes");
+    EXPECT_TRUE(ui().frame_resposta_configs->isHidden());
+}
+
+TEST_F(Buttons, AbrirSetsThePathAndACancelledDialogChangesNothing)
+{
+    program();
+    ui().lineEdit_local_lista->setText("./lista.txt");
+    chosenList.clear();
+    QTest::mouseClick(ui().pushButton_abrir_lista, Qt::LeftButton);
+    EXPECT_EQ(ui().lineEdit_local_lista->text().toStdString(), "./lista.txt");
+    EXPECT_FALSE(logged("Local da Lista:"));
+
+    chosenList = "/dados/sinais.txt";
+    QTest::mouseClick(ui().pushButton_abrir_lista, Qt::LeftButton);
+    EXPECT_EQ(ui().lineEdit_local_lista->text().toStdString(), "/dados/sinais.txt");
+    EXPECT_EQ(globais().local_lista.get(), "/dados/sinais.txt");
+    EXPECT_TRUE(logged("Local da Lista: /dados/sinais.txt"));
+}
+
+TEST_F(Buttons, ADoubleClickOnTheSignalTableArmsThenCancelsThatRow)
+{
+    program();
+    auto record = std::make_shared<SignalRecord>();
+    record->datetime = "10:30:00 14/03/2026";
+    record->number = 0;
+    {
+        const std::lock_guard guard(globais().lock);
+        globais().sinais[record->datetime].push_back(record);
+    }
+    emit ui().tableWidget_entradas->cellDoubleClicked(0, 3);
+    EXPECT_TRUE(logged("Clique Novamente em até 5s Para Cancelar o Sinal."));
+    EXPECT_FALSE(record->cancel);
+    emit ui().tableWidget_entradas->cellDoubleClicked(0, 5);
+    EXPECT_TRUE(logged("Número: 1 | Cancelado Pelo Usuário."));
+    EXPECT_TRUE(record->cancel);
+}
+
+} // namespace
+} // namespace robo::test

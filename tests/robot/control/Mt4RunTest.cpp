@@ -1,0 +1,87 @@
+#include "robot/control/ControlFixture.h"
+
+#include "robot/control/RobotControl.h"
+
+namespace robo::test {
+namespace {
+
+class Mt4RunTest : public ControlFixture
+{
+protected:
+    static std::string line(int hour, int minute, int second, const char* par)
+    {
+        const auto epoch = static_cast<long long>(epoch_from_local(make_datetime(2026, 3, 10, hour, minute, second)));
+        return std::to_string(epoch) + "," + par + ",call,5\n";
+    }
+
+    RobotControl control{environment()};
+};
+
+TEST_F(Mt4RunTest, ReReadsTheListEachPassAndTradesLinesAppendedDuringTheRun)
+{
+    const std::string initial = line(10, 5, 10, "EURUSD") + line(10, 5, 40, "GBPUSD");
+    RunForm f = form(initial);
+    f.mt4 = true;
+    const std::string path = f.local_lista;
+    window->on_save = [] { globais().configs.set_option("mt4", "mt4", true); };
+    on_worker = [&](const SignalRecord& record) {
+        if (record.par == "EURUSD") {
+            // Appended while the run goes on: a new minute, and a line for the
+            // minute already started, which is filed but never traded.
+            TempDir::write(path, initial + line(10, 7, 30, "USDJPY") + line(10, 5, 50, "AUDCAD"));
+        } else if (record.par == "USDJPY") {
+            control.parar();
+        }
+    };
+    std::vector<std::string> atStop;
+    window->on_change = [&](const std::string& change) {
+        if (change == "iniciar 1") {
+            const std::lock_guard guard(globais().lock);
+            for (const auto& [key, records] : globais().sinais) {
+                for (const auto& r : records) {
+                    atStop.push_back(key + " " + std::to_string(*r->number) + " " + r->par + " " + r->situacao);
+                }
+            }
+        }
+    };
+
+    ASSERT_TRUE(control.iniciar(std::move(f)));
+
+    EXPECT_TRUE(inOrder(reporter->lines(), {"log: Tipo de Lista: MT4", "frame_lista_status: Carregando Sinais...|1|1",
+                                            "frame_lista_status: Carregado 2 Sinais.|1|1", "log: Valor de Entradas:",
+                                            "log: 1° Entrada: 1.0", "status: O Robo Foi PARADO."}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"change_balance PRACTICE", "fill_mt4_caches", "start_mt4_caches",
+                                                  "stop_mt4_caches"}));
+    std::vector<std::string> traded;
+    for (const auto& w : startedWorkers()) {
+        EXPECT_EQ(w.layout, ListLayout::Mt4);
+        traded.push_back(std::to_string(*w.record->number) + " " + w.record->par);
+    }
+    EXPECT_EQ(traded, (std::vector<std::string>{"0 EURUSD", "1 GBPUSD", "3 USDJPY"}));
+    EXPECT_EQ(atStop, (std::vector<std::string>{
+                          "10:05:00 10/03/2026 0 EURUSD Cancelado: Desligado.",
+                          "10:05:00 10/03/2026 1 GBPUSD Cancelado: Desligado.",
+                          "10:05:00 10/03/2026 2 AUDCAD Cancelado: Desligado.",
+                          "10:07:00 10/03/2026 3 USDJPY Cancelado: Desligado."}));
+    // The status line is redrawn at most every 2 s, not on every 0.25-s pass.
+    const auto lines = reporter->lines();
+    const auto statuses = std::count_if(lines.begin(), lines.end(),
+                                        [](const std::string& l) { return l.starts_with("status: Hora: "); });
+    EXPECT_GT(statuses, 60);
+    EXPECT_LT(statuses, 100);
+    EXPECT_FALSE(control.run_in_progress());
+}
+
+TEST_F(Mt4RunTest, AFailedRunStillStopsItsCacheRefresh)
+{
+    balance.reset();
+    RunForm f = form(line(10, 9, 0, "EURUSD"));
+    f.mt4 = true;
+    window->on_save = [] { globais().configs.set_option("mt4", "mt4", true); };
+    ASSERT_TRUE(control.iniciar(std::move(f)));
+    EXPECT_TRUE(inOrder(events(), {"start_mt4_caches", "stop_mt4_caches"}));
+    EXPECT_TRUE(inOrder(reporter->logs(), {"Ocorreu um erro durante a execução do Robo."}));
+}
+
+} // namespace
+} // namespace robo::test
