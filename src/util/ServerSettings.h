@@ -10,6 +10,10 @@ namespace robo {
 // "Servidores.ini" in the working directory, section [SERVIDORES]:
 //   corretora, autenticacao, eventos  broker hosts ("host" or "host:port")
 //   calendario                        URL of the economic-calendar page
+//   listas                            full URL of the list server's endpoint;
+//                                     plain http only when written as http://
+//   nivel_lista                       the user's list level (whole number, 1
+//                                     when missing)
 // Nothing has a default: a missing key means the service is not configured.
 inline constexpr std::string_view kServerSettingsFile = "Servidores.ini";
 

@@ -79,11 +79,12 @@ TEST_F(ListFetch, TheRequestIsAGetWithTheKeyPercentEscapedInAFormBody)
     EXPECT_EQ(seen.header("content-type"), "application/x-www-form-urlencoded");
 }
 
-TEST_F(ListFetch, AnUnknownKeyIsNotFound)
+TEST_F(ListFetch, AnUnknownKeyIsNotFoundAndAKeyThatCouldLeaveTheFolderIsRefused)
 {
-    const auto reply = fetch_list(fetch, "davazelt_lista:3:9:1m:smg");
-    EXPECT_FALSE(reply.error);
-    EXPECT_EQ(reply.status, 404);
+    EXPECT_EQ(fetch_list(fetch, "davazelt_lista:3:9:1m:smg").status, 404);
+    test::TempDir::write(m_dir / "segredo.txt", "x");
+    EXPECT_EQ(fetch_list(fetch, "../segredo").status, 400);
+    EXPECT_EQ(fetch_list(fetch, "").status, 400);
 }
 
 TEST_F(ListFetch, RedirectsAreFollowedWithTheKeyWithinTheirLimits)

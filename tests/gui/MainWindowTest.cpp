@@ -7,6 +7,12 @@
 #include "gui/download/ListDownloadWindow.h"
 #include "robot/RunReporter.h"
 
+#include "brokersim/ListRoutes.h"
+#include "brokersim/SimBroker.h"
+
+#include "ui_DownlaodList.h"
+
+#include <QDate>
 #include <QMainWindow>
 #include <QTest>
 
@@ -103,6 +109,38 @@ TEST_F(MainWindowLook, TheSignalTableWritersUseTheRobotStateCounters)
     EXPECT_EQ(globais().linhas_tabela_de_entradas.load(), 2);
     window().set_item_table_noticias(0, 2, "Payroll");
     EXPECT_EQ(ui().tableWidget_noticias->item(0, 2)->text(), "Payroll");
+}
+
+class MainWindowDownload : public test::MainWindowFixture
+{
+};
+
+// The whole road as the user takes it: settings in the working directory,
+// the simulated list server, the Download button and the two window buttons.
+TEST_F(MainWindowDownload, ASavedListBecomesTheCurrentListPath)
+{
+    test::TempDir server_dir;
+    sim::SimOptions options;
+    options.dir = server_dir.path();
+    sim::SimBroker server(options);
+    server.start();
+    sim::register_list_routes(server, server_dir.path());
+    std::filesystem::copy_file(server.ca_file(), m_dir / "cacert.pem");
+    test::TempDir::write(m_dir / "Servidores.ini", "[SERVIDORES]\nlistas = https://127.0.0.1:" + std::to_string(server.port())
+                                                       + "/listas\nnivel_lista = 2\n");
+    const int day = QDate::currentDate().day();
+    test::TempDir::write(server_dir / sim::list_file_name("davazelt_lista:2:" + std::to_string(day) + ":5m:smg"),
+                         "M5;EURUSD;15:00;PUT\n");
+
+    QTest::mouseClick(ui().pushButton_download_lista, Qt::LeftButton);
+    Ui::DownlaodList& form = *window().download_window().uis_windows_download();
+    QTest::mouseClick(form.radioButton_lista_5m_2, Qt::LeftButton);
+    QTest::mousePress(form.pushButton, Qt::LeftButton);
+    EXPECT_EQ(form.textEdit->toPlainText(), "M5;EURUSD;15:00;PUT\n");
+    QTest::mousePress(form.pushButton_salvar_download_lista, Qt::LeftButton);
+    EXPECT_EQ(form.textEdit->toPlainText(), ListDownloadWindow::kSaved);
+    EXPECT_EQ(ui().lineEdit_local_lista->text(), "./lista_download.txt");
+    EXPECT_EQ(test::TempDir::read(m_dir / "lista_download.txt"), "M5;EURUSD;15:00;PUT\n");
 }
 
 } // namespace
