@@ -9,7 +9,7 @@
 #include "brokerapi/ws/channels/SessionRequests.h"
 #include "brokerapi/ws/objects/Profile.h"
 #include "brokerapi/ws/objects/TimeSync.h"
-#include "util/Clock.h"
+#include "util/WakeSignal.h"
 
 #include <functional>
 #include <stdexcept>
@@ -20,7 +20,9 @@ namespace robo::brokerapi {
 namespace {
 
 constexpr const char* kCaFile = "cacert.pem";
-constexpr auto kPollStep = std::chrono::milliseconds(5);
+// Every state these waits read is rung by the receive side when it changes;
+// the steps only bound the time between two looks when nothing rings.
+constexpr auto kPollStep = std::chrono::milliseconds(250);
 constexpr auto kClockPollStep = std::chrono::milliseconds(200);
 
 std::string pick_host(const std::string& host, const BrokerHosts& hosts)
@@ -34,22 +36,19 @@ BrokerHosts with_broker(BrokerHosts hosts, const std::string& host)
     return hosts;
 }
 
-// Polls `done` through the clock seam until it holds or `bound` runs out.
+// Looks at `done` whenever the receive side rings, and at least every `step`,
+// until it holds or `bound` runs out.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds bound, std::chrono::milliseconds step)
 {
-    auto& clock = Clock::instance();
-    const auto deadline = clock.steady_now() + bound;
-    while (true) {
-        try {
-            if (done())
-                return true;
-        } catch (...) {
-            // A read that fails is tried again at the next step.
-        }
-        if (clock.steady_now() >= deadline)
-            return false;
-        clock.sleep_for(step);
-    }
+    return WakeSignal::arrivals().wait_for(
+        [&] {
+            try {
+                return done();
+            } catch (...) {
+                return false; // a read that fails is tried again at the next look
+            }
+        },
+        bound, step);
 }
 
 // Why the current connection can no longer answer, once it has ended.
@@ -93,6 +92,13 @@ ExitLogouts& exit_logouts()
 } // namespace
 
 BrokerAPI::BrokerAPI(std::string host_, std::string username_, std::string password, BrokerHosts hosts_)
+    : BrokerAPI(std::move(host_), std::move(username_), std::make_shared<const SecretText>(std::move(password)),
+                std::move(hosts_))
+{
+}
+
+BrokerAPI::BrokerAPI(std::string host_, std::string username_, std::shared_ptr<const SecretText> password,
+                     BrokerHosts hosts_)
     : https_url("https://" + pick_host(host_, hosts_) + "/api"),
       wss_url("wss://" + pick_host(host_, hosts_) + "/echo/websocket"),
       host(pick_host(host_, hosts_)),
@@ -233,8 +239,8 @@ std::optional<HttpResponse> BrokerAPI::get_ssid()
     }
     try {
         if (!token_login2fa)
-            return login()(username, m_password);
-        return login_2fa()(username, m_password, *token_login2fa);
+            return login()(username, m_password->reveal());
+        return login_2fa()(username, m_password->reveal(), *token_login2fa);
     } catch (const std::exception& e) {
         m_loginFailure = std::string("The login request got no answer: ") + e.what();
         return std::nullopt;

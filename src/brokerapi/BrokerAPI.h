@@ -9,6 +9,7 @@
 #include "brokerapi/http/AuthResources.h"
 #include "brokerapi/ws/WebsocketClientHost.h"
 #include "brokerapi/ws/channels/ChannelApi.h"
+#include "util/SecretText.h"
 
 #include <chrono>
 #include <map>
@@ -95,6 +96,9 @@ class BrokerAPI final : public channels::ChannelApi, public WebsocketClientHost
 public:
     // `hosts.broker` replaces `host` when `host` is empty. Opens nothing.
     BrokerAPI(std::string host, std::string username, std::string password,
+              BrokerHosts hosts = BrokerHosts::from_settings());
+    // The same with a password held elsewhere, so a reconnection copies none.
+    BrokerAPI(std::string host, std::string username, std::shared_ptr<const SecretText> password,
               BrokerHosts hosts = BrokerHosts::from_settings());
     ~BrokerAPI();
     BrokerAPI(const BrokerAPI&) = delete;
@@ -260,7 +264,8 @@ public:
 private:
     enum class SsidAnswer { accepted, refused, no_answer };
 
-    const std::string m_password; // sent with the login request only, never written anywhere
+    // Sent with the login request only, never written anywhere; wiped when its last holder goes.
+    const std::shared_ptr<const SecretText> m_password;
     std::shared_ptr<HttpSession> m_session; // shared with the exit-time logouts
     std::unique_ptr<WebsocketClient> m_websocketClient;
     std::unique_ptr<WssConnection> m_wss;

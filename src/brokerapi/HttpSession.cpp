@@ -1,5 +1,6 @@
 #include "brokerapi/HttpSession.h"
 
+#include "util/SecretText.h"
 #include "util/Text.h"
 
 #include <curl/curl.h>
@@ -15,11 +16,10 @@ namespace {
 std::once_flag g_curlInit;
 
 // The form encoding of the broker's web peers: spaces as "+", everything but
-// letters, digits and "_.-~" as %XX.
-std::string quote_plus(const std::string& text)
+// letters, digits and "_.-~" as %XX; appended to `out`.
+void append_quoted(std::string& out, const std::string& text)
 {
     static const char* hex = "0123456789ABCDEF";
-    std::string out;
     for (unsigned char c : text) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
             c == '-' || c == '~') {
@@ -32,19 +32,36 @@ std::string quote_plus(const std::string& text)
             out += hex[c & 0x0F];
         }
     }
-    return out;
 }
 
+// Sized for the worst case up front: a form may carry the password, and a
+// buffer that grows would leave copies of it in the memory it frees.
 std::string encode_fields(const FormFields& fields)
 {
+    std::size_t most = 0;
+    for (const auto& [name, value] : fields)
+        most += 3 * (name.size() + value.size()) + 2;
     std::string out;
+    out.reserve(most);
     for (const auto& [name, value] : fields) {
         if (!out.empty())
             out += '&';
-        out += quote_plus(name) + '=' + quote_plus(value);
+        append_quoted(out, name);
+        out += '=';
+        append_quoted(out, value);
     }
     return out;
 }
+
+// Overwrites a request body once the request is over, however it ends.
+struct WipeOnExit
+{
+    std::string& text;
+    explicit WipeOnExit(std::string& wiped) : text(wiped) { }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+    ~WipeOnExit() { wipe_text(text); }
+};
 
 // Each header of `over` replaces every same-named one (any case) in `base`,
 // or is appended when `base` has none.
@@ -77,11 +94,17 @@ struct Capture
     HeaderList headers;
     std::vector<std::pair<std::string, std::string>> cookies;
     std::string body;
+    bool overflowed = false;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<Capture*>(user)->body.append(data, size * count);
+    auto* capture = static_cast<Capture*>(user);
+    if (size * count > HttpSession::kMaxBodyBytes - capture->body.size()) {
+        capture->overflowed = true;
+        return 0; // ends the transfer
+    }
+    capture->body.append(data, size * count);
     return size * count;
 }
 
@@ -221,6 +244,7 @@ HttpResponse HttpSession::request(const std::string& method, const std::string& 
     overlay_headers(merged, headers);
 
     std::string body;
+    const WipeOnExit wipeBody{body};
     bool hasBody = false;
     if (const auto* form = std::get_if<FormFields>(&data)) {
         body = encode_fields(*form);
@@ -255,7 +279,8 @@ HttpResponse HttpSession::request(const std::string& method, const std::string& 
     }
     if (hasBody || method == "POST") {
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
+        // Not copied by the library, whose copy would be freed unwiped; `body` outlives the transfer.
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
     }
 
     Capture capture;
@@ -267,6 +292,8 @@ HttpResponse HttpSession::request(const std::string& method, const std::string& 
     std::array<char, CURL_ERROR_SIZE> error{};
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error.data());
     CURLcode code = curl_easy_perform(h);
+    if (capture.overflowed)
+        throw TransportError("the reply from " + url + " is larger than " + std::to_string(kMaxBodyBytes) + " bytes");
     if (code != CURLE_OK) {
         // The URL and the error only: never the body, headers or cookies.
         std::string why = error[0] ? error.data() : curl_easy_strerror(code);

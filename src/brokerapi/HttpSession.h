@@ -57,13 +57,17 @@ private:
 class HttpSession
 {
 public:
+    // No broker reply comes near this; a body past it is an error, not a buffer that grows.
+    static constexpr std::size_t kMaxBodyBytes = 32u << 20;
+
     explicit HttpSession(std::vector<std::string> hosts, std::filesystem::path ca_file = "cacert.pem");
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
     // Sends one request; `headers` lie over the default headers for this
-    // request alone. Throws TransportError when no answer is obtained.
+    // request alone. Throws TransportError when no answer is obtained or the
+    // answer's body is longer than kMaxBodyBytes.
     HttpResponse request(const std::string& method, const std::string& url, const HttpBody& data = {},
                          const FormFields& params = {}, const HeaderList& headers = {});
 

@@ -22,6 +22,18 @@ double checkedAmount(double amount)
     return amount;
 }
 
+// Options take the stake in cents: checked after the rounding, since a stake
+// under half a cent would otherwise pass and reach the broker as 0.0.
+double checkedStake(double amount)
+{
+    checkedAmount(amount);
+    const double cents = round2(amount);
+    if (cents <= 0) {
+        throw std::invalid_argument("order amount under one cent: " + py_repr(amount));
+    }
+    return cents;
+}
+
 std::optional<Number> optionalNumber(const FacadeJson& value)
 {
     if (value.is_null()) {
@@ -117,7 +129,7 @@ OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const st
     }
     OperationRecordPtr record = file(channel, key, OperationRecord::open(tipo, Shape::Option));
     try {
-        const double price = round2(checkedAmount(amount));
+        const double price = checkedStake(amount);
         const BinaryBuyResult bought = m_corretora->buy(price, ativo, action, duration);
         {
             const std::lock_guard lock(m_mutex);
@@ -139,7 +151,7 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
 {
     OperationRecordPtr record = file(channel, key, OperationRecord::open(tipo, Shape::Option));
     try {
-        const double price = round2(checkedAmount(amount));
+        const double price = checkedStake(amount);
         const FlaggedReply bought = m_corretora->buy_digital_spot(ativo, price, action, time_frame);
         {
             const std::lock_guard lock(m_mutex);

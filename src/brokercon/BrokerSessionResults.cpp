@@ -1,6 +1,6 @@
 #include "brokercon/BrokerSession.h"
 
-#include "util/Clock.h"
+#include "util/WakeSignal.h"
 #include "util/Numbers.h"
 
 #include <chrono>
@@ -57,21 +57,26 @@ void BrokerSession::classify(OperationRecord& record, const Number& profit, bool
 
 Number BrokerSession::awaitDigitalProfit(std::int64_t id, double sleep_time)
 {
-    Clock& clock = Clock::instance();
-    const auto deadline = clock.steady_now() + kDigitalResultLimit;
-    for (;;) {
-        const std::optional<DigitalWinResult> look = m_corretora->check_win_digital_v2(id);
-        if (!look) {
-            throw FacadeError("digital position " + std::to_string(id) + " closed for an unknown reason");
-        }
-        if (look->closed) {
-            return look->profit;
-        }
-        if (clock.steady_now() >= deadline) {
-            throw FacadeError("digital position " + std::to_string(id) + " not closed in time");
-        }
-        clock.sleep_for(seconds(sleep_time));
+    // The facade's receive side rings the arrivals signal for every frame, so the
+    // position's closing frame ends the wait at once; the pause only bounds the
+    // time between two looks.
+    Number profit;
+    const bool closed = WakeSignal::arrivals().wait_for(
+        [&] {
+            const std::optional<DigitalWinResult> look = m_corretora->check_win_digital_v2(id);
+            if (!look) {
+                throw FacadeError("digital position " + std::to_string(id) + " closed for an unknown reason");
+            }
+            if (look->closed) {
+                profit = look->profit;
+            }
+            return look->closed;
+        },
+        kDigitalResultLimit, seconds(sleep_time));
+    if (!closed) {
+        throw FacadeError("digital position " + std::to_string(id) + " not closed in time");
     }
+    return profit;
 }
 
 OperationRecordPtr BrokerSession::checar_win(int number, const std::string& channel, double sleep_time)

@@ -54,6 +54,27 @@ void SystemClock::sleep_for(Duration d)
     std::this_thread::sleep_for(d);
 }
 
+bool Clock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable&, SteadyTime deadline,
+                       const std::function<bool()>& ready)
+{
+    if (ready()) {
+        return true;
+    }
+    const auto left = deadline - steady_now();
+    if (left > Duration::zero()) {
+        lock.unlock();
+        sleep_for(left);
+        lock.lock();
+    }
+    return ready();
+}
+
+bool SystemClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
+                             const std::function<bool()>& ready)
+{
+    return cv.wait_until(lock, deadline, ready);
+}
+
 Clock& Clock::instance()
 {
     return *std::atomic_load(&clockSlot());

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace robo {
 
@@ -21,6 +24,15 @@ public:
     virtual SteadyTime steady_now() const = 0;
     virtual void sleep_for(Duration d) = 0;
 
+    // Waits on `cv` (with `lock` held on entry and on return) until `ready()`
+    // holds or the steady `deadline` has passed; `ready()` is checked under
+    // the lock and its last value is returned. The real clock blocks on the
+    // condition variable; this default, meant for clocks that only pretend to
+    // sleep, checks once, sleeps through the clock to the deadline and checks
+    // again, so a test clock that advances in sleep_for stays instant.
+    virtual bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
+                            const std::function<bool()>& ready);
+
     // Seconds since the epoch as a floating-point number, like a time stamp.
     double epoch_seconds() const;
 
@@ -34,6 +46,8 @@ public:
     WallTime now() const override;
     SteadyTime steady_now() const override;
     void sleep_for(Duration d) override;
+    bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
+                    const std::function<bool()>& ready) override;
 };
 
 // Installs `replacement` as the process-wide clock for the lifetime of this

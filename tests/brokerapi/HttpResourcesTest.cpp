@@ -63,6 +63,21 @@ TEST_F(HttpResourcesTest, AccountResourcesSendTheirMethodPathAndBody)
     EXPECT_EQ(api->prepare_http_url(api->appinit()), "https://" + m_sim->host() + "/api/appinit");
 }
 
+// A reply is read up to the cap and no further: past it the request fails instead
+// of growing a buffer for as long as the peer keeps sending.
+TEST_F(HttpResourcesTest, ReplyBodiesPastTheCapAreAnError)
+{
+    auto api = make_client();
+    for (const std::size_t size : {HttpSession::kMaxBodyBytes, HttpSession::kMaxBodyBytes + 1}) {
+        record("GET", "/api/appinit", 200, std::string(size, 'x'));
+        if (size <= HttpSession::kMaxBodyBytes) {
+            EXPECT_EQ(api->appinit()().body.size(), size);
+        } else {
+            EXPECT_THROW(api->appinit()(), TransportError);
+        }
+    }
+}
+
 TEST_F(HttpResourcesTest, ErrorStatusRaisesOnTheRestPathAndComesBackOnTheAbsolutePath)
 {
     auto api = make_client();

@@ -200,12 +200,22 @@ TEST_F(SessionOrderTest, AnAmountThatIsNoStakeNeverReachesTheBroker)
     EXPECT_CALL(*facade, buy_order(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _)).Times(0);
     const double amounts[] = {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
                               std::numeric_limits<double>::infinity()};
+    // Options are staked in cents: an amount that rounds to no cent is no stake either.
+    const double underACent[] = {0.004, 0.0049};
     int number = 0;
+    const auto expectRefused = [&](const char* tipo, double amount) {
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", tipo, 1, amount, "call", ++number, "buy");
+        EXPECT_FALSE(record->check);
+        EXPECT_EQ(record->result, "erro") << tipo << " " << amount;
+    };
     for (const char* tipo : {"B", "D", "F"}) {
         for (const double amount : amounts) {
-            const OperationRecordPtr record = session->enviar_ordem("EURUSD", tipo, 1, amount, "call", ++number, "buy");
-            EXPECT_FALSE(record->check);
-            EXPECT_EQ(record->result, "erro") << tipo << " " << amount;
+            expectRefused(tipo, amount);
+        }
+    }
+    for (const char* tipo : {"B", "D"}) {
+        for (const double amount : underACent) {
+            expectRefused(tipo, amount);
         }
     }
 }

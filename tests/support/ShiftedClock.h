@@ -23,6 +23,11 @@ public:
     }
     SteadyTime steady_now() const override { return m_real.steady_now(); }
     void sleep_for(Duration d) override { m_real.sleep_for(d); }
+    bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
+                    const std::function<bool()>& ready) override
+    {
+        return m_real.wait_until(lock, cv, deadline, ready);
+    }
 
 private:
     SystemClock m_real;

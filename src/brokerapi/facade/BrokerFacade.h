@@ -6,6 +6,7 @@
 #include "brokerapi/facade/FacadeTimings.h"
 #include "brokerapi/facade/StreamCounts.h"
 #include "brokerapi/facade/TradingFacade.h"
+#include "util/SecretText.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -249,7 +250,8 @@ private:
     std::string draw_key(int upper, const std::function<bool(const std::string&)>& taken);
 
     std::string m_email;
-    std::string m_password;
+    // Shared with every client object this facade makes: never copied per connection.
+    std::shared_ptr<const SecretText> m_password;
     const FacadeTimings m_timings;
 
     mutable std::mutex m_apiMutex;              // guards the pointer and the callbacks of its client

@@ -46,7 +46,7 @@ std::optional<FacadeJson> BrokerFacade::get_profile_ansyc()
 {
     auto api = client();
     std::optional<Json> profile;
-    poll_until([&] { return (profile = api->profile().msg()).has_value(); }, m_timings.reply, m_timings.yield);
+    await_answer([&] { return (profile = api->profile().msg()).has_value(); }, m_timings.reply, m_timings.recheck);
     return profile;
 }
 
@@ -60,7 +60,7 @@ FacadeJson BrokerFacade::get_balances()
     auto api = client();
     std::lock_guard slot(m_balancesSlot);
     const Json frame = ask_single(
-        *api, &brokerapi::ClientAnswers::balances_raw, [&] { brokerapi::channels::Get_Balances{channel(*api)}(); }, m_timings.reply, m_timings.yield);
+        *api, &brokerapi::ClientAnswers::balances_raw, [&] { brokerapi::channels::Get_Balances{channel(*api)}(); }, m_timings.reply, m_timings.recheck);
     return frame;
 }
 

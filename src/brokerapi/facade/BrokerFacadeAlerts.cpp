@@ -15,7 +15,7 @@ FacadeJson BrokerFacade::reset_practice_balance()
     std::lock_guard slot(m_resetSlot);
     return ask_single(
         *api, &ClientAnswers::training_balance_reset_request, [&] { api->reset_training_balance(); }, m_timings.reply,
-        m_timings.yield);
+        m_timings.recheck);
 }
 
 namespace {

@@ -107,7 +107,7 @@ FacadeJson BrokerFacade::get_instruments(const std::string& type)
             answer = ask_single(
                 *api, &ClientAnswers::instruments,
                 [&] { brokerapi::channels::Get_instruments{channel(*api)}(Json(type)); }, m_timings.resend,
-                m_timings.yield);
+                m_timings.recheck);
         } catch (const FacadeError&) {
             throw;
         } catch (const std::exception&) {
@@ -131,7 +131,7 @@ FacadeJson BrokerFacade::get_financial_information(const FacadeJson& activeId)
     return ask_single(
         *api, &ClientAnswers::financial_information,
         [&] { brokerapi::channels::GetFinancialInformation{channel(*api)}(activeId); }, m_timings.reply,
-        m_timings.yield);
+        m_timings.recheck);
 }
 
 FacadeJson BrokerFacade::get_name_by_activeId(const FacadeJson& activeId)
@@ -164,7 +164,7 @@ FacadeJson BrokerFacade::get_leader_board(const std::string& country, std::int64
                 Json(near_traders_country_count), Json(near_traders_count), Json(top_country_count), Json(top_count),
                 Json(top_type));
         },
-        m_timings.reply, m_timings.yield);
+        m_timings.reply, m_timings.recheck);
 }
 
 } // namespace robo

@@ -66,66 +66,58 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
         finish(false);
         throw;
     }
-    const auto start = Clock::instance().steady_now();
-    const auto pause = std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(sleep_time));
-    Clock::instance().sleep_for(pause);
-    for (;;) {
-        Json entry;
-        {
-            auto guard = api->lock_slots();
-            const auto& slot = api->buy_multi_option();
-            const auto it = slot.find(key);
-            entry = it == slot.end() ? Json() : it->second;
-        }
-        if (entry.is_object() && entry.contains("message")) {
-            finish(false);
-            return {false, entry["message"], std::nullopt, std::nullopt};
-        }
-        // A complete answer counts even when it is read at the limit: reporting it late
-        // would have the caller place the same order again.
-        if (entry.is_object() && entry.contains("id") && entry["id"].is_number_integer() && entry.contains("value")
-            && entry.contains("exp")) {
-            finish(false);
-            BinaryBuyResult result{true, entry["id"], std::nullopt, std::nullopt};
-            if (entry["value"].is_number()) {
-                result.rate = entry["value"].get<double>();
+    // The pause is the longest time between two looks; a landing frame wakes the wait at once.
+    BinaryBuyResult result{false, Json("buy late 15 sec"), std::nullopt, std::nullopt};
+    const bool answered = await_answer(
+        [&] {
+            Json entry;
+            {
+                auto guard = api->lock_slots();
+                const auto& slot = api->buy_multi_option();
+                const auto it = slot.find(key);
+                entry = it == slot.end() ? Json() : it->second;
             }
-            if (entry["exp"].is_number()) {
-                result.expiry = static_cast<std::int64_t>(entry["exp"].get<double>());
+            if (entry.is_object() && entry.contains("message")) {
+                result = {false, entry["message"], std::nullopt, std::nullopt};
+                return true;
             }
-            return result;
-        }
-        if (seconds_since(start) >= m_timings.order_answer.count()) {
-            finish(true);
-            return {false, Json("buy late 15 sec"), std::nullopt, std::nullopt};
-        }
-        Clock::instance().sleep_for(pause);
-    }
+            // A complete answer counts even when it is read at the limit: reporting it late
+            // would have the caller place the same order again.
+            if (entry.is_object() && entry.contains("id") && entry["id"].is_number_integer() && entry.contains("value")
+                && entry.contains("exp")) {
+                result = {true, entry["id"], std::nullopt, std::nullopt};
+                if (entry["value"].is_number()) {
+                    result.rate = entry["value"].get<double>();
+                }
+                if (entry["exp"].is_number()) {
+                    result.expiry = static_cast<std::int64_t>(entry["exp"].get<double>());
+                }
+                return true;
+            }
+            return false;
+        },
+        m_timings.order_answer, std::chrono::duration<double>(sleep_time));
+    finish(!answered);
+    return result;
 }
 
 BinaryWinResult BrokerFacade::check_win_v4(std::int64_t id_number, double polling_time)
 {
     auto api = client();
-    const auto pause = std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(polling_time));
-    const auto start = Clock::instance().steady_now();
     Json frame;
-    for (;;) {
-        Clock::instance().sleep_for(pause);
-        {
+    const bool settled = await_answer(
+        [&] {
             auto guard = api->lock_slots();
             const auto& closed = api->reply_slots().socket_option_closed;
             const auto it = closed.find(Json(id_number));
             if (it != closed.end() && !it->second.is_null()) {
                 frame = it->second;
             }
-        }
-        if (!frame.is_null()) {
-            break;
-        }
-        if (seconds_since(start) >= m_timings.binary_result.count()) {
-            return {};
-        }
-        Clock::instance().sleep_for(pause);
+            return !frame.is_null();
+        },
+        m_timings.binary_result, std::chrono::duration<double>(polling_time));
+    if (!settled) {
+        return {};
     }
     if (!frame.contains("msg") || !frame["msg"].is_object() || !frame["msg"].contains("win")) {
         throw FacadeError("option result without \"win\"");
@@ -147,7 +139,7 @@ FacadeJson BrokerFacade::sell_option(const std::vector<std::int64_t>& options_id
     auto api = client();
     std::lock_guard slot(m_soldOptionsSlot);
     const Json frame = ask_single(
-        *api, &brokerapi::ClientAnswers::sold_options_respond, [&] { brokerapi::channels::Sell_Option{channel(*api)}(Json(options_ids)); }, m_timings.reply, m_timings.yield);
+        *api, &brokerapi::ClientAnswers::sold_options_respond, [&] { brokerapi::channels::Sell_Option{channel(*api)}(Json(options_ids)); }, m_timings.reply, m_timings.recheck);
     return frame;
 }
 

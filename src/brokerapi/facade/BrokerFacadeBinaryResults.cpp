@@ -28,7 +28,7 @@ FacadeJson BrokerFacade::check_binary_order(std::int64_t order_id)
 {
     auto api = client();
     Json entry;
-    poll_until(
+    await_answer(
         [&] {
             auto guard = api->lock_slots();
             auto& slot = api->reply_slots().order_binary;
@@ -40,7 +40,7 @@ FacadeJson BrokerFacade::check_binary_order(std::int64_t order_id)
             slot.erase(it);
             return true;
         },
-        m_timings.binary_result, m_timings.yield);
+        m_timings.binary_result, m_timings.recheck);
     return entry;
 }
 
@@ -48,7 +48,7 @@ FacadeJson BrokerFacade::check_win(std::int64_t id_number)
 {
     auto api = client();
     Json win;
-    poll_until(
+    await_answer(
         [&] {
             Json item;
             try {
@@ -63,7 +63,7 @@ FacadeJson BrokerFacade::check_win(std::int64_t id_number)
             api->reply_slots().listinfodata().remove(Json(id_number));
             return true;
         },
-        m_timings.binary_result, m_timings.yield);
+        m_timings.binary_result, m_timings.recheck);
     return win;
 }
 
@@ -85,12 +85,12 @@ ReplyPair BrokerFacade::get_betinfo(const FacadeJson& id_number)
         std::optional<Json> flag;
         Json dict;
         if (sent) {
-            poll_until(
+            await_answer(
                 [&] {
                     std::tie(flag, dict) = betinfo.snapshot();
                     return flag.has_value();
                 },
-                m_timings.resend, m_timings.yield);
+                m_timings.resend, m_timings.recheck);
         }
         if (flag) {
             if (*flag == Json(true)) {
@@ -136,7 +136,7 @@ FacadeJson BrokerFacade::get_optioninfo(std::int64_t limit)
     std::lock_guard slot(m_getoptionsSlot);
     return ask_single(
         *api, &ClientAnswers::api_game_getoptions_result,
-        [&] { brokerapi::channels::Get_options{channel(*api)}(Json(limit)); }, m_timings.reply, m_timings.yield);
+        [&] { brokerapi::channels::Get_options{channel(*api)}(Json(limit)); }, m_timings.reply, m_timings.recheck);
 }
 
 FacadeJson BrokerFacade::get_optioninfo_v2(std::int64_t limit)
@@ -146,7 +146,7 @@ FacadeJson BrokerFacade::get_optioninfo_v2(std::int64_t limit)
     return ask_single(
         *api, &ClientAnswers::get_options_v2_data,
         [&] { brokerapi::channels::Get_options_v2{channel(*api)}(Json(limit), Json("binary,turbo")); },
-        m_timings.reply, m_timings.yield);
+        m_timings.reply, m_timings.recheck);
 }
 
 BinaryWinResult BrokerFacade::check_win_v3(std::int64_t id_number)
@@ -200,12 +200,12 @@ std::variant<std::vector<FacadeJson>, FacadeStatus> BrokerFacade::buy_multi(cons
         brokerapi::channels::Buyv3{channel(*api)}(Json(price[i]), Json(activeIds[i]), Json(ACTION[i]),
                                                    std::int64_t{expirations[i]}, Json(std::to_string(i)));
     }
-    poll_until(
+    await_answer(
         [&] {
             auto guard = api->lock_slots();
             return api->buy_multi_option().size() >= n;
         },
-        m_timings.order_answer, m_timings.yield);
+        m_timings.order_answer, m_timings.recheck);
     std::vector<FacadeJson> ids;
     auto guard = api->lock_slots();
     const auto& slot = api->buy_multi_option();
@@ -240,30 +240,32 @@ ReplyPair BrokerFacade::buy_by_raw_expirations(double price, const std::string& 
     }
     brokerapi::channels::Buyv3_by_raw_expired{channel(*api)}(Json(price), Json(activeId), Json(direction), option,
                                                               Json(expired), Json("buyraw"));
-    const auto start = Clock::instance().steady_now();
-    for (;;) {
-        Json entry;
-        Json result;
-        {
-            auto guard = api->lock_slots();
-            const auto it = api->buy_multi_option().find("buyraw");
-            if (it != api->buy_multi_option().end()) {
-                entry = it->second;
+    ReplyPair outcome{false, "**warning** buy late 15 sec"};
+    await_answer(
+        [&] {
+            Json entry;
+            Json result;
+            {
+                auto guard = api->lock_slots();
+                const auto it = api->buy_multi_option().find("buyraw");
+                if (it != api->buy_multi_option().end()) {
+                    entry = it->second;
+                }
+                result = api->answers().result;
             }
-            result = api->answers().result;
-        }
-        if (entry.is_object() && entry.contains("message")) {
-            return {false, entry["message"]};
-        }
-        const Json id = entry.is_object() ? entry.value("id", Json()) : Json();
-        if (!result.is_null() && !id.is_null()) {
-            return {result, id};
-        }
-        if (seconds_since(start) >= m_timings.order_answer.count()) {
-            return {false, "**warning** buy late 15 sec"};
-        }
-        Clock::instance().sleep_for(std::chrono::duration_cast<Clock::Duration>(m_timings.yield));
-    }
+            if (entry.is_object() && entry.contains("message")) {
+                outcome = {false, entry["message"]};
+                return true;
+            }
+            const Json id = entry.is_object() ? entry.value("id", Json()) : Json();
+            if (!result.is_null() && !id.is_null()) {
+                outcome = {result, id};
+                return true;
+            }
+            return false;
+        },
+        m_timings.order_answer, m_timings.recheck);
+    return outcome;
 }
 
 } // namespace robo

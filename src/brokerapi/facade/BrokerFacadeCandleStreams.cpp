@@ -104,11 +104,12 @@ FacadeStatus BrokerFacade::start_candles_all_size_stream(const std::string& ACTI
             // The broker's text says 10 s while the limit is 20 s; callers match the text.
             return {false, "**error** fail " + ACTIVE + " start_candles_all_size_stream late for 10 sec"};
         }
-        {
+        const auto started = [&] {
             auto guard = api->lock_slots();
-            if (api->reply_slots().candle_generated_all_size_check[ACTIVE]) {
-                return {true, std::nullopt};
-            }
+            return api->reply_slots().candle_generated_all_size_check[ACTIVE];
+        };
+        if (started()) {
+            return {true, std::nullopt};
         }
         try {
             brokerapi::channels::Subscribe_candles{channel(*api)}(Json(active_id(ACTIVE)));
@@ -118,7 +119,8 @@ FacadeStatus BrokerFacade::start_candles_all_size_stream(const std::string& ACTI
             connect();
             api = client();
         }
-        Clock::instance().sleep_for(std::chrono::seconds(1));
+        // Subscribed again after a second without candles; the first candles end the pause.
+        await_answer(started, std::chrono::seconds(1), std::chrono::seconds(1));
     }
 }
 

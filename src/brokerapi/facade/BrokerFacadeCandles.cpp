@@ -66,7 +66,7 @@ FacadeJson BrokerFacade::get_candles(const std::string& active, std::int64_t int
             brokerapi::channels::GetCandles{channel(*api)}(Json(activeId), Json(interval), Json(count), Json(endtime),
                                                            Json(active));
             Json candles;
-            poll_until(
+            await_answer(
                 [&] {
                     const auto entry = api->reply_slots().candles().get(active);
                     if (entry && !entry->is_null()) {
@@ -76,7 +76,7 @@ FacadeJson BrokerFacade::get_candles(const std::string& active, std::int64_t int
                     reconnect = !check_connect();
                     return reconnect;
                 },
-                std::chrono::duration<double>(std::max(0.0, timeLeft())), m_timings.yield);
+                std::chrono::duration<double>(std::max(0.0, timeLeft())), m_timings.recheck);
             if (!candles.is_null()) {
                 releaseKey();
                 return candles;
@@ -92,7 +92,7 @@ FacadeJson BrokerFacade::get_candles(const std::string& active, std::int64_t int
             break;
         }
         connect();
-        poll_until([&] { return check_connect(); }, std::chrono::seconds(5), std::chrono::seconds(1));
+        await_answer([&] { return check_connect(); }, std::chrono::seconds(5), std::chrono::seconds(1));
     }
     throw FacadeError("no candles for " + active + " in time");
 }
@@ -116,11 +116,12 @@ FacadeStatus BrokerFacade::start_candles_one_stream(const std::string& ACTIVE, s
         if (seconds_since(start) > m_timings.stream_start.count()) {
             return {false, "**error** start_candles_one_stream late for 20 sec"};
         }
-        {
+        const auto started = [&] {
             auto guard = api->lock_slots();
-            if (api->reply_slots().candle_generated_check[ACTIVE][size]) {
-                return {true, std::nullopt};
-            }
+            return api->reply_slots().candle_generated_check[ACTIVE][size];
+        };
+        if (started()) {
+            return {true, std::nullopt};
         }
         try {
             brokerapi::channels::Subscribe{channel(*api)}(Json(active_id(ACTIVE)), Json(size));
@@ -128,7 +129,8 @@ FacadeStatus BrokerFacade::start_candles_one_stream(const std::string& ACTIVE, s
             connect();
             api = client();
         }
-        Clock::instance().sleep_for(std::chrono::seconds(1));
+        // Subscribed again after a second without a candle; the first candle ends the pause.
+        await_answer(started, std::chrono::seconds(1), std::chrono::seconds(1));
     }
 }
 

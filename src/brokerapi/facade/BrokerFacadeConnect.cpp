@@ -57,7 +57,7 @@ const std::vector<std::int64_t>& BrokerFacade::candle_sizes()
 
 BrokerFacade::BrokerFacade(std::string email, std::string password, FacadeTimings timings)
     : m_email(std::move(email))
-    , m_password(std::move(password))
+    , m_password(std::make_shared<const SecretText>(std::move(password)))
     , m_timings(timings)
     , m_sessionHeader{{"User-Agent", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
                                      "Chrome/66.0.3359.139 Safari/537.36"}}
@@ -67,8 +67,6 @@ BrokerFacade::BrokerFacade(std::string email, std::string password, FacadeTiming
 
 BrokerFacade::~BrokerFacade()
 {
-    // The password must not linger in freed memory.
-    std::fill(m_password.begin(), m_password.end(), '\0');
     if (m_respSms) {
         std::fill(m_respSms->begin(), m_respSms->end(), '\0');
     }
@@ -169,7 +167,7 @@ FacadeStatus BrokerFacade::connect(const std::optional<std::string>& sms_code)
     if (login.ok) {
         re_subscribe_stream();
         auto& flags = GlobalValue::instance();
-        if (!poll_until([&] { return flags.balance_id().has_value(); }, m_timings.balance_id, m_timings.yield)) {
+        if (!await_answer([&] { return flags.balance_id().has_value(); }, m_timings.balance_id, m_timings.recheck)) {
             return {false, "the broker named no balance after login"};
         }
         position_change_all("subscribeMessage", Json(*flags.balance_id()));

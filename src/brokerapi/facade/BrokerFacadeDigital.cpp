@@ -53,7 +53,7 @@ std::optional<Json> place_digital(brokerapi::BrokerAPI& api, const std::string& 
     const std::string rid =
         brokerapi::channels::Digital_options_place_digital_option{api}(Json(instrument), Json(amount));
     std::optional<Json> answer;
-    poll_until(
+    await_answer(
         [&] {
             auto guard = api.lock_slots();
             answer = api.reply_slots().digital_option_placed_id.get(Json(rid));
@@ -100,7 +100,7 @@ FlaggedReply BrokerFacade::buy_digital_spot(const std::string& active, double am
     auto api = client();
     const auto now = static_cast<std::int64_t>(api->timesync().server_timestamp());
     const std::string instrument = digital_instrument_id(active, digital_spot_expiry(now, duration), duration, side);
-    const auto answer = place_digital(*api, instrument, amount, m_timings.reply, m_timings.yield);
+    const auto answer = place_digital(*api, instrument, amount, m_timings.reply, m_timings.recheck);
     if (!answer) {
         return {false, Json()};
     }
@@ -161,13 +161,13 @@ std::optional<bool> BrokerFacade::close_digital_option(std::int64_t position_id)
     }
     brokerapi::channels::Digital_options_close_position{channel(*api)}(frame["msg"]["external_id"]);
     Json result;
-    poll_until(
+    await_answer(
         [&] {
             auto guard = api->lock_slots();
             result = api->answers().result;
             return !result.is_null();
         },
-        m_timings.reply, m_timings.yield);
+        m_timings.reply, m_timings.recheck);
     if (result.is_null()) {
         return std::nullopt;
     }
@@ -192,7 +192,7 @@ FacadeJson BrokerFacade::get_digital_position(std::int64_t order_id)
 FlaggedReply BrokerFacade::buy_digital(double amount, const std::string& instrument_id)
 {
     auto api = client();
-    const auto answer = place_digital(*api, instrument_id, amount, m_timings.digital_order, m_timings.yield);
+    const auto answer = place_digital(*api, instrument_id, amount, m_timings.digital_order, m_timings.recheck);
     if (!answer) {
         return {false, Json("buy_digital loss digital_option_placed_id")};
     }
@@ -208,7 +208,7 @@ FacadeJson BrokerFacade::sell_digital_option(const FacadeJson& options_ids)
     return ask_single(
         *api, &brokerapi::ClientAnswers::sold_digital_options_respond,
         [&] { brokerapi::channels::Sell_Digital_Option{channel(*api)}(options_ids); }, m_timings.reply,
-        m_timings.yield);
+        m_timings.recheck);
 }
 
 std::optional<double> BrokerFacade::check_win_digital(std::int64_t buy_order_id, double polling_time)

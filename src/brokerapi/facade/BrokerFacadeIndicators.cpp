@@ -15,13 +15,13 @@ FacadeJson BrokerFacade::get_technical_indicators(const std::string& ACTIVES)
     // The request draws an id that no awaited or kept answer carries.
     const std::string rid = brokerapi::channels::Technical_indicators{channel(*api)}(Json(activeId));
     std::optional<Json> answer;
-    poll_until(
+    await_answer(
         [&] {
             auto guard = api->lock_slots();
             answer = api->reply_slots().technical_indicators.get(Json(rid));
             return answer && !answer->is_null();
         },
-        m_timings.indicators, m_timings.yield);
+        m_timings.indicators, m_timings.recheck);
     brokerapi::channels::release_indicator_request_id(rid);
     return answer && !answer->is_null() ? *answer : Json();
 }

@@ -125,7 +125,7 @@ Json resend_until(brokerapi::BrokerAPI& api, Json ClientAnswers::*slot, const st
         api.answers().*slot = nullptr;
     }
     Json value;
-    const bool answered = poll_until(
+    const bool answered = await_answer(
         [&] {
             {
                 auto guard = api.lock_slots();

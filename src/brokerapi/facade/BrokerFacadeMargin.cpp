@@ -27,7 +27,7 @@ FlaggedReply BrokerFacade::get_order(std::int64_t buy_order_id)
     auto api = client();
     std::lock_guard slot(m_orderDataSlot);
     const Json frame = ask_single(
-        *api, &brokerapi::ClientAnswers::order_data, [&] { brokerapi::channels::Get_order{channel(*api)}(Json(buy_order_id)); }, m_timings.reply, m_timings.yield);
+        *api, &brokerapi::ClientAnswers::order_data, [&] { brokerapi::channels::Get_order{channel(*api)}(Json(buy_order_id)); }, m_timings.reply, m_timings.recheck);
     // The answer frame is not echoed to standard output: it names the account's orders.
     if (status_ok(frame)) {
         return {true, frame.value("msg", Json())};
@@ -56,13 +56,13 @@ FlaggedReply BrokerFacade::buy_order(const std::string& instrument_type, const s
             or_null(limit_price), or_null(stop_price), or_null(stop_lose_kind), or_null(stop_lose_value),
             or_null(take_profit_kind), or_null(take_profit_value), Json(use_trail_stop), Json(auto_margin_call),
             Json(use_token_for_commission));
-        poll_until(
+        await_answer(
             [&] {
                 auto guard = api->lock_slots();
                 orderId = api->answers().buy_order_id;
                 return !orderId.is_null();
             },
-            m_timings.reply, m_timings.yield);
+            m_timings.reply, m_timings.recheck);
     }
     if (!orderId.is_number_integer()) {
         return {false, Json()};
@@ -122,7 +122,7 @@ FacadeJson BrokerFacade::ask_keyed(brokerapi::RidMap brokerapi::ReplySlots::*slo
     Json frame;
     try {
         send(Json(key));
-        poll_until(
+        await_answer(
             [&] {
                 auto guard = api->lock_slots();
                 const auto& answers = api->reply_slots().*slot;
@@ -132,7 +132,7 @@ FacadeJson BrokerFacade::ask_keyed(brokerapi::RidMap brokerapi::ReplySlots::*slo
                 }
                 return !frame.is_null();
             },
-            m_timings.reply, m_timings.yield);
+            m_timings.reply, m_timings.recheck);
     } catch (...) {
         release();
         throw;
@@ -154,7 +154,7 @@ bool BrokerFacade::close_position(std::int64_t position_id)
     }
     std::lock_guard slot(m_closeSlot);
     const Json frame = ask_single(
-        *api, &brokerapi::ClientAnswers::close_position_data, [&] { brokerapi::channels::Close_position{channel(*api)}(positionId); }, m_timings.reply, m_timings.yield);
+        *api, &brokerapi::ClientAnswers::close_position_data, [&] { brokerapi::channels::Close_position{channel(*api)}(positionId); }, m_timings.reply, m_timings.recheck);
     return status_ok(frame);
 }
 

@@ -53,7 +53,7 @@ bool BrokerFacade::close_position_v2(std::int64_t position_id)
     std::lock_guard slot(m_closeSlot);
     return status_ok(ask_single(
         *api, &ClientAnswers::close_position_data,
-        [&] { brokerapi::channels::Close_position{channel(*api)}(target); }, m_timings.reply, m_timings.yield));
+        [&] { brokerapi::channels::Close_position{channel(*api)}(target); }, m_timings.reply, m_timings.recheck));
 }
 
 FlaggedReply BrokerFacade::change_order(const std::string& ID_Name, std::int64_t order_id,
@@ -83,7 +83,7 @@ FlaggedReply BrokerFacade::change_order(const std::string& ID_Name, std::int64_t
                                                              Json(use_trail_stop));
             brokerapi::channels::ChangeAutoMarginCall{channel(*api)}(ID_Name, target, Json(auto_margin_call));
         },
-        m_timings.reply, m_timings.yield);
+        m_timings.reply, m_timings.recheck);
     if (frame.is_null()) {
         return {false, Json()};
     }
@@ -101,7 +101,7 @@ FlaggedReply BrokerFacade::change_auto_margin_call(const std::string& ID_Name, c
     const Json frame = ask_single(
         *api, &ClientAnswers::auto_margin_call_changed_respond,
         [&] { brokerapi::channels::ChangeAutoMarginCall{channel(*api)}(ID_Name, ID, Json(auto_margin_call)); },
-        m_timings.reply, m_timings.yield);
+        m_timings.reply, m_timings.recheck);
     if (frame.is_null()) {
         return {false, Json()};
     }
@@ -131,7 +131,7 @@ FlaggedReply BrokerFacade::get_pending(const std::string& instrument_type)
     return verdict(ask_single(
         *api, &ClientAnswers::deferred_orders,
         [&] { brokerapi::channels::GetDeferredOrders{channel(*api)}(Json(instrument_type)); }, m_timings.reply,
-        m_timings.yield));
+        m_timings.recheck));
 }
 
 FlaggedReply BrokerFacade::get_position_history(const std::string& instrument_type)
@@ -141,7 +141,7 @@ FlaggedReply BrokerFacade::get_position_history(const std::string& instrument_ty
     return verdict(ask_single(
         *api, &ClientAnswers::position_history,
         [&] { brokerapi::channels::Get_position_history{channel(*api)}(Json(instrument_type)); }, m_timings.reply,
-        m_timings.yield));
+        m_timings.recheck));
 }
 
 FlaggedReply BrokerFacade::get_position_history_v2(const std::string& instrument_type, std::int64_t limit,
@@ -162,7 +162,7 @@ FlaggedReply BrokerFacade::get_available_leverages(const std::string& instrument
     return verdict(ask_single(
         *api, &ClientAnswers::available_leverages,
         [&] { brokerapi::channels::Get_available_leverages{channel(*api)}(Json(instrument_type), asset); },
-        m_timings.reply, m_timings.yield));
+        m_timings.reply, m_timings.recheck));
 }
 
 bool BrokerFacade::cancel_order(std::int64_t buy_order_id)
@@ -172,7 +172,7 @@ bool BrokerFacade::cancel_order(std::int64_t buy_order_id)
     return status_ok(ask_single(
         *api, &ClientAnswers::order_canceled,
         [&] { brokerapi::channels::Cancel_order{channel(*api)}(Json(buy_order_id)); }, m_timings.reply,
-        m_timings.yield));
+        m_timings.recheck));
 }
 
 FlaggedReply BrokerFacade::get_overnight_fee(const std::string& instrument_type, const std::string& active)
@@ -183,7 +183,7 @@ FlaggedReply BrokerFacade::get_overnight_fee(const std::string& instrument_type,
     return verdict(ask_single(
         *api, &ClientAnswers::overnight_fee,
         [&] { brokerapi::channels::Get_overnight_fee{channel(*api)}(Json(instrument_type), asset); },
-        m_timings.reply, m_timings.yield));
+        m_timings.reply, m_timings.recheck));
 }
 
 } // namespace robo

@@ -65,7 +65,7 @@ FacadeJson BrokerFacade::get_all_init()
         try {
             answer = ask_single(
                 *api, &ClientAnswers::api_option_init_all_result, [&] { api->get_api_option_init_all(); },
-                m_timings.init_pass, m_timings.yield);
+                m_timings.init_pass, m_timings.recheck);
         } catch (const std::exception&) {
             // The send failed: reconnect without holding the slot, then try again.
             slot.unlock();
@@ -92,7 +92,7 @@ std::optional<FacadeJson> BrokerFacade::get_all_init_v2()
     std::lock_guard slot(m_initV2Slot);
     Json answer = ask_single(
         *api, &ClientAnswers::api_option_init_all_result_v2, [&] { api->get_api_option_init_all_v2(); },
-        m_timings.init_pass, m_timings.yield);
+        m_timings.init_pass, m_timings.recheck);
     if (answer.is_null()) {
         return std::nullopt;
     }
@@ -105,7 +105,7 @@ FacadeJson BrokerFacade::get_digital_underlying_list_data()
     std::lock_guard slot(m_underlyingSlot);
     return ask_single(
         *api, &ClientAnswers::underlying_list_data, [&] { api->get_digital_underlying(); }, m_timings.init_pass,
-        m_timings.yield);
+        m_timings.recheck);
 }
 
 OpenTimeMap BrokerFacade::get_all_open_time(bool others)

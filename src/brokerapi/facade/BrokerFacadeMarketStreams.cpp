@@ -90,16 +90,18 @@ bool BrokerFacade::start_mood_stream(const std::string& ACTIVES, const std::stri
     const auto start = Clock::instance().steady_now();
     for (;;) {
         brokerapi::channels::Traders_mood_subscribe{channel(*api)}(asset, Json(instrument));
-        {
+        const auto started = [&] {
             auto guard = api->lock_slots();
-            if (api->reply_slots().traders_mood.count(asset) != 0) {
-                return true;
-            }
+            return api->reply_slots().traders_mood.count(asset) != 0;
+        };
+        if (started()) {
+            return true;
         }
         if (seconds_since(start) >= m_timings.mood_start.count()) {
             return false;
         }
-        Clock::instance().sleep_for(std::chrono::duration_cast<Clock::Duration>(10 * m_timings.suspend));
+        // Subscribed again after a pause without a value; the first value ends the pause.
+        await_answer(started, 10 * m_timings.suspend, 10 * m_timings.suspend);
     }
 }
 

@@ -56,7 +56,7 @@ FacadeJson BrokerFacade::get_instrument_quites_generated_data(const std::string&
 {
     auto api = client();
     Json frame;
-    poll_until(
+    await_answer(
         [&] {
             auto guard = api->lock_slots();
             const Json& entry = api->reply_slots().instrument_quotes_generated_raw_data[ACTIVE][std::int64_t{duration} * 60];
@@ -66,7 +66,7 @@ FacadeJson BrokerFacade::get_instrument_quites_generated_data(const std::string&
             frame = entry;
             return true;
         },
-        m_timings.reply, m_timings.yield);
+        m_timings.reply, m_timings.recheck);
     return frame;
 }
 
@@ -77,7 +77,7 @@ ReplyPair BrokerFacade::get_strike_list(const std::string& ACTIVES, int duration
     const Json message = ask_single(
         *api, &ClientAnswers::strike_list,
         [&] { brokerapi::channels::Strike_list{channel(*api)}(Json(ACTIVES), std::int64_t{duration}); },
-        m_timings.reply, m_timings.yield);
+        m_timings.reply, m_timings.recheck);
     if (message.is_null()) {
         return {nullptr, nullptr};
     }
@@ -97,8 +97,8 @@ FacadeJson BrokerFacade::get_realtime_strike_list(const std::string& ACTIVE, int
         return api->reply_slots().instrument_quites_generated_data[ACTIVE][period];
     };
     Json result = Json::object();
-    if (!poll_until([&] { const Json q = quotes(); return q.is_object() && !q.empty(); }, m_timings.reply,
-                    m_timings.yield)) {
+    if (!await_answer([&] { const Json q = quotes(); return q.is_object() && !q.empty(); }, m_timings.reply,
+                    m_timings.recheck)) {
         return result;
     }
     Json now;

@@ -12,8 +12,9 @@ struct FacadeTimings
 {
     using Seconds = std::chrono::duration<double>;
 
-    // "Without pause": read again at once, yielding; the clock seam needs a step to advance.
-    Seconds yield{0.001};
+    // "Without pause": a wait looks again as soon as any frame lands; this is only the
+    // longest time between two looks when nothing arrives at all.
+    Seconds recheck{0.25};
     Seconds suspend{0.5};
 
     Seconds reply{15.0};          // an answer to one request

@@ -21,7 +21,7 @@ inline brokerapi::Json ask_single(brokerapi::BrokerAPI& api, brokerapi::Json bro
     }
     send();
     brokerapi::Json value;
-    poll_until(
+    await_answer(
         [&] {
             auto guard = api.lock_slots();
             value = api.answers().*slot;
@@ -36,7 +36,7 @@ inline brokerapi::Json await_position_frame(brokerapi::BrokerAPI& api, std::int6
                                             const FacadeTimings& timings, std::chrono::duration<double> limit)
 {
     brokerapi::Json frame;
-    poll_until(
+    await_answer(
         [&] {
             auto guard = api.lock_slots();
             const auto& async = api.reply_slots().order_async;
@@ -49,7 +49,7 @@ inline brokerapi::Json await_position_frame(brokerapi::BrokerAPI& api, std::int6
             }
             return !frame.is_null();
         },
-        limit, timings.yield);
+        limit, timings.recheck);
     return frame;
 }
 

@@ -7,6 +7,31 @@ namespace robo::brokerapi::http {
 
 namespace {
 
+// A login form: the request body is built from these copies of the password,
+// and they are overwritten as soon as the request is done.
+struct WipedFields
+{
+    HttpBody fields;
+
+    // Each field is built in its place: no temporary copy is left behind.
+    WipedFields(const std::string& username, const std::string& password)
+    {
+        auto& form = fields.emplace<FormFields>();
+        form.reserve(3);
+        form.emplace_back("identifier", username);
+        form.emplace_back("password", password);
+    }
+    void add(const char* name, const std::string& value) { std::get<FormFields>(fields).emplace_back(name, value); }
+
+    WipedFields(const WipedFields&) = delete;
+    WipedFields& operator=(const WipedFields&) = delete;
+    ~WipedFields()
+    {
+        for (auto& field : std::get<FormFields>(fields))
+            wipe_text(field.second);
+    }
+};
+
 std::string login_address(const BrokerAPI& api)
 {
     return "https://" + api.hosts.auth + "/api/v2/login";
@@ -40,15 +65,16 @@ HeaderList two_factor_headers(const std::string& broker_host)
 
 HttpResponse Login::operator()(const std::string& username, const std::string& password) const
 {
-    return api().send_http_request_v2(login_address(api()), "POST",
-                                      FormFields{{"identifier", username}, {"password", password}});
+    WipedFields fields(username, password);
+    return api().send_http_request_v2(login_address(api()), "POST", fields.fields);
 }
 
 HttpResponse Login2FA::operator()(const std::string& username, const std::string& password,
                                   const std::string& token_login) const
 {
-    return api().send_http_request_v2(login_address(api()), "POST",
-                                      FormFields{{"identifier", username}, {"password", password}, {"token", token_login}});
+    WipedFields fields(username, password);
+    fields.add("token", token_login);
+    return api().send_http_request_v2(login_address(api()), "POST", fields.fields);
 }
 
 HttpResponse Logout::operator()() const

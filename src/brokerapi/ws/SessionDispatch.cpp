@@ -114,8 +114,17 @@ void WebsocketClient::balance_changed(const Json& frame)
 void WebsocketClient::alert(const Json& frame)
 {
     const Json& msg = frame.at("msg");
-    const Json value = frame.at("status") == 2000 ? Json::array({true, msg.at("id")}) : Json::array({false, msg});
-    api.reply_slots().alerts_user[frame.at("request_id")] = value;
+    // Built element by element: a braced list inside a conditional keeps
+    // references to temporaries that end before the array is copied from them.
+    Json value = Json::array();
+    if (frame.at("status") == 2000) {
+        value.push_back(true);
+        value.push_back(msg.at("id"));
+    } else {
+        value.push_back(false);
+        value.push_back(msg);
+    }
+    api.reply_slots().alerts_user[frame.at("request_id")] = std::move(value);
 }
 
 void WebsocketClient::alert_triggered(const Json& frame)

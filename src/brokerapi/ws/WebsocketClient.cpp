@@ -5,6 +5,7 @@
 #include "brokerapi/ReplySlots.h"
 #include "brokerapi/SendExclusion.h"
 #include "brokerapi/ws/channels/PyConvert.h"
+#include "util/WakeSignal.h"
 
 #include <QLoggingCategory>
 
@@ -110,6 +111,8 @@ void WebsocketClient::on_message(std::string_view message)
         } else {
             (this->*route->branch)(frame);
         }
+        // Rung once the slot lock is free again, so a waiter that wakes can read at once.
+        WakeSignal::arrivals().notify();
     } catch (const std::exception& error) {
         // Only the name: the frame itself may hold the session's data.
         qCDebug(lcWsClient).noquote() << "frame" << QString::fromStdString(name) << "dropped:" << error.what();
@@ -122,18 +125,21 @@ void WebsocketClient::on_open()
 {
     qCDebug(lcWsClient) << "Websocket client connected.";
     GlobalValue::instance().set_check_websocket_if_connect(1);
+    WakeSignal::arrivals().notify();
 }
 
 void WebsocketClient::on_close()
 {
     qCDebug(lcWsClient) << "Websocket connection closed.";
     GlobalValue::instance().set_check_websocket_if_connect(0);
+    WakeSignal::arrivals().notify();
 }
 
 void WebsocketClient::on_error(const std::string& error)
 {
     qCCritical(lcWsClient).noquote() << QString::fromStdString(error);
     GlobalValue::instance().set_websocket_error(error);
+    WakeSignal::arrivals().notify();
 }
 
 void WebsocketClient::dict_queue_add(

@@ -64,8 +64,8 @@ TEST_F(FacadeLoopback, SellingADigitalPositionAnswersThePositionClosedMessage)
     BrokerFacade& f = connected(quick);
     const FlaggedReply placed = f.buy_digital_spot("EURUSD", 10.0, "put", 5);
     ASSERT_TRUE(placed.check);
-    const json position = f.get_async_order(placed.value.get<std::int64_t>())["position-changed"];
-    const json positionId = position["msg"]["external_id"];
+    const json positionId = position_frame(f, placed.value.get<std::int64_t>())["msg"]["external_id"];
+    ASSERT_FALSE(positionId.is_null());
 
     const json sold = f.sell_digital_option(positionId);
     EXPECT_EQ(sold.value("name", ""), "position-closed");

@@ -127,6 +127,18 @@ protected:
 
     // The frames named `name` once at least `count` of them have reached the broker
     // (sending is asynchronous); fewer only when the bound passed first.
+    // The order's "position-changed" frame: it follows the order's answer on its own,
+    // so a test that needs it right after the order waits for it. Null if it never came.
+    static nlohmann::json position_frame(BrokerFacade& f, std::int64_t order)
+    {
+        nlohmann::json frame;
+        eventually([&] {
+            frame = f.get_async_order(order).value("position-changed", nlohmann::json());
+            return !frame.is_null();
+        });
+        return frame;
+    }
+
     std::vector<nlohmann::json> sent_at_least(const std::string& name, std::size_t count) const
     {
         eventually([&] { return sent(name).size() >= count; });

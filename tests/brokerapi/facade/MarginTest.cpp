@@ -100,9 +100,11 @@ TEST_F(FacadeLoopback, SecondCloseReadsThePositionFromTheOrdersMessages)
     const FlaggedReply placed = f.buy_digital_spot("EURUSD", 10.0, "call", 5);
     ASSERT_TRUE(placed.check);
     const std::int64_t order = placed.value.get<std::int64_t>();
-    const json external = f.get_async_order(order)["position-changed"]["msg"]["external_id"];
+    const json external = position_frame(f, order)["msg"]["external_id"];
+    ASSERT_FALSE(external.is_null());
     // The margin desk holds no digital positions, so it refuses; what counts is the id asked for.
     EXPECT_FALSE(f.close_position_v2(order));
+    ASSERT_FALSE(sent("close-position").empty());
     EXPECT_EQ(sent("close-position").back()["msg"]["body"]["position_id"], external);
 
     const json byPosition = f.get_digital_position_by_position_id(external);

@@ -1,6 +1,6 @@
 #include "brokerapi/ws/objects/TimeSync.h"
 
-#include "util/Clock.h"
+#include "util/WakeSignal.h"
 
 namespace robo::brokerapi {
 
@@ -20,20 +20,17 @@ std::optional<double> TimeSync::try_server_timestamp() const
 
 double TimeSync::server_timestamp() const
 {
-    Clock& clock = Clock::instance();
     std::chrono::milliseconds bound;
     {
         std::lock_guard lock(m_mutex);
         bound = m_waitBound;
     }
-    const auto deadline = clock.steady_now() + bound;
-    for (;;) {
-        if (const auto seconds = try_server_timestamp())
-            return *seconds;
-        if (clock.steady_now() >= deadline)
-            throw NoServerTimeError();
-        clock.sleep_for(kPollInterval);
-    }
+    std::optional<double> seconds;
+    WakeSignal::arrivals().wait_for([&] { return (seconds = try_server_timestamp()).has_value(); }, bound,
+                                    kPollInterval);
+    if (!seconds)
+        throw NoServerTimeError();
+    return *seconds;
 }
 
 void TimeSync::set_server_timestamp(std::optional<double> milliseconds)

@@ -28,8 +28,9 @@ public:
     // Starts from the local clock, so reads before the first frame do not wait.
     TimeSync();
 
-    // Broker time in seconds. While no time is known it polls every 0.2 s up
-    // to the wait bound and then raises NoServerTimeError.
+    // Broker time in seconds. While no time is known it looks again at every
+    // frame that lands, and at least every 0.2 s, up to the wait bound, and
+    // then raises NoServerTimeError.
     double server_timestamp() const;
     // The same without waiting: for the receive thread, where no "timeSync"
     // could arrive while it waits.

@@ -1,10 +1,7 @@
-#include "brokercon/SecretText.h"
+#include "util/SecretText.h"
 
 namespace robo {
 
-namespace {
-
-// Overwrites the characters of `text` in a way the optimiser keeps, then empties it.
 void wipe_text(std::string& text) noexcept
 {
     volatile char* bytes = text.data();
@@ -14,9 +11,12 @@ void wipe_text(std::string& text) noexcept
     text.clear();
 }
 
-} // namespace
-
 SecretText::SecretText(std::string& source) : m_value(source)
+{
+    wipe_text(source);
+}
+
+SecretText::SecretText(std::string&& source) : m_value(source)
 {
     wipe_text(source);
 }
