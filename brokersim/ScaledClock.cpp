@@ -44,6 +44,13 @@ void ScaledClock::sleep_for(Duration d)
     std::this_thread::sleep_for(real_span(d));
 }
 
+bool ScaledClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
+                             const std::function<bool()>& ready)
+{
+    const auto realDeadline = m_steadyOrigin + scaled(deadline - m_steadyOrigin, 1.0 / m_scale);
+    return cv.wait_until(lock, realDeadline, ready);
+}
+
 Clock::Duration ScaledClock::real_span(Duration virtual_span) const
 {
     return scaled(virtual_span, 1.0 / m_scale);

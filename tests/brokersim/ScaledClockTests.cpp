@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace robo::sim::test {
 namespace {
@@ -39,6 +42,32 @@ TEST(ScaledClock, StartsAtTheVirtualOriginAndShortensSleeps)
     const auto before = clock.steady_now();
     clock.sleep_for(seconds(2)); // 100 ms of real time
     EXPECT_GE(clock.steady_now() - before, seconds(2));
+}
+
+// A wait for an answer ends when the answer arrives, and otherwise at the
+// real instant of its virtual deadline.
+TEST(ScaledClock, WaitsEndOnTheAnswerOrAtTheScaledDeadline)
+{
+    ScaledClock clock(1000.0, system_clock::now());
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool answered = false;
+    std::unique_lock lock(mutex);
+
+    const auto start = steady_clock::now();
+    EXPECT_FALSE(clock.wait_until(lock, cv, clock.steady_now() + seconds(50), [&] { return answered; }));
+    const auto waited = steady_clock::now() - start;
+    EXPECT_GE(waited, milliseconds(49));
+
+    std::thread answer([&] {
+        const std::lock_guard inner(mutex);
+        answered = true;
+        cv.notify_all();
+    });
+    // Ten thousand virtual seconds would be ten real ones: the answer ends it first.
+    EXPECT_TRUE(clock.wait_until(lock, cv, clock.steady_now() + seconds(10000), [&] { return answered; }));
+    lock.unlock();
+    answer.join();
 }
 
 TEST(ScaledClock, OptionsAreCheckedBeforeAClockIsMade)
