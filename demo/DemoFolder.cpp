@@ -97,9 +97,9 @@ PrepareResult prepare_demo_folder(const DemoFolderPlan& plan)
     if (!ca) {
         return {false, "não foi possível ler " + plan.ca_file.string()};
     }
-    const int day = plan.signals.empty() ? 1 : day_of(plan.signals.front().when);
-    const std::string list = plan.layout == DemoLayout::Mt4 ? mt4_list_text(plan.signals)
-                                                            : standard_list_text(plan.signals);
+    const int day = plan.signal_list.empty() ? 1 : day_of(plan.signal_list.front().when);
+    const std::string list = plan.layout == DemoLayout::Mt4 ? mt4_list_text(plan.signal_list)
+                                                            : standard_list_text(plan.signal_list);
     const std::pair<const char*, std::string> files[] = {
         {"Servidores.ini", servidores_text(plan.broker_host, plan.list_server_dir.has_value())},
         {"cacert.pem", *ca},
@@ -114,7 +114,7 @@ PrepareResult prepare_demo_folder(const DemoFolderPlan& plan)
     if (plan.list_server_dir) {
         fs::create_directories(*plan.list_server_dir, error);
         // The list server files the time-first layout only.
-        const std::string served = standard_list_text(plan.signals);
+        const std::string served = standard_list_text(plan.signal_list);
         for (const auto& name : demo_list_file_names(day)) {
             if (error || !write_file_atomically(*plan.list_server_dir / name, served)) {
                 return failed(*plan.list_server_dir / name);

@@ -19,7 +19,7 @@ struct DemoFolderPlan
     std::filesystem::path ca_file;     // the simulated broker's throw-away CA
     std::string email;                 // the demo account; its password is never written here
     DemoLayout layout = DemoLayout::Standard;
-    std::vector<DemoSignal> signals;
+    std::vector<DemoSignal> signal_list;
     // The simulated list server's folder: when set, the demo list is filed
     // there under today's keys, level 1, so the list-download window finds it.
     std::optional<std::filesystem::path> list_server_dir;

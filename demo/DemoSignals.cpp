@@ -26,29 +26,29 @@ constexpr std::array<Pick, 4> kPicks{{{"EURUSD", "CALL"}, {"GBPUSD", "PUT"}, {"U
 
 std::vector<DemoSignal> demo_signals(LocalDateTime now, int count)
 {
-    std::vector<DemoSignal> signals;
+    std::vector<DemoSignal> out;
     const LocalDateTime first = floor_to_minute(now + kStartAllowance) + minutes{2};
     for (int i = 0; i < count; ++i) {
         const Pick& pick = kPicks[static_cast<std::size_t>(i) % kPicks.size()];
-        signals.push_back({first + minutes{i}, pick.par, pick.direcao, 1});
+        out.push_back({first + minutes{i}, pick.par, pick.direcao, 1});
     }
-    return signals;
+    return out;
 }
 
-std::string standard_list_text(const std::vector<DemoSignal>& signals)
+std::string standard_list_text(const std::vector<DemoSignal>& list)
 {
     std::string text;
-    for (const auto& s : signals) {
+    for (const auto& s : list) {
         text += format_datetime(s.when, "%H:%M") + ";" + s.par + ";" + s.direcao + ";" + std::to_string(s.expiracao)
                 + "\n";
     }
     return text;
 }
 
-std::string mt4_list_text(const std::vector<DemoSignal>& signals)
+std::string mt4_list_text(const std::vector<DemoSignal>& list)
 {
     std::string text;
-    for (const auto& s : signals) {
+    for (const auto& s : list) {
         const auto epoch = static_cast<long long>(std::llround(epoch_from_local(s.when)));
         text += std::to_string(epoch) + "," + s.par + "," + to_lower(s.direcao) + "," + std::to_string(s.expiracao)
                 + "\n";

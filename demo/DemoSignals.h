@@ -24,9 +24,9 @@ std::vector<DemoSignal> demo_signals(LocalDateTime now, int count);
 
 // The list in the standard ";" layout, time first ("HH:MM;ASSET;DIRECTION;EXPIRATION");
 // the run places it on the day chosen in the window.
-std::string standard_list_text(const std::vector<DemoSignal>& signals);
+std::string standard_list_text(const std::vector<DemoSignal>& list);
 
 // The list in the "," layout of epoch-stamped signals ("EPOCH,ASSET,direction,EXPIRATION").
-std::string mt4_list_text(const std::vector<DemoSignal>& signals);
+std::string mt4_list_text(const std::vector<DemoSignal>& list);
 
 } // namespace robo::demo

@@ -1,11 +1,19 @@
 // The demo driver: prepares a working folder for a run against the simulated
-// broker. It is not part of the robot's executable.
+// broker and, without a display, runs the robot's window offscreen through a
+// whole demo list. It is not part of the robot's executable.
 #include "brokersim/ScaledClock.h"
 #include "demo/DemoArguments.h"
 #include "demo/DemoFolder.h"
+#include "demo/WindowDriver.h"
+#include "gui/handlers/RobotProgram.h"
 
 #include "util/Numbers.h"
 
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -19,11 +27,18 @@ constexpr const char* kUsage =
     "                 [--time-scale K [--time-origin EPOCH_MS]]\n"
     "  writes Servidores.ini, cacert.pem, Config.ini and lista.txt into DIR, with N signals\n"
     "  (default 3) due in the next minutes of the clock the simulated broker keeps; with\n"
-    "  --list-dir, files the list in the simulated list server's folder too\n";
+    "  --list-dir, files the list in the simulated list server's folder too\n"
+    "usage: robo-demo run (the options of prepare) --password-file F\n"
+    "  prepares DIR, opens the robot's window there offscreen, logs in with the e-mail and\n"
+    "  the first line of F, presses Iniciar, prints the log view's lines, and once every\n"
+    "  signal settled presses Parar and prints a summary (exit 0; 1 when the run failed)\n";
 
 const std::set<std::string> kFolderOptions{"--dir",     "--host",    "--ca",         "--email",
                                            "--layout",  "--signals", "--time-scale", "--time-origin", "--list-dir"};
 const std::set<std::string> kFolderRequired{"--dir", "--host", "--ca", "--email"};
+
+// A settled list gets this long, on the shared clock, past its last expiry.
+constexpr std::chrono::minutes kSettleAllowance{3};
 
 std::string value_or(const std::map<std::string, std::string>& args, const std::string& name, std::string fallback)
 {
@@ -68,27 +83,118 @@ std::optional<robo::demo::DemoFolderPlan> folder_plan(const std::map<std::string
     if (!count || *count < 1 || *count > 20) {
         return std::nullopt;
     }
-    plan.signals = robo::demo::demo_signals(robo::local_now(), static_cast<int>(*count));
+    plan.signal_list = robo::demo::demo_signals(robo::local_now(), static_cast<int>(*count));
     return plan;
 }
 
-int prepare(const std::map<std::string, std::string>& args)
+// The plan written to disk and its signals listed; nothing (after saying why) otherwise.
+std::optional<robo::demo::DemoFolderPlan> prepared(const std::map<std::string, std::string>& args)
 {
     const auto plan = folder_plan(args);
     if (!plan) {
         std::cerr << kUsage;
-        return 2;
+        return std::nullopt;
     }
     const auto written = robo::demo::prepare_demo_folder(*plan);
     if (!written.ok) {
         std::cerr << "robo-demo: " << written.error << '\n';
-        return 1;
+        return std::nullopt;
     }
-    for (const auto& s : plan->signals) {
+    for (const auto& s : plan->signal_list) {
         std::cout << "sinal " << robo::format_datetime(s.when, "%H:%M") << " " << s.par << " " << s.direcao << " "
                   << s.expiracao << " min\n";
     }
-    return 0;
+    std::cout.flush();
+    return plan;
+}
+
+std::optional<std::string> first_line(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line) || line.empty()) {
+        return std::nullopt;
+    }
+    return line;
+}
+
+void print_summary(const robo::demo::RunSummary& summary)
+{
+    std::cout << "\nResumo da demo:\n";
+    for (const auto& row : summary.rows) {
+        std::cout << "  " << row.hora.toStdString() << " " << row.par.toStdString() << " " << row.direcao.toStdString()
+                  << "  " << row.situacao.toStdString() << "  " << row.ganho.toStdString() << '\n';
+    }
+    std::cout << "  Wins: " << summary.wins.toStdString() << " | Losses: " << summary.hits.toStdString()
+              << " | Ganho: $" << summary.ganho.toStdString() << " | Saldo: $" << summary.saldo.toStdString()
+              << std::endl;
+}
+
+// Ends the process without tearing down what the robot's threads still use,
+// as the robot itself ends.
+[[noreturn]] void finish(int status)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(status);
+}
+
+int run(int argc, char** argv, const std::map<std::string, std::string>& args)
+{
+    const auto password = first_line(args.count("--password-file") ? args.at("--password-file") : "");
+    if (!password) {
+        std::cerr << "robo-demo: run needs --password-file with the password on its first line\n" << kUsage;
+        return 2;
+    }
+    const auto plan = prepared(args);
+    if (!plan) {
+        return 1;
+    }
+    std::error_code error;
+    std::filesystem::current_path(plan->dir, error);
+    if (error) {
+        std::cerr << "robo-demo: " << plan->dir.string() << ": " << error.message() << '\n';
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    // Never destroyed, like the robot's own: its threads may use it until the process ends.
+    auto* program = new robo::RobotProgram();
+    auto* driver = new robo::demo::WindowDriver(*program, static_cast<int>(plan->signal_list.size()));
+    driver->on_log_line = [](const QString& line) { std::cout << line.toStdString() << std::endl; };
+
+    const auto& last = plan->signal_list.back();
+    const auto deadline = last.when + std::chrono::minutes(last.expiracao) + kSettleAllowance;
+    bool stopping = false;
+    auto* poll = new QTimer(&app);
+    QObject::connect(poll, &QTimer::timeout, [&, driver] {
+        if (stopping) {
+            if (!driver->run_in_progress()) {
+                print_summary(driver->summary());
+                finish(0);
+            }
+        } else if (driver->all_settled()) {
+            stopping = true;
+            std::cout << "\nTodos os sinais encerrados: pressionando Parar." << std::endl;
+            driver->stop();
+        } else if (!driver->run_in_progress()) {
+            std::cerr << "\nrobo-demo: a execução terminou antes de todos os sinais se encerrarem.\n";
+            print_summary(driver->summary());
+            finish(1);
+        } else if (robo::local_now() > deadline) {
+            std::cerr << "\nrobo-demo: os sinais não se encerraram a tempo.\n";
+            print_summary(driver->summary());
+            finish(1);
+        }
+    });
+    QTimer::singleShot(0, driver, [&, driver, poll] {
+        driver->start(QString::fromStdString(plan->email), QString::fromStdString(*password));
+        poll->start(200);
+    });
+    app.exec();
+    finish(1);
 }
 
 } // namespace
@@ -96,8 +202,12 @@ int prepare(const std::map<std::string, std::string>& args)
 int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
-    const auto args = robo::demo::parse_pairs(argc, argv, 2, kFolderOptions, kFolderRequired);
-    if (command != "prepare" || !args) {
+    auto known = kFolderOptions;
+    if (command == "run") {
+        known.insert("--password-file");
+    }
+    const auto args = robo::demo::parse_pairs(argc, argv, 2, known, kFolderRequired);
+    if ((command != "prepare" && command != "run") || !args) {
         std::cerr << kUsage;
         return 2;
     }
@@ -105,5 +215,10 @@ int main(int argc, char** argv)
     if (!install_clock(*args, clock)) {
         return 2;
     }
-    return prepare(*args);
+    if (command == "run") {
+        // Qt is handed only the program name: the options are the driver's own.
+        int qtArgc = 1;
+        return run(qtArgc, argv, *args);
+    }
+    return prepared(*args) ? 0 : 1;
 }

@@ -79,13 +79,13 @@ TEST(DemoFolder, HoldsEverythingARunNeedsAndAConfigurationTheRobotAccepts)
     plan.ca_file = dir / "ca.pem";
     plan.email = "demo@example.com";
     plan.layout = DemoLayout::Mt4;
-    plan.signals = demo_signals(make_datetime(2026, 6, 9, 10, 0, 0), 2);
+    plan.signal_list = demo_signals(make_datetime(2026, 6, 9, 10, 0, 0), 2);
     plan.list_server_dir = dir / "listas";
     const auto written = prepare_demo_folder(plan);
     ASSERT_TRUE(written.ok) << written.error;
 
     EXPECT_EQ(TempDir::read(plan.dir / "cacert.pem"), "-----BEGIN CERTIFICATE-----\n");
-    EXPECT_EQ(TempDir::read(plan.dir / "lista.txt"), mt4_list_text(plan.signals));
+    EXPECT_EQ(TempDir::read(plan.dir / "lista.txt"), mt4_list_text(plan.signal_list));
     const auto servidores = (plan.dir / "Servidores.ini").string();
     for (const char* key : {"corretora", "autenticacao", "eventos"}) {
         EXPECT_EQ(server_setting(key, servidores), "127.0.0.1:4433") << key;
@@ -98,7 +98,7 @@ TEST(DemoFolder, HoldsEverythingARunNeedsAndAConfigurationTheRobotAccepts)
     ASSERT_EQ(served.size(), 5u);
     EXPECT_EQ(served.front(), "davazelt_lista_1_9_1m_smg.txt");
     for (const auto& name : served) {
-        EXPECT_EQ(TempDir::read(*plan.list_server_dir / name), standard_list_text(plan.signals)) << name;
+        EXPECT_EQ(TempDir::read(*plan.list_server_dir / name), standard_list_text(plan.signal_list)) << name;
     }
 
     robo::test::WorkingDirScope cwd(plan.dir);

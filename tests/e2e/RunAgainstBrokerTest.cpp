@@ -71,7 +71,7 @@ protected:
         f.senha = std::make_shared<SecretText>(senha);
         f.local_lista = "./lista.txt";
         f.dia = static_cast<int>(
-            static_cast<unsigned>(year_month_day{floor<days>(world.signals().front().when)}.day()));
+            static_cast<unsigned>(year_month_day{floor<days>(world.signal_list().front().when)}.day()));
         f.mt4 = GetParam() == DemoLayout::Mt4;
         return f;
     }
@@ -92,7 +92,7 @@ TEST_P(RunAgainstBroker, EverySignalTradesSettlesAndMatchesTheBrokersBooks)
     std::vector<SettledSignal> settled;
     ASSERT_TRUE(reporter->wait_until(
         [&] {
-            const auto now = settled_signals(world.signals().size());
+            const auto now = settled_signals(world.signal_list().size());
             if (now) {
                 settled = *now;
             }
@@ -103,7 +103,7 @@ TEST_P(RunAgainstBroker, EverySignalTradesSettlesAndMatchesTheBrokersBooks)
 
     // The robot's books against the broker's, order by order.
     const auto orders = world.settled_orders();
-    ASSERT_EQ(orders.size(), world.signals().size());
+    ASSERT_EQ(orders.size(), world.signal_list().size());
     int brokerWins = 0;
     int brokerLosses = 0;
     double brokerProfit = 0.0;

@@ -80,8 +80,8 @@ SimulatedRun::SimulatedRun(demo::DemoLayout layout, int signals)
     plan.ca_file = m_broker->ca_file();
     plan.email = kEmail;
     plan.layout = layout;
-    plan.signals = demo::demo_signals(local_now(), signals);
-    m_signals = plan.signals;
+    plan.signal_list = demo::demo_signals(local_now(), signals);
+    m_signals = plan.signal_list;
     const auto written = demo::prepare_demo_folder(plan);
     if (!written.ok) {
         ADD_FAILURE() << written.error;

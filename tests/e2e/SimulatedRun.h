@@ -81,7 +81,7 @@ public:
     SimulatedRun(demo::DemoLayout layout, int signals);
     ~SimulatedRun();
 
-    const std::vector<demo::DemoSignal>& signals() const { return m_signals; }
+    const std::vector<demo::DemoSignal>& signal_list() const { return m_signals; }
     sim::SimBroker& broker() { return *m_broker; }
 
     // The demo account's password, made for this run.
