@@ -89,6 +89,7 @@ private:
     // Takes `amount` from a balance of the connection's account; the refusal text otherwise.
     std::optional<std::string> debit(const std::string& email, std::int64_t balanceId, double amount);
     void credit(const std::string& email, std::int64_t balanceId, double amount);
+    static double in_cents(double amount);
 
     std::vector<Outgoing> settle_due(std::int64_t now);
     std::vector<Outgoing> stream_frames(std::int64_t now) const;
