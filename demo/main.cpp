@@ -87,25 +87,31 @@ std::optional<robo::demo::DemoFolderPlan> folder_plan(const std::map<std::string
     return plan;
 }
 
-// The plan written to disk and its signals listed; nothing (after saying why) otherwise.
-std::optional<robo::demo::DemoFolderPlan> prepared(const std::map<std::string, std::string>& args)
+struct Prepared
+{
+    std::optional<robo::demo::DemoFolderPlan> plan;
+    int status = 0; // the exit status when there is no plan: 2 bad options, 1 a file not written
+};
+
+// The plan written to disk and its signals listed; no plan (after saying why) otherwise.
+Prepared prepared(const std::map<std::string, std::string>& args)
 {
     const auto plan = folder_plan(args);
     if (!plan) {
         std::cerr << kUsage;
-        return std::nullopt;
+        return {std::nullopt, 2};
     }
     const auto written = robo::demo::prepare_demo_folder(*plan);
     if (!written.ok) {
         std::cerr << "robo-demo: " << written.error << '\n';
-        return std::nullopt;
+        return {std::nullopt, 1};
     }
     for (const auto& s : plan->signal_list) {
         std::cout << "sinal " << robo::format_datetime(s.when, "%H:%M") << " " << s.par << " " << s.direcao << " "
                   << s.expiracao << " min\n";
     }
     std::cout.flush();
-    return plan;
+    return {plan, 0};
 }
 
 std::optional<std::string> first_line(const std::string& path)
@@ -146,10 +152,11 @@ int run(int argc, char** argv, const std::map<std::string, std::string>& args)
         std::cerr << "robo-demo: run needs --password-file with the password on its first line\n" << kUsage;
         return 2;
     }
-    const auto plan = prepared(args);
-    if (!plan) {
-        return 1;
+    const Prepared ready = prepared(args);
+    if (!ready.plan) {
+        return ready.status;
     }
+    const auto& plan = ready.plan;
     std::error_code error;
     std::filesystem::current_path(plan->dir, error);
     if (error) {
@@ -220,5 +227,5 @@ int main(int argc, char** argv)
         int qtArgc = 1;
         return run(qtArgc, argv, *args);
     }
-    return prepared(*args) ? 0 : 1;
+    return prepared(*args).status;
 }
