@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 
 namespace robo::e2e {
@@ -47,7 +48,11 @@ std::optional<std::vector<SettledSignal>> settled_signals(std::size_t expected)
             out.push_back({record->par, record->situacao, record->ganho.as_double()});
         }
     }
-    if (out.size() != expected) {
+    // A worker closes its signal first and counts its outcome right after.
+    const auto counted = std::count_if(out.begin(), out.end(), [](const SettledSignal& s) {
+        return s.situacao.rfind("Equal ", 0) != 0;
+    });
+    if (out.size() != expected || state.wins.load() + state.hits.load() != counted) {
         return std::nullopt;
     }
     return out;
@@ -61,7 +66,13 @@ protected:
         redefinir_globais();
         EXPECT_TRUE(loadconfig());
     }
-    ~RunAgainstBroker() override { redefinir_globais(); }
+    ~RunAgainstBroker() override
+    {
+        if (HasFailure()) {
+            std::cerr << "run log:\n" << ::testing::PrintToString(reporter->logs()) << '\n';
+        }
+        redefinir_globais();
+    }
 
     RunForm form() const
     {
@@ -98,8 +109,7 @@ TEST_P(RunAgainstBroker, EverySignalTradesSettlesAndMatchesTheBrokersBooks)
             }
             return now.has_value();
         },
-        kRealBound))
-        << "logs:\n" << ::testing::PrintToString(reporter->logs());
+        kRealBound));
 
     // The robot's books against the broker's, order by order.
     const auto orders = world.settled_orders();

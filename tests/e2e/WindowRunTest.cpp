@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 
 namespace robo::e2e {
 namespace {
@@ -36,6 +37,9 @@ protected:
     WindowRun() { redefinir_globais(); }
     ~WindowRun() override
     {
+        if (HasFailure()) {
+            std::cerr << "log view:" << joinedLog() << '\n';
+        }
         // A failed test may leave a run going; it ends before the window does.
         if (program && program->control().run_in_progress()) {
             program->control().parar();
@@ -83,14 +87,24 @@ TEST_P(WindowRun, TradesTheWholeListAndShowsWhatTheBrokerBooked)
     WindowDriver driver(*program, static_cast<int>(world.signal_list().size()));
     driver.on_log_line = [this](const QString& line) { lines.push_back(line); };
     driver.start(QString::fromStdString(SimulatedRun::kEmail), QString::fromStdString(world.password()));
-    ASSERT_TRUE(run_events_until([&] { return driver.all_settled(); }, kRealBound)) << joinedLog();
+    ASSERT_TRUE(run_events_until([&] { return driver.all_settled(); }, kRealBound));
 
-    // The last refresh brings the balance read after the last result.
+    // A worker shows its outcome, then counts it; the scheduler's next pass
+    // redraws the counters with the count and the balance read after the result.
     const QString balance = QString::fromStdString(Number(round2(world.practice_balance())).str());
-    EXPECT_TRUE(run_events_until([&] { return ui.lineEdit_saldo->text() == balance; }, kRealBound))
+    const auto counted = [&] {
+        const auto shown = driver.rows();
+        return std::count_if(shown.begin(), shown.end(), [](const demo::SignalRow& r) { return !r.situacao.startsWith("Equal"); });
+    };
+    EXPECT_TRUE(run_events_until(
+        [&] {
+            return ui.lineEdit_saldo->text() == balance
+                   && ui.lineEdit_wins->text().toInt() + ui.lineEdit_hits->text().toInt() == counted();
+        },
+        kRealBound))
         << ui.lineEdit_saldo->text().toStdString() << " vs " << balance.toStdString();
-    EXPECT_TRUE(logged("Logado Com Sucesso.")) << joinedLog();
-    EXPECT_TRUE(logged(mt4 ? "Tipo de Lista: MT4" : "Tipo de Lista Normal")) << joinedLog();
+    EXPECT_TRUE(logged("Logado Com Sucesso."));
+    EXPECT_TRUE(logged(mt4 ? "Tipo de Lista: MT4" : "Tipo de Lista Normal"));
     EXPECT_TRUE(ui.pushButton_parar->isEnabled());
     EXPECT_FALSE(ui.pushButton_iniciar->isEnabled());
 
@@ -124,8 +138,8 @@ TEST_P(WindowRun, TradesTheWholeListAndShowsWhatTheBrokerBooked)
 
     // Parar: the run ends, the buttons come back, the settled rows stay as they are.
     driver.stop();
-    ASSERT_TRUE(run_events_until([&] { return !driver.run_in_progress(); }, kRealBound)) << joinedLog();
-    EXPECT_TRUE(logged("O Robo Foi PARADO.")) << joinedLog();
+    ASSERT_TRUE(run_events_until([&] { return !driver.run_in_progress(); }, kRealBound));
+    EXPECT_TRUE(logged("O Robo Foi PARADO."));
     EXPECT_EQ(ui.label_status_->text().toStdString(), "O Robo Foi PARADO.");
     EXPECT_TRUE(ui.pushButton_iniciar->isEnabled());
     EXPECT_FALSE(ui.pushButton_parar->isEnabled());
