@@ -195,9 +195,11 @@ SimBroker::WsHandler SimBroker::Impl::find_ws_handler(const std::string& key) co
 
 void SimBroker::Impl::record_frame(const std::string& text)
 {
+    const auto arrival = Clock::instance().now();
     {
         std::lock_guard lock(eventsMutex);
         frames.push_back(text);
+        frameTimes.push_back(arrival);
         ++eventCount;
     }
     events.notify_all();
@@ -352,10 +354,20 @@ std::vector<std::string> SimBroker::received_frames() const
     return m_impl->frames;
 }
 
+std::vector<std::pair<std::chrono::system_clock::time_point, std::string>> SimBroker::received_frames_at() const
+{
+    std::lock_guard lock(m_impl->eventsMutex);
+    std::vector<std::pair<std::chrono::system_clock::time_point, std::string>> out;
+    for (std::size_t i = 0; i < m_impl->frames.size(); ++i)
+        out.emplace_back(m_impl->frameTimes[i], m_impl->frames[i]);
+    return out;
+}
+
 void SimBroker::clear_received_frames()
 {
     std::lock_guard lock(m_impl->eventsMutex);
     m_impl->frames.clear();
+    m_impl->frameTimes.clear();
 }
 
 bool SimBroker::wait_for_frame(const std::function<bool(const nlohmann::json&)>& pred,

@@ -53,6 +53,7 @@ public:
     mutable std::condition_variable events;
     std::uint64_t eventCount = 0;
     std::vector<std::string> frames;
+    std::vector<std::chrono::system_clock::time_point> frameTimes; // process clock at arrival, one per frame
     std::map<std::uint64_t, std::weak_ptr<WsSession>> sessions;
 
 private:

@@ -434,16 +434,6 @@ std::size_t BrokerAPI::exit_logout_count()
 
 // --- reply slots and the channels' needs -----------------------------------
 
-std::map<std::string, Json>& BrokerAPI::buy_multi_option()
-{
-    return m_answers.own_buy_multi_option ? *m_answers.own_buy_multi_option : reply_slots().buy_multi_option;
-}
-
-void BrokerAPI::give_own_buy_multi_option()
-{
-    m_answers.own_buy_multi_option.emplace();
-}
-
 std::optional<std::int64_t> BrokerAPI::balance_id() const
 {
     return GlobalValue::instance().balance_id();

@@ -129,7 +129,6 @@ public:
 
     // The current connection object; throws std::logic_error before the first opening.
     WssConnection& websocket();
-    WebsocketClient* websocket_client() { return m_websocketClient.get(); }
 
     // One broker frame under the send exclusion. Throws std::runtime_error when
     // the wait for the exclusion runs out (nothing written) or the write fails;
@@ -165,9 +164,8 @@ public:
     std::unique_lock<std::mutex> lock_slots() { return std::unique_lock<std::mutex>(reply_slots().mutex()); }
     TimeSync& timesync() override { return reply_slots().timesync(); }
     Profile& profile() { return reply_slots().profile(); }
-    // This client's own order map once it has one, else the shared one (under the lock).
-    std::map<std::string, Json>& buy_multi_option() override;
-    void give_own_buy_multi_option();                     // under the lock
+    // The order map every client shares (under the lock).
+    std::map<std::string, Json>& buy_multi_option() override { return reply_slots().buy_multi_option; }
 
     // --- what the channels and the receive side need -----------------------
     std::optional<std::int64_t> balance_id() const override;

@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,9 +129,6 @@ struct ClientAnswers
     Json leaderboard_userinfo_deals_client;
     Json user_profile_client;
     Json users_availability;
-    // Set when the facade gives this client a fresh order map of its own;
-    // until then the shared map serves.
-    std::optional<std::map<std::string, Json>> own_buy_multi_option;
 };
 
 } // namespace robo::brokerapi

@@ -1,6 +1,7 @@
 #include "gui/ConfigBinding.h"
 
 #include "config_models/ConfigStore.h"
+#include "gui/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QSpinBox>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -90,21 +92,10 @@ namespace {
 const QString kResultByBroker = QStringLiteral("Result. Pela Corretora");
 const QString kResultByRate = QStringLiteral("Result. Por Taxa");
 
-QString qname(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-std::string utf8(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
 template <typename W>
 W* control(const QWidget& form, std::string_view name)
 {
-    return form.findChild<W*>(qname(name));
+    return form.findChild<W*>(qtext(name));
 }
 
 std::optional<ConfigValue> read_control(const QWidget& form, const ConfigBinding& b)
@@ -251,7 +242,7 @@ bool write_control(QWidget& form, const ConfigBinding& b, const ConfigValue& val
 
 QString file_place(const ConfigBinding& b)
 {
-    return qname(b.section).toUpper() + QLatin1Char('/') + qname(b.option);
+    return qtext(b.section).toUpper() + QLatin1Char('/') + qtext(b.option);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "globais/Globais.h"
 #include "gui/ConfigBinding.h"
 #include "gui/GuiReporter.h"
+#include "gui/QtText.h"
 #include "gui/RunDisplay.h"
 #include "gui/Sinais.h"
 #include "gui/WindowReporting.h"
@@ -18,14 +19,11 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <exception>
+
 namespace robo {
 
 namespace {
-
-QString qtext(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
 
 const QString kLoadFailed = QStringLiteral("Erro ao Carregar Configurações.\nUtilizando o Padrão.");
 const QString kSaveFailed = QStringLiteral("Erro ao Salvar Configurações em Config.ini.");
@@ -169,7 +167,12 @@ bool MainWindow::save_config_gui()
     m_ui->tableWidget_entradas->setRowCount(0);
     globais().linhas_tabela_de_entradas = 0;
     save_form(*this, globais().configs);
-    const bool written = saveconfig();
+    bool written = false;
+    try {
+        written = saveconfig();
+    } catch (const std::exception&) {
+        written = false; // reported below like any failed write
+    }
     if (!written)
         emit m_sinais->log(kSaveFailed);
     emit config_saved(written);
@@ -179,9 +182,14 @@ bool MainWindow::save_config_gui()
 void MainWindow::load_config_gui()
 {
     bool retornar = true;
-    if (!loadconfig()) {
-        loadconfig(); // the check has just put the default text in place
-        retornar = false;
+    try {
+        if (!loadconfig()) {
+            loadconfig(); // the check has just put the default text in place
+            retornar = false;
+        }
+    } catch (const std::exception& error) {
+        // Start-up goes on with what the record holds; the form shows it.
+        emit m_sinais->log(QStringLiteral("Erro ao ler Config.ini: %1").arg(QString::fromLocal8Bit(error.what())));
     }
     const QStringList problems = load_form(*this, globais().configs);
     for (const QString& line : problems)

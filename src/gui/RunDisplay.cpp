@@ -1,6 +1,7 @@
 #include "gui/RunDisplay.h"
 
 #include "globais/Globais.h"
+#include "gui/QtText.h"
 #include "util/DateTime.h"
 #include "util/Numbers.h"
 
@@ -15,11 +16,6 @@
 namespace robo {
 
 namespace {
-
-QString qtext(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
 
 // What a pass shows of one record, copied under the robot state's lock.
 struct RowCopy

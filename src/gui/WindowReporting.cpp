@@ -1,6 +1,7 @@
 #include "gui/WindowReporting.h"
 
 #include "globais/DadosRobot.h"
+#include "gui/QtText.h"
 #include "util/DateTime.h"
 
 #include <QFrame>
@@ -11,15 +12,6 @@
 #include <QTextEdit>
 
 namespace robo {
-
-namespace {
-
-QString qtext(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-} // namespace
 
 void show_status_frame(QFrame& frame, QLabel& label, const QString& msg, bool good, bool showhide)
 {

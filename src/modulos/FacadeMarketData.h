@@ -1,8 +1,12 @@
 #pragma once
 
+#include "brokerapi/Constants.h"
 #include "brokerapi/facade/TradingFacade.h"
 #include "modulos/CandleSource.h"
 #include "modulos/TechnicalIndicatorSource.h"
+
+#include <string>
+#include <vector>
 
 namespace robo {
 
@@ -24,6 +28,19 @@ public:
     BrokerJson get_technical_indicators(const std::string& active) override
     {
         return m_facade.get_technical_indicators(active);
+    }
+
+    // The client's digital and binary list, less the names its asset table
+    // does not hold at this moment.
+    std::vector<std::string> full_update_assets() override
+    {
+        std::vector<std::string> assets;
+        for (const std::string& name : brokerapi::ACTIVE_DIGITAL_BINARY()) {
+            if (brokerapi::active_id(name)) {
+                assets.push_back(name);
+            }
+        }
+        return assets;
     }
 
 private:

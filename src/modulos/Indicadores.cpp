@@ -124,16 +124,11 @@ BrokerJson fileAnswer(const BrokerJson& answer)
 
 } // namespace
 
-Indicadores::Indicadores(IndicatorAssetTables tables) : m_tables(std::move(tables)) { }
-
 void Indicadores::atualizar_dict(TechnicalIndicatorSource& brokerapi, const std::optional<std::string>& par_select)
 {
     const bool fullUpdate = !par_select || par_select->empty();
-    const std::vector<std::string> assets = fullUpdate ? m_tables.digital_binary : std::vector{*par_select};
+    const std::vector<std::string> assets = fullUpdate ? brokerapi.full_update_assets() : std::vector{*par_select};
     for (const std::string& asset : assets) {
-        if (fullUpdate && m_tables.is_requestable && !m_tables.is_requestable(asset)) {
-            continue;
-        }
         indicadores[asset] = fileAnswer(brokerapi.get_technical_indicators(asset));
     }
 }

@@ -3,20 +3,12 @@
 #include "modulos/BrokerJson.h"
 #include "modulos/TechnicalIndicatorSource.h"
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace robo {
-
-// The broker's asset tables as the full indicator update walks them.
-struct IndicatorAssetTables
-{
-    std::vector<std::string> digital_binary;             // the assets of a full update, in order
-    std::function<bool(const std::string&)> is_requestable; // the asset table holds the name
-};
 
 struct IndicatorAction
 {
@@ -30,12 +22,10 @@ struct IndicatorAction
 class Indicadores
 {
 public:
-    explicit Indicadores(IndicatorAssetTables tables = {});
-
-    // Refreshes one asset, or every asset of the full table when `par_select`
-    // is empty. Each asset's entry is replaced whole once its answer is filed;
-    // a failure ends the update and leaves that asset's old entry. Names the
-    // broker cannot be asked about are skipped by the full update.
+    // Refreshes one asset, or, when `par_select` is empty, every asset the
+    // broker offers for a full update, in its order. Each asset's entry is
+    // replaced whole once its answer is filed; a failure ends the update and
+    // leaves that asset's old entry.
     void atualizar_dict(TechnicalIndicatorSource& brokerapi, const std::optional<std::string>& par_select = std::nullopt);
 
     // (action, value) of one entry; throws std::out_of_range when it is missing.
@@ -46,9 +36,6 @@ public:
     static std::vector<double> return_numbers_from_string(const std::string& entry_string);
 
     std::map<std::string, BrokerJson> indicadores;
-
-private:
-    IndicatorAssetTables m_tables;
 };
 
 } // namespace robo

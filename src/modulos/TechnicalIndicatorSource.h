@@ -3,10 +3,11 @@
 #include "modulos/BrokerJson.h"
 
 #include <string>
+#include <vector>
 
 namespace robo {
 
-// The facade operation the broker-indicator trend filter needs.
+// What the broker-indicator trend filter needs from the broker.
 class TechnicalIndicatorSource
 {
 public:
@@ -16,6 +17,10 @@ public:
     // action, value, group), or {"code": "no_technical_indicator_available",
     // "message": ...} when it has none. Throws for an asset it cannot request.
     virtual BrokerJson get_technical_indicators(const std::string& active) = 0;
+
+    // The assets a full indicator update walks, in the broker's order, without
+    // those it cannot request (a full update would otherwise end at the first).
+    virtual std::vector<std::string> full_update_assets() = 0;
 };
 
 } // namespace robo

@@ -39,17 +39,12 @@ TEST_F(ReplySlotsTest, WholeAnswersBelongToTheirClientKeyedSlotsToEveryone)
     EXPECT_TRUE(fresh->profile().msg().has_value());
 }
 
-TEST_F(ReplySlotsTest, OrderMapIsSharedUntilAClientTakesItsOwn)
+TEST_F(ReplySlotsTest, OrderMapIsSharedByEveryClient)
 {
     auto a = client();
     auto b = client();
     auto lock = a->lock_slots();
     a->buy_multi_option()["1"] = Json{{"id", 10}};
-    EXPECT_TRUE(b->buy_multi_option().count("1"));
-    a->give_own_buy_multi_option();
-    EXPECT_TRUE(a->buy_multi_option().empty());
-    a->buy_multi_option()["2"] = Json{{"id", 20}};
-    EXPECT_FALSE(b->buy_multi_option().count("2"));
     EXPECT_TRUE(b->buy_multi_option().count("1"));
 }
 

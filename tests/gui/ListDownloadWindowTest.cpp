@@ -62,6 +62,16 @@ TEST_F(DownloadWindow, EachOpeningStartsAFreshWindowAndClosesThePreviousOne)
     EXPECT_EQ(form().radioButton_lista_1m_2->text(), "Oficial");
     EXPECT_EQ(form().radioButton_lista_5m_2->text(), "Sniper");
     EXPECT_EQ(form().radioButton_lista_15m_2->text(), "Todas as Listas");
+    QRadioButton* const shown_kinds[] = {form().radioButton_lista_1m_2, form().radioButton_lista_5m_2,
+                                         form().radioButton_lista_15m_2};
+    for (int i = 0; i < 3; ++i) {
+        QRadioButton* kind = shown_kinds[i];
+        EXPECT_GE(kind->width(), kind->sizeHint().width()) << kind->text().toStdString(); // caption not cut
+        EXPECT_LE(kind->geometry().right(), 400);
+        if (i > 0) {
+            EXPECT_GT(kind->x(), shown_kinds[i - 1]->geometry().right());
+        }
+    }
     for (QWidget* hidden : {static_cast<QWidget*>(form().radioButton_lista_30m_2), static_cast<QWidget*>(form().radioButton_lista_1h_2),
                             static_cast<QWidget*>(form().radioButton_lista_sem_mg), static_cast<QWidget*>(form().radioButton_lista_1_mg),
                             static_cast<QWidget*>(form().radioButton_lista_2_mg)})
@@ -174,6 +184,34 @@ TEST_F(DownloadWindow, AFileThatCannotBeWrittenKeepsThePath)
     EXPECT_EQ(shown(), ListDownloadWindow::kNotSaved);
     EXPECT_EQ(list_path.text(), "./lista.txt");
     EXPECT_EQ(logged.size(), 1);
+}
+
+TEST(ListDownloadSettings, ReadFromTheServerSettingsFile)
+{
+    struct Case
+    {
+        const char* file;
+        std::optional<std::string> url;
+        int nivel;
+    };
+    const Case cases[] = {
+        {"", std::nullopt, 1},
+        {"[SERVIDORES]\nlistas = http://10.0.0.5:3000/listas\nnivel_lista = 4\n", "http://10.0.0.5:3000/listas", 4},
+        {"[SERVIDORES]\nlistas = https://listas.example/listas\nnivel_lista = quatro\n", "https://listas.example/listas", 1},
+        {"[SERVIDORES]\nnivel_lista = -2\n", std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::WorkingDirScope cwd(dir.path());
+        if (*c.file != '\0')
+            test::TempDir::write(dir / "Servidores.ini", c.file);
+        const ListDownloadSettings settings = list_download_settings_from_file();
+        EXPECT_EQ(settings.fetch ? std::optional(settings.fetch->url) : std::nullopt, c.url) << c.file;
+        EXPECT_EQ(settings.nivel, c.nivel) << c.file;
+        if (settings.fetch) {
+            EXPECT_EQ(settings.fetch->ca_file, "cacert.pem");
+        }
+    }
 }
 
 } // namespace

@@ -20,6 +20,8 @@ BrokerJson item(const std::string& name, BrokerJson candle, const std::string& a
 class FakeIndicators final : public TechnicalIndicatorSource
 {
 public:
+    std::vector<std::string> full_update_assets() override { return fullUpdate; }
+
     BrokerJson get_technical_indicators(const std::string& active) override
     {
         requests.push_back(active);
@@ -31,6 +33,7 @@ public:
     }
 
     std::map<std::string, BrokerJson> answers;
+    std::vector<std::string> fullUpdate;
     std::vector<std::string> requests;
 };
 
@@ -124,18 +127,27 @@ TEST_F(IndicadoresTable, ReplacesOnlyTheUpdatedAssetAndKeepsItOnFailure)
     EXPECT_THROW(table.atualizar_dict(broker, std::string("TWTR")), std::out_of_range);
 }
 
-TEST(IndicadoresFullUpdate, WalksTheTableAndSkipsNamesTheBrokerCannotBeAskedAbout)
+TEST(IndicadoresFullUpdate, WalksTheBrokersAssetsInOrder)
 {
     FakeIndicators broker;
+    broker.fullUpdate = {"AUDCAD-OTC", "EURUSD"};
     broker.answers["EURUSD"] = BrokerJson::array({item("Momentum (10)", 60, "buy", 1)});
     broker.answers["AUDCAD-OTC"] = BrokerJson::array({item("Momentum (10)", 60, "sell", 2)});
-    Indicadores table({{"TWTR", "EURUSD", "AUDCAD-OTC"}, [](const std::string& name) { return name != "TWTR"; }});
+    Indicadores table;
     for (const std::optional<std::string>& all : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
         broker.requests.clear();
         table.atualizar_dict(broker, all);
-        EXPECT_EQ(broker.requests, (std::vector<std::string>{"EURUSD", "AUDCAD-OTC"}));
+        EXPECT_EQ(broker.requests, broker.fullUpdate);
         EXPECT_EQ(table.return_action("AUDCAD-OTC", "MOMENTUM", 60, 10).action, "sell");
+        EXPECT_EQ(table.return_action("EURUSD", "MOMENTUM", 60, 10).action, "buy");
     }
+
+    // A failure ends the walk: assets before it keep their new entries, the rest their old ones.
+    broker.fullUpdate = {"AUDCAD-OTC", "NOPE", "EURUSD"};
+    broker.answers["EURUSD"] = broker.answers["AUDCAD-OTC"] = BrokerJson::array({item("Momentum (10)", 60, "hold", 3)});
+    EXPECT_THROW(table.atualizar_dict(broker), std::out_of_range);
+    EXPECT_EQ(table.return_action("AUDCAD-OTC", "MOMENTUM", 60, 10).action, "hold");
+    EXPECT_EQ(table.return_action("EURUSD", "MOMENTUM", 60, 10).action, "buy");
 }
 
 TEST(TendenciaManualTech, VotesWithTheBrokersAnswers)

@@ -1,12 +1,15 @@
 #include "brokerapi/facade/FacadeLoopback.h"
 #include "modulos/FacadeMarketData.h"
+#include "modulos/Indicadores.h"
 #include "modulos/TendenciaCandles.h"
 #include "modulos/TendenciaTablib.h"
 #include "modulos/TendenciaTech.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace robo::test {
 namespace {
@@ -50,8 +53,33 @@ protected:
         return m_counts;
     }
 
+    // Every indicator request is answered with one buying momentum; the
+    // active ids asked for are kept in arrival order.
+    void serve_indicators_recording_ids()
+    {
+        m_sim->add_ws_handler("sendMessage/trading-signals.get-technical-indicators",
+                              [this](sim::SimConnection& conn, const json& frame) {
+                                  {
+                                      std::lock_guard lock(m_countMutex);
+                                      m_askedIds.push_back(frame["msg"]["body"]["id"].get<std::int64_t>());
+                                  }
+                                  const json items = json::array({{{"name", "Momentum (10)"}, {"candle_size", 60},
+                                                                   {"action", "buy"}, {"value", 1},
+                                                                   {"group", "OSCILLATORS"}}});
+                                  sim::SimBroker::reply(conn, "technical-indicators", json{{"indicators", items}},
+                                                        frame.value("request_id", json()));
+                              });
+    }
+
+    std::vector<std::int64_t> take_asked_ids()
+    {
+        std::lock_guard lock(m_countMutex);
+        return std::exchange(m_askedIds, {});
+    }
+
     std::mutex m_countMutex;
     std::vector<json> m_counts;
+    std::vector<std::int64_t> m_askedIds;
 };
 
 std::vector<double> alternating(int rises, int falls)
@@ -134,6 +162,38 @@ TEST_F(TrendOverBroker, BrokerIndicatorVoteReadsTheServedAnswers)
         EXPECT_EQ(trend.direcao, c.direcao) << c.sma << c.ema << c.rsi;
         EXPECT_EQ(trend.dados.sma, "1.5");
         EXPECT_EQ(trend.dados.rsi, "45.5");
+    }
+}
+
+TEST_F(TrendOverBroker, FullIndicatorUpdateAsksForEachRequestableAssetOfTheTableInOrder)
+{
+    serve_indicators_recording_ids();
+    FacadeMarketData market(connected());
+    const auto& table = brokerapi::ACTIVE_DIGITAL_BINARY();
+    ASSERT_FALSE(brokerapi::active_id(table.front()).has_value()); // the table's first name cannot be requested
+
+    // Once the asset table learns the missing name, the walk asks for it in its place.
+    std::int64_t unusedId = 0;
+    for (const auto& [name, id] : *brokerapi::ACTIVES()) {
+        unusedId = std::max(unusedId, id + 1);
+    }
+    for (const bool learnt : {false, true}) {
+        if (learnt) {
+            brokerapi::refresh_actives({{table.front(), unusedId}});
+        }
+        std::vector<std::int64_t> expected;
+        for (const std::string& name : table) {
+            if (const auto id = brokerapi::active_id(name)) {
+                expected.push_back(*id);
+            }
+        }
+        ASSERT_EQ(expected.size(), table.size() - (learnt ? 0 : 1));
+        Indicadores indicadores;
+        indicadores.atualizar_dict(market);
+        EXPECT_EQ(take_asked_ids(), expected) << "learnt: " << learnt;
+        EXPECT_EQ(indicadores.indicadores.size(), expected.size());
+        EXPECT_EQ(indicadores.return_action(table.back(), "MOMENTUM", 60, 10).action, "buy");
+        EXPECT_EQ(indicadores.indicadores.count(table.front()), learnt ? 1u : 0u);
     }
 }
 

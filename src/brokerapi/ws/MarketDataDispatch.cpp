@@ -1,6 +1,6 @@
 // Market-data streams and single market answers.
 #include "brokerapi/ReplySlots.h"
-#include "brokerapi/ws/Guarded.h"
+#include "brokerapi/ws/SwallowExceptions.h"
 #include "brokerapi/ws/WebsocketClient.h"
 #include "brokerapi/ws/channels/PyConvert.h"
 #include "brokerapi/ws/objects/Candles.h"
@@ -89,7 +89,8 @@ void WebsocketClient::commission_changed(const Json& frame)
 
 void WebsocketClient::candles(const Json& frame)
 {
-    guarded([&] { api.reply_slots().candles().store(py_str(frame.at("request_id")), frame.at("msg").at("candles")); });
+    swallowing_exceptions(
+        [&] { api.reply_slots().candles().store(py_str(frame.at("request_id")), frame.at("msg").at("candles")); });
 }
 
 void WebsocketClient::top_assets_updated(const Json& frame)
@@ -122,7 +123,7 @@ void WebsocketClient::instrument_quotes_generated(const Json& frame)
             percent = ((100.0 - value) * 100.0) / value;
         }
         for (const Json& symbol : quote.at("symbols"))
-            guarded([&] { table[symbol.get<std::string>()] = percent; });
+            swallowing_exceptions([&] { table[symbol.get<std::string>()] = percent; });
     }
     const Json& timestamp = expiration.at("timestamp");
     ReplySlots& slots = api.reply_slots();
@@ -133,7 +134,8 @@ void WebsocketClient::instrument_quotes_generated(const Json& frame)
 
 void WebsocketClient::live_deal_all(const Json& frame)
 {
-    guarded([&] { api.reply_slots().live_deal_data_all[frame.at("name").get<std::string>()].push_front(frame.at("msg")); });
+    swallowing_exceptions(
+        [&] { api.reply_slots().live_deal_data_all[frame.at("name").get<std::string>()].push_front(frame.at("msg")); });
 }
 
 void WebsocketClient::live_deal(const Json& frame)
@@ -141,7 +143,7 @@ void WebsocketClient::live_deal(const Json& frame)
     const Json& msg = frame.at("msg");
     const std::string asset = asset_name_of(msg.at("instrument_active_id"));
     const Json& instrument_type = msg.at("instrument_type");
-    guarded([&] {
+    swallowing_exceptions([&] {
         api.reply_slots().live_deal_data[frame.at("name").get<std::string>()][asset][instrument_type.get<std::string>()]
             .push_front(msg);
     });

@@ -1,7 +1,7 @@
 // Answers to order requests and reports of what happens to orders and
 // positions. Key forms matter: each slot is polled under the same form.
 #include "brokerapi/ReplySlots.h"
-#include "brokerapi/ws/Guarded.h"
+#include "brokerapi/ws/SwallowExceptions.h"
 #include "brokerapi/ws/WebsocketClient.h"
 #include "brokerapi/ws/channels/PyConvert.h"
 #include "brokerapi/ws/objects/Game_betinfo_data.h"
@@ -97,7 +97,7 @@ void WebsocketClient::option_closed(const Json& frame)
 
 void WebsocketClient::game_betinfo_result(const Json& frame)
 {
-    guarded([&] {
+    swallowing_exceptions([&] {
         const Json& msg = frame.at("msg");
         api.reply_slots().game_betinfo().store_answer(msg.at("isSuccessful"), msg);
     });

@@ -2,7 +2,7 @@
 // answers stored whole in the client's own slots.
 #include "brokerapi/GlobalValue.h"
 #include "brokerapi/ReplySlots.h"
-#include "brokerapi/ws/Guarded.h"
+#include "brokerapi/ws/SwallowExceptions.h"
 #include "brokerapi/ws/WebsocketClient.h"
 #include "brokerapi/ws/channels/PyConvert.h"
 #include "brokerapi/ws/channels/SessionRequests.h"
@@ -74,7 +74,7 @@ void WebsocketClient::time_sync(const Json& frame)
 
 void WebsocketClient::heartbeat(const Json& frame)
 {
-    guarded([&] { channels::Heartbeat{api.channel_api()}(frame.at("msg")); });
+    swallowing_exceptions([&] { channels::Heartbeat{api.channel_api()}(frame.at("msg")); });
 }
 
 void WebsocketClient::profile(const Json& frame)
@@ -84,7 +84,7 @@ void WebsocketClient::profile(const Json& frame)
     profile.set_msg(msg);
     if (msg.is_boolean() && !msg.get<bool>())
         return;
-    guarded([&] { profile.set_balance(msg.at("balance")); });
+    swallowing_exceptions([&] { profile.set_balance(msg.at("balance")); });
     GlobalValue& global = GlobalValue::instance();
     if (!global.balance_id()) {
         const Json& balances = msg.at("balances");
@@ -97,18 +97,18 @@ void WebsocketClient::profile(const Json& frame)
             }
         }
     }
-    guarded([&] { profile.set_balance_id(msg.at("balance_id")); });
-    guarded([&] { profile.set_balance_type(msg.at("balance_type")); });
-    guarded([&] { profile.set_balances(msg.at("balances")); });
+    swallowing_exceptions([&] { profile.set_balance_id(msg.at("balance_id")); });
+    swallowing_exceptions([&] { profile.set_balance_type(msg.at("balance_type")); });
+    swallowing_exceptions([&] { profile.set_balances(msg.at("balances")); });
 }
 
 void WebsocketClient::balance_changed(const Json& frame)
 {
     Profile& profile = api.reply_slots().profile();
     const Json& current = frame.at("msg").at("current_balance");
-    guarded([&] { profile.set_balance(current.at("amount")); });
-    guarded([&] { profile.set_balance_id(current.at("id")); });
-    guarded([&] { profile.set_balance_type(current.at("type")); });
+    swallowing_exceptions([&] { profile.set_balance(current.at("amount")); });
+    swallowing_exceptions([&] { profile.set_balance_id(current.at("id")); });
+    swallowing_exceptions([&] { profile.set_balance_type(current.at("type")); });
 }
 
 void WebsocketClient::alert(const Json& frame)

@@ -1,6 +1,7 @@
 #include "gui/download/ListDownloadWindow.h"
 
 #include "globais/DadosRobot.h"
+#include "gui/QtText.h"
 #include "util/Numbers.h"
 #include "util/ServerSettings.h"
 
@@ -14,17 +15,13 @@
 #include <QPixmap>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 namespace robo {
 
 namespace {
-
-QString qtext(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
 
 template <std::size_t N>
 std::string_view first_checked(const std::array<std::pair<QRadioButton*, std::string_view>, N>& choices)
@@ -107,6 +104,14 @@ void ListDownloadWindow::download_gui_open()
     ui.radioButton_lista_1m_2->setText(QStringLiteral("Oficial"));
     ui.radioButton_lista_5m_2->setText(QStringLiteral("Sniper"));
     ui.radioButton_lista_15m_2->setText(QStringLiteral("Todas as Listas"));
+    // The new captions are longer than the buttons drawn for "1M", "5M" and
+    // "15M": widen the three to their captions, side by side on the same row.
+    int x = ui.radioButton_lista_1m_2->x();
+    for (QRadioButton* button : {ui.radioButton_lista_1m_2, ui.radioButton_lista_5m_2, ui.radioButton_lista_15m_2}) {
+        const int width = std::max(button->width(), button->sizeHint().width());
+        button->setGeometry(x, button->y(), width, button->height());
+        x += width + 10;
+    }
     m_window->show();
 }
 

@@ -116,9 +116,12 @@ void RobotControl::restoreButtons()
     m_env.window->set_salvar_enabled(true);
 }
 
-void RobotControl::releaseIniciar()
+void RobotControl::releaseIniciar(bool with_salvar)
 {
     m_env.window->set_iniciar_enabled(true);
+    if (with_salvar) {
+        m_env.window->set_salvar_enabled(true);
+    }
     *m_running = false;
 }
 

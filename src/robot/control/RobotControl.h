@@ -71,8 +71,8 @@ private:
     RunScheduler scheduler(const std::shared_ptr<RunContext>& run);
     void reportFailure(const std::exception* error);
     void restoreButtons();
-    // Enables Iniciar and ends the run in progress.
-    void releaseIniciar();
+    // Enables Iniciar (and both Salvar when asked) and ends the run in progress.
+    void releaseIniciar(bool with_salvar);
 
     RunEnvironment m_env;
     // Shared with the stop threads, which may outlive a pass of the run.

@@ -40,13 +40,12 @@ bool RobotControl::startAndSchedule(RunForm& form, std::function<void()>& stop_c
     reporter.refresh_dados();
     m_env.window->set_iniciar_enabled(false);
     if (!checkInputs(form)) {
-        releaseIniciar();
+        releaseIniciar(false);
         return false;
     }
     const std::shared_ptr<BrokerSession> session = loginWith(form);
     if (!session) {
-        m_env.window->set_salvar_enabled(true);
-        releaseIniciar();
+        releaseIniciar(true);
         return false;
     }
 

@@ -31,6 +31,12 @@ bool option_on(std::string_view section, std::string_view name)
     return option(section, name).truthy();
 }
 
+bool switch_on(std::string_view section, std::string_view name)
+{
+    const std::optional<ConfigValue> value = globais().configs.get(section, name);
+    return value && value->truthy();
+}
+
 double option_double(std::string_view section, std::string_view name)
 {
     const std::optional<double> value = option(section, name).to_double();
@@ -65,22 +71,22 @@ Number option_number(std::string_view section, std::string_view name)
 
 Modelo modelo_escolhido()
 {
-    if (option_on("gerenciamento", "entrada_fixa")) {
+    if (switch_on("gerenciamento", "entrada_fixa")) {
         return Modelo::EntradaFixa;
     }
-    if (option_on("gale", "gale")) {
+    if (switch_on("gale", "gale")) {
         return Modelo::Gale;
     }
-    if (option_on("soros", "soros")) {
+    if (switch_on("soros", "soros")) {
         return Modelo::Soros;
     }
-    if (option_on("sorosgale", "sorosgale")) {
+    if (switch_on("sorosgale", "sorosgale")) {
         return Modelo::SorosGale;
     }
-    if (option_on("sorosgale", "sorosgale2")) {
+    if (switch_on("sorosgale", "sorosgale2")) {
         return Modelo::SorosGale2;
     }
-    if (option_on("manual", "manual")) {
+    if (switch_on("manual", "manual")) {
         return Modelo::Manual;
     }
     return Modelo::Nenhum;

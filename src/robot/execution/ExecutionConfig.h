@@ -16,6 +16,9 @@ namespace robo::execution {
 // sized or placed without it.
 ConfigValue option(std::string_view section, std::string_view name);
 bool option_on(std::string_view section, std::string_view name);
+// A model switch: one the record lacks is off (the built-in defaults carry
+// no "sorosgale2" switch), so a run without it still chooses its model.
+bool switch_on(std::string_view section, std::string_view name);
 double option_double(std::string_view section, std::string_view name);
 int option_int(std::string_view section, std::string_view name);
 std::string option_text(std::string_view section, std::string_view name);

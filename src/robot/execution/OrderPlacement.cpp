@@ -127,10 +127,13 @@ std::optional<Placement> order_window(SignalJob& job, const Number& amount)
         const std::vector<std::string> refused = attempt_list(option_text("preop", "select_type"), recordTipo(job));
         setRecordTipo(job, "I");
         BrokerSession::error_log(FacadeJson(refused));
-        if (clock.steady_now() - start + kRetryPause <= kWindow) {
-            clock.sleep_for(kRetryPause);
-        } else {
+        if (clock.steady_now() - start + kRetryPause > kWindow) {
             break;
+        }
+        clock.sleep_for(kRetryPause);
+        if (SignalJob::parar()) {
+            // Stopped between attempts: nothing was placed, nothing is retried.
+            return std::nullopt;
         }
     }
     return placement;
@@ -141,7 +144,11 @@ std::string accept_order(SignalJob& job, const OperationRecord& ordem)
     std::string situacao;
     try {
         if (job.layout().broker_expiry) {
-            takeBrokerBalance(job);
+            try {
+                takeBrokerBalance(job);
+            } catch (const std::exception& error) {
+                BrokerSession::error_log(error);
+            }
             if (ordem.exp_time) {
                 job.set_expiracao(format_datetime(local_from_epoch(ordem.exp_time->as_double())));
             }

@@ -22,7 +22,8 @@ struct Placement
     OperationRecordPtr ordem; // the last attempt's record; null when none was made
     bool accepted = false;
 };
-// Empty when a stop level ended the step inside the window.
+// Empty when a stop level, or the stop button between attempts, ended the
+// step inside the window.
 std::optional<Placement> order_window(SignalJob& job, const Number& amount);
 
 // Books an accepted order: message, step text as status, balance. Answers the

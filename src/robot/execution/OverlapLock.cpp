@@ -17,16 +17,16 @@ enum class FlagRule { Set, SilentEnd, Untouched };
 FlagRule flagRule(int sorosgale_step)
 {
     Globais& state = globais();
-    if (option_on("soros", "soros")) {
+    if (switch_on("soros", "soros")) {
         return state.soros_nivel_atual.load() <= option_int("soros", "nivel") ? FlagRule::Set : FlagRule::SilentEnd;
     }
-    if (option_on("sorosgale", "sorosgale")) {
+    if (switch_on("sorosgale", "sorosgale")) {
         return sorosgale_step <= option_int("sorosgale", "nivel") ? FlagRule::Set : FlagRule::SilentEnd;
     }
-    if (option_on("sorosgale", "sorosgale2")) {
+    if (switch_on("sorosgale", "sorosgale2")) {
         return FlagRule::Set;
     }
-    if (option_on("manual", "manual")) {
+    if (switch_on("manual", "manual")) {
         const std::lock_guard guard(state.lock);
         return state.manual_obj && state.manual_obj->cancelar_sinais_prox ? FlagRule::Set : FlagRule::Untouched;
     }

@@ -12,6 +12,8 @@
 #include "util/Numbers.h"
 #include "util/Text.h"
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace robo::execution {
@@ -202,6 +204,17 @@ bool trendAgrees(SignalJob& job)
     return directionAgrees(job, trend->direcao);
 }
 
+// The dispatch lead, in one-second passes so that a stop is noticed at once;
+// the checks that follow then end the signal in their usual order.
+void leadWait(Clock::Duration lead)
+{
+    Clock& clock = Clock::instance();
+    const auto end = clock.steady_now() + lead;
+    while (!SignalJob::parar() && clock.steady_now() < end) {
+        clock.sleep_for(std::min<Clock::Duration>(std::chrono::seconds(1), end - clock.steady_now()));
+    }
+}
+
 } // namespace
 
 OptionChoice choose_option(const std::string& select_type, bool digital, bool turbo, bool binary, int payout_digital,
@@ -230,7 +243,7 @@ OptionChoice choose_option(const std::string& select_type, bool digital, bool tu
 
 bool pre_checks_pass(SignalJob& job)
 {
-    Clock::instance().sleep_for(job.layout().pre_check_wait);
+    leadWait(job.layout().pre_check_wait);
     if (!headPasses(job)) {
         return false;
     }

@@ -107,7 +107,12 @@ protected:
         }
         ON_CALL(*facade, check_connect()).WillByDefault(Return(true));
         ON_CALL(*facade, get_balance()).WillByDefault(Return(balance));
-        ON_CALL(*facade, get_server_timestamp()).WillByDefault([this] { return clock().epoch_seconds(); });
+        ON_CALL(*facade, get_server_timestamp()).WillByDefault([this] {
+            if (broker_clock_fails) {
+                throw std::runtime_error("no time from the broker");
+            }
+            return clock().epoch_seconds();
+        });
         ON_CALL(*facade, change_balance(::testing::_)).WillByDefault([this](const std::string& mode) {
             window_events("change_balance " + mode);
             return std::optional<FacadeStatus>(FacadeStatus{true, std::nullopt});
@@ -178,6 +183,7 @@ protected:
     std::shared_ptr<RecordingReporter> reporter = std::make_shared<RecordingReporter>();
     std::shared_ptr<FakeRunWindow> window = std::make_shared<FakeRunWindow>();
     bool login_accepted = true;
+    bool broker_clock_fails = false;
     std::optional<Number> balance = Number(1000.0);
     std::vector<std::string> passwords_seen;
     std::function<void(const SignalRecord&)> on_worker;

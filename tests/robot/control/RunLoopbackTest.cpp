@@ -8,9 +8,82 @@
 #include "support/RecordingReporter.h"
 #include "support/ShiftedClock.h"
 
+#include <condition_variable>
+#include <thread>
+
 
 namespace robo::test {
 namespace {
+
+using namespace std::chrono_literals;
+
+// Real time from a chosen moment, running `speed` times faster: every wait of
+// the robot and of the simulated broker shrinks alike, so a trade's minutes
+// pass in seconds while both sides still agree on the time.
+class AcceleratedClock final : public Clock
+{
+public:
+    AcceleratedClock(LocalDateTime start, double speed)
+        : m_speed(speed)
+        , m_realStart(std::chrono::steady_clock::now())
+        , m_wallStart(std::chrono::duration_cast<WallTime::duration>(
+              std::chrono::duration<double>(epoch_from_local(start))))
+    {
+    }
+
+    WallTime now() const override { return m_wallStart + std::chrono::duration_cast<WallTime::duration>(elapsed()); }
+    SteadyTime steady_now() const override { return m_realStart + std::chrono::duration_cast<SteadyTime::duration>(elapsed()); }
+    void sleep_for(Duration d) override
+    {
+        if (d.count() > 0) {
+            std::this_thread::sleep_for(std::chrono::duration_cast<Duration>(d / m_speed));
+        }
+    }
+
+private:
+    Duration elapsed() const
+    {
+        return std::chrono::duration_cast<Duration>((std::chrono::steady_clock::now() - m_realStart) * m_speed);
+    }
+
+    double m_speed;
+    SteadyTime m_realStart;
+    WallTime m_wallStart;
+};
+
+// Records the reports and wakes a waiting test at each one.
+class WakingReporter final : public RunReporter
+{
+public:
+    void log(const std::string& text) override { m_inner.log(text); wake(); }
+    void status(const std::string& text) override { m_inner.status(text); wake(); }
+    void save_config() override { m_inner.save_config(); wake(); }
+    void load_config() override { m_inner.load_config(); wake(); }
+    void refresh_dados() override { m_inner.refresh_dados(); wake(); }
+    void frame_login_status(const std::string& t, bool ok, bool v) override { m_inner.frame_login_status(t, ok, v); wake(); }
+    void frame_config_status(const std::string& t, bool ok, bool v) override { m_inner.frame_config_status(t, ok, v); wake(); }
+    void frame_lista_status(const std::string& t, bool ok, bool v) override { m_inner.frame_lista_status(t, ok, v); wake(); }
+
+    std::vector<std::string> logs() const { return m_inner.logs(); }
+
+    // Waits until `done` holds after some report, or the real `timeout` passes.
+    bool wait_until(const std::function<bool()>& done, std::chrono::seconds timeout)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, timeout, done);
+    }
+
+private:
+    void wake()
+    {
+        { const std::lock_guard lock(m_mutex); }
+        m_cv.notify_all();
+    }
+
+    RecordingReporter m_inner;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+};
 
 // A whole run against the simulated broker, on real threads with every wait
 // shrunk a thousand times: login, list, a signal handed to its worker, a stop
@@ -77,6 +150,50 @@ TEST_F(RunLoopbackTest, LoginListDispatchUserStopAndButtonsRestored)
     // The run's session stays the process's session, logged in.
     ASSERT_NE(robot.corretora(), nullptr);
     EXPECT_TRUE(robot.corretora()->logged().logged);
+}
+
+TEST_F(RunLoopbackTest, ATradeFromTheListIsPlacedAndWonThenTheUserStops)
+{
+    const ScopedClockOverride fast(
+        std::make_shared<AcceleratedClock>(make_datetime(2026, 3, 10, 10, 3, 50), 20.0));
+    globais().configs.replace(default_text_record());
+    globais().configs.set_option("tendencia", "nao_op_contra", false);
+    globais().configs.set_option("noticia", "nao_op_perto", false);
+    m_market->switches().force_outcome("win");
+    TempDir::write(m_dir / "lista.txt", "10:05;EURUSD;CALL;1\n10:30;GBPUSD;PUT;5\n");
+
+    auto reporter = std::make_shared<WakingReporter>();
+    auto window = std::make_shared<FakeRunWindow>();
+    RunEnvironment env;
+    env.reporter = reporter;
+    env.window = window;
+    RobotControl robot(env);
+
+    RunForm form;
+    form.email = kEmail;
+    std::string senha = kPassword;
+    form.senha = std::make_shared<SecretText>(senha);
+    form.local_lista = (m_dir / "lista.txt").string();
+    form.dia = 10;
+    std::thread run([&] { robot.iniciar(std::move(form)); });
+
+    const bool traded = reporter->wait_until([] { return globais().wins.load() == 1; }, 120s);
+    robot.parar(); // the user clicks Parar
+    run.join();
+
+    EXPECT_TRUE(traded);
+    const auto logs = reporter->logs();
+    const auto won = std::find_if(logs.begin(), logs.end(), [](const std::string& line) {
+        return line.starts_with("Número: 1 | ") && line.find("Resultado Win") != std::string::npos;
+    });
+    EXPECT_NE(won, logs.end());
+    EXPECT_EQ(logs.back(), "O Robo Foi PARADO.");
+    const auto changes = window->lines();
+    ASSERT_GE(changes.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(changes.end() - 3, changes.end()),
+              (std::vector<std::string>{"iniciar 1", "parar 0", "salvar 1"}));
+    EXPECT_FALSE(robot.run_in_progress());
+    EXPECT_EQ(globais().wins.load(), 0); // reset with the run
 }
 
 } // namespace

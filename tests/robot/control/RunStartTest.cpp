@@ -77,7 +77,7 @@ TEST_F(RunStartTest, RejectedLoginShowsTheSessionMessageAndGivesBackIniciarAndSa
     EXPECT_TRUE(inOrder(reporter->lines(), {"log: Fazendo Login ...", "frame_login_status: Fazendo Login ...|1|1",
                                             "log: " + msg, "frame_login_status: " + msg + "|0|1",
                                             "frame_login_status: " + msg + "|0|0"}));
-    EXPECT_EQ(window->lines(), (std::vector<std::string>{"iniciar 0", "salvar 1", "iniciar 1"}));
+    EXPECT_EQ(window->lines(), (std::vector<std::string>{"iniciar 0", "iniciar 1", "salvar 1"}));
     EXPECT_EQ(passwords_seen, std::vector<std::string>{"s3nh@"});
     ASSERT_NE(control.corretora(), nullptr); // the new session replaced the old one
     EXPECT_FALSE(control.corretora()->logged().logged);
@@ -162,18 +162,40 @@ TEST_F(RunStartTest, StopWinEndsTheRunAndTheSummaryNamesIt)
 
 TEST_F(RunStartTest, FailureInsideTheRunIsReportedAndGivesTheWindowBack)
 {
-    balance.reset(); // the broker answers no balance: the initial configuration fails
-    ASSERT_TRUE(control.iniciar(form()));
-    EXPECT_TRUE(inOrder(reporter->lines(), {"frame_lista_status: Carregado 1 Sinais.|1|1",
-                                            "log: Ocorreu um erro durante a execução do Robo.",
-                                            "status: O Robo Foi PARADO."}));
-    EXPECT_TRUE(inOrder(window->lines(), {"parar 1", "iniciar 1", "parar 0", "salvar 1"}));
-    EXPECT_TRUE(globais().sinais.empty());
-    EXPECT_NE(TempDir::read(m_dir / "erros.txt").find("iniciar: the broker gave no balance"), std::string::npos);
-    EXPECT_FALSE(control.run_in_progress());
-    // Parar now finds no run: no request is left behind.
-    control.parar();
-    EXPECT_FALSE(globais().parar_aplicativo);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> breakIt;
+        std::string cause; // in "./erros.txt"
+    } cases[] = {
+        {"no balance", [this] { balance.reset(); }, "iniciar: the broker gave no balance"},
+        {"broker clock throws in the loop", [this] { broker_clock_fails = true; },
+         "iniciar: no time from the broker"},
+        {"option missing", [] { globais().configs.replace_section("gale", ConfigSection{}); },
+         "iniciar: configuration option gale.gale is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reporter = std::make_shared<RecordingReporter>();
+        window = std::make_shared<FakeRunWindow>();
+        globais().configs.replace(default_text_record());
+        balance = Number(1000.0);
+        broker_clock_fails = false;
+        setOption("gerenciamento", "entrada_fixa", false);
+        c.breakIt();
+        RobotControl run(environment());
+        ASSERT_TRUE(run.iniciar(form()));
+        EXPECT_TRUE(inOrder(reporter->lines(), {"frame_lista_status: Carregado 1 Sinais.|1|1",
+                                                "log: Ocorreu um erro durante a execução do Robo.",
+                                                "status: O Robo Foi PARADO."}));
+        EXPECT_TRUE(inOrder(window->lines(), {"parar 1", "iniciar 1", "parar 0", "salvar 1"}));
+        EXPECT_TRUE(globais().sinais.empty());
+        EXPECT_NE(TempDir::read(m_dir / "erros.txt").find(c.cause), std::string::npos);
+        EXPECT_FALSE(run.run_in_progress());
+        // Parar now finds no run: no request is left behind.
+        run.parar();
+        EXPECT_FALSE(globais().parar_aplicativo);
+    }
 }
 
 TEST_F(RunStartTest, ListChangedIntoGarbageAfterTheCheckEndsTheRunAsAnInvalidLayout)

@@ -28,10 +28,4 @@ void RequestIdReservations::release(const std::string& id)
     m_reserved.erase(id);
 }
 
-bool RequestIdReservations::is_reserved(const std::string& id) const
-{
-    std::lock_guard lock(m_mutex);
-    return m_reserved.contains(id);
-}
-
 } // namespace robo::brokerapi::channels

@@ -22,10 +22,9 @@ public:
     std::string reserve(const ChannelApi& api, AwaitedSlot slot, const std::function<std::string()>& draw);
     // The caller has read its answer (or gave the request up before sending).
     void release(const std::string& id);
-    bool is_reserved(const std::string& id) const;
 
 private:
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     std::set<std::string> m_reserved;
 };
 

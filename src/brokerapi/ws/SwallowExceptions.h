@@ -4,9 +4,10 @@
 
 namespace robo::brokerapi {
 
-// Runs one store whose failure is ignored: the branch goes on after it.
+// Runs one store and swallows any std::exception it throws: a malformed
+// field must not stop the rest of the branch.
 template <typename Store>
-void guarded(Store&& store)
+void swallowing_exceptions(Store&& store)
 {
     try {
         store();

@@ -1,0 +1,416 @@
+#include "funcoes/ErrorFiles.h"
+#include "globais/GlobalConfig.h"
+#include "globais/SignalRecordOperations.h"
+#include "robot/execution/OrderExecution.h"
+
+#include "ExecutionFixture.h"
+
+#include <deque>
+
+namespace robo::test {
+namespace {
+
+using ::testing::_;
+using ::testing::Return;
+
+// Digital results handed out in order, and every digital order's amount and
+// fake time of placement.
+class OrderStep : public ExecutionFixture
+{
+public:
+    std::deque<Number> results;
+    std::vector<double> amounts;
+    std::vector<std::string> placedAt;
+
+    void SetUp() override
+    {
+        ExecutionFixture::SetUp();
+        ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([this](const std::string&, double amount, auto&&...) {
+            amounts.push_back(amount);
+            placedAt.push_back(format_datetime(local_from_epoch(Clock::instance().epoch_seconds()), "%H:%M:%S.%f"));
+            return FlaggedReply{true, FacadeJson(202 + static_cast<int>(amounts.size()))};
+        });
+        ON_CALL(*facade, check_win_digital_v2(_)).WillByDefault([this](std::int64_t) {
+            const Number profit = results.empty() ? Number(0.87) : results.front();
+            if (!results.empty()) {
+                results.pop_front();
+            }
+            return std::optional<DigitalWinResult>(DigitalWinResult{true, profit});
+        });
+    }
+
+    // Runs `f` once the fake time reaches hh:mm:ss, from the login check of a wait pass.
+    void at(int hour, int minute, int second, std::function<void()> f)
+    {
+        const double moment = epoch_from_local(make_datetime(2020, 10, 5, hour, minute, second));
+        auto done = std::make_shared<bool>(false);
+        ON_CALL(*facade, check_connect()).WillByDefault([moment, done, f = std::move(f)] {
+            if (!*done && Clock::instance().epoch_seconds() >= moment) {
+                *done = true;
+                f();
+            }
+            return true;
+        });
+    }
+
+    // A fresh case of a table: state, clock, reports and placements as at the start.
+    void restart()
+    {
+        resetRobotState();
+        clock.clock().set(Clock::WallTime{} + std::chrono::duration_cast<Clock::WallTime::duration>(
+                                                  std::chrono::duration<double>(epochAt(9, 59, 0))));
+        reporter = std::make_shared<RecordingReporter>();
+        run->reporter = reporter;
+        amounts.clear();
+        placedAt.clear();
+        results.clear();
+    }
+
+    void modelOnly(std::string_view section, std::string_view option)
+    {
+        set("gerenciamento", "entrada_fixa", false);
+        set(section, option, true);
+    }
+};
+
+TEST_F(OrderStep, AFirstEntryIsPlacedAtItsMomentAndBooked)
+{
+    globais().saldo_atual.store(Number(55.5));
+    const auto record = schedule(0);
+    work(record);
+    EXPECT_EQ(placedAt, std::vector<std::string>{"09:59:58.000000"});
+    EXPECT_EQ(amounts, std::vector<double>{1.0});
+    EXPECT_EQ(logs(), (std::vector<std::string>{
+                          "Número: 1 | Par: EURUSD | Digital Aberto.",
+                          "Número: 1 | Par: EURUSD | Payout: 87.",
+                          "Número: 1 | Esperando Horário.",
+                          "Número: 1 | Fazendo Entrada.",
+                          "Número: 1 | Ordem Executada Com Sucesso.",
+                          "Número: 1 | 1° Entrada | Resultado Win | Lucro: 0.87",
+                      }));
+    EXPECT_EQ(situacao(record), "Win 1° Entrada.");
+    EXPECT_TRUE(cancelled(record));
+    EXPECT_EQ(globais().wins.load(), 1);
+    EXPECT_EQ(globais().ganho.get(), Number(0.87));
+    EXPECT_EQ(record->ganho, Number(0.87));
+    EXPECT_EQ(globais().saldo_atual.get(), Number(100.0));
+    EXPECT_EQ(orders_awaiting_result(), 0);
+}
+
+TEST_F(OrderStep, EachModelSizesTheEntry)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(OrderStep&)> setup;
+        double amount;
+        bool raised; // the minimum message
+    };
+    const std::vector<Case> cases{
+        {"fixed percentage of the bank", [](OrderStep&) {}, 1.0, false},
+        {"fixed percentage below the minimum",
+         [](OrderStep& f) { f.set("gerenciamento", "banca", 150.0); }, 1.0, true},
+        {"fixed value in any letter case",
+         [](OrderStep& f) {
+             f.set("gerenciamento", "tipo", "vALOR");
+             f.set("gerenciamento", "1_entrada", 2.5);
+         },
+         2.5, false},
+        {"martingale first entry",
+         [](OrderStep& f) {
+             f.modelOnly("gale", "gale");
+             f.set("gale", "tipo", "Valor");
+             f.set("gale", "1_entrada", 3.0);
+         },
+         3.0, false},
+        {"soros first level",
+         [](OrderStep& f) {
+             f.modelOnly("soros", "soros");
+             f.set("soros", "1_entrada", 2.0);
+         },
+         4.0, false},
+        {"sorosgale first entry", [](OrderStep& f) { f.modelOnly("sorosgale", "sorosgale"); f.set("gerenciamento", "banca", 600.0); }, 3.0, false},
+        {"sorosgale2 first entry", [](OrderStep& f) { f.modelOnly("sorosgale", "sorosgale2"); f.set("gerenciamento", "banca", 800.0); }, 4.0, false},
+        {"manual shared tree",
+         [](OrderStep& f) {
+             f.modelOnly("manual", "manual");
+             f.set("manual", "entrada_valor", 1.5);
+             const std::lock_guard lock(globais().lock);
+             globais().manual_obj = std::make_shared<GerenManual>(manual_section_source());
+         },
+         1.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        amounts.clear();
+        c.setup(*this);
+        work(schedule(0));
+        EXPECT_EQ(amounts, std::vector<double>{c.amount});
+        const auto all = logs();
+        const bool raised = std::find(all.begin(), all.end(),
+                                      "Número: 1 | Valor de entrada é menor que o minimo: $1. | Entrando Com o Minimo.")
+                            != all.end();
+        EXPECT_EQ(raised, c.raised);
+    }
+}
+
+TEST_F(OrderStep, PreStopLossFiresAtItsEdge)
+{
+    set("gerenciamento", "tipo", "Valor");
+    for (const auto& [amount, fires] : std::vector<std::pair<double, bool>>{{2.0, true}, {1.99, false}}) {
+        restart();
+        set("gerenciamento", "tipo", "Valor");
+        set("gerenciamento", "1_entrada", amount);
+        globais().ganho.store(Number(-8.0));
+        const auto record = schedule(0);
+        work(record);
+        EXPECT_EQ(globais().pre_stop_loss.load(), fires) << amount;
+        EXPECT_EQ(amounts.empty(), fires) << amount;
+        if (fires) {
+            EXPECT_EQ(situacao(record), "Cancelado: PRE STOP LOSS");
+        }
+    }
+}
+
+TEST_F(OrderStep, OutcomesShowCountAndClose)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(OrderStep&)> setup;
+        std::string situacao, lastLog;
+        int wins, hits;
+    };
+    const std::vector<Case> cases{
+        {"loss", [](OrderStep& f) { f.results = {Number(-1.0)}; }, "Loss 1° Entrada.",
+         "Número: 1 | 1° Entrada | Resultado Loss | Lucro: -1.0", 0, 1},
+        {"draw under fixed entry counts as a hit", [](OrderStep& f) { f.results = {Number(0)}; }, "Equal 1° Entrada.",
+         "Número: 1 | 1° Entrada | Resultado Equal | Lucro: 0", 0, 1},
+        {"no result from the broker",
+         [](OrderStep& f) {
+             ON_CALL(*f.facade, check_win_digital_v2(_)).WillByDefault(Return(std::nullopt));
+         },
+         "Erro Resultado 1° Entrada.", "Número: 1 | 1° Entrada | Erro Resultado", 0, 0},
+        {"refused for the whole window",
+         [](OrderStep& f) {
+             ON_CALL(*f.facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(FlaggedReply{false, FacadeJson("x")}));
+             ON_CALL(*f.facade, buy(_, _, _, _)).WillByDefault(Return(BinaryBuyResult{false, nullptr, {}, {}}));
+         },
+         "Ordem Recusada Pela Corretora.", "Número: 1 | Ordem Recusada Pela Corretora.", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        c.setup(*this);
+        const auto record = schedule(0);
+        work(record);
+        EXPECT_EQ(situacao(record), c.situacao);
+        EXPECT_TRUE(cancelled(record));
+        ASSERT_FALSE(logs().empty());
+        EXPECT_EQ(logs().back(), c.lastLog);
+        EXPECT_EQ(globais().wins.load(), c.wins);
+        EXPECT_EQ(globais().hits.load(), c.hits);
+    }
+}
+
+TEST_F(OrderStep, ARefusedOrderIsRetriedWithAPauseUntilTheWindowCloses)
+{
+    int attempts = 0;
+    ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([&](auto&&...) {
+        ++attempts;
+        return FlaggedReply{false, FacadeJson("x")};
+    });
+    ON_CALL(*facade, buy(_, _, _, _)).WillByDefault([&](auto&&...) {
+        ++attempts;
+        return BinaryBuyResult{false, nullptr, {}, {}};
+    });
+    work(schedule(0));
+    // Two attempts a pass (digital, then binary), a pass every quarter second.
+    EXPECT_GE(attempts, 70);
+    EXPECT_LE(attempts, 84);
+    const auto lines = orderLog();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "['B', 'D']"), lines.end()) << "first pass: digital refused";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "['D', 'B']"), lines.end());
+}
+
+TEST_F(OrderStep, TheStopButtonEndsTheRetriesOfARefusedOrder)
+{
+    int attempts = 0;
+    ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([&](auto&&...) {
+        ++attempts;
+        globais().parar_aplicativo = true;
+        return FlaggedReply{false, FacadeJson("x")};
+    });
+    const auto record = schedule(0);
+    work(record);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(situacao(record), "Fazendo Entrada.");
+    EXPECT_FALSE(cancelled(record)) << "the run's stop gives it its status";
+}
+
+TEST_F(OrderStep, MartingaleRepeatsAfterALossAndADraw)
+{
+    modelOnly("gale", "gale");
+    set("gale", "quant_de_gales", 2);
+    results = {Number(-1.0), Number(0), Number(2.5)};
+    const auto record = schedule(0);
+    work(record);
+    ASSERT_EQ(amounts.size(), 3u);
+    EXPECT_EQ(amounts[1], amounts[2]) << "a draw repeats the same amount";
+    EXPECT_GT(amounts[1], amounts[0]);
+    EXPECT_EQ(placedAt, (std::vector<std::string>{"09:59:58.000000", "10:00:58.000000", "10:01:58.000000"}));
+    std::vector<std::string> outcomes;
+    for (const auto& line : logs()) {
+        if (line.find("Resultado") != std::string::npos) {
+            outcomes.push_back(line);
+        }
+    }
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"Número: 1 | 1° Entrada | Resultado Loss | Lucro: -1.0",
+                                                  "Número: 1 | Gale: 1 | Resultado Equal | Lucro: 0",
+                                                  "Número: 1 | Gale: 1 | Resultado Win | Lucro: 2.5"}));
+    EXPECT_EQ(globais().wins.load(), 1);
+    EXPECT_EQ(globais().hits.load(), 0);
+    EXPECT_EQ(record->ganho, Number(1.5));
+    EXPECT_EQ(situacao(record), "Win Gale: 1.");
+}
+
+TEST_F(OrderStep, DrawsInARowAreALoopNotARecursion)
+{
+    modelOnly("gale", "gale");
+    results.assign(10000, Number(0));
+    const auto record = schedule(0);
+    work(record);
+    EXPECT_EQ(amounts.size(), 10001u);
+    EXPECT_EQ(globais().wins.load(), 1);
+}
+
+TEST_F(OrderStep, ZeroMartingaleStepsCloseALossAsALoss)
+{
+    modelOnly("gale", "gale");
+    set("gale", "quant_de_gales", 0);
+    results = {Number(-1.0)};
+    const auto record = schedule(0);
+    work(record);
+    EXPECT_EQ(amounts.size(), 1u);
+    EXPECT_TRUE(cancelled(record));
+    EXPECT_EQ(globais().hits.load(), 1);
+}
+
+TEST_F(OrderStep, AMissingBalanceKeepsTheLastOneAndTheOrderIsBooked)
+{
+    globais().saldo_atual.store(Number(55.5));
+    ON_CALL(*facade, get_balance()).WillByDefault(Return(std::nullopt));
+    const auto record = schedule(0);
+    work(record);
+    EXPECT_EQ(situacao(record), "Win 1° Entrada.");
+    EXPECT_EQ(globais().saldo_atual.get(), Number(55.5));
+    EXPECT_EQ(globais().wins.load(), 1);
+}
+
+TEST_F(OrderStep, StopsInTheEntryWaitEndTheSignalBeforeTheOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> stop;
+        std::string situacao;
+    };
+    const std::vector<Case> cases{
+        {"stop button: silent, noticed within a second", [] { globais().parar_aplicativo = true; }, "Esperando Horário."},
+        {"stop win", [] { globais().ganho.store(Number(10.0)); }, "Cancelado: STOP WIN Atingido."},
+        {"stop loss", [] { globais().ganho.store(Number(-10.5)); }, "Cancelado: STOP LOSS Atingido."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        at(9, 59, 40, c.stop);
+        const auto record = schedule(0);
+        work(record);
+        EXPECT_TRUE(amounts.empty());
+        EXPECT_EQ(situacao(record), c.situacao);
+        EXPECT_LE(Clock::instance().epoch_seconds(), epoch_from_local(make_datetime(2020, 10, 5, 9, 59, 41)));
+    }
+}
+
+TEST_F(OrderStep, AnOrderPlacedBeforeTheStopIsStillReadAndBooked)
+{
+    modelOnly("gale", "gale");
+    results = {Number(-1.0)};
+    at(10, 0, 10, [] { globais().parar_aplicativo = true; });
+    const auto record = schedule(0);
+    work(record);
+    EXPECT_EQ(amounts.size(), 1u) << "no further step after the stop";
+    EXPECT_EQ(situacao(record), "Loss 1° Entrada.");
+    EXPECT_TRUE(cancelled(record));
+    EXPECT_EQ(globais().ganho.get(), Number(-1.0));
+}
+
+TEST_F(OrderStep, AWorkerOfAStoppedRunNeverWritesIntoTheNextRun)
+{
+    const auto record = schedule(0);
+    SignalRecordPtr next;
+    at(10, 0, 10, [&] {
+        resetRobotState();
+        begin_run_generation();
+        next = schedule(0);
+    });
+    work(record);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(situacao(next), "Aguardando Horário...");
+    EXPECT_FALSE(cancelled(next));
+    EXPECT_EQ(globais().wins.load(), 0);
+    EXPECT_EQ(globais().ganho.get(), Number(0));
+}
+
+TEST_F(OrderStep, AModelSwitchedMidSignalEndsItWithAnErrorEntry)
+{
+    ON_CALL(*facade, check_win_digital_v2(_)).WillByDefault([this](std::int64_t) {
+        set("gerenciamento", "entrada_fixa", false);
+        set("manual", "manual", true);
+        return std::optional<DigitalWinResult>(DigitalWinResult{true, Number(0.87)});
+    });
+    const auto record = schedule(0);
+    work(record);
+    EXPECT_EQ(situacao(record), "Cancelado: Sem Conexão Com a Corretora.");
+    EXPECT_NE(TempDir::read(dir / "error_init.txt").find("manual model"), std::string::npos)
+        << TempDir::read(dir / "error_init.txt") << "\n" << ::testing::PrintToString(logs());
+}
+
+TEST_F(OrderStep, ResultByRateReadsTheCandleAtTheDelayBeforeExpiry)
+{
+    set("resultado", "tipo", "TAXA");
+    const std::int64_t threshold = epochAt(10, 0, 58);
+    extras->candles = [threshold] {
+        std::map<std::int64_t, FacadeJson> seen;
+        const auto now = static_cast<std::int64_t>(Clock::instance().epoch_seconds());
+        for (std::int64_t from = threshold - 3; from <= std::min(now, threshold + 3); ++from) {
+            seen[from] = FacadeJson{{"close", from < threshold ? 1.0 : 1.2}};
+        }
+        return seen;
+    };
+    const auto record = schedule(0);
+    work(record);
+    const auto all = logs();
+    EXPECT_NE(std::find(all.begin(), all.end(), "Número: 1 | Price( 1.105 x 1.2 )."), all.end());
+    EXPECT_EQ(situacao(record), "Win 1° Entrada.");
+    EXPECT_EQ(globais().ganho.get(), Number(0.87));
+    EXPECT_TRUE(extras->balanced());
+}
+
+TEST_F(OrderStep, ResultByRateWithoutCandlesAsksTheBroker)
+{
+    set("resultado", "tipo", "taxa");
+    const auto record = schedule(0);
+    work(record);
+    const auto all = logs();
+    const auto price = std::find(all.begin(), all.end(), "Número: 1 | Price( 1.105 x None ).");
+    ASSERT_NE(price, all.end());
+    EXPECT_EQ(*(price + 1), "Número: 1 | 1° Entrada | Erro Resultado | Pegando Pela Corretora");
+    EXPECT_EQ(situacao(record), "Win 1° Entrada.");
+    EXPECT_GE(extras->starts(), 2) << "the data wait restarts a silent stream";
+    EXPECT_TRUE(extras->balanced());
+}
+
+} // namespace
+} // namespace robo::test
