@@ -4,15 +4,10 @@
 #include "brokersim/ScaledClock.h"
 #include "demo/DemoArguments.h"
 #include "demo/DemoFolder.h"
-#include "demo/WindowDriver.h"
-#include "gui/handlers/RobotProgram.h"
+#include "demo/HeadlessRun.h"
 
 #include "util/Numbers.h"
 
-#include <QApplication>
-#include <QTimer>
-
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -36,9 +31,6 @@ constexpr const char* kUsage =
 const std::set<std::string> kFolderOptions{"--dir",     "--host",    "--ca",         "--email",
                                            "--layout",  "--signals", "--time-scale", "--time-origin", "--list-dir"};
 const std::set<std::string> kFolderRequired{"--dir", "--host", "--ca", "--email"};
-
-// A settled list gets this long, on the shared clock, past its last expiry.
-constexpr std::chrono::minutes kSettleAllowance{3};
 
 std::string value_or(const std::map<std::string, std::string>& args, const std::string& name, std::string fallback)
 {
@@ -124,28 +116,7 @@ std::optional<std::string> first_line(const std::string& path)
     return line;
 }
 
-void print_summary(const robo::demo::RunSummary& summary)
-{
-    std::cout << "\nResumo da demo:\n";
-    for (const auto& row : summary.rows) {
-        std::cout << "  " << row.hora.toStdString() << " " << row.par.toStdString() << " " << row.direcao.toStdString()
-                  << "  " << row.situacao.toStdString() << "  " << row.ganho.toStdString() << '\n';
-    }
-    std::cout << "  Wins: " << summary.wins.toStdString() << " | Losses: " << summary.hits.toStdString()
-              << " | Ganho: $" << summary.ganho.toStdString() << " | Saldo: $" << summary.saldo.toStdString()
-              << std::endl;
-}
-
-// Ends the process without tearing down what the robot's threads still use,
-// as the robot itself ends.
-[[noreturn]] void finish(int status)
-{
-    std::cout.flush();
-    std::cerr.flush();
-    std::_Exit(status);
-}
-
-int run(int argc, char** argv, const std::map<std::string, std::string>& args)
+int run(int& argc, char** argv, const std::map<std::string, std::string>& args)
 {
     const auto password = first_line(args.count("--password-file") ? args.at("--password-file") : "");
     if (!password) {
@@ -163,45 +134,7 @@ int run(int argc, char** argv, const std::map<std::string, std::string>& args)
         std::cerr << "robo-demo: " << plan->dir.string() << ": " << error.message() << '\n';
         return 1;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    // Never destroyed, like the robot's own: its threads may use it until the process ends.
-    auto* program = new robo::RobotProgram();
-    auto* driver = new robo::demo::WindowDriver(*program, static_cast<int>(plan->signal_list.size()));
-    driver->on_log_line = [](const QString& line) { std::cout << line.toStdString() << std::endl; };
-
-    const auto& last = plan->signal_list.back();
-    const auto deadline = last.when + std::chrono::minutes(last.expiracao) + kSettleAllowance;
-    bool stopping = false;
-    auto* poll = new QTimer(&app);
-    QObject::connect(poll, &QTimer::timeout, [&, driver] {
-        if (stopping) {
-            if (!driver->run_in_progress()) {
-                print_summary(driver->summary());
-                finish(0);
-            }
-        } else if (driver->all_settled()) {
-            stopping = true;
-            std::cout << "\nTodos os sinais encerrados: pressionando Parar." << std::endl;
-            driver->stop();
-        } else if (!driver->run_in_progress()) {
-            std::cerr << "\nrobo-demo: a execução terminou antes de todos os sinais se encerrarem.\n";
-            print_summary(driver->summary());
-            finish(1);
-        } else if (robo::local_now() > deadline) {
-            std::cerr << "\nrobo-demo: os sinais não se encerraram a tempo.\n";
-            print_summary(driver->summary());
-            finish(1);
-        }
-    });
-    QTimer::singleShot(0, driver, [&, driver, poll] {
-        driver->start(QString::fromStdString(plan->email), QString::fromStdString(*password));
-        poll->start(200);
-    });
-    app.exec();
-    finish(1);
+    robo::demo::run_headless(argc, argv, *plan, *password);
 }
 
 } // namespace
