@@ -5,6 +5,7 @@
 #include "globais/SignalRecordOperations.h"
 #include "modulos/LoadList.h"
 #include "robot/RunLog.h"
+#include "robot/execution/OrderExecution.h"
 #include "robot/control/Filing.h"
 #include "robot/control/RunConfig.h"
 #include "robot/control/StopRules.h"
@@ -171,6 +172,12 @@ void RunScheduler::stopSequence()
 {
     RunReporter& reporter = *m_env.reporter;
     Clock::instance().sleep_for(m_env.timing.stop);
+    // An order the broker already took is money at stake: its worker reads and
+    // books the result (each read has its own bound) before the run reports
+    // that it stopped and the cancel-all touches the rows.
+    while (orders_awaiting_result() > 0) {
+        Clock::instance().sleep_for(m_env.timing.result_poll);
+    }
 
     SignalRecord everything;
     everything.datetime = "10:10:00 05/10/2099";

@@ -18,6 +18,7 @@ struct Timing
     Duration mt4_pass = std::chrono::milliseconds(250);
     Duration mt4_refresh = std::chrono::seconds(2);  // the MT4 loop redraws at most this often
     Duration cancel_arm = std::chrono::seconds(5);   // a double-click arms a cancel for this long
+    Duration result_poll = std::chrono::milliseconds(500); // the stop looks again for open orders
 
     // Every wait multiplied by `factor` (0.001 turns seconds into milliseconds).
     Timing scaled(double factor) const
@@ -26,7 +27,7 @@ struct Timing
             return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::nano>(d) * factor);
         };
         return Timing{scale(flash), scale(stop), scale(mt4_preload), scale(standard_pass),
-                      scale(mt4_pass), scale(mt4_refresh), scale(cancel_arm)};
+                      scale(mt4_pass), scale(mt4_refresh), scale(cancel_arm), scale(result_poll)};
     }
 };
 

@@ -8,6 +8,7 @@
 #include "support/RecordingReporter.h"
 #include "support/ShiftedClock.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <thread>
 
@@ -194,6 +195,51 @@ TEST_F(RunLoopbackTest, ATradeFromTheListIsPlacedAndWonThenTheUserStops)
               (std::vector<std::string>{"iniciar 1", "parar 0", "salvar 1"}));
     EXPECT_FALSE(robot.run_in_progress());
     EXPECT_EQ(globais().wins.load(), 0); // reset with the run
+}
+
+TEST_F(RunLoopbackTest, AnOrderOpenWhenTheUserStopsIsBookedBeforeTheRunSaysItStopped)
+{
+    const ScopedClockOverride fast(
+        std::make_shared<AcceleratedClock>(make_datetime(2026, 3, 10, 10, 3, 50), 20.0));
+    globais().configs.replace(default_text_record());
+    globais().configs.set_option("tendencia", "nao_op_contra", false);
+    globais().configs.set_option("noticia", "nao_op_perto", false);
+    TempDir::write(m_dir / "lista.txt", "10:05;EURUSD;CALL;1\n");
+
+    auto reporter = std::make_shared<WakingReporter>();
+    auto window = std::make_shared<FakeRunWindow>();
+    RunEnvironment env;
+    env.reporter = reporter;
+    env.window = window;
+    RobotControl robot(env);
+
+    RunForm form;
+    form.email = kEmail;
+    std::string senha = kPassword;
+    form.senha = std::make_shared<SecretText>(senha);
+    form.local_lista = (m_dir / "lista.txt").string();
+    form.dia = 10;
+    std::thread run([&] { robot.iniciar(std::move(form)); });
+
+    const auto logged = [&](std::string_view text) {
+        const auto logs = reporter->logs();
+        return std::any_of(logs.begin(), logs.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    };
+    const bool placed = reporter->wait_until([&] { return logged("Ordem Executada Com Sucesso."); }, 120s);
+    robot.parar(); // while the one-minute order is still open
+    run.join();
+
+    ASSERT_TRUE(placed);
+    const auto logs = reporter->logs();
+    const auto booked = std::find_if(logs.begin(), logs.end(), [](const std::string& line) {
+        return line.starts_with("Número: 1 | ") && line.find(" | Resultado ") != std::string::npos;
+    });
+    const auto stopped = std::find(logs.begin(), logs.end(), "O Robo Foi PARADO.");
+    ASSERT_NE(booked, logs.end());
+    ASSERT_NE(stopped, logs.end());
+    EXPECT_LT(booked, stopped);
 }
 
 } // namespace
