@@ -5,7 +5,7 @@
 // books, then Parar and the reset.
 #include "SimulatedRun.h"
 
-#include "EventWait.h"
+#include "EventLoopWait.h"
 
 #include "demo/WindowDriver.h"
 #include "globais/DadosRobot.h"
@@ -27,7 +27,6 @@ namespace {
 using namespace std::chrono;
 using demo::DemoLayout;
 using demo::WindowDriver;
-using test::run_events_until;
 
 constexpr milliseconds kRealBound{120000};
 
