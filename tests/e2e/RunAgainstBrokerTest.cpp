@@ -119,10 +119,9 @@ TEST_P(RunAgainstBroker, EverySignalTradesSettlesAndMatchesTheBrokersBooks)
     double brokerProfit = 0.0;
     for (const auto& signal : settled) {
         SCOPED_TRACE(signal.par + " " + signal.situacao);
-        const auto order = std::find_if(orders.begin(), orders.end(), [&](const BrokerOrder& o) { return o.par == signal.par; });
-        ASSERT_NE(order, orders.end());
-        const std::string expected = order->outcome == "win" ? "Win 1° Entrada." : order->outcome == "loose" ? "Loss 1° Entrada." : "Equal 1° Entrada.";
-        EXPECT_EQ(signal.situacao, expected);
+        const auto order = only_order_on(orders, signal.par);
+        ASSERT_TRUE(order.has_value());
+        EXPECT_EQ(signal.situacao, order->first_entry_status());
         EXPECT_DOUBLE_EQ(round2(signal.ganho), round2(order->profit));
         brokerWins += order->outcome == "win";
         brokerLosses += order->outcome == "loose";

@@ -50,6 +50,26 @@ void WatchingReporter::add(std::string line)
     m_changed.notify_all();
 }
 
+std::string BrokerOrder::first_entry_status() const
+{
+    const char* head = outcome == "win" ? "Win" : outcome == "loose" ? "Loss" : "Equal";
+    return std::string(head) + " 1° Entrada.";
+}
+
+std::optional<BrokerOrder> only_order_on(const std::vector<BrokerOrder>& orders, const std::string& par)
+{
+    std::optional<BrokerOrder> found;
+    for (const auto& order : orders) {
+        if (order.par == par) {
+            if (found) {
+                return std::nullopt;
+            }
+            found = order;
+        }
+    }
+    return found;
+}
+
 SimulatedRun::SimulatedRun(demo::DemoLayout layout, int signals)
 {
     brokerapi::GlobalValue::instance().reset_for_tests();

@@ -67,7 +67,13 @@ struct BrokerOrder
     std::string par;
     std::string outcome; // "win", "loose" or "equal"
     double profit = 0.0; // what the account gained or lost
+
+    // The status the robot gives a first entry that ended so.
+    std::string first_entry_status() const;
 };
+
+// The order placed on `par`, when there is exactly one.
+std::optional<BrokerOrder> only_order_on(const std::vector<BrokerOrder>& orders, const std::string& par);
 
 // A run's world: the process clock scaled and started shortly after a minute
 // began, the simulated broker in this process on a loopback port with a demo

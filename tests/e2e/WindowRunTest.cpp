@@ -122,10 +122,9 @@ TEST_P(WindowRun, TradesTheWholeListAndShowsWhatTheBrokerBooked)
         EXPECT_EQ(row.par.toStdString(), signal.par);
         EXPECT_EQ(row.direcao.toStdString(), signal.direcao);
         EXPECT_EQ(row.hora.toStdString(), format_datetime(signal.when, "%H:%M:%S"));
-        const auto order = std::find_if(orders.begin(), orders.end(), [&](const BrokerOrder& o) { return o.par == signal.par; });
-        ASSERT_NE(order, orders.end());
-        const char* expected = order->outcome == "win" ? "Win 1° Entrada." : order->outcome == "loose" ? "Loss 1° Entrada." : "Equal 1° Entrada.";
-        EXPECT_EQ(row.situacao.toStdString(), expected);
+        const auto order = only_order_on(orders, signal.par);
+        ASSERT_TRUE(order.has_value());
+        EXPECT_EQ(row.situacao.toStdString(), order->first_entry_status());
         EXPECT_DOUBLE_EQ(row.ganho.toDouble(), round2(order->profit));
         wins += order->outcome == "win";
         losses += order->outcome == "loose";
