@@ -19,10 +19,10 @@ struct Ran
     std::string out;
 };
 
-Ran run(const std::string& args)
+Ran run(const std::string& args, bool with_errors = false)
 {
     Ran ran;
-    const std::string command = std::string(ROBO_DEMO_EXE) + " " + args + " 2>/dev/null";
+    const std::string command = std::string(ROBO_DEMO_EXE) + " " + args + (with_errors ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return ran;
@@ -51,6 +51,22 @@ TEST(DemoProgram, PrepareWritesTheFolderAndListsTheSignalsOnTheSharedClock)
     for (const char* file : {"Servidores.ini", "cacert.pem", "Config.ini", "lista.txt"}) {
         EXPECT_TRUE(std::filesystem::exists(dir / "robo" / file)) << file;
     }
+}
+
+// A login that fails ends the headless run at once, with what was shown so far.
+TEST(DemoProgram, RunEndsWithStatusOneWhenTheRunEndsBeforeTheSignalsSettle)
+{
+    TempDir dir;
+    TempDir::write(dir / "ca.pem", "not a certificate");
+    TempDir::write(dir / "senha", "s3nh4\n");
+    const Ran ran = run("run --dir " + (dir / "robo").string() + " --host 127.0.0.1:9 --ca " + (dir / "ca.pem").string()
+                            + " --email demo@example.com --password-file " + (dir / "senha").string(),
+                        true);
+    EXPECT_EQ(ran.status, 1) << ran.out;
+    EXPECT_NE(ran.out.find("] - Fazendo Login ...\n"), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find("a execução terminou antes de todos os sinais se encerrarem"), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find("Resumo da demo:"), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.out.find("s3nh4"), std::string::npos) << ran.out;
 }
 
 TEST(DemoProgram, RefusesWhatItCannotUse)
