@@ -75,11 +75,12 @@ SimulatedRun::SimulatedRun(demo::DemoLayout layout, int signals)
     brokerapi::GlobalValue::instance().reset_for_tests();
     brokerapi::ReplySlots::shared().reset_for_tests();
 
-    // Thirty simulated seconds into a minute: the first demo signal is then
-    // 90 s away, past the minute a run started now cancels.
-    const auto real = system_clock::now();
-    const auto start = floor<minutes>(real) + seconds(30);
-    m_clock = std::make_shared<sim::ScaledClock>(kTimeScale, real, start);
+    // Every run starts at the same simulated moment, a weekday morning thirty
+    // seconds into a minute: its signals never cross midnight, and the
+    // simulated market, whose prices follow the clock, repeats its outcomes.
+    const auto start = system_clock::time_point(
+        duration_cast<system_clock::duration>(duration<double>(epoch_from_local(make_datetime(2026, 3, 10, 10, 0, 30)))));
+    m_clock = std::make_shared<sim::ScaledClock>(kTimeScale, system_clock::now(), start);
     m_clockScope.emplace(m_clock);
 
     sim::SimOptions options;
@@ -100,7 +101,9 @@ SimulatedRun::SimulatedRun(demo::DemoLayout layout, int signals)
     plan.ca_file = m_broker->ca_file();
     plan.email = kEmail;
     plan.layout = layout;
-    plan.signal_list = demo::demo_signals(local_now(), signals);
+    // A minute more than a user needs: the window's start-up and a loaded
+    // machine must not push the click past the minute the run would cancel.
+    plan.signal_list = demo::demo_signals(local_now() + minutes(1), signals);
     m_signals = plan.signal_list;
     const auto written = demo::prepare_demo_folder(plan);
     if (!written.ok) {
