@@ -320,8 +320,12 @@ void TradingMarket::run()
         }
         lock.unlock();
         send(due);
-        if (m_options.auto_tick && now >= nextBeat) {
-            tick();
+        // The beat moves on even when it sends nothing, or a passed beat would
+        // wake this loop again at once, forever.
+        if (now >= nextBeat) {
+            if (m_options.auto_tick) {
+                tick();
+            }
             nextBeat = now + m_options.tick;
         }
         lock.lock();

@@ -61,8 +61,15 @@ constexpr auto kHandshakeTimeout = std::chrono::seconds(15);
 
 } // namespace
 
+struct WssConnection::Loop
+{
+    net::io_context ioc;
+};
+
 struct WssConnection::Impl : std::enable_shared_from_this<Impl>
 {
+    explicit Impl(net::io_context& context) : ioc(context) { }
+
     struct Pending
     {
         std::string text;
@@ -75,7 +82,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     std::filesystem::path caFile;
     WssUrl target;
 
-    net::io_context ioc;
+    net::io_context& ioc; // owned by the Loop, which outlives this state
     ssl::context tls{ssl::context::tls_client};
     std::unique_ptr<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> ws;
     tcp::resolver resolver{net::make_strand(ioc)};
@@ -136,6 +143,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         } catch (...) {
             fail("unknown WebSocket failure");
         }
+        close_socket();
         open.store(false);
         fail_pending("Websocket connection closed.");
         invoke(callbacks.on_close);
@@ -201,10 +209,18 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         // Our own close cutting the opening short is a plain close, not an error.
         if (!(closing && ec == net::error::operation_aborted))
             fail(what + ": " + ec.message());
+        close_socket();
         // Nothing more can happen on a connection that never opened; the
         // handshake's own timer would otherwise hold the loop, and so the
         // close callback, back for its full 30 seconds.
         ioc.stop();
+    }
+
+    void close_socket()
+    {
+        beast::error_code ignored;
+        if (ws)
+            beast::get_lowest_layer(*ws).socket().close(ignored);
     }
 
     void read_next()
@@ -301,7 +317,8 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
 };
 
 WssConnection::WssConnection(std::string url, WssCallbacks callbacks, std::filesystem::path ca_file)
-    : m_impl(std::make_shared<Impl>())
+    : m_loop(std::make_shared<Loop>())
+    , m_impl(std::make_shared<Impl>(m_loop->ioc))
 {
     m_impl->url = std::move(url);
     m_impl->callbacks = std::move(callbacks);
@@ -326,7 +343,13 @@ void WssConnection::start()
     if (m_impl->started.exchange(true))
         throw std::logic_error("the WebSocket connection was started already");
     m_impl->running.store(true);
-    m_impl->thread = std::thread([impl = m_impl] { impl->run(); });
+    m_impl->thread = std::thread([loop = m_loop, impl = m_impl]() mutable {
+        impl->run();
+        // The state goes before the loop its parts were made on; handlers the
+        // loop still holds are destroyed with it.
+        impl.reset();
+        loop.reset();
+    });
 }
 
 void WssConnection::send_text(std::string text, std::chrono::milliseconds bound)
@@ -346,7 +369,7 @@ WssConnection::QueuedFrame WssConnection::queue_text(std::string text)
         pending->done.set_exception(std::make_exception_ptr(std::runtime_error("Websocket connection closed.")));
         return frame;
     }
-    net::post(m_impl->ioc, [impl = m_impl, pending] { impl->enqueue(pending); });
+    net::post(m_loop->ioc, [impl = m_impl, pending] { impl->enqueue(pending); });
     return frame;
 }
 
@@ -365,11 +388,13 @@ void WssConnection::close(std::chrono::milliseconds bound)
 {
     if (!m_impl->started.load())
         return;
-    net::post(m_impl->ioc, [impl = m_impl] { impl->start_close(); });
+    // A loop that has ended runs no handler: post the close only while it runs.
+    if (m_impl->running.load())
+        net::post(m_loop->ioc, [impl = m_impl] { impl->start_close(); });
     if (on_receive_thread())
         return; // never join the receive thread from itself
     if (m_impl->finished.wait_for(bound) != std::future_status::ready) {
-        m_impl->ioc.stop(); // the peer does not answer the close: cut it
+        m_loop->ioc.stop(); // the peer does not answer the close: cut it
         m_impl->finished.wait_for(std::chrono::seconds(1));
     }
     std::lock_guard lock(m_impl->threadMutex);

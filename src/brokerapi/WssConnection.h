@@ -56,7 +56,8 @@ public:
     void wait_written(const QueuedFrame& frame, std::chrono::milliseconds bound);
 
     // Closes the connection and waits (bounded) for the receive thread to end.
-    // Called on the receive thread itself it only starts the close.
+    // Called on the receive thread itself it only starts the close. Calling it
+    // again, or after the connection ended by itself, does nothing more.
     void close(std::chrono::milliseconds bound = std::chrono::seconds(5));
 
     bool running() const;             // the receive thread has not ended
@@ -64,7 +65,12 @@ public:
     bool on_receive_thread() const;
 
 private:
+    // The event loop outlives the connection state it drives: the state holds
+    // no reference to it, so a handler left in a loop that has ended is
+    // destroyed with the loop instead of keeping the state alive for good.
+    struct Loop;
     struct Impl;
+    std::shared_ptr<Loop> m_loop; // destroyed last
     std::shared_ptr<Impl> m_impl;
 };
 

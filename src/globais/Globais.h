@@ -9,7 +9,7 @@
 #include "globais/MarketCaches.h"
 #include "globais/Shared.h"
 #include "globais/SignalSchedule.h"
-#include "modulos/NewsBoard.h"
+#include "globais/NewsBoard.h"
 #include "util/Number.h"
 
 #include <atomic>

@@ -132,10 +132,21 @@ void WebsocketClient::instrument_quotes_generated(const Json& frame)
     slots.instrument_quotes_generated_raw_data[asset][period] = frame;
 }
 
+namespace {
+
+void push_newest(std::deque<Json>& deals, const Json& deal)
+{
+    deals.push_front(deal);
+    if (deals.size() > WebsocketClient::kPushedEntryLimit)
+        deals.pop_back();
+}
+
+} // namespace
+
 void WebsocketClient::live_deal_all(const Json& frame)
 {
     swallowing_exceptions(
-        [&] { api.reply_slots().live_deal_data_all[frame.at("name").get<std::string>()].push_front(frame.at("msg")); });
+        [&] { push_newest(api.reply_slots().live_deal_data_all[frame.at("name").get<std::string>()], frame.at("msg")); });
 }
 
 void WebsocketClient::live_deal(const Json& frame)
@@ -144,8 +155,9 @@ void WebsocketClient::live_deal(const Json& frame)
     const std::string asset = asset_name_of(msg.at("instrument_active_id"));
     const Json& instrument_type = msg.at("instrument_type");
     swallowing_exceptions([&] {
-        api.reply_slots().live_deal_data[frame.at("name").get<std::string>()][asset][instrument_type.get<std::string>()]
-            .push_front(msg);
+        push_newest(
+            api.reply_slots().live_deal_data[frame.at("name").get<std::string>()][asset][instrument_type.get<std::string>()],
+            msg);
     });
 }
 

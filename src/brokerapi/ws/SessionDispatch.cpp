@@ -124,7 +124,11 @@ void WebsocketClient::alert(const Json& frame)
         value.push_back(false);
         value.push_back(msg);
     }
-    api.reply_slots().alerts_user[frame.at("request_id")] = std::move(value);
+    auto& answers = api.reply_slots().alerts_user;
+    const Json& key = frame.at("request_id");
+    if (answers.size() >= kPushedEntryLimit && !answers.contains(key))
+        return;
+    answers[key] = std::move(value);
 }
 
 void WebsocketClient::alert_triggered(const Json& frame)
@@ -136,7 +140,10 @@ void WebsocketClient::alert_triggered(const Json& frame)
     record["active"] = asset;
     record["timestamp"] = msg.at("timestamp");
     record["value"] = msg.at("value");
-    api.reply_slots().alerts_user_triggers.push_back(std::move(record));
+    auto& triggers = api.reply_slots().alerts_user_triggers;
+    if (triggers.size() >= kPushedEntryLimit)
+        triggers.erase(triggers.begin());
+    triggers.push_back(std::move(record));
 }
 
 } // namespace robo::brokerapi

@@ -35,6 +35,12 @@ public:
     // Drops the first-inserted entry once a request-id map holds more than 5000.
     static void api_dict_clean(InsertionOrderedMap<Json, Json>& obj);
 
+    // The stores that pushed frames fill with no request behind them keep at
+    // most this many entries: each live-deal list drops its oldest deal, the
+    // alert triggers their oldest, and an alert answer under a request id not
+    // already awaited is dropped once that many answers are held.
+    static constexpr std::size_t kPushedEntryLimit = 5000;
+
     WebsocketClientHost& api;
 
 private:

@@ -282,6 +282,35 @@ const DispatchCase kMarket[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Market, Dispatch, ::testing::ValuesIn(kMarket));
 
+// Pushed frames come whether or not anybody reads them: their stores stop
+// growing at the limit, keeping the newest entries.
+TEST(DispatchBounds, PushedStoresKeepTheNewestUpToTheLimit)
+{
+    FakeHost host;
+    const std::size_t limit = WebsocketClient::kPushedEntryLimit;
+    for (std::size_t n = 1; n <= limit + 1; ++n) {
+        const std::string i = std::to_string(n);
+        host.feed(R"({"name":"live-deal-binary-option-placed","msg":)" + i + "}");
+        host.feed(R"({"name":"live-deal","msg":{"instrument_active_id":1,"instrument_type":"turbo","n":)" + i + "}}");
+        host.feed(R"({"name":"alert-triggered","msg":{"id":)" + i + R"(,"active_id":1,"timestamp":2,"value":1.5}})");
+        host.feed(R"({"name":"alert","msg":{"id":)" + i + R"(},"status":2000,"request_id":)" + i + "}");
+    }
+    const auto& all = host.slots.live_deal_data_all.at("live-deal-binary-option-placed");
+    ASSERT_EQ(all.size(), limit);
+    EXPECT_EQ(all.front(), Json(limit + 1));
+    EXPECT_EQ(all.back(), Json(2));
+    const auto& byAsset = host.slots.live_deal_data.at("live-deal").at("EURUSD").at("turbo");
+    ASSERT_EQ(byAsset.size(), limit);
+    EXPECT_EQ(byAsset.back().at("n"), Json(2));
+    ASSERT_EQ(host.slots.alerts_user_triggers.size(), limit);
+    EXPECT_EQ(host.slots.alerts_user_triggers.front().at("id"), Json(2));
+    EXPECT_EQ(host.slots.alerts_user.size(), limit);
+    EXPECT_FALSE(host.slots.alerts_user.contains(Json(limit + 1)));
+    // An answer to a request already in the store still lands.
+    host.feed(R"({"name":"alert","msg":{"id":0},"status":2000,"request_id":1})");
+    EXPECT_EQ(host.slots.alerts_user.at(Json(1)).dump(), "[true,0]");
+}
+
 // Frames that must be dropped without a crash and without touching a slot.
 class BadFrame : public ::testing::TestWithParam<const char*>
 {

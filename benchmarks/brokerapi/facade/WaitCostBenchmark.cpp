@@ -1,0 +1,332 @@
+// What the client's waits cost against the simulated broker on loopback, with the
+// robot's own defaults: how far an accepted order's answer is from the transport's
+// own round trip, how soon a settled binary result is read, what idle waiters cost
+// in CPU, and whether connecting and closing over and over leaves anything behind.
+// Run by hand; the sim lives in a temporary folder and in this process.
+#include "brokerapi/BrokerAPI.h"
+#include "brokerapi/ReplySlots.h"
+#include "brokerapi/WssConnection.h"
+#include "brokerapi/facade/BrokerFacade.h"
+#include "brokersim/SimBroker.h"
+#include "brokersim/market/TradingMarket.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using robo::brokerapi::Json;
+
+constexpr const char* kEmail = "bench@example.com";
+constexpr const char* kPassword = "bench-pass";
+
+struct Loopback
+{
+    std::filesystem::path dir;
+    std::unique_ptr<robo::sim::SimBroker> sim;
+    std::shared_ptr<robo::sim::TradingMarket> market;
+    std::unique_ptr<robo::BrokerFacade> facade;
+
+    // `clockEvery`: how often the broker sends its clock; a connection waits for the
+    // first one, so the connect cycles ask for it often.
+    explicit Loopback(std::chrono::milliseconds clockEvery = std::chrono::seconds(1))
+    {
+        dir = std::filesystem::temp_directory_path()
+            / ("wait-bench-" + std::to_string(::getpid()) + "-" + std::to_string(clockEvery.count()));
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        robo::sim::SimOptions options;
+        options.dir = dir;
+        options.timesync_interval = clockEvery;
+        sim = std::make_unique<robo::sim::SimBroker>(options);
+        sim->add_account(kEmail, kPassword);
+        sim->start();
+        sim->add_ws_handler("echo", [](robo::sim::SimConnection& conn, const nlohmann::json& frame) {
+            conn.send_text(frame.dump());
+        });
+        std::ofstream(dir / "Servidores.ini") << "[SERVIDORES]\ncorretora=" << sim->host()
+                                              << "\nautenticacao=" << sim->host() << "\neventos=" << sim->host()
+                                              << "\n";
+        robo::sim::MarketOptions marketOptions;
+        marketOptions.auto_tick = false;
+        market = robo::sim::install_market(*sim, marketOptions);
+        market->switches().force_outcome("win");
+        facade = std::make_unique<robo::BrokerFacade>(kEmail, kPassword);
+        facade->connect();
+    }
+    ~Loopback()
+    {
+        facade.reset();
+        market.reset();
+        sim->stop();
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
+        std::filesystem::remove_all(dir);
+    }
+
+    // Orders are priced on the client's view of the broker clock: it must have caught
+    // up with the market's last jump before the next order.
+    void await_clock() const
+    {
+        while (facade->get_server_timestamp() < static_cast<double>(market->now_seconds() - 1)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+Loopback& loopback()
+{
+    static Loopback instance;
+    return instance;
+}
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(static_cast<double>(values.size()) * p))];
+}
+
+void report(benchmark::State& state, const std::vector<double>& ms)
+{
+    if (!ms.empty()) {
+        state.counters["median_ms"] = percentile(ms, 0.5);
+        state.counters["p99_ms"] = percentile(ms, 0.99);
+    }
+}
+
+double g_echoMedianMs = 0;
+
+// The transport's own cost: one frame to the sim and its echo back, nothing filed.
+void BM_BareWebSocketEcho(benchmark::State& state)
+{
+    auto& lb = loopback();
+    std::atomic<std::int64_t> echoed{0};
+    std::atomic<bool> opened{false};
+    robo::brokerapi::WssCallbacks callbacks;
+    callbacks.on_open = [&] { opened = true; };
+    callbacks.on_message = [&](const std::string& text) {
+        const auto frame = Json::parse(text, nullptr, false);
+        if (frame.is_object() && frame.value("name", "") == "echo") {
+            echoed = frame["request_id"].get<std::int64_t>();
+        }
+    };
+    robo::brokerapi::WssConnection connection("wss://" + lb.sim->host() + "/echo/websocket", callbacks,
+                                              lb.sim->ca_file());
+    connection.start();
+    while (!opened) {
+        std::this_thread::yield();
+    }
+    std::vector<double> ms;
+    std::int64_t rid = 0;
+    for (auto _ : state) {
+        ++rid;
+        const auto start = Clock::now();
+        connection.send_text(R"({"name": "echo", "msg": {}, "request_id": )" + std::to_string(rid) + "}");
+        while (echoed.load() != rid) {
+            std::this_thread::yield();
+        }
+        ms.push_back(ms_since(start));
+    }
+    connection.close();
+    g_echoMedianMs = percentile(ms, 0.5);
+    report(state, ms);
+}
+BENCHMARK(BM_BareWebSocketEcho)->Iterations(2000)->UseRealTime();
+
+// `buy` as the robot calls it: the default pause between looks.
+void BM_BuyAcceptedWithDefaults(benchmark::State& state)
+{
+    auto& lb = loopback();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto placed = lb.facade->buy(1.0, "EURUSD", "call", 1);
+        ms.push_back(ms_since(start));
+        if (!placed.check) {
+            state.SkipWithError("order refused");
+            break;
+        }
+    }
+    report(state, ms);
+    if (!ms.empty() && g_echoMedianMs > 0) {
+        state.counters["median_over_echo"] = percentile(ms, 0.5) / g_echoMedianMs;
+    }
+}
+BENCHMARK(BM_BuyAcceptedWithDefaults)->Iterations(300)->UseRealTime();
+
+// A waiter already in check_win_v4 with the robot's pause. The time runs from the
+// moment the settlement frame is filed in the reply slots, seen by a watcher that
+// spins on the slot, to the waiter holding the result; `from_settle_ms` runs from
+// just before the market settles (the frame leaves during advance()) instead.
+void BM_ResultReadAfterSettlement(benchmark::State& state)
+{
+    auto& lb = loopback();
+    std::vector<double> fromFrame;
+    std::vector<double> fromSettle;
+    for (auto _ : state) {
+        lb.await_clock();
+        const auto placed = lb.facade->buy(1.0, "EURUSD", "put", 1);
+        if (!placed.check) {
+            state.SkipWithError("order refused");
+            break;
+        }
+        const std::int64_t id = placed.id.get<std::int64_t>();
+        std::atomic<bool> waiting{false};
+        Clock::time_point read;
+        Clock::time_point filed;
+        bool won = false;
+        std::thread waiter([&] {
+            waiting = true;
+            won = lb.facade->check_win_v4(id, 0.5).word.has_value();
+            read = Clock::now();
+        });
+        while (!waiting) {
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // well inside its wait
+        std::thread watcher([&] {
+            auto& slots = robo::brokerapi::ReplySlots::shared();
+            for (;;) {
+                {
+                    std::lock_guard lock(slots.mutex());
+                    if (slots.socket_option_closed.count(Json(id)) != 0) {
+                        filed = Clock::now();
+                        return;
+                    }
+                }
+                std::this_thread::yield();
+            }
+        });
+        const auto settle = Clock::now();
+        lb.market->advance(std::chrono::seconds(200));
+        waiter.join();
+        watcher.join();
+        fromFrame.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(read - filed).count()));
+        fromSettle.push_back(std::chrono::duration<double, std::milli>(read - settle).count());
+        if (!won) {
+            state.SkipWithError("no result");
+            break;
+        }
+    }
+    report(state, fromFrame);
+    if (!fromSettle.empty()) {
+        state.counters["from_settle_median_ms"] = percentile(fromSettle, 0.5);
+        state.counters["from_settle_p99_ms"] = percentile(fromSettle, 0.99);
+    }
+}
+BENCHMARK(BM_ResultReadAfterSettlement)->Iterations(200)->UseRealTime();
+
+double cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// 50 threads wait on results for 10 s with the robot's pause while the connection
+// stays idle (only the broker's clock frames come). The whole process counts,
+// the simulated broker's threads included, so the figure is an upper bound.
+void BM_FiftyIdleResultWaiters(benchmark::State& state)
+{
+    auto& lb = loopback();
+    for (auto _ : state) {
+        lb.await_clock();
+        std::vector<std::int64_t> ids;
+        for (int i = 0; i < 50; ++i) {
+            const auto placed = lb.facade->buy(1.0, "EURUSD", "call", 1);
+            if (!placed.check) {
+                state.SkipWithError("order refused");
+                return;
+            }
+            ids.push_back(placed.id.get<std::int64_t>());
+        }
+        std::vector<std::thread> waiters;
+        for (const std::int64_t id : ids) {
+            waiters.emplace_back([&lb, id] { lb.facade->check_win_v4(id, 0.5); });
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1)); // all of them waiting
+        const double cpuStart = cpu_seconds();
+        const auto wallStart = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const double cpu = cpu_seconds() - cpuStart;
+        const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+        lb.market->advance(std::chrono::seconds(200));
+        for (auto& waiter : waiters) {
+            waiter.join();
+        }
+        state.counters["core_percent"] = 100.0 * cpu / wall;
+    }
+}
+BENCHMARK(BM_FiftyIdleResultWaiters)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+std::size_t open_fds()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+double resident_mib()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A full client opening (WebSocket, session id, clock) and its close, 1,000 times.
+// The counts are taken after a warm-up of 100 cycles, so allocator pools that fill
+// once are not mistaken for growth.
+void BM_ConnectCloseCycles(benchmark::State& state)
+{
+    static Loopback lb(std::chrono::milliseconds(20));
+    const auto cycle = [&] {
+        robo::brokerapi::BrokerAPI api("", kEmail, kPassword);
+        if (!api.connect().ok) {
+            throw std::runtime_error("connect failed");
+        }
+        api.close();
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i) {
+            cycle();
+        }
+        const std::size_t fdsBefore = open_fds();
+        const double rssBefore = resident_mib();
+        std::vector<double> ms;
+        for (int i = 0; i < 1000; ++i) {
+            const auto start = Clock::now();
+            cycle();
+            ms.push_back(ms_since(start));
+        }
+        state.counters["fds_before"] = static_cast<double>(fdsBefore);
+        state.counters["fds_after"] = static_cast<double>(open_fds());
+        state.counters["rss_mib_before"] = rssBefore;
+        state.counters["rss_mib_after"] = resident_mib();
+        report(state, ms);
+    }
+}
+BENCHMARK(BM_ConnectCloseCycles)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
