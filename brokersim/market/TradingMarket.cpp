@@ -147,6 +147,22 @@ std::int64_t TradingMarket::now_seconds() const
     return m_broker.server_time_ms() / 1000;
 }
 
+std::vector<SettledBinary> TradingMarket::settled_options() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settled;
+}
+
+std::vector<DigitalOrder> TradingMarket::digital_orders() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<DigitalOrder> orders;
+    for (const auto& [id, order] : m_digital) {
+        orders.push_back(order);
+    }
+    return orders;
+}
+
 std::optional<std::pair<std::int64_t, std::string>> TradingMarket::asset_by_id(std::int64_t activeId) const
 {
     for (const auto& a : m_broker.market().assets()) {
@@ -187,6 +203,13 @@ bool TradingMarket::asset_open(std::int64_t activeId) const
     return false;
 }
 
+// A broker keeps balances in cents: sums of stakes and paybacks never show
+// the binary fractions of floating-point arithmetic (10000.640000000001).
+double TradingMarket::in_cents(double amount)
+{
+    return std::round(amount * 100.0) / 100.0;
+}
+
 std::optional<std::string> TradingMarket::debit(const std::string& email, std::int64_t balanceId, double amount)
 {
     if (!(amount > 0.0) || !std::isfinite(amount)) {
@@ -201,7 +224,7 @@ std::optional<std::string> TradingMarket::debit(const std::string& email, std::i
     if (balance->amount < amount) {
         return "Insufficient funds";
     }
-    m_broker.accounts().set_balance_amount(email, balanceId, balance->amount - amount);
+    m_broker.accounts().set_balance_amount(email, balanceId, in_cents(balance->amount - amount));
     return std::nullopt;
 }
 
@@ -210,7 +233,7 @@ void TradingMarket::credit(const std::string& email, std::int64_t balanceId, dou
     std::lock_guard ledger(m_ledgerMutex);
     auto account = m_broker.accounts().find(email);
     if (const SimBalance* balance = account ? account->balance(balanceId) : nullptr) {
-        m_broker.accounts().set_balance_amount(email, balanceId, balance->amount + amount);
+        m_broker.accounts().set_balance_amount(email, balanceId, in_cents(balance->amount + amount));
     }
 }
 

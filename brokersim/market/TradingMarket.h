@@ -46,6 +46,10 @@ public:
 
     std::size_t open_orders() const;
     std::optional<DigitalOrder> digital_order(std::int64_t orderId) const;
+    // The market's own record of a run, to hold the robot's counters and tables against:
+    // the settled binary and turbo options (oldest first) and every digital order.
+    std::vector<SettledBinary> settled_options() const;
+    std::vector<DigitalOrder> digital_orders() const;
 
 private:
     friend std::shared_ptr<TradingMarket> install_market(SimBroker&, const MarketOptions&);
@@ -85,6 +89,7 @@ private:
     // Takes `amount` from a balance of the connection's account; the refusal text otherwise.
     std::optional<std::string> debit(const std::string& email, std::int64_t balanceId, double amount);
     void credit(const std::string& email, std::int64_t balanceId, double amount);
+    static double in_cents(double amount);
 
     std::vector<Outgoing> settle_due(std::int64_t now);
     std::vector<Outgoing> stream_frames(std::int64_t now) const;

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace robo::sim::test {
 namespace {
@@ -21,7 +23,17 @@ class SimProcess
 {
 public:
     explicit SimProcess(const std::string& dir)
+        : SimProcess({"--dir", dir, "--port", "0", "--email", "p@example.com", "--password", "pw"})
     {
+    }
+
+    explicit SimProcess(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), BROKER_SIM_EXE);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         int fds[2];
         if (pipe(fds) != 0)
             return;
@@ -30,8 +42,7 @@ public:
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
             close(fds[1]);
-            execl(BROKER_SIM_EXE, BROKER_SIM_EXE, "--dir", dir.c_str(), "--port", "0", "--email", "p@example.com",
-                  "--password", "pw", static_cast<char*>(nullptr));
+            execv(BROKER_SIM_EXE, argv.data());
             _exit(127);
         }
         close(fds[1]);
@@ -109,9 +120,31 @@ TEST(SimExecutable, AnnouncesItsPortServesALoginAndStopsOnSigterm)
     EXPECT_EQ(process.terminate(std::chrono::seconds(30)), 0);
 }
 
+// The first line of the password file is the password, so it never shows in the process list.
+TEST(SimExecutable, TakesThePasswordFromAFile)
+{
+    robo::test::TempDir dir;
+    std::ofstream(dir.path() / "senha") << "linha-um\nlinha-dois\n";
+    SimProcess process({"--dir", dir.path().string(), "--email", "p@example.com", "--password-file",
+                        (dir.path() / "senha").string(), "--time-scale", "10"});
+    const std::string line = process.first_line(std::chrono::seconds(30));
+    const std::string prefix = "ready https://127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    const std::string url = "https://localhost:" + line.substr(prefix.size(), line.size() - prefix.size() - 1);
+
+    const auto ca = dir.path() / "cacert.pem";
+    EXPECT_EQ(https_request("POST", url + "/api/v2/login", ca, "identifier=p%40example.com&password=linha-um").status, 200);
+    EXPECT_NE(https_request("POST", url + "/api/v2/login", ca, "identifier=p%40example.com&password=linha-dois").status,
+              200);
+    EXPECT_EQ(process.terminate(std::chrono::seconds(30)), 0);
+}
+
 TEST(SimExecutable, RefusesIncompleteArguments)
 {
-    for (const char* args : {"", "--port 0", "--dir /tmp --email a@b"}) {
+    for (const char* args : {"", "--port 0", "--dir /tmp --email a@b", "--dir /tmp --email a@b --password x --password-file y",
+                             "--dir /tmp --email a@b --password-file /nonexistent/senha",
+                             "--dir /tmp --time-origin 5", "--dir /tmp --time-scale 0", "--dir /tmp --time-scale 2.5",
+                             "--dir /tmp --time-scale 4 --time-origin -1"}) {
         SCOPED_TRACE(args);
         const std::string command = std::string(BROKER_SIM_EXE) + " " + args + " >/dev/null 2>&1";
         const int status = std::system(command.c_str());

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "brokersim/ScaledClock.h"
+#include "brokersim/SimBroker.h"
+#include "brokersim/market/TradingMarket.h"
+#include "demo/DemoFolder.h"
+#include "robot/RunReporter.h"
+
+#include "support/TempDir.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace robo::e2e {
+
+// The time scale of the end-to-end runs: minutes of trading pass in seconds,
+// while the broker's two-second windows around an expiry still last 100 ms of
+// real time.
+inline constexpr double kTimeScale = 20.0;
+
+// Keeps every report of a run as one line, like the window would show it, and
+// wakes whoever waits for a condition on the run whenever one arrives.
+class WatchingReporter final : public RunReporter
+{
+public:
+    void log(const std::string& text) override { add("log: " + text); }
+    void status(const std::string& text) override { add("status: " + text); }
+    void save_config() override { add("save_config"); }
+    void load_config() override { add("load_config"); }
+    void refresh_dados() override { add("refresh_dados"); }
+    void frame_login_status(const std::string& text, bool ok, bool visible) override
+    {
+        add("frame_login_status: " + text + "|" + flag(ok) + "|" + flag(visible));
+    }
+    void frame_config_status(const std::string& text, bool ok, bool visible) override
+    {
+        add("frame_config_status: " + text + "|" + flag(ok) + "|" + flag(visible));
+    }
+    void frame_lista_status(const std::string& text, bool ok, bool visible) override
+    {
+        add("frame_lista_status: " + text + "|" + flag(ok) + "|" + flag(visible));
+    }
+
+    std::vector<std::string> logs() const;
+    // True once `condition` holds; tested at each report and every 50 ms.
+    bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const;
+
+private:
+    static std::string flag(bool value) { return value ? "1" : "0"; }
+    void add(std::string line);
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<std::string> m_lines;
+};
+
+// One settled order as the simulated broker booked it.
+struct BrokerOrder
+{
+    std::string par;
+    std::string outcome; // "win", "loose" or "equal"
+    double profit = 0.0; // what the account gained or lost
+
+    // The status the robot gives a first entry that ended so.
+    std::string first_entry_status() const;
+};
+
+// The order placed on `par`, when there is exactly one.
+std::optional<BrokerOrder> only_order_on(const std::vector<BrokerOrder>& orders, const std::string& par);
+
+// A run's world: the process clock scaled and started shortly after a minute
+// began, the simulated broker in this process on a loopback port with a demo
+// account, and the robot's working folder prepared for it (and made the
+// working directory) with demo signals due in the next minutes.
+class SimulatedRun
+{
+public:
+    static constexpr const char* kEmail = "demo@example.com";
+
+    SimulatedRun(demo::DemoLayout layout, int signals);
+    ~SimulatedRun();
+
+    const std::vector<demo::DemoSignal>& signal_list() const { return m_signals; }
+    sim::SimBroker& broker() { return *m_broker; }
+
+    // The demo account's password, made for this run.
+    std::string password() const { return m_password; }
+    // The practice balance of the demo account.
+    double practice_balance() const;
+    // Every settled order, binary and digital, in no particular order.
+    std::vector<BrokerOrder> settled_orders() const;
+
+private:
+    test::TempDir m_dir;
+    std::shared_ptr<sim::ScaledClock> m_clock;
+    std::optional<ScopedClockOverride> m_clockScope;
+    std::unique_ptr<sim::SimBroker> m_broker;
+    std::shared_ptr<sim::TradingMarket> m_market;
+    std::optional<test::WorkingDirScope> m_cwd;
+    std::vector<demo::DemoSignal> m_signals;
+    std::string m_password;
+};
+
+} // namespace robo::e2e

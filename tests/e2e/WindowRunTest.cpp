@@ -1,0 +1,162 @@
+// Whole runs through the robot's window, offscreen, against the simulated
+// broker on a clock both share: the program starts as main() starts it, the
+// login is typed in, Iniciar pressed, the list loads, every signal trades and
+// settles, the window's table and counters are held against the broker's own
+// books, then Parar and the reset.
+#include "SimulatedRun.h"
+
+#include "EventLoopWait.h"
+
+#include "demo/WindowDriver.h"
+#include "globais/DadosRobot.h"
+#include "globais/Globais.h"
+#include "gui/handlers/RobotProgram.h"
+#include "robot/control/RedefinirGlobais.h"
+#include "util/Numbers.h"
+
+#include "ui_MainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+
+namespace robo::e2e {
+namespace {
+
+using namespace std::chrono;
+using demo::DemoLayout;
+using demo::WindowDriver;
+
+constexpr milliseconds kRealBound{120000};
+
+class WindowRun : public ::testing::TestWithParam<DemoLayout>
+{
+protected:
+    WindowRun() { redefinir_globais(); }
+    ~WindowRun() override
+    {
+        if (HasFailure()) {
+            std::cerr << "log view:" << joinedLog() << '\n';
+        }
+        // A failed test may leave a run going; it ends before the window does.
+        if (program && program->control().run_in_progress()) {
+            program->control().parar();
+            run_events_until([this] { return !program->control().run_in_progress(); }, kRealBound);
+        }
+        program.reset();
+        redefinir_globais();
+    }
+
+    bool logged(const std::string& text) const
+    {
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.endsWith(QString::fromStdString(" - " + text));
+        });
+    }
+
+    std::string joinedLog() const
+    {
+        std::string all;
+        for (const auto& line : lines) {
+            all += "\n  " + line.toStdString();
+        }
+        return all;
+    }
+
+    SimulatedRun world{GetParam(), 3};
+    std::unique_ptr<RobotProgram> program;
+    std::vector<QString> lines;
+};
+
+TEST_P(WindowRun, TradesTheWholeListAndShowsWhatTheBrokerBooked)
+{
+    const bool mt4 = GetParam() == DemoLayout::Mt4;
+    program = std::make_unique<RobotProgram>();
+    Ui::MainWindow& ui = program->window().ui();
+
+    // Start-up: the prepared configuration is in the form, nothing runs yet.
+    EXPECT_EQ(program->window().windowTitle().toStdString(), dados_robot::titulo);
+    EXPECT_EQ(ui.lineEdit_email->text().toStdString(), SimulatedRun::kEmail);
+    EXPECT_TRUE(ui.lineEdit_senha->text().isEmpty());
+    EXPECT_EQ(ui.checkBox_mt4->isChecked(), mt4);
+    EXPECT_TRUE(ui.pushButton_iniciar->isEnabled());
+    EXPECT_FALSE(ui.pushButton_parar->isEnabled());
+
+    WindowDriver driver(*program, static_cast<int>(world.signal_list().size()));
+    driver.on_log_line = [this](const QString& line) { lines.push_back(line); };
+    driver.start(QString::fromStdString(SimulatedRun::kEmail), QString::fromStdString(world.password()));
+    ASSERT_TRUE(run_events_until([&] { return driver.all_settled(); }, kRealBound));
+
+    // A worker shows its outcome, then counts it; the scheduler's next pass
+    // redraws the counters with the count and the balance read after the result.
+    const QString balance = QString::fromStdString(Number(round2(world.practice_balance())).str());
+    const auto counted = [&] {
+        const auto shown = driver.rows();
+        return std::count_if(shown.begin(), shown.end(), [](const demo::SignalRow& r) { return !r.situacao.startsWith("Equal"); });
+    };
+    EXPECT_TRUE(run_events_until(
+        [&] {
+            return ui.lineEdit_saldo->text() == balance
+                   && ui.lineEdit_wins->text().toInt() + ui.lineEdit_hits->text().toInt() == counted();
+        },
+        kRealBound))
+        << ui.lineEdit_saldo->text().toStdString() << " vs " << balance.toStdString();
+    EXPECT_TRUE(logged("Logado Com Sucesso."));
+    EXPECT_TRUE(logged(mt4 ? "Tipo de Lista: MT4" : "Tipo de Lista Normal"));
+    EXPECT_TRUE(ui.pushButton_parar->isEnabled());
+    EXPECT_FALSE(ui.pushButton_iniciar->isEnabled());
+
+    // Row by row against the broker's books: every signal traded once, as listed.
+    const auto orders = world.settled_orders();
+    const auto rows = driver.rows();
+    ASSERT_EQ(orders.size(), world.signal_list().size());
+    ASSERT_EQ(rows.size(), world.signal_list().size());
+    int wins = 0;
+    int losses = 0;
+    double profit = 0.0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& signal = world.signal_list()[i];
+        const auto& row = rows[i];
+        SCOPED_TRACE(signal.par);
+        EXPECT_EQ(row.par.toStdString(), signal.par);
+        EXPECT_EQ(row.direcao.toStdString(), signal.direcao);
+        EXPECT_EQ(row.hora.toStdString(), format_datetime(signal.when, "%H:%M:%S"));
+        const auto order = only_order_on(orders, signal.par);
+        ASSERT_TRUE(order.has_value());
+        EXPECT_EQ(row.situacao.toStdString(), order->first_entry_status());
+        EXPECT_DOUBLE_EQ(row.ganho.toDouble(), round2(order->profit));
+        wins += order->outcome == "win";
+        losses += order->outcome == "loose";
+        profit += order->profit;
+    }
+    EXPECT_EQ(ui.lineEdit_wins->text().toInt(), wins);
+    EXPECT_EQ(ui.lineEdit_hits->text().toInt(), losses);
+    EXPECT_DOUBLE_EQ(ui.lineEdit_ganho->text().toDouble(), round2(profit));
+
+    // Parar: the run ends, the buttons come back, the settled rows stay as they are.
+    driver.stop();
+    ASSERT_TRUE(run_events_until([&] { return !driver.run_in_progress(); }, kRealBound));
+    EXPECT_TRUE(logged("O Robo Foi PARADO."));
+    EXPECT_EQ(ui.label_status_->text().toStdString(), "O Robo Foi PARADO.");
+    EXPECT_TRUE(ui.pushButton_iniciar->isEnabled());
+    EXPECT_FALSE(ui.pushButton_parar->isEnabled());
+    const auto after = driver.rows();
+    ASSERT_EQ(after.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(after[i].situacao, rows[i].situacao);
+    }
+    // Reset: the robot state is ready for the next run.
+    Globais& state = globais();
+    EXPECT_EQ(state.wins.load(), 0);
+    EXPECT_EQ(state.hits.load(), 0);
+    EXPECT_TRUE(state.ganho.get().is_int());
+    const std::lock_guard lock(state.lock);
+    EXPECT_TRUE(state.sinais.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ListLayouts, WindowRun, ::testing::Values(DemoLayout::Standard, DemoLayout::Mt4),
+                         [](const auto& info) { return info.param == DemoLayout::Mt4 ? "Mt4" : "Standard"; });
+
+} // namespace
+} // namespace robo::e2e
