@@ -26,15 +26,17 @@ bool onOwnThread(const QObject& object)
 
 } // namespace
 
-GuiRunWindow::GuiRunWindow(MainWindow& window) : m_window(&window) { }
+GuiRunWindow::GuiRunWindow(MainWindow& window) : m_alive(&window), m_window(&window) { }
 
 template <typename Change>
 void GuiRunWindow::onGuiThread(Change change)
 {
-    MainWindow* window = m_window.data();
-    if (window == nullptr) {
+    // Looked at as a plain QObject: a run thread may look while the GUI thread
+    // is destroying the window, when it is no longer a MainWindow.
+    if (m_alive.isNull()) {
         return; // the window is closing: nothing left to change
     }
+    MainWindow* window = m_window;
     if (onOwnThread(*window)) {
         change(window->ui());
         return;
@@ -70,10 +72,10 @@ void GuiRunWindow::set_current_tab(int index)
 
 bool GuiRunWindow::save_form()
 {
-    MainWindow* window = m_window.data();
-    if (window == nullptr) {
+    if (m_alive.isNull()) {
         throw std::runtime_error("the main window is gone; the form could not be saved");
     }
+    MainWindow* window = m_window;
     if (onOwnThread(*window)) {
         return window->save_config_gui();
     }

@@ -30,7 +30,8 @@ private:
     template <typename Change>
     void onGuiThread(Change change);
 
-    QPointer<MainWindow> m_window;
+    QPointer<QObject> m_alive;
+    MainWindow* m_window; // used only on the GUI thread, while m_alive holds
 };
 
 } // namespace robo
