@@ -19,10 +19,12 @@ std::shared_ptr<Clock>& clockSlot()
 // swaps the clock; keeping every installed clock alive makes that harmless.
 void keepAlive(const std::shared_ptr<Clock>& installed)
 {
-    static std::mutex mutex;
-    static std::vector<std::shared_ptr<Clock>> installedClocks;
-    std::lock_guard lock(mutex);
-    installedClocks.push_back(installed);
+    // Never destroyed: a detached thread may still sleep through a clock while
+    // the process runs its static destructors at exit.
+    static auto* mutex = new std::mutex;
+    static auto* installedClocks = new std::vector<std::shared_ptr<Clock>>;
+    std::lock_guard lock(*mutex);
+    installedClocks->push_back(installed);
 }
 
 } // namespace

@@ -6,8 +6,10 @@ namespace robo {
 
 WakeSignal& WakeSignal::arrivals()
 {
-    static WakeSignal signal;
-    return signal;
+    // Never destroyed: receive threads may still ring it while the process
+    // runs its static destructors at exit.
+    static auto* signal = new WakeSignal;
+    return *signal;
 }
 
 void WakeSignal::notify()
