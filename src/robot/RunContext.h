@@ -1,6 +1,7 @@
 #pragma once
 
 #include "robot/RunReporter.h"
+#include "util/ThreadGroup.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,9 @@ struct RunContext
     // Live candles, digital positions and the order minimum for the workers;
     // empty means those of `corretora` itself (tests script their own).
     std::shared_ptr<BrokerExtras> extras;
+    // The run's signal workers and the stream closes they leave behind; the
+    // run joins them when it ends.
+    ThreadGroup threads;
 
     // False once a newer run began: a leftover worker then stops writing
     // counters, money and rows, which belong to the newer run.

@@ -8,6 +8,8 @@
 #include "gui/handlers/GuiRunWindow.h"
 #include "modulos/StateFilters.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <mutex>
 
@@ -45,7 +47,12 @@ RobotProgram::RobotProgram(ProgramOptions options)
     m_window.show();
 }
 
-RobotProgram::~RobotProgram() = default;
+RobotProgram::~RobotProgram()
+{
+    // The run and the button actions may be waiting for this thread (a save
+    // reads the form here), so it keeps serving them until they have ended.
+    m_control.shutdown([] { QCoreApplication::processEvents(); });
+}
 
 int report_startup_failure(std::string_view what) noexcept
 {

@@ -2,9 +2,11 @@
 
 #include "brokercon/BrokerSession.h"
 #include "globais/Globais.h"
+#include "robot/RunContext.h"
 #include "robot/RunLog.h"
 #include "robot/control/RedefinirGlobais.h"
 
+#include <chrono>
 #include <exception>
 
 namespace robo {
@@ -12,6 +14,7 @@ namespace robo {
 namespace {
 
 constexpr std::string_view kRunError = "Ocorreu um erro durante a execução do Robo.";
+constexpr auto kShutdownLook = std::chrono::milliseconds(20);
 
 void stopAction(const RunEnvironment& env, const std::atomic<bool>& running)
 {
@@ -26,6 +29,29 @@ void stopAction(const RunEnvironment& env, const std::atomic<bool>& running)
 } // namespace
 
 RobotControl::RobotControl(RunEnvironment env) : m_env(std::move(env)) { }
+
+RobotControl::~RobotControl()
+{
+    try {
+        shutdown();
+    } catch (...) {
+        // The threads are joined all the same by their group.
+    }
+}
+
+void RobotControl::shutdown(const std::function<void()>& between_waits)
+{
+    if (m_running->load()) {
+        globais().parar_aplicativo = true;
+    }
+    ThreadGroup& threads = *m_env.services.threads;
+    while (!threads.wait_finished_for(kShutdownLook)) {
+        if (between_waits) {
+            between_waits();
+        }
+    }
+    threads.join();
+}
 
 bool RobotControl::iniciar_button(RunForm form)
 {
@@ -69,10 +95,10 @@ void RobotControl::set_corretora(std::shared_ptr<BrokerSession> session)
 
 void RobotControl::runClaimed(RunForm form)
 {
-    std::function<void()> stop_caches;
+    RunInProgress ending;
     bool scheduled = false;
     try {
-        scheduled = startAndSchedule(form, stop_caches);
+        scheduled = startAndSchedule(form, ending);
     } catch (const std::exception& error) {
         reportFailure(&error);
         scheduled = true;
@@ -84,14 +110,26 @@ void RobotControl::runClaimed(RunForm form)
         return; // a check or the login ended it and gave the window back
     }
     try {
-        if (stop_caches) {
-            stop_caches();
-        }
-        redefinir_globais();
+        windDown(ending);
     } catch (const std::exception& error) {
         record_thread_failure("redefinir_globais", error.what());
     }
     *m_running = false;
+}
+
+void RobotControl::windDown(RunInProgress& ending)
+{
+    if (ending.context) {
+        // A run that failed had no stop sequence: its workers are told to
+        // leave as well, and none outlives the run into the next one.
+        globais().parar_aplicativo = true;
+        ending.context->threads.join();
+    }
+    // The workers read the caches until they leave.
+    if (ending.stop_caches) {
+        ending.stop_caches();
+    }
+    redefinir_globais();
 }
 
 void RobotControl::reportFailure(const std::exception* error)

@@ -35,6 +35,8 @@ class RobotControl
 {
 public:
     explicit RobotControl(RunEnvironment env);
+    // Stops a run in progress and waits for every thread it started.
+    ~RobotControl();
     RobotControl(const RobotControl&) = delete;
     RobotControl& operator=(const RobotControl&) = delete;
 
@@ -52,6 +54,11 @@ public:
 
     bool run_in_progress() const { return m_running->load(); }
 
+    // Asks a run in progress to stop and waits until the run, its stop and
+    // the button actions have ended, calling `between_waits` every short
+    // while: the window's thread keeps serving what those threads ask of it.
+    void shutdown(const std::function<void()>& between_waits = {});
+
     // The process-wide session: made idle at start-up, replaced at each login.
     std::shared_ptr<BrokerSession> corretora() const;
     void set_corretora(std::shared_ptr<BrokerSession> session);
@@ -59,10 +66,18 @@ public:
     const RunEnvironment& environment() const { return m_env; }
 
 private:
+    // What a run leaves to be wound down when it ends, however it ends.
+    struct RunInProgress
+    {
+        std::shared_ptr<RunContext> context;
+        std::function<void()> stop_caches;
+    };
+
     void runClaimed(RunForm form);
+    void windDown(RunInProgress& ending);
     // The whole run; false when a check or the login ended it before the
     // list was loaded.
-    bool startAndSchedule(RunForm& form, std::function<void()>& stop_caches);
+    bool startAndSchedule(RunForm& form, RunInProgress& ending);
     bool checkInputs(const RunForm& form);
     std::shared_ptr<BrokerSession> loginWith(RunForm& form);
     void loadStandardAndRun(const RunForm& form, const std::shared_ptr<RunContext>& run);

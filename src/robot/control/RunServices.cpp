@@ -7,7 +7,7 @@
 #include "robot/execution/SignalWorker.h"
 
 #include <exception>
-#include <thread>
+#include <stdexcept>
 
 namespace robo {
 
@@ -40,7 +40,15 @@ RunServices RunServices::defaults()
     RunServices services;
     services.start_worker = start_signal_worker;
     services.make_session = makeBrokerSession;
-    services.start_thread = start_guarded_thread;
+    // Weak, as the threads themselves carry copies of these services.
+    services.start_thread = [group = std::weak_ptr<ThreadGroup>(services.threads)](const std::string& name,
+                                                                                   std::function<void()> body) {
+        const std::shared_ptr<ThreadGroup> owner = group.lock();
+        if (!owner) {
+            throw std::logic_error("a thread was asked for after its owner had gone: " + name);
+        }
+        start_guarded_thread(*owner, name, std::move(body));
+    };
     services.fill_mt4_caches = fillFromBroker;
     services.start_mt4_caches = startRefresh;
     return services;
@@ -55,9 +63,9 @@ void record_thread_failure(const std::string& name, const std::string& what) noe
     }
 }
 
-void start_guarded_thread(const std::string& name, std::function<void()> body)
+void start_guarded_thread(ThreadGroup& group, const std::string& name, std::function<void()> body)
 {
-    std::thread([name, body = std::move(body)] {
+    group.start([name, body = std::move(body)] {
         try {
             body();
         } catch (const std::exception& error) {
@@ -65,7 +73,7 @@ void start_guarded_thread(const std::string& name, std::function<void()> body)
         } catch (...) {
             record_thread_failure(name, "unknown failure");
         }
-    }).detach();
+    });
 }
 
 } // namespace robo

@@ -3,6 +3,7 @@
 #include "brokercon/SecretText.h"
 #include "globais/SignalRecord.h"
 #include "robot/RunContext.h"
+#include "util/ThreadGroup.h"
 
 #include <functional>
 #include <memory>
@@ -22,7 +23,7 @@ struct RunServices
     // session's own wiping holder.
     using SessionFactory =
         std::function<std::shared_ptr<BrokerSession>(const std::string& email, const SecretText& senha)>;
-    // Runs `body` on a detached thread; `name` labels its failures.
+    // Runs `body` on a thread of its own; `name` labels its failures.
     using ThreadStarter = std::function<void(const std::string& name, std::function<void()> body)>;
     // Fills the MT4 market caches once, on the run thread.
     using Mt4CacheFill = std::function<void(RunContext&)>;
@@ -34,15 +35,18 @@ struct RunServices
     ThreadStarter start_thread;
     Mt4CacheFill fill_mt4_caches;
     Mt4CacheStarter start_mt4_caches;
+    // The threads the default `start_thread` starts, shared by every copy of
+    // these services; whoever owns the run's control joins them.
+    std::shared_ptr<ThreadGroup> threads = std::make_shared<ThreadGroup>();
 
     // The real ones: the order execution's workers, a session with the broker
-    // named in "Servidores.ini", detached guarded threads, the broker's caches.
+    // named in "Servidores.ini", guarded threads of `threads`, the broker's caches.
     static RunServices defaults();
 };
 
-// A detached thread whose failure is written to "./erros.txt" (with `name`)
+// A thread of `group` whose failure is written to "./erros.txt" (with `name`)
 // instead of ending the process.
-void start_guarded_thread(const std::string& name, std::function<void()> body);
+void start_guarded_thread(ThreadGroup& group, const std::string& name, std::function<void()> body);
 
 // Appends "<name>: <what>" as one line to "./erros.txt"; never throws.
 void record_thread_failure(const std::string& name, const std::string& what) noexcept;

@@ -31,7 +31,7 @@ std::string carregados(int count)
 
 } // namespace
 
-bool RobotControl::startAndSchedule(RunForm& form, std::function<void()>& stop_caches)
+bool RobotControl::startAndSchedule(RunForm& form, RunInProgress& ending)
 {
     RunReporter& reporter = *m_env.reporter;
     log(reporter, "Versão: " + std::string(Globais::versao));
@@ -70,8 +70,9 @@ bool RobotControl::startAndSchedule(RunForm& form, std::function<void()>& stop_c
     run->corretora = session;
     run->generation = begin_run_generation();
     run->layout = layout;
+    ending.context = run;
     if (layout == ListLayout::Mt4) {
-        loadMt4AndRun(form, run, stop_caches);
+        loadMt4AndRun(form, run, ending.stop_caches);
     } else {
         loadStandardAndRun(form, run);
     }

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace robo::execution {
 
@@ -58,14 +57,16 @@ public:
 
     ~StreamHold()
     {
+        // Closed on a thread of the run, so the result is read without
+        // waiting for the broker to take the close.
         try {
-            std::thread([run = m_run, extras = m_extras, par = m_par] {
+            m_run->threads.start([run = m_run, extras = m_extras, par = m_par] {
                 try {
                     extras->stop_candles_stream(par, kCandleSize);
                 } catch (...) {
-                    // Nobody waits for this thread; the stream ends with the connection.
+                    // The stream ends with the connection.
                 }
-            }).detach();
+            });
         } catch (...) {
             // No thread to be had: the stream stays until the connection goes.
         }

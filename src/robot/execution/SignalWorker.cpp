@@ -9,7 +9,6 @@
 
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace robo {
 
@@ -58,7 +57,7 @@ void run_signal_worker(std::shared_ptr<RunContext> run, SignalRecordPtr record) 
 void start_signal_worker(std::shared_ptr<RunContext> run, SignalRecordPtr record)
 {
     try {
-        std::thread(run_signal_worker, run, std::move(record)).detach();
+        run->threads.start([run, record = std::move(record)]() mutable { run_signal_worker(run, std::move(record)); });
     } catch (const std::exception& error) {
         log(*run->reporter, std::string("Erro ao iniciar o sinal: ") + error.what());
     }
