@@ -60,7 +60,7 @@ public:
         // Closed on a thread of the run, so the result is read without
         // waiting for the broker to take the close.
         try {
-            m_run->threads.start([run = m_run, extras = m_extras, par = m_par] {
+            m_run->threads.start([extras = m_extras, par = m_par] {
                 try {
                     extras->stop_candles_stream(par, kCandleSize);
                 } catch (...) {
@@ -73,7 +73,9 @@ public:
     }
 
 private:
-    std::shared_ptr<RunContext> m_run; // keeps the session alive for the close
+    // Its threads take the close; never captured by them, so the run, when it
+    // ends, joins them.
+    std::shared_ptr<RunContext> m_run;
     std::shared_ptr<BrokerExtras> m_extras;
     std::string m_par;
 };
