@@ -93,8 +93,9 @@ json TradingMarket::quotes_msg(std::int64_t activeId, const std::string& asset, 
         quotes.push_back(json{{"symbols", json::array({digital_symbol(asset, expiration, minutes, side)})},
                               {"price", {{"ask", ask}, {"bid", std::max(0.0, ask - 2.0)}}}});
     }
-    // Strikes around the spot, priced on their distance from it.
-    const double spot = m_walk.price(activeId, now);
+    // Strikes around the spot at the period's start, so that one expiration
+    // keeps one strike list, priced on their distance from it.
+    const double spot = m_walk.price(activeId, expiration - period);
     const double step = m_walk.spread(activeId) * 10.0;
     for (int k = -2; k <= 2; ++k) {
         const auto strike = static_cast<std::int64_t>(std::llround((spot + k * step) * 1e6));

@@ -3,6 +3,7 @@
 #include "brokerapi/Constants.h"
 #include "brokerapi/facade/DigitalInstrument.h"
 #include "brokersim/SimMarket.h"
+#include "support/ShiftedClock.h"
 
 #include <nlohmann/json.hpp>
 
@@ -78,6 +79,8 @@ TEST_F(FacadeLoopback, SellingADigitalPositionAnswersThePositionClosedMessage)
 
 TEST_F(FacadeLoopback, StrikeListIsKeyedBySixDecimalStrikesAndPricedFromTheQuotes)
 {
+    // Early in a minute, so both lists belong to the same expiration.
+    const ShiftedClockScope at(make_datetime(2026, 6, 10, 10, 4, 5));
     BrokerFacade& f = connected();
     const ReplyPair list = f.get_strike_list("EURUSD", 1);
     ASSERT_TRUE(list.second.is_object()) << list.first.dump();
