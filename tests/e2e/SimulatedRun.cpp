@@ -11,45 +11,6 @@ namespace robo::e2e {
 
 using namespace std::chrono;
 
-std::vector<std::string> WatchingReporter::logs() const
-{
-    std::vector<std::string> out;
-    const std::lock_guard lock(m_mutex);
-    for (const auto& line : m_lines) {
-        if (line.rfind("log: ", 0) == 0) {
-            out.push_back(line.substr(5));
-        }
-    }
-    return out;
-}
-
-bool WatchingReporter::wait_until(const std::function<bool()>& condition, milliseconds timeout) const
-{
-    const auto deadline = steady_clock::now() + timeout;
-    std::unique_lock lock(m_mutex);
-    while (true) {
-        lock.unlock();
-        const bool met = condition();
-        lock.lock();
-        if (met) {
-            return true;
-        }
-        if (steady_clock::now() >= deadline) {
-            return false;
-        }
-        m_changed.wait_until(lock, std::min(deadline, steady_clock::now() + milliseconds(50)));
-    }
-}
-
-void WatchingReporter::add(std::string line)
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        m_lines.push_back(std::move(line));
-    }
-    m_changed.notify_all();
-}
-
 std::string BrokerOrder::first_entry_status() const
 {
     const char* head = outcome == "win" ? "Win" : outcome == "loose" ? "Loss" : "Equal";

@@ -9,7 +9,7 @@
 #include "support/ShiftedClock.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 
@@ -50,40 +50,6 @@ private:
     double m_speed;
     SteadyTime m_realStart;
     WallTime m_wallStart;
-};
-
-// Records the reports and wakes a waiting test at each one.
-class WakingReporter final : public RunReporter
-{
-public:
-    void log(const std::string& text) override { m_inner.log(text); wake(); }
-    void status(const std::string& text) override { m_inner.status(text); wake(); }
-    void save_config() override { m_inner.save_config(); wake(); }
-    void load_config() override { m_inner.load_config(); wake(); }
-    void refresh_dados() override { m_inner.refresh_dados(); wake(); }
-    void frame_login_status(const std::string& t, bool ok, bool v) override { m_inner.frame_login_status(t, ok, v); wake(); }
-    void frame_config_status(const std::string& t, bool ok, bool v) override { m_inner.frame_config_status(t, ok, v); wake(); }
-    void frame_lista_status(const std::string& t, bool ok, bool v) override { m_inner.frame_lista_status(t, ok, v); wake(); }
-
-    std::vector<std::string> logs() const { return m_inner.logs(); }
-
-    // Waits until `done` holds after some report, or the real `timeout` passes.
-    bool wait_until(const std::function<bool()>& done, std::chrono::seconds timeout)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, timeout, done);
-    }
-
-private:
-    void wake()
-    {
-        { const std::lock_guard lock(m_mutex); }
-        m_cv.notify_all();
-    }
-
-    RecordingReporter m_inner;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
 };
 
 // A whole run against the simulated broker, on real threads with every wait
@@ -163,7 +129,7 @@ TEST_F(RunLoopbackTest, ATradeFromTheListIsPlacedAndWonThenTheUserStops)
     m_market->switches().force_outcome("win");
     TempDir::write(m_dir / "lista.txt", "10:05;EURUSD;CALL;1\n10:30;GBPUSD;PUT;5\n");
 
-    auto reporter = std::make_shared<WakingReporter>();
+    auto reporter = std::make_shared<RecordingReporter>();
     auto window = std::make_shared<FakeRunWindow>();
     RunEnvironment env;
     env.reporter = reporter;
@@ -206,7 +172,7 @@ TEST_F(RunLoopbackTest, AnOrderOpenWhenTheUserStopsIsBookedBeforeTheRunSaysItSto
     globais().configs.set_option("noticia", "nao_op_perto", false);
     TempDir::write(m_dir / "lista.txt", "10:05;EURUSD;CALL;1\n");
 
-    auto reporter = std::make_shared<WakingReporter>();
+    auto reporter = std::make_shared<RecordingReporter>();
     auto window = std::make_shared<FakeRunWindow>();
     RunEnvironment env;
     env.reporter = reporter;
