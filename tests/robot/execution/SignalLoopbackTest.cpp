@@ -1,5 +1,4 @@
 #include "brokercon/SessionLoopback.h"
-#include "config_models/ConfigDefaults.h"
 #include "globais/Globais.h"
 #include "modulos/LoadList.h"
 #include "robot/execution/Mt4MarketCaches.h"
@@ -7,6 +6,7 @@
 #include "support/RecordingReporter.h"
 
 #include "ScaledClock.h"
+#include "TradingState.h"
 
 #include <fstream>
 #include <thread>
@@ -31,7 +31,7 @@ protected:
     {
         SessionLoopback::SetUp();
         ASSERT_TRUE(m_sim->market().set_payout("EURUSD", 80, 80, 90));
-        resetRobotState();
+        reset_trading_state(100.0);
         m_trading = std::make_shared<BrokerSession>(kEmail, kPassword, make_broker_facade);
         ASSERT_TRUE(m_trading->login().logged);
         m_trading->trocar_modo("demo");
@@ -47,24 +47,6 @@ protected:
         m_clock.reset();
         m_trading.reset();
         SessionLoopback::TearDown();
-    }
-
-    static void resetRobotState()
-    {
-        Globais& g = globais();
-        g.configs.replace(default_config_record());
-        g.configs.set_option("noticia", "nao_op_perto", false);
-        g.configs.set_option("tendencia", "nao_op_contra", false);
-        g.configs.set_option("resultado", "tipo", "corretora");
-        g.ganho.store(Number(0));
-        g.stop_win_valor.store(Number(100.0));
-        g.stop_loss_valor.store(Number(-100.0));
-        g.wins = 0;
-        g.hits = 0;
-        g.pre_stop_loss = false;
-        g.parar_aplicativo = false;
-        const std::lock_guard lock(g.lock);
-        g.sinais = SignalSchedule{};
     }
 
     SignalRecordPtr schedule()
