@@ -4,6 +4,7 @@
 #include "brokerapi/ReplySlots.h"
 #include "brokersim/RandomToken.h"
 #include "brokersim/channels/ChannelHandlers.h"
+#include "support/FastClock.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,7 @@ SimulatedRun::SimulatedRun(demo::DemoLayout layout, int signals)
     // Every run starts at the same simulated moment, a weekday morning thirty
     // seconds into a minute: its signals never cross midnight, and the
     // simulated market, whose prices follow the clock, repeats its outcomes.
-    const auto start = system_clock::time_point(
-        duration_cast<system_clock::duration>(duration<double>(epoch_from_local(make_datetime(2026, 3, 10, 10, 0, 30)))));
-    m_clock = std::make_shared<sim::ScaledClock>(kTimeScale, system_clock::now(), start);
+    m_clock = test::fast_clock_from(make_datetime(2026, 3, 10, 10, 0, 30), kTimeScale);
     m_clockScope.emplace(m_clock);
 
     sim::SimOptions options;

@@ -5,6 +5,7 @@
 #include "robot/control/FakeRunWindow.h"
 #include "robot/control/RedefinirGlobais.h"
 #include "robot/control/RobotControl.h"
+#include "support/FastClock.h"
 #include "support/RecordingReporter.h"
 #include "support/ShiftedClock.h"
 
@@ -17,40 +18,6 @@ namespace robo::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Real time from a chosen moment, running `speed` times faster: every wait of
-// the robot and of the simulated broker shrinks alike, so a trade's minutes
-// pass in seconds while both sides still agree on the time.
-class AcceleratedClock final : public Clock
-{
-public:
-    AcceleratedClock(LocalDateTime start, double speed)
-        : m_speed(speed)
-        , m_realStart(std::chrono::steady_clock::now())
-        , m_wallStart(std::chrono::duration_cast<WallTime::duration>(
-              std::chrono::duration<double>(epoch_from_local(start))))
-    {
-    }
-
-    WallTime now() const override { return m_wallStart + std::chrono::duration_cast<WallTime::duration>(elapsed()); }
-    SteadyTime steady_now() const override { return m_realStart + std::chrono::duration_cast<SteadyTime::duration>(elapsed()); }
-    void sleep_for(Duration d) override
-    {
-        if (d.count() > 0) {
-            std::this_thread::sleep_for(std::chrono::duration_cast<Duration>(d / m_speed));
-        }
-    }
-
-private:
-    Duration elapsed() const
-    {
-        return std::chrono::duration_cast<Duration>((std::chrono::steady_clock::now() - m_realStart) * m_speed);
-    }
-
-    double m_speed;
-    SteadyTime m_realStart;
-    WallTime m_wallStart;
-};
 
 // A whole run against the simulated broker, on real threads with every wait
 // shrunk a thousand times: login, list, a signal handed to its worker, a stop
@@ -122,7 +89,7 @@ TEST_F(RunLoopbackTest, LoginListDispatchUserStopAndButtonsRestored)
 TEST_F(RunLoopbackTest, ATradeFromTheListIsPlacedAndWonThenTheUserStops)
 {
     const ScopedClockOverride fast(
-        std::make_shared<AcceleratedClock>(make_datetime(2026, 3, 10, 10, 3, 50), 20.0));
+        fast_clock_from(make_datetime(2026, 3, 10, 10, 3, 50), 20.0, sim::ScaledClock::Waits::ThroughDeadline));
     globais().configs.replace(default_text_record());
     globais().configs.set_option("tendencia", "nao_op_contra", false);
     globais().configs.set_option("noticia", "nao_op_perto", false);
@@ -166,7 +133,7 @@ TEST_F(RunLoopbackTest, ATradeFromTheListIsPlacedAndWonThenTheUserStops)
 TEST_F(RunLoopbackTest, AnOrderOpenWhenTheUserStopsIsBookedBeforeTheRunSaysItStopped)
 {
     const ScopedClockOverride fast(
-        std::make_shared<AcceleratedClock>(make_datetime(2026, 3, 10, 10, 3, 50), 20.0));
+        fast_clock_from(make_datetime(2026, 3, 10, 10, 3, 50), 20.0, sim::ScaledClock::Waits::ThroughDeadline));
     globais().configs.replace(default_text_record());
     globais().configs.set_option("tendencia", "nao_op_contra", false);
     globais().configs.set_option("noticia", "nao_op_perto", false);
