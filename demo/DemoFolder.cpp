@@ -5,11 +5,10 @@
 #include "config_models/ConfigDefaults.h"
 #include "config_models/IniDocument.h"
 #include "globais/DadosRobot.h"
+#include "util/ReadFile.h"
 #include "util/Text.h"
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 namespace robo::demo {
 
@@ -40,17 +39,6 @@ int day_of(const LocalDateTime& when)
 {
     return static_cast<int>(
         static_cast<unsigned>(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(when)}.day()));
-}
-
-std::optional<std::string> read_file(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
 }
 
 } // namespace

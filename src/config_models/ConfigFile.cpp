@@ -4,13 +4,12 @@
 #include "config_models/ConfigChecks.h"
 #include "config_models/ConfigDefaults.h"
 #include "config_models/IniDocument.h"
+#include "util/ReadFile.h"
 #include "util/Text.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 namespace robo {
@@ -21,17 +20,6 @@ namespace fs = std::filesystem;
 
 const fs::path kConfigFile = "Config.ini";
 const fs::path kBackupFile = "Config.ini.bak";
-
-std::optional<std::string> readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 bool isRegularFile(const fs::path& path)
 {
@@ -71,7 +59,7 @@ void replaceDamagedConfig()
 
 IniParseResult parseConfigFile()
 {
-    return parse_ini(readFile(kConfigFile).value_or(std::string{}));
+    return parse_ini(read_file(kConfigFile).value_or(std::string{}));
 }
 
 // Checks `parsed`, the content of "Config.ini" as just read.
@@ -139,7 +127,7 @@ bool saveconfig(const ConfigRecord& record, const std::string& file)
     }
     testConfigFile(parseConfigFile(), {SourceLocation::current()});
 
-    IniParseResult parsed = parse_ini(readFile(file).value_or(std::string{}));
+    IniParseResult parsed = parse_ini(read_file(file).value_or(std::string{}));
     if (!parsed.document) {
         parsed = parse_ini(config_default);
     }

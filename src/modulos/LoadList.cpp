@@ -4,13 +4,12 @@
 #include "modulos/ReplaceAll.h"
 #include "modulos/WholeNumber.h"
 #include "util/DateTime.h"
+#include "util/ReadFile.h"
 #include "util/Text.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <tuple>
 
 namespace robo {
@@ -26,24 +25,6 @@ constexpr std::array<std::string_view, 11> kRemovedCharacters{"!", "@", "#", "$"
 // year, with a day to spare for any time zone.
 constexpr long long kFirstEpoch = -62135596800LL + 86400;
 constexpr long long kLastEpoch = 253402300799LL - 86400;
-
-std::optional<std::string> readFile(const std::filesystem::path& arq)
-{
-    std::error_code error;
-    if (std::filesystem::is_directory(arq, error)) {
-        return std::nullopt;
-    }
-    std::ifstream in(arq, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return std::move(bytes).str();
-}
 
 // Windows editors often save a list with a UTF-8 byte-order mark; it is no
 // part of the first field. A mark anywhere else is content and stays.
@@ -213,7 +194,7 @@ std::string remove_carespeciais(std::string_view old)
 
 std::optional<std::vector<SignalRecordPtr>> geralista(const std::filesystem::path& arq, int dia)
 {
-    const auto content = readFile(arq);
+    const auto content = read_file(arq);
     if (!content) {
         return std::nullopt;
     }
@@ -267,7 +248,7 @@ std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view
 
 std::vector<SignalRecordPtr> geralista_mt4(const std::filesystem::path& arq)
 {
-    const auto content = readFile(arq);
+    const auto content = read_file(arq);
     return content ? parse_mt4_list(*content) : std::vector<SignalRecordPtr>{};
 }
 

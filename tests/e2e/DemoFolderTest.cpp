@@ -123,6 +123,9 @@ TEST(DemoFolder, SaysWhichFileItCouldNotWrite)
     const auto missingCa = prepare_demo_folder(plan);
     EXPECT_FALSE(missingCa.ok);
     EXPECT_NE(missingCa.error.find("missing.pem"), std::string::npos);
+    // A folder where the certificate should be is no certificate either.
+    plan.ca_file = dir.path();
+    EXPECT_FALSE(prepare_demo_folder(plan).ok);
 
     TempDir::write(dir / "ca.pem", "x");
     TempDir::write(dir / "arquivo", "x");

@@ -9,6 +9,7 @@
 #include "robot/control/RedefinirGlobais.h"
 #include "robot/control/RobotControl.h"
 #include "robot/control/FakeRunWindow.h"
+#include "support/RecordingReporter.h"
 #include "util/Numbers.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ protected:
     }
 
     SimulatedRun world;
-    std::shared_ptr<WatchingReporter> reporter = std::make_shared<WatchingReporter>();
+    std::shared_ptr<test::RecordingReporter> reporter = std::make_shared<test::RecordingReporter>();
     std::shared_ptr<test::FakeRunWindow> window = std::make_shared<test::FakeRunWindow>();
 };
 

@@ -4,51 +4,13 @@
 #include "brokerapi/ReplySlots.h"
 #include "brokersim/RandomToken.h"
 #include "brokersim/channels/ChannelHandlers.h"
+#include "support/FastClock.h"
 
 #include <gtest/gtest.h>
 
 namespace robo::e2e {
 
 using namespace std::chrono;
-
-std::vector<std::string> WatchingReporter::logs() const
-{
-    std::vector<std::string> out;
-    const std::lock_guard lock(m_mutex);
-    for (const auto& line : m_lines) {
-        if (line.rfind("log: ", 0) == 0) {
-            out.push_back(line.substr(5));
-        }
-    }
-    return out;
-}
-
-bool WatchingReporter::wait_until(const std::function<bool()>& condition, milliseconds timeout) const
-{
-    const auto deadline = steady_clock::now() + timeout;
-    std::unique_lock lock(m_mutex);
-    while (true) {
-        lock.unlock();
-        const bool met = condition();
-        lock.lock();
-        if (met) {
-            return true;
-        }
-        if (steady_clock::now() >= deadline) {
-            return false;
-        }
-        m_changed.wait_until(lock, std::min(deadline, steady_clock::now() + milliseconds(50)));
-    }
-}
-
-void WatchingReporter::add(std::string line)
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        m_lines.push_back(std::move(line));
-    }
-    m_changed.notify_all();
-}
 
 std::string BrokerOrder::first_entry_status() const
 {
@@ -78,9 +40,7 @@ SimulatedRun::SimulatedRun(demo::DemoLayout layout, int signals)
     // Every run starts at the same simulated moment, a weekday morning thirty
     // seconds into a minute: its signals never cross midnight, and the
     // simulated market, whose prices follow the clock, repeats its outcomes.
-    const auto start = system_clock::time_point(
-        duration_cast<system_clock::duration>(duration<double>(epoch_from_local(make_datetime(2026, 3, 10, 10, 0, 30)))));
-    m_clock = std::make_shared<sim::ScaledClock>(kTimeScale, system_clock::now(), start);
+    m_clock = test::fast_clock_from(make_datetime(2026, 3, 10, 10, 0, 30), kTimeScale);
     m_clockScope.emplace(m_clock);
 
     sim::SimOptions options;

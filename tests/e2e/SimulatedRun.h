@@ -4,16 +4,11 @@
 #include "brokersim/SimBroker.h"
 #include "brokersim/market/TradingMarket.h"
 #include "demo/DemoFolder.h"
-#include "robot/RunReporter.h"
 
 #include "support/TempDir.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,42 +19,6 @@ namespace robo::e2e {
 // while the broker's two-second windows around an expiry still last 100 ms of
 // real time.
 inline constexpr double kTimeScale = 20.0;
-
-// Keeps every report of a run as one line, like the window would show it, and
-// wakes whoever waits for a condition on the run whenever one arrives.
-class WatchingReporter final : public RunReporter
-{
-public:
-    void log(const std::string& text) override { add("log: " + text); }
-    void status(const std::string& text) override { add("status: " + text); }
-    void save_config() override { add("save_config"); }
-    void load_config() override { add("load_config"); }
-    void refresh_dados() override { add("refresh_dados"); }
-    void frame_login_status(const std::string& text, bool ok, bool visible) override
-    {
-        add("frame_login_status: " + text + "|" + flag(ok) + "|" + flag(visible));
-    }
-    void frame_config_status(const std::string& text, bool ok, bool visible) override
-    {
-        add("frame_config_status: " + text + "|" + flag(ok) + "|" + flag(visible));
-    }
-    void frame_lista_status(const std::string& text, bool ok, bool visible) override
-    {
-        add("frame_lista_status: " + text + "|" + flag(ok) + "|" + flag(visible));
-    }
-
-    std::vector<std::string> logs() const;
-    // True once `condition` holds; tested at each report and every 50 ms.
-    bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const;
-
-private:
-    static std::string flag(bool value) { return value ? "1" : "0"; }
-    void add(std::string line);
-
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    std::vector<std::string> m_lines;
-};
 
 // One settled order as the simulated broker booked it.
 struct BrokerOrder

@@ -2,6 +2,10 @@
 
 #include "robot/RunReporter.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,7 +14,8 @@ namespace robo::test {
 
 // Keeps every report as one text line ("log: …", "status: …",
 // "frame_login_status: <text>|<ok>|<visible>", "refresh_dados"), in call
-// order across threads, so a test can compare a run's reports as a list.
+// order across threads, so a test can compare a run's reports as a list, and
+// wakes a test waiting on a run whenever a report arrives.
 class RecordingReporter final : public RunReporter
 {
 public:
@@ -50,6 +55,31 @@ public:
         return out;
     }
 
+    // True once `condition` holds, false when the real `timeout` has passed
+    // first. `condition` runs without the reporter's lock, so it may read the
+    // reports; it is tried at once, after every report, and at least every
+    // 50 ms for state that changes without a report.
+    bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            const std::size_t seen = m_lines.size();
+            lock.unlock();
+            const bool met = condition();
+            lock.lock();
+            if (met) {
+                return true;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) {
+                return false;
+            }
+            m_changed.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(50)),
+                                 [&] { return m_lines.size() != seen; });
+        }
+    }
+
 private:
     static std::string frame(const char* name, const std::string& text, bool ok, bool visible)
     {
@@ -57,11 +87,15 @@ private:
     }
     void add(std::string line)
     {
-        const std::lock_guard lock(m_mutex);
-        m_lines.push_back(std::move(line));
+        {
+            const std::lock_guard lock(m_mutex);
+            m_lines.push_back(std::move(line));
+        }
+        m_changed.notify_all();
     }
 
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
     std::vector<std::string> m_lines;
 };
 

@@ -25,6 +25,7 @@ const QColor kDark(16, 16, 12);
 const QColor kGreen(0, 255, 123);
 const QColor kGrey(135, 135, 135);
 const QColor kLight(230, 230, 230);
+const QColor kNeutralLine(60, 60, 60);
 
 QImage blank(int width, int height)
 {
@@ -59,62 +60,54 @@ void draw_chart(QPainter& p, const QRectF& box, const QColor& bars, const QColor
     p.drawEllipse(trend.last(), w * 0.055, w * 0.055);
 }
 
-QImage product_icon()
+// A transparent picture of the given size with `paint` drawn on it, antialiased.
+template <typename Paint>
+QImage painted(int width, int height, Paint paint)
 {
-    QImage image = blank(256, 256);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kDark);
-    p.drawRoundedRect(QRectF(8, 8, 240, 240), 48, 48);
-    draw_chart(p, QRectF(40, 48, 176, 160), kGrey, kGreen);
+    QImage image = blank(width, height);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint(p);
+    }
     return image;
+}
+
+// The chart on a rounded plate: the program's icon, in its own colours or neutral ones.
+QImage chart_icon(const QColor& plate, const QColor& line)
+{
+    return painted(256, 256, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(plate);
+        p.drawRoundedRect(QRectF(8, 8, 240, 240), 48, 48);
+        draw_chart(p, QRectF(40, 48, 176, 160), kGrey, line);
+    });
 }
 
 QImage product_logo()
 {
-    QImage image = blank(300, 300);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(kGreen, 10));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(20, 20, 260, 260));
-    draw_chart(p, QRectF(70, 80, 160, 140), kLight, kGreen);
-    return image;
-}
-
-QImage neutral_icon()
-{
-    QImage image = blank(256, 256);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kLight);
-    p.drawRoundedRect(QRectF(8, 8, 240, 240), 48, 48);
-    draw_chart(p, QRectF(40, 48, 176, 160), kGrey, QColor(60, 60, 60));
-    return image;
+    return painted(300, 300, [](QPainter& p) {
+        p.setPen(QPen(kGreen, 10));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(20, 20, 260, 260));
+        draw_chart(p, QRectF(70, 80, 160, 140), kLight, kGreen);
+    });
 }
 
 QImage neutral_logo()
 {
-    QImage image = blank(300, 130);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw_chart(p, QRectF(95, 10, 110, 110), kGrey, QColor(60, 60, 60));
-    return image;
+    return painted(300, 130, [](QPainter& p) { draw_chart(p, QRectF(95, 10, 110, 110), kGrey, kNeutralLine); });
 }
 
 QImage broker_mark()
 {
-    QImage image = blank(180, 180);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(40, 60, 90));
-    p.drawRoundedRect(QRectF(0, 0, 180, 180), 24, 24);
-    p.setBrush(kLight);
-    p.drawEllipse(QRectF(50, 50, 80, 80));
-    return image;
+    return painted(180, 180, [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 60, 90));
+        p.drawRoundedRect(QRectF(0, 0, 180, 180), 24, 24);
+        p.setBrush(kLight);
+        p.drawEllipse(QRectF(50, 50, 80, 80));
+    });
 }
 
 QByteArray png_bytes(const QImage& image)
@@ -183,9 +176,9 @@ int main(int argc, char** argv)
         QByteArray bytes;
     };
     const std::vector<Output> outputs{
-        {"robozelt-icon.ico", ico_bytes(product_icon())},
+        {"robozelt-icon.ico", ico_bytes(chart_icon(kDark, kGreen))},
         {"robozelt-logo.png", png_bytes(product_logo())},
-        {"varnolyx-icon.ico", ico_bytes(neutral_icon())},
+        {"varnolyx-icon.ico", ico_bytes(chart_icon(kLight, kNeutralLine))},
         {"varnolyx-logo.png", png_bytes(neutral_logo())},
         {"broker-squarelogo.png", png_bytes(broker_mark())},
         {"semfundo.png", png_bytes(blank(1000, 700))},

@@ -76,49 +76,40 @@ void SignalJob::log(std::string_view text)
     robo::log(*m_run->reporter, text);
 }
 
-void SignalJob::status(std::string_view situacao)
+template <typename Arg>
+void SignalJob::changeRecord(void (*mt4)(const SignalRecord&, Arg), void (*standard)(const SignalRecord&, Arg),
+                             std::type_identity_t<Arg> arg)
 {
     if (!current()) {
         return;
     }
-    m_layout->mt4 ? atualizar_situacao_mt4(*m_record, situacao) : atualizar_situacao(*m_record, situacao);
+    (m_layout->mt4 ? mt4 : standard)(*m_record, arg);
     m_run->reporter->refresh_dados();
+}
+
+void SignalJob::status(std::string_view situacao)
+{
+    changeRecord(atualizar_situacao_mt4, atualizar_situacao, situacao);
 }
 
 void SignalJob::cancel(std::string_view razao)
 {
-    if (!current()) {
-        return;
-    }
-    m_layout->mt4 ? cancelar_pelo_number_mt4(*m_record, razao) : cancelar_pelo_number(*m_record, razao);
-    m_run->reporter->refresh_dados();
+    changeRecord(cancelar_pelo_number_mt4, cancelar_pelo_number, razao);
 }
 
 void SignalJob::close()
 {
-    if (!current()) {
-        return;
-    }
-    m_layout->mt4 ? cancelar_sinal_mt4(*m_record, true) : cancelar_sinal(*m_record, true);
-    m_run->reporter->refresh_dados();
+    changeRecord(cancelar_sinal_mt4, cancelar_sinal, true);
 }
 
 void SignalJob::show_ganho(Number ganho)
 {
-    if (!current()) {
-        return;
-    }
-    m_layout->mt4 ? atualizar_ganho_mt4(*m_record, ganho) : atualizar_ganho(*m_record, ganho);
-    m_run->reporter->refresh_dados();
+    changeRecord(atualizar_ganho_mt4, atualizar_ganho, ganho);
 }
 
 void SignalJob::cancel_overlapping()
 {
-    if (!current()) {
-        return;
-    }
-    m_layout->mt4 ? cancelar_por_data_mt4(*m_record, "Sobreposto.") : cancelar_por_data(*m_record, "Sobreposto.");
-    m_run->reporter->refresh_dados();
+    changeRecord(cancelar_por_data_mt4, cancelar_por_data, "Sobreposto.");
 }
 
 void SignalJob::count_win()

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace robo {
 class BrokerSession;
@@ -71,6 +72,12 @@ public:
     static bool parar();
 
 private:
+    // Changes the record through the table operation of the run's layout and
+    // has the window redraw it; a worker of an ended run leaves the tables alone.
+    template <typename Arg>
+    void changeRecord(void (*mt4)(const SignalRecord&, Arg), void (*standard)(const SignalRecord&, Arg),
+                      std::type_identity_t<Arg> arg);
+
     std::shared_ptr<RunContext> m_run;
     SignalRecordPtr m_record;
     const LayoutPolicy* m_layout;

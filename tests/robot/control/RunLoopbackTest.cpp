@@ -5,11 +5,15 @@
 #include "robot/control/FakeRunWindow.h"
 #include "robot/control/RedefinirGlobais.h"
 #include "robot/control/RobotControl.h"
+#include "support/FastClock.h"
 #include "support/RecordingReporter.h"
 #include "support/ShiftedClock.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 
@@ -18,84 +22,70 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Real time from a chosen moment, running `speed` times faster: every wait of
-// the robot and of the simulated broker shrinks alike, so a trade's minutes
-// pass in seconds while both sides still agree on the time.
-class AcceleratedClock final : public Clock
-{
-public:
-    AcceleratedClock(LocalDateTime start, double speed)
-        : m_speed(speed)
-        , m_realStart(std::chrono::steady_clock::now())
-        , m_wallStart(std::chrono::duration_cast<WallTime::duration>(
-              std::chrono::duration<double>(epoch_from_local(start))))
-    {
-    }
-
-    WallTime now() const override { return m_wallStart + std::chrono::duration_cast<WallTime::duration>(elapsed()); }
-    SteadyTime steady_now() const override { return m_realStart + std::chrono::duration_cast<SteadyTime::duration>(elapsed()); }
-    void sleep_for(Duration d) override
-    {
-        if (d.count() > 0) {
-            std::this_thread::sleep_for(std::chrono::duration_cast<Duration>(d / m_speed));
-        }
-    }
-
-private:
-    Duration elapsed() const
-    {
-        return std::chrono::duration_cast<Duration>((std::chrono::steady_clock::now() - m_realStart) * m_speed);
-    }
-
-    double m_speed;
-    SteadyTime m_realStart;
-    WallTime m_wallStart;
-};
-
-// Records the reports and wakes a waiting test at each one.
-class WakingReporter final : public RunReporter
-{
-public:
-    void log(const std::string& text) override { m_inner.log(text); wake(); }
-    void status(const std::string& text) override { m_inner.status(text); wake(); }
-    void save_config() override { m_inner.save_config(); wake(); }
-    void load_config() override { m_inner.load_config(); wake(); }
-    void refresh_dados() override { m_inner.refresh_dados(); wake(); }
-    void frame_login_status(const std::string& t, bool ok, bool v) override { m_inner.frame_login_status(t, ok, v); wake(); }
-    void frame_config_status(const std::string& t, bool ok, bool v) override { m_inner.frame_config_status(t, ok, v); wake(); }
-    void frame_lista_status(const std::string& t, bool ok, bool v) override { m_inner.frame_lista_status(t, ok, v); wake(); }
-
-    std::vector<std::string> logs() const { return m_inner.logs(); }
-
-    // Waits until `done` holds after some report, or the real `timeout` passes.
-    bool wait_until(const std::function<bool()>& done, std::chrono::seconds timeout)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, timeout, done);
-    }
-
-private:
-    void wake()
-    {
-        { const std::lock_guard lock(m_mutex); }
-        m_cv.notify_all();
-    }
-
-    RecordingReporter m_inner;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-};
-
 // A whole run against the simulated broker, on real threads with every wait
 // shrunk a thousand times: login, list, a signal handed to its worker, a stop
 // by the user and the window given back.
 class RunLoopbackTest : public SessionLoopback
 {
 protected:
+    std::shared_ptr<RecordingReporter> m_reporter = std::make_shared<RecordingReporter>();
+    std::shared_ptr<FakeRunWindow> m_window = std::make_shared<FakeRunWindow>();
+    std::optional<ScopedClockOverride> m_fastClock;
+
     void TearDown() override
     {
+        m_fastClock.reset();
         redefinir_globais();
         SessionLoopback::TearDown();
+    }
+
+    // The options as the window saves them by default, and `list` as the day's list.
+    void prepareRun(const std::string& list) const
+    {
+        globais().configs.replace(default_text_record());
+        TempDir::write(m_dir / "lista.txt", list);
+    }
+
+    // A run whose signals trade on the simulated market alone (the news and
+    // trend filters off), on a clock twenty times faster from 10:03:50.
+    void prepareTradingRun(const std::string& list)
+    {
+        m_fastClock.emplace(
+            fast_clock_from(make_datetime(2026, 3, 10, 10, 3, 50), 20.0, sim::ScaledClock::Waits::ThroughDeadline));
+        prepareRun(list);
+        globais().configs.set_option("tendencia", "nao_op_contra", false);
+        globais().configs.set_option("noticia", "nao_op_perto", false);
+    }
+
+    RunEnvironment environment() const
+    {
+        RunEnvironment env;
+        env.reporter = m_reporter;
+        env.window = m_window;
+        return env;
+    }
+
+    // The form as the user fills it in for the list of day 10; the typed
+    // password is wiped once the form holds it.
+    RunForm listForm() const
+    {
+        RunForm form;
+        form.email = kEmail;
+        std::string senha = kPassword;
+        form.senha = std::make_shared<SecretText>(senha);
+        EXPECT_TRUE(senha.empty());
+        form.local_lista = (m_dir / "lista.txt").string();
+        form.dia = 10;
+        return form;
+    }
+
+    // A run that ended gives Iniciar back, takes Parar away and gives Salvar back.
+    void expectButtonsRestored() const
+    {
+        const auto changes = m_window->lines();
+        ASSERT_GE(changes.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(changes.end() - 3, changes.end()),
+                  (std::vector<std::string>{"iniciar 1", "parar 0", "salvar 1"}));
     }
 };
 
@@ -103,14 +93,9 @@ TEST_F(RunLoopbackTest, LoginListDispatchUserStopAndButtonsRestored)
 {
     // Just before a minute, so the signal's minute comes up within a moment.
     ShiftedClockScope shifted(make_datetime(2026, 3, 10, 10, 3, 59) + std::chrono::milliseconds(800));
-    globais().configs.replace(default_text_record());
-    TempDir::write(m_dir / "lista.txt", "10:05;EURUSD;CALL;5\n10:20;GBPUSD;PUT;5\n");
+    prepareRun("10:05;EURUSD;CALL;5\n10:20;GBPUSD;PUT;5\n");
 
-    auto reporter = std::make_shared<RecordingReporter>();
-    auto window = std::make_shared<FakeRunWindow>();
-    RunEnvironment env;
-    env.reporter = reporter;
-    env.window = window;
+    RunEnvironment env = environment();
     env.timing = Timing{}.scaled(0.001);
     RobotControl* control = nullptr;
     std::mutex mutex;
@@ -127,25 +112,15 @@ TEST_F(RunLoopbackTest, LoginListDispatchUserStopAndButtonsRestored)
     RobotControl robot(env);
     control = &robot;
 
-    RunForm form;
-    form.email = kEmail;
-    std::string senha = kPassword;
-    form.senha = std::make_shared<SecretText>(senha);
-    EXPECT_TRUE(senha.empty());
-    form.local_lista = (m_dir / "lista.txt").string();
-    form.dia = 10;
-    ASSERT_TRUE(robot.iniciar(std::move(form)));
+    ASSERT_TRUE(robot.iniciar(listForm()));
 
     EXPECT_EQ(dispatched, std::vector<std::string>{"EURUSD"});
-    const auto logs = reporter->logs();
+    const auto logs = m_reporter->logs();
     for (const char* expected : {"Logado Com Sucesso.", "Tipo de Lista Normal", "Stop Win: $10.0",
                                  "Parando Aplicativo em 20seg...", "O Robo Foi PARADO."}) {
         EXPECT_NE(std::find(logs.begin(), logs.end(), expected), logs.end()) << expected;
     }
-    const auto changes = window->lines();
-    ASSERT_GE(changes.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(changes.end() - 3, changes.end()),
-              (std::vector<std::string>{"iniciar 1", "parar 0", "salvar 1"}));
+    expectButtonsRestored();
     EXPECT_FALSE(robot.run_in_progress());
     EXPECT_TRUE(globais().sinais.empty());
     // The run's session stays the process's session, logged in.
@@ -155,84 +130,47 @@ TEST_F(RunLoopbackTest, LoginListDispatchUserStopAndButtonsRestored)
 
 TEST_F(RunLoopbackTest, ATradeFromTheListIsPlacedAndWonThenTheUserStops)
 {
-    const ScopedClockOverride fast(
-        std::make_shared<AcceleratedClock>(make_datetime(2026, 3, 10, 10, 3, 50), 20.0));
-    globais().configs.replace(default_text_record());
-    globais().configs.set_option("tendencia", "nao_op_contra", false);
-    globais().configs.set_option("noticia", "nao_op_perto", false);
+    prepareTradingRun("10:05;EURUSD;CALL;1\n10:30;GBPUSD;PUT;5\n");
     m_market->switches().force_outcome("win");
-    TempDir::write(m_dir / "lista.txt", "10:05;EURUSD;CALL;1\n10:30;GBPUSD;PUT;5\n");
-
-    auto reporter = std::make_shared<WakingReporter>();
-    auto window = std::make_shared<FakeRunWindow>();
-    RunEnvironment env;
-    env.reporter = reporter;
-    env.window = window;
-    RobotControl robot(env);
-
-    RunForm form;
-    form.email = kEmail;
-    std::string senha = kPassword;
-    form.senha = std::make_shared<SecretText>(senha);
-    form.local_lista = (m_dir / "lista.txt").string();
-    form.dia = 10;
+    RobotControl robot(environment());
+    RunForm form = listForm();
     std::thread run([&] { robot.iniciar(std::move(form)); });
 
-    const bool traded = reporter->wait_until([] { return globais().wins.load() == 1; }, 120s);
+    const bool traded = m_reporter->wait_until([] { return globais().wins.load() == 1; }, 120s);
     robot.parar(); // the user clicks Parar
     run.join();
 
     EXPECT_TRUE(traded);
-    const auto logs = reporter->logs();
+    const auto logs = m_reporter->logs();
     const auto won = std::find_if(logs.begin(), logs.end(), [](const std::string& line) {
         return line.starts_with("Número: 1 | ") && line.find("Resultado Win") != std::string::npos;
     });
     EXPECT_NE(won, logs.end());
     EXPECT_EQ(logs.back(), "O Robo Foi PARADO.");
-    const auto changes = window->lines();
-    ASSERT_GE(changes.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(changes.end() - 3, changes.end()),
-              (std::vector<std::string>{"iniciar 1", "parar 0", "salvar 1"}));
+    expectButtonsRestored();
     EXPECT_FALSE(robot.run_in_progress());
     EXPECT_EQ(globais().wins.load(), 0); // reset with the run
 }
 
 TEST_F(RunLoopbackTest, AnOrderOpenWhenTheUserStopsIsBookedBeforeTheRunSaysItStopped)
 {
-    const ScopedClockOverride fast(
-        std::make_shared<AcceleratedClock>(make_datetime(2026, 3, 10, 10, 3, 50), 20.0));
-    globais().configs.replace(default_text_record());
-    globais().configs.set_option("tendencia", "nao_op_contra", false);
-    globais().configs.set_option("noticia", "nao_op_perto", false);
-    TempDir::write(m_dir / "lista.txt", "10:05;EURUSD;CALL;1\n");
-
-    auto reporter = std::make_shared<WakingReporter>();
-    auto window = std::make_shared<FakeRunWindow>();
-    RunEnvironment env;
-    env.reporter = reporter;
-    env.window = window;
-    RobotControl robot(env);
-
-    RunForm form;
-    form.email = kEmail;
-    std::string senha = kPassword;
-    form.senha = std::make_shared<SecretText>(senha);
-    form.local_lista = (m_dir / "lista.txt").string();
-    form.dia = 10;
+    prepareTradingRun("10:05;EURUSD;CALL;1\n");
+    RobotControl robot(environment());
+    RunForm form = listForm();
     std::thread run([&] { robot.iniciar(std::move(form)); });
 
     const auto logged = [&](std::string_view text) {
-        const auto logs = reporter->logs();
+        const auto logs = m_reporter->logs();
         return std::any_of(logs.begin(), logs.end(), [&](const std::string& line) {
             return line.find(text) != std::string::npos;
         });
     };
-    const bool placed = reporter->wait_until([&] { return logged("Ordem Executada Com Sucesso."); }, 120s);
+    const bool placed = m_reporter->wait_until([&] { return logged("Ordem Executada Com Sucesso."); }, 120s);
     robot.parar(); // while the one-minute order is still open
     run.join();
 
     ASSERT_TRUE(placed);
-    const auto logs = reporter->logs();
+    const auto logs = m_reporter->logs();
     const auto booked = std::find_if(logs.begin(), logs.end(), [](const std::string& line) {
         return line.starts_with("Número: 1 | ") && line.find(" | Resultado ") != std::string::npos;
     });

@@ -2,7 +2,6 @@
 
 #include "brokercon/BrokerSession.h"
 #include "brokercon/MockTradingFacade.h"
-#include "config_models/ConfigDefaults.h"
 #include "globais/Globais.h"
 #include "robot/RunContext.h"
 #include "robot/execution/BrokerExtras.h"
@@ -12,6 +11,8 @@
 #include "support/TempDir.h"
 #include "util/DateTime.h"
 #include "util/Text.h"
+
+#include "TradingState.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -106,25 +107,14 @@ public:
 
     static void resetRobotState()
     {
+        reset_trading_state(10.0);
         Globais& g = globais();
-        g.configs.replace(default_config_record());
-        g.configs.set_option("noticia", "nao_op_perto", false);
-        g.configs.set_option("tendencia", "nao_op_contra", false);
-        g.configs.set_option("resultado", "tipo", "corretora");
         g.configs.set_option("resultado", "delay", 2);
-        g.ganho.store(Number(0));
         g.saldo_atual.store(Number(0));
-        g.stop_win_valor.store(Number(10.0));
-        g.stop_loss_valor.store(Number(-10.0));
-        g.wins = 0;
-        g.hits = 0;
         g.soros_nivel_atual = 0;
-        g.pre_stop_loss = false;
-        g.parar_aplicativo = false;
         g.trava_seguranca = false;
         const std::lock_guard lock(g.lock);
         g.trava_seguranca_name.reset();
-        g.sinais = SignalSchedule{};
         g.soros_obj = std::make_shared<Soros>();
         g.sorosgale_obj = std::make_shared<sorosgale>();
         g.sorosgale2_obj = std::make_shared<sorosgalev3>();

@@ -1,12 +1,12 @@
 #include "brokercon/SessionLoopback.h"
-#include "config_models/ConfigDefaults.h"
 #include "globais/Globais.h"
 #include "modulos/LoadList.h"
 #include "robot/execution/Mt4MarketCaches.h"
 #include "robot/execution/SignalWorker.h"
+#include "support/FastClock.h"
 #include "support/RecordingReporter.h"
 
-#include "ScaledClock.h"
+#include "TradingState.h"
 
 #include <fstream>
 #include <thread>
@@ -31,7 +31,7 @@ protected:
     {
         SessionLoopback::SetUp();
         ASSERT_TRUE(m_sim->market().set_payout("EURUSD", 80, 80, 90));
-        resetRobotState();
+        reset_trading_state(100.0);
         m_trading = std::make_shared<BrokerSession>(kEmail, kPassword, make_broker_facade);
         ASSERT_TRUE(m_trading->login().logged);
         m_trading->trocar_modo("demo");
@@ -39,7 +39,7 @@ protected:
         m_trading->set_operacao_channel("buy");
         // The signal is the next whole minute after a lead of 25 seconds.
         m_signal = floor_to_minute(local_now()) + std::chrono::minutes(2);
-        m_clock.emplace(std::make_shared<ScaledClock>(m_signal - std::chrono::seconds(25), kFactor));
+        m_clock.emplace(fast_clock_from(m_signal - std::chrono::seconds(25), kFactor, sim::ScaledClock::Waits::ThroughDeadline));
     }
 
     void TearDown() override
@@ -47,24 +47,6 @@ protected:
         m_clock.reset();
         m_trading.reset();
         SessionLoopback::TearDown();
-    }
-
-    static void resetRobotState()
-    {
-        Globais& g = globais();
-        g.configs.replace(default_config_record());
-        g.configs.set_option("noticia", "nao_op_perto", false);
-        g.configs.set_option("tendencia", "nao_op_contra", false);
-        g.configs.set_option("resultado", "tipo", "corretora");
-        g.ganho.store(Number(0));
-        g.stop_win_valor.store(Number(100.0));
-        g.stop_loss_valor.store(Number(-100.0));
-        g.wins = 0;
-        g.hits = 0;
-        g.pre_stop_loss = false;
-        g.parar_aplicativo = false;
-        const std::lock_guard lock(g.lock);
-        g.sinais = SignalSchedule{};
     }
 
     SignalRecordPtr schedule()
