@@ -17,8 +17,8 @@ D scaled(D span, double factor)
 
 } // namespace
 
-ScaledClock::ScaledClock(double scale, WallTime origin_real, WallTime origin_virtual, Waits waits)
-    : m_scale(scale), m_originReal(origin_real), m_originVirtual(origin_virtual), m_waits(waits),
+ScaledClock::ScaledClock(double scale, WallTime origin_real, WallTime origin_virtual)
+    : m_scale(scale), m_originReal(origin_real), m_originVirtual(origin_virtual),
       m_steadyOrigin(std::chrono::steady_clock::now())
 {
     // NaN fails this test too.
@@ -47,9 +47,6 @@ void ScaledClock::sleep_for(Duration d)
 bool ScaledClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
                              const std::function<bool()>& ready)
 {
-    if (m_waits == Waits::ThroughDeadline) {
-        return Clock::wait_until(lock, cv, deadline, ready);
-    }
     const auto realDeadline = m_steadyOrigin + scaled(deadline - m_steadyOrigin, 1.0 / m_scale);
     return cv.wait_until(lock, realDeadline, ready);
 }

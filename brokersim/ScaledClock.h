@@ -18,13 +18,7 @@ namespace robo::sim {
 class ScaledClock final : public Clock
 {
 public:
-    // How a wait on a condition variable ends: at the answer, as with the
-    // real clock, or only at its scaled deadline, looking once before and once
-    // after, as on a clock that only pretends to sleep (some tests pace the
-    // robot's polling so).
-    enum class Waits { UntilAnswer, ThroughDeadline };
-
-    ScaledClock(double scale, WallTime origin_real, WallTime origin_virtual, Waits waits = Waits::UntilAnswer);
+    ScaledClock(double scale, WallTime origin_real, WallTime origin_virtual);
     // Virtual time starts at the real origin.
     ScaledClock(double scale, WallTime origin_real);
 
@@ -32,8 +26,7 @@ public:
     SteadyTime steady_now() const override;
     void sleep_for(Duration d) override;
     // Blocks on the condition variable until the real instant of `deadline`,
-    // so an answer that arrives early ends the wait at once (unless the clock
-    // waits through its deadlines).
+    // so an answer that arrives early ends the wait at once.
     bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
                     const std::function<bool()>& ready) override;
 
@@ -45,7 +38,6 @@ private:
     double m_scale;
     WallTime m_originReal;
     WallTime m_originVirtual;
-    Waits m_waits;
     std::chrono::steady_clock::time_point m_steadyOrigin;
 };
 

@@ -70,32 +70,6 @@ TEST(ScaledClock, WaitsEndOnTheAnswerOrAtTheScaledDeadline)
     answer.join();
 }
 
-// A clock that waits through its deadlines looks before and after the whole
-// scaled wait: an answer in between does not end it early.
-TEST(ScaledClock, AClockWaitingThroughDeadlinesSleepsPastAnEarlyAnswer)
-{
-    const auto real = system_clock::now();
-    ScaledClock clock(1000.0, real, real, ScaledClock::Waits::ThroughDeadline);
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool answered = true;
-    std::unique_lock lock(mutex);
-    // Already answered: no wait at all.
-    EXPECT_TRUE(clock.wait_until(lock, cv, clock.steady_now() + seconds(10000), [&] { return answered; }));
-
-    answered = false;
-    std::thread answer([&] {
-        const std::lock_guard inner(mutex);
-        answered = true;
-        cv.notify_all();
-    });
-    const auto start = steady_clock::now();
-    EXPECT_TRUE(clock.wait_until(lock, cv, clock.steady_now() + seconds(50), [&] { return answered; }));
-    EXPECT_GE(steady_clock::now() - start, milliseconds(49));
-    lock.unlock();
-    answer.join();
-}
-
 TEST(ScaledClock, OptionsAreCheckedBeforeAClockIsMade)
 {
     struct Case

@@ -13,12 +13,11 @@ namespace robo::test {
 // as the process clock, the robot and the simulated broker in this process
 // read the same fast minutes, so a trade's waits pass in seconds while both
 // sides agree on the time.
-inline std::shared_ptr<sim::ScaledClock> fast_clock_from(LocalDateTime start, double scale,
-                                                         sim::ScaledClock::Waits waits = sim::ScaledClock::Waits::UntilAnswer)
+inline std::shared_ptr<sim::ScaledClock> fast_clock_from(LocalDateTime start, double scale)
 {
     using namespace std::chrono;
     const auto origin = system_clock::time_point(duration_cast<system_clock::duration>(duration<double>(epoch_from_local(start))));
-    return std::make_shared<sim::ScaledClock>(scale, system_clock::now(), origin, waits);
+    return std::make_shared<sim::ScaledClock>(scale, system_clock::now(), origin);
 }
 
 } // namespace robo::test

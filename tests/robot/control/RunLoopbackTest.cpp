@@ -50,8 +50,7 @@ protected:
     // trend filters off), on a clock twenty times faster from 10:03:50.
     void prepareTradingRun(const std::string& list)
     {
-        m_fastClock.emplace(
-            fast_clock_from(make_datetime(2026, 3, 10, 10, 3, 50), 20.0, sim::ScaledClock::Waits::ThroughDeadline));
+        m_fastClock.emplace(fast_clock_from(make_datetime(2026, 3, 10, 10, 3, 50), 20.0));
         prepareRun(list);
         globais().configs.set_option("tendencia", "nao_op_contra", false);
         globais().configs.set_option("noticia", "nao_op_perto", false);

@@ -39,7 +39,7 @@ protected:
         m_trading->set_operacao_channel("buy");
         // The signal is the next whole minute after a lead of 25 seconds.
         m_signal = floor_to_minute(local_now()) + std::chrono::minutes(2);
-        m_clock.emplace(fast_clock_from(m_signal - std::chrono::seconds(25), kFactor, sim::ScaledClock::Waits::ThroughDeadline));
+        m_clock.emplace(fast_clock_from(m_signal - std::chrono::seconds(25), kFactor));
     }
 
     void TearDown() override
