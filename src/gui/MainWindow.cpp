@@ -60,7 +60,13 @@ void MainWindow::config_sinais()
     Sinais* hub = m_sinais.get();
     connect(hub, &Sinais::log, this, &MainWindow::log_func);
     connect(hub, &Sinais::status, this, &MainWindow::status_att);
-    connect(hub, &Sinais::save_config, this, &MainWindow::save_config_gui);
+    // The buttons' save reports its own outcome; a save asked through the hub
+    // has nobody else to say that the file was not written.
+    connect(hub, &Sinais::save_config, this, [this] {
+        if (!save_config_gui()) {
+            emit m_sinais->log(kSaveFailed);
+        }
+    });
     connect(hub, &Sinais::load_config, this, &MainWindow::load_config_gui);
     connect(hub, &Sinais::refresh_dados, this, &MainWindow::refresh_view);
     connect(hub, &Sinais::frame_login_status, this, &MainWindow::framer_login_status_msg);
@@ -173,8 +179,6 @@ bool MainWindow::save_config_gui()
     } catch (const std::exception&) {
         written = false; // reported below like any failed write
     }
-    if (!written)
-        emit m_sinais->log(kSaveFailed);
     emit config_saved(written);
     return written;
 }

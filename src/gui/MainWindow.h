@@ -59,7 +59,7 @@ public slots:
     void set_item_table_noticias(int x, int y, const QString& msg);
 
     // The form into the record and "Config.ini"; false when the file could
-    // not be written (the log view says so).
+    // not be written, which the caller reports.
     bool save_config_gui();
     void load_config_gui();
     void configurar_manual_button();

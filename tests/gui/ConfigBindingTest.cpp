@@ -3,6 +3,7 @@
 #include "config_models/ConfigDefaults.h"
 #include "globais/Globais.h"
 #include "gui/ConfigBinding.h"
+#include "gui/Sinais.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -262,6 +263,8 @@ TEST_F(Binding, AFileThatCannotBeWrittenIsReportedNotSaved)
     QObject::connect(&window(), &MainWindow::config_saved, [&](bool written) { reported = written; });
     EXPECT_FALSE(window().save_config_gui());
     EXPECT_FALSE(reported);
+    // A save asked through the hub has no button to report it: the log does.
+    emit window().sinais().save_config();
     EXPECT_TRUE(log().contains("Erro ao Salvar Configurações"));
 }
 
