@@ -8,7 +8,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <functional>
 #include <stop_token>
+#include <string_view>
+#include <vector>
 
 namespace robo {
 
@@ -23,7 +26,14 @@ public:
     // The one the broker client rings: every wait for a broker answer sleeps on it.
     static WakeSignal& arrivals();
 
+    // Wakes every waiter: the connection changed, or something landed that
+    // any wait may be looking for.
     void notify();
+    // Something landed that only waits for `key`, or for anything, look for:
+    // waiters for another key sleep on. The receive thread rings each answer
+    // under its own key, so a burst of answers to many orders wakes each
+    // order's waiter once instead of every waiter for every answer.
+    void notify(std::string_view key);
 
     // Increases at every notify(); read it before looking, then wait_past() it,
     // and a call that came in between is never missed.
@@ -41,10 +51,51 @@ public:
     template <typename Ready>
     bool wait_for(Ready&& ready, Clock::Duration limit, Clock::Duration pause, const std::stop_token& stop = {})
     {
+        return look(ready, limit, pause, stop, [this] { return generation(); },
+                    [&](std::uint64_t seen, Clock::SteadyTime until) { wait_past(seen, until, stop); });
+    }
+
+    // The same for an answer that only a notify() without a key or with `key`
+    // brings: rings for other keys do not wake it.
+    template <typename Ready>
+    bool wait_for(std::string_view key, Ready&& ready, Clock::Duration limit, Clock::Duration pause,
+                  const std::stop_token& stop = {})
+    {
+        KeyedWaiter waiter(*this, key);
+        return look(ready, limit, pause, stop, [&] { return waiter.rings(); },
+                    [&](std::uint64_t seen, Clock::SteadyTime until) { waiter.wait_past(seen, until, stop); });
+    }
+
+private:
+    // One keyed wait, listed while it lasts; its count of rings is kept under
+    // the signal's lock.
+    class KeyedWaiter
+    {
+    public:
+        KeyedWaiter(WakeSignal& signal, std::string_view key);
+        ~KeyedWaiter();
+        KeyedWaiter(const KeyedWaiter&) = delete;
+        KeyedWaiter& operator=(const KeyedWaiter&) = delete;
+
+        std::uint64_t rings() const;
+        void wait_past(std::uint64_t seen, Clock::SteadyTime until, const std::stop_token& stop);
+
+    private:
+        friend class WakeSignal;
+        WakeSignal& m_signal;
+        std::string_view m_key;
+        std::condition_variable m_rung;
+        std::uint64_t m_rings = 0;
+    };
+
+    template <typename Ready, typename Seen, typename Block>
+    static bool look(Ready& ready, Clock::Duration limit, Clock::Duration pause, const std::stop_token& stop,
+                     const Seen& seenNow, const Block& block)
+    {
         Clock& clock = Clock::instance();
         const auto deadline = clock.steady_now() + limit;
         for (;;) {
-            const std::uint64_t seen = generation();
+            const std::uint64_t seen = seenNow();
             if (ready()) {
                 return true;
             }
@@ -52,14 +103,18 @@ public:
             if (now >= deadline || stop.stop_requested()) {
                 return false;
             }
-            wait_past(seen, std::min(deadline, now + std::max(pause, Clock::Duration::zero())), stop);
+            block(seen, std::min(deadline, now + std::max(pause, Clock::Duration::zero())));
         }
     }
 
-private:
+    // Waits on `cv` under the signal's lock until `rang()` or a stop.
+    void block(std::condition_variable& cv, Clock::SteadyTime until, const std::stop_token& stop,
+               const std::function<bool()>& rang);
+
     std::mutex m_mutex;
     std::condition_variable m_rung;
     std::atomic<std::uint64_t> m_generation{0};
+    std::vector<KeyedWaiter*> m_keyed; // under m_mutex
 };
 
 // The duration type every wait takes, from seconds as a floating-point number.
