@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <ctime>
+#include <iomanip>
+#include <optional>
+#include <sstream>
 #include <string>
 
 namespace robo {
@@ -73,18 +75,11 @@ private:
     std::optional<std::string> m_previous;
 };
 
+// What the C library's mktime makes of the wall time `when` shows, read back from its text.
 double mktimeEpoch(LocalDateTime when)
 {
-    const auto days = std::chrono::floor<std::chrono::days>(when);
-    const std::chrono::year_month_day ymd{days};
-    const std::chrono::hh_mm_ss tod{std::chrono::floor<std::chrono::seconds>(when - days)};
     std::tm tm{};
-    tm.tm_year = static_cast<int>(ymd.year()) - 1900;
-    tm.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
-    tm.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
-    tm.tm_hour = static_cast<int>(tod.hours().count());
-    tm.tm_min = static_cast<int>(tod.minutes().count());
-    tm.tm_sec = static_cast<int>(tod.seconds().count());
+    std::istringstream(format_datetime(when, "%Y-%m-%d %H:%M:%S")) >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
     tm.tm_isdst = -1;
     return static_cast<double>(std::mktime(&tm));
 }
