@@ -15,30 +15,31 @@ WakeSignal& WakeSignal::arrivals()
 
 void WakeSignal::notify()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_generation.fetch_add(1, std::memory_order_acq_rel);
-        for (KeyedWaiter* waiter : m_keyed) {
-            ++waiter->m_rings;
-            waiter->m_rung.notify_all();
-        }
-    }
-    m_rung.notify_all();
+    ringKeyed([](std::string_view) { return true; });
 }
 
 void WakeSignal::notify(std::string_view key)
 {
+    ringKeyed([key](std::string_view waited) { return waited == key; });
+}
+
+void WakeSignal::ringKeyed(const std::function<bool(std::string_view key)>& rings)
+{
+    std::vector<std::shared_ptr<KeyedWaiter::State>> woken;
     {
         std::lock_guard lock(m_mutex);
         m_generation.fetch_add(1, std::memory_order_acq_rel);
-        for (KeyedWaiter* waiter : m_keyed) {
-            if (waiter->m_key == key) {
-                ++waiter->m_rings;
-                waiter->m_rung.notify_all();
+        for (const auto& waiter : m_keyed) {
+            if (rings(waiter->key)) {
+                ++waiter->rings;
+                woken.push_back(waiter);
             }
         }
     }
     m_rung.notify_all();
+    for (const auto& waiter : woken) {
+        waiter->rung.notify_all();
+    }
 }
 
 void WakeSignal::wait_past(std::uint64_t seen, Clock::SteadyTime until, const std::stop_token& stop)
@@ -62,27 +63,29 @@ void WakeSignal::block(std::condition_variable& cv, Clock::SteadyTime until, con
     Clock::instance().wait_until(lock, cv, until, [&] { return rang() || stop.stop_requested(); });
 }
 
-WakeSignal::KeyedWaiter::KeyedWaiter(WakeSignal& signal, std::string_view key) : m_signal(signal), m_key(key)
+WakeSignal::KeyedWaiter::KeyedWaiter(WakeSignal& signal, std::string_view key)
+    : m_signal(signal), m_state(std::make_shared<State>())
 {
+    m_state->key = key;
     std::lock_guard lock(m_signal.m_mutex);
-    m_signal.m_keyed.push_back(this);
+    m_signal.m_keyed.push_back(m_state);
 }
 
 WakeSignal::KeyedWaiter::~KeyedWaiter()
 {
     std::lock_guard lock(m_signal.m_mutex);
-    std::erase(m_signal.m_keyed, this);
+    std::erase(m_signal.m_keyed, m_state);
 }
 
 std::uint64_t WakeSignal::KeyedWaiter::rings() const
 {
     std::lock_guard lock(m_signal.m_mutex);
-    return m_rings;
+    return m_state->rings;
 }
 
 void WakeSignal::KeyedWaiter::wait_past(std::uint64_t seen, Clock::SteadyTime until, const std::stop_token& stop)
 {
-    m_signal.block(m_rung, until, stop, [&] { return m_rings != seen; });
+    m_signal.block(m_state->rung, until, stop, [&] { return m_state->rings != seen; });
 }
 
 } // namespace robo

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <mutex>
 #include <functional>
+#include <memory>
 #include <stop_token>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,8 +69,10 @@ public:
     }
 
 private:
-    // One keyed wait, listed while it lasts; its count of rings is kept under
-    // the signal's lock.
+    // One keyed wait, listed while it lasts. Its count of rings is kept under
+    // the signal's lock; the state is shared, so a ringer can wake it after
+    // letting the lock go (the woken thread then takes the lock at once) even
+    // when the wait has just ended.
     class KeyedWaiter
     {
     public:
@@ -80,12 +84,16 @@ private:
         std::uint64_t rings() const;
         void wait_past(std::uint64_t seen, Clock::SteadyTime until, const std::stop_token& stop);
 
+        struct State
+        {
+            std::string key;
+            std::condition_variable rung;
+            std::uint64_t rings = 0;
+        };
+
     private:
-        friend class WakeSignal;
         WakeSignal& m_signal;
-        std::string_view m_key;
-        std::condition_variable m_rung;
-        std::uint64_t m_rings = 0;
+        std::shared_ptr<State> m_state;
     };
 
     template <typename Ready, typename Seen, typename Block>
@@ -114,7 +122,11 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_rung;
     std::atomic<std::uint64_t> m_generation{0};
-    std::vector<KeyedWaiter*> m_keyed; // under m_mutex
+    // Counts a ring for the keyed waits `rings` picks, under the lock, and
+    // wakes them after it is let go.
+    void ringKeyed(const std::function<bool(std::string_view key)>& rings);
+
+    std::vector<std::shared_ptr<KeyedWaiter::State>> m_keyed; // under m_mutex
 };
 
 // The duration type every wait takes, from seconds as a floating-point number.

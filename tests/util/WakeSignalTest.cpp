@@ -119,17 +119,21 @@ TEST_F(WakeSignalTest, AKeyedWaitWakesOnlyForItsOwnKeyOrForEveryone)
     EXPECT_EQ(waited(start), 2500ms);
 }
 
-// On the real clock a ring from another thread wakes the waiter: with a pause as
-// long as the bound, only the ring can end this wait before the minute is over.
+// On the real clock a ring from another thread wakes the waiter, keyed or not:
+// with a pause as long as the bound, only the ring can end this wait before
+// the minute is over.
 TEST(WakeSignalRealClock, ARingFromAnotherThreadWakesTheWaiter)
 {
-    WakeSignal signal;
-    std::atomic<bool> answered{false};
-    std::jthread receiver([&] {
-        answered = true;
-        signal.notify();
-    });
-    EXPECT_TRUE(signal.wait_for([&] { return answered.load(); }, 60s, 60s));
+    for (const bool keyed : {false, true}) {
+        WakeSignal signal;
+        std::atomic<bool> answered{false};
+        std::jthread receiver([&] {
+            answered = true;
+            keyed ? signal.notify("option#7") : signal.notify();
+        });
+        const auto ready = [&] { return answered.load(); };
+        EXPECT_TRUE(keyed ? signal.wait_for("option#7", ready, 60s, 60s) : signal.wait_for(ready, 60s, 60s));
+    }
 }
 
 } // namespace
