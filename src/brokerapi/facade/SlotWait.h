@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/Clock.h"
 #include "brokerapi/AnswerKey.h"
+#include "util/Clock.h"
 #include "util/WakeSignal.h"
 
 #include <chrono>
