@@ -1,6 +1,8 @@
 // Loopback figures of the broker client against the simulated broker:
 // a request's round trip to its reply slot next to a bare WebSocket echo, and
 // how many incoming frames per second the receive thread files into the slots.
+#include "BenchmarkLoopback.h"
+
 #include "brokerapi/BrokerAPI.h"
 #include "brokerapi/GlobalValue.h"
 #include "brokerapi/WssConnection.h"
@@ -43,15 +45,12 @@ struct Loopback
         sim = std::make_unique<robo::sim::SimBroker>(options);
         sim->start();
         sim->add_account(kEmail, kPassword);
-        std::ofstream(dir / "Servidores.ini") << "[SERVIDORES]\ncorretora=" << sim->host()
-                                              << "\nautenticacao=" << sim->host() << "\neventos=" << sim->host() << "\n";
+        robo::bench::write_server_list(dir, sim->host());
         // Answered into the "position" slot under the request id it carries.
         sim->add_ws_handler("probe-request", [](robo::sim::SimConnection& conn, const nlohmann::json& frame) {
             robo::sim::SimBroker::reply(conn, "position", nlohmann::json::object(), frame["request_id"]);
         });
-        sim->add_ws_handler("echo", [](robo::sim::SimConnection& conn, const nlohmann::json& frame) {
-            conn.send_text(frame.dump());
-        });
+        robo::bench::add_echo_handler(*sim);
         api = std::make_unique<BrokerAPI>("", kEmail, kPassword);
         if (!api->connect().ok)
             throw std::runtime_error("benchmark connection failed");
@@ -106,30 +105,13 @@ BENCHMARK(BM_RequestToReplySlot)->Iterations(3000)->UseRealTime();
 void BM_BareWebSocketEcho(benchmark::State& state)
 {
     auto& lb = loopback();
-    std::atomic<std::int64_t> echoed{0};
-    std::atomic<bool> opened{false};
-    WssCallbacks callbacks;
-    callbacks.on_open = [&] { opened = true; };
-    callbacks.on_message = [&](const std::string& text) {
-        auto frame = Json::parse(text, nullptr, false);
-        if (frame.is_object() && frame.value("name", "") == "echo")
-            echoed = frame["request_id"].get<std::int64_t>();
-    };
-    WssConnection connection("wss://" + lb.sim->host() + "/echo/websocket", callbacks, lb.sim->ca_file());
-    connection.start();
-    while (!opened)
-        std::this_thread::yield();
+    robo::bench::EchoClient echo(*lb.sim);
     std::vector<double> micros;
-    std::int64_t rid = 0;
     for (auto _ : state) {
-        ++rid;
         const auto start = Clock::now();
-        connection.send_text(R"({"name": "echo", "msg": {}, "request_id": )" + std::to_string(rid) + "}");
-        while (echoed.load() != rid)
-            std::this_thread::yield();
+        echo.round_trip();
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    connection.close();
     report_latencies(state, micros);
 }
 BENCHMARK(BM_BareWebSocketEcho)->Iterations(3000)->UseRealTime();

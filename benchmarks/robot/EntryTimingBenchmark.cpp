@@ -5,6 +5,8 @@
 // Lateness is the broker's arrival time of each order frame less the order
 // moment (signal time minus delay_1_entrada). The run takes about 70 seconds:
 // the workers' 20-second lead is real.
+#include "BenchmarkLoopback.h"
+
 #include "brokercon/BrokerFacadeFactory.h"
 #include "brokercon/BrokerSession.h"
 #include "brokersim/SimBroker.h"
@@ -51,16 +53,9 @@ private:
 
 // Notes when each worker opens its order window, to tell the robot's own
 // delay from the way to the broker.
-class WindowReporter final : public robo::RunReporter
+class WindowReporter final : public robo::SilentReporter
 {
 public:
-    void status(const std::string&) override {}
-    void save_config() override {}
-    void load_config() override {}
-    void refresh_dados() override {}
-    void frame_login_status(const std::string&, bool, bool) override {}
-    void frame_config_status(const std::string&, bool, bool) override {}
-    void frame_lista_status(const std::string&, bool, bool) override {}
     void log(const std::string& text) override
     {
         if (text.ends_with("| Fazendo Entrada.")) {
@@ -95,8 +90,7 @@ void BM_EntryTiming(benchmark::State& state)
     auto sim = std::make_unique<robo::sim::SimBroker>(options);
     sim->add_account(kEmail, kPassword);
     sim->start();
-    std::ofstream(dir / "Servidores.ini") << "[SERVIDORES]\ncorretora=" << sim->host() << "\nautenticacao="
-                                          << sim->host() << "\neventos=" << sim->host() << "\n";
+    robo::bench::write_server_list(dir, sim->host());
     robo::sim::register_channel_handlers(*sim);
     auto market = robo::sim::install_market(*sim, robo::sim::MarketOptions{});
 

@@ -22,23 +22,37 @@ int minute_of_hour(LocalDateTime when)
     return static_cast<int>(std::chrono::hh_mm_ss(when - day).minutes().count());
 }
 
+// A candidate expiry: the local mark and its whole epoch seconds, converted once.
+struct Mark
+{
+    LocalDateTime at;
+    std::int64_t epoch = 0;
+};
+
+Mark mark_at(LocalDateTime at)
+{
+    return {at, whole(date_to_timestamp(at))};
+}
+
 // Five minute marks followed by `quarters` quarter-hour marks.
-std::vector<LocalDateTime> candidate_marks(double timestamp, int quarters)
+std::vector<Mark> candidate_marks(double timestamp, int quarters)
 {
     using std::chrono::minutes;
     const LocalDateTime m0 = floor_to_minute(local_from_epoch(timestamp));
-    LocalDateTime first = m0 + minutes(1);
-    if (!(static_cast<double>(whole(date_to_timestamp(first))) - timestamp > 30))
-        first = m0 + minutes(2);
+    Mark first = mark_at(m0 + minutes(1));
+    if (!(static_cast<double>(first.epoch) - timestamp > 30))
+        first = mark_at(m0 + minutes(2));
 
-    std::vector<LocalDateTime> marks;
-    for (int i = 0; i < 5; ++i)
-        marks.push_back(first + minutes(i));
+    std::vector<Mark> marks{first};
+    for (int i = 1; i < 5; ++i)
+        marks.push_back(mark_at(first.at + minutes(i)));
 
     const std::int64_t start = whole(timestamp);
     int taken = 0;
-    for (LocalDateTime mark = m0; taken < quarters; mark += minutes(1)) {
-        if (minute_of_hour(mark) % 15 == 0 && whole(date_to_timestamp(mark)) - start > 300) {
+    const LocalDateTime firstQuarter = m0 + minutes((15 - minute_of_hour(m0) % 15) % 15);
+    for (LocalDateTime at = firstQuarter; taken < quarters; at += minutes(15)) {
+        const Mark mark = mark_at(at);
+        if (mark.epoch - start > 300) {
             marks.push_back(mark);
             ++taken;
         }
@@ -46,9 +60,9 @@ std::vector<LocalDateTime> candidate_marks(double timestamp, int quarters)
     return marks;
 }
 
-std::int64_t seconds_left(LocalDateTime mark)
+std::int64_t seconds_left(const Mark& mark)
 {
-    return whole(date_to_timestamp(mark)) - whole(Clock::instance().epoch_seconds());
+    return mark.epoch - whole(Clock::instance().epoch_seconds());
 }
 
 } // namespace
@@ -71,7 +85,7 @@ ExpirationChoice get_expiration_time(double timestamp, std::int64_t duration)
         const std::int64_t distance = std::llabs(seconds_left(marks[i]) - wanted);
         if (distance < bestDistance) {
             bestDistance = distance;
-            best = {whole(date_to_timestamp(marks[i])), static_cast<int>(i)};
+            best = {marks[i].epoch, static_cast<int>(i)};
         }
     }
     return best;

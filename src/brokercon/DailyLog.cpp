@@ -2,10 +2,12 @@
 
 #include "util/DateTime.h"
 
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace robo {
 
@@ -13,23 +15,26 @@ namespace {
 
 constexpr std::string_view kFolder = "./Logs/";
 
-// Entries of different threads must never mix within a line; one process
-// writes these files, so one lock over every append suffices.
-std::mutex& appendMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
+// Entries of different threads must never mix within a line, and the order
+// paths of many workers write at the same moment: each entry is one write()
+// to a file opened for appending, which the kernel places whole at the end of
+// the file, so no lock of ours makes the workers queue.
 bool appendLine(const std::string& file, const std::string& line)
 {
-    std::ofstream out(file, std::ios::out | std::ios::app);
-    if (!out) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
         return false;
     }
-    out << line;
-    out.close();
-    return !out.fail();
+    bool written = true;
+    for (std::size_t done = 0; written && done < line.size();) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n == 0 || errno != EINTR) {
+            written = false;
+        }
+    }
+    return ::close(fd) == 0 && written;
 }
 
 } // namespace
@@ -47,7 +52,6 @@ bool DailyLog::append(std::string_view text) const noexcept
         const std::string file = current_file();
         // The stamp is a second reading of the clock, taken when the line is formed.
         const std::string line = format_datetime(local_now(), "[%H:%M:%S Dia: %d/%m/%y] - ") + std::string(text) + "\n";
-        const std::lock_guard lock(appendMutex());
         if (appendLine(file, line)) {
             return true;
         }

@@ -24,8 +24,9 @@ public:
     virtual void frame_lista_status(const std::string& text, bool success, bool visible) = 0;
 };
 
-// Reports nowhere: for a run driven without a window.
-class SilentReporter final : public RunReporter
+// Reports nowhere: for a run driven without a window, and the base of
+// reporters that only listen for a few of the reports.
+class SilentReporter : public RunReporter
 {
 public:
     void log(const std::string&) override {}

@@ -9,10 +9,15 @@ namespace robo {
 
 namespace {
 
-std::shared_ptr<Clock>& clockSlot()
+// The clock in force, read on every time stamp and wait of every thread: a
+// plain atomic pointer, since installed clocks are never freed (see keepAlive),
+// so readers need neither a lock nor a shared count.
+std::atomic<Clock*>& currentClock()
 {
-    static std::shared_ptr<Clock> slot = std::make_shared<SystemClock>();
-    return slot;
+    // Never destroyed, for the same reason as the kept-alive clocks.
+    static auto* systemClock = new SystemClock;
+    static std::atomic<Clock*> current{systemClock};
+    return current;
 }
 
 // A thread may still hold the reference `instance()` handed out when a test
@@ -79,18 +84,19 @@ bool SystemClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_
 
 Clock& Clock::instance()
 {
-    return *std::atomic_load(&clockSlot());
+    return *currentClock().load(std::memory_order_acquire);
 }
 
 ScopedClockOverride::ScopedClockOverride(std::shared_ptr<Clock> replacement)
 {
+    Clock* installed = replacement.get();
     keepAlive(replacement);
-    m_previous = std::atomic_exchange(&clockSlot(), std::move(replacement));
+    m_previous = currentClock().exchange(installed, std::memory_order_acq_rel);
 }
 
 ScopedClockOverride::~ScopedClockOverride()
 {
-    std::atomic_store(&clockSlot(), std::move(m_previous));
+    currentClock().store(m_previous, std::memory_order_release);
 }
 
 } // namespace robo

@@ -62,7 +62,7 @@ public:
     ScopedClockOverride& operator=(const ScopedClockOverride&) = delete;
 
 private:
-    std::shared_ptr<Clock> m_previous;
+    Clock* m_previous = nullptr;
 };
 
 } // namespace robo

@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 namespace robo {
 
@@ -75,6 +78,64 @@ std::tm toTm(LocalDateTime when)
     tm.tm_sec = static_cast<int>(tod.seconds().count());
     tm.tm_isdst = -1;
     return tm;
+}
+
+// The zone's offset from UTC at `t`, as the C library last loaded the zone.
+std::optional<long> utcOffsetAt(std::time_t t)
+{
+    std::tm tm{};
+    if (localtime_r(&t, &tm) == nullptr) {
+        return std::nullopt;
+    }
+    return tm.tm_gmtoff;
+}
+
+// Where this thread last found the zone keeping one offset: two days on either
+// side of `centre`, for the TZ setting of then.
+struct SteadyOffset
+{
+    bool known = false;
+    bool zoneSet = false;
+    std::string zone;
+    std::time_t centre = 0;
+    long offset = 0;
+
+    bool sameZone(const char* tz) const { return zoneSet == (tz != nullptr) && (!tz || zone == tz); }
+};
+
+constexpr std::time_t kDay = 24 * 60 * 60;
+
+// The one moment whose local time is `when`, found with localtime_r when the
+// zone keeps one offset for two days on either side (mktime gives that same
+// moment then); nullopt near an offset change, where mktime's own choice is
+// kept. With TZ unset every mktime call looks the zone file up again under the
+// C library's global time zone lock, and so does localtime_r under the same
+// lock, so an order's expiry, which converts some fifty marks, would make many
+// workers converting at once queue behind each other: the offset found is
+// kept per thread, and later conversions within a day of it are arithmetic.
+std::optional<std::time_t> unambiguousEpoch(local_seconds when)
+{
+    thread_local SteadyOffset steady;
+    const char* tz = std::getenv("TZ");
+    const std::time_t asUtc = when.time_since_epoch().count();
+    if (steady.known && steady.sameZone(tz)) {
+        const std::time_t t = asUtc - steady.offset;
+        if (t >= steady.centre - kDay && t <= steady.centre + kDay) {
+            return t;
+        }
+    }
+    const std::optional<long> offset = utcOffsetAt(asUtc);
+    if (!offset) {
+        return std::nullopt;
+    }
+    const std::time_t t = asUtc - *offset;
+    for (const std::time_t probe : {t, t - 2 * kDay, t + 2 * kDay}) {
+        if (utcOffsetAt(probe) != offset) {
+            return std::nullopt;
+        }
+    }
+    steady = SteadyOffset{true, tz != nullptr, tz ? tz : "", t, *offset};
+    return t;
 }
 
 void appendPadded(std::string& out, long long value, int width)
@@ -182,8 +243,9 @@ LocalDateTime local_from_epoch(double epoch_seconds)
 
 double epoch_from_local(LocalDateTime when)
 {
+    const std::optional<std::time_t> unambiguous = unambiguousEpoch(floor<seconds>(when));
     std::tm tm = toTm(when);
-    const std::time_t t = std::mktime(&tm);
+    const std::time_t t = unambiguous ? *unambiguous : std::mktime(&tm);
     const auto days = floor<std::chrono::days>(when);
     const hh_mm_ss<microseconds> tod{when - days};
     return static_cast<double>(t) + static_cast<double>(tod.subseconds().count()) / 1e6;

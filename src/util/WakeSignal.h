@@ -8,7 +8,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <functional>
+#include <memory>
 #include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace robo {
 
@@ -23,7 +28,14 @@ public:
     // The one the broker client rings: every wait for a broker answer sleeps on it.
     static WakeSignal& arrivals();
 
+    // Wakes every waiter: the connection changed, or something landed that
+    // any wait may be looking for.
     void notify();
+    // Something landed that only waits for `key`, or for anything, look for:
+    // waiters for another key sleep on. The receive thread rings each answer
+    // under its own key, so a burst of answers to many orders wakes each
+    // order's waiter once instead of every waiter for every answer.
+    void notify(std::string_view key);
 
     // Increases at every notify(); read it before looking, then wait_past() it,
     // and a call that came in between is never missed.
@@ -41,10 +53,57 @@ public:
     template <typename Ready>
     bool wait_for(Ready&& ready, Clock::Duration limit, Clock::Duration pause, const std::stop_token& stop = {})
     {
+        return look(ready, limit, pause, stop, [this] { return generation(); },
+                    [&](std::uint64_t seen, Clock::SteadyTime until) { wait_past(seen, until, stop); });
+    }
+
+    // The same for an answer that only a notify() without a key or with `key`
+    // brings: rings for other keys do not wake it.
+    template <typename Ready>
+    bool wait_for(std::string_view key, Ready&& ready, Clock::Duration limit, Clock::Duration pause,
+                  const std::stop_token& stop = {})
+    {
+        KeyedWaiter waiter(*this, key);
+        return look(ready, limit, pause, stop, [&] { return waiter.rings(); },
+                    [&](std::uint64_t seen, Clock::SteadyTime until) { waiter.wait_past(seen, until, stop); });
+    }
+
+private:
+    // One keyed wait, listed while it lasts. Its count of rings is kept under
+    // the signal's lock; the state is shared, so a ringer can wake it after
+    // letting the lock go (the woken thread then takes the lock at once) even
+    // when the wait has just ended.
+    class KeyedWaiter
+    {
+    public:
+        KeyedWaiter(WakeSignal& signal, std::string_view key);
+        ~KeyedWaiter();
+        KeyedWaiter(const KeyedWaiter&) = delete;
+        KeyedWaiter& operator=(const KeyedWaiter&) = delete;
+
+        std::uint64_t rings() const;
+        void wait_past(std::uint64_t seen, Clock::SteadyTime until, const std::stop_token& stop);
+
+        struct State
+        {
+            std::string key;
+            std::condition_variable rung;
+            std::uint64_t rings = 0;
+        };
+
+    private:
+        WakeSignal& m_signal;
+        std::shared_ptr<State> m_state;
+    };
+
+    template <typename Ready, typename Seen, typename Block>
+    static bool look(Ready& ready, Clock::Duration limit, Clock::Duration pause, const std::stop_token& stop,
+                     const Seen& seenNow, const Block& block)
+    {
         Clock& clock = Clock::instance();
         const auto deadline = clock.steady_now() + limit;
         for (;;) {
-            const std::uint64_t seen = generation();
+            const std::uint64_t seen = seenNow();
             if (ready()) {
                 return true;
             }
@@ -52,14 +111,22 @@ public:
             if (now >= deadline || stop.stop_requested()) {
                 return false;
             }
-            wait_past(seen, std::min(deadline, now + std::max(pause, Clock::Duration::zero())), stop);
+            block(seen, std::min(deadline, now + std::max(pause, Clock::Duration::zero())));
         }
     }
 
-private:
+    // Waits on `cv` under the signal's lock until `rang()` or a stop.
+    void block(std::condition_variable& cv, Clock::SteadyTime until, const std::stop_token& stop,
+               const std::function<bool()>& rang);
+
     std::mutex m_mutex;
     std::condition_variable m_rung;
     std::atomic<std::uint64_t> m_generation{0};
+    // Counts a ring for the keyed waits `rings` picks, under the lock, and
+    // wakes them after it is let go.
+    void ringKeyed(const std::function<bool(std::string_view key)>& rings);
+
+    std::vector<std::shared_ptr<KeyedWaiter::State>> m_keyed; // under m_mutex
 };
 
 // The duration type every wait takes, from seconds as a floating-point number.

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace robo {
 namespace {
@@ -60,6 +66,46 @@ TEST_F(ErrorLogTest, AnUnwritableFolderIsReportedWithoutThrowing)
     TempDir::write(dir / "Logs", "not a folder");
     EXPECT_FALSE(BrokerSession::error_log("perdido", "também"));
     EXPECT_FALSE(DailyLog("log_").append("x"));
+}
+
+// Workers write their order lines at the same moment: every entry arrives
+// whole, on its own line, none lost.
+TEST_F(ErrorLogTest, EntriesOfManyThreadsAtOnceNeverMix)
+{
+    constexpr int kThreads = 8;
+    constexpr int kEntries = 200;
+    const DailyLog log("log_");
+    const std::string filler(300, 'x');
+    ASSERT_TRUE(log.append("primeira"));
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kThreads; ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kEntries; ++i) {
+                log.append("t" + std::to_string(w) + " " + filler + " " + std::to_string(i));
+            }
+        });
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    std::istringstream lines(TempDir::read(dir / "Logs/log_05-10-20.log"));
+    std::map<int, int> nextOf;
+    std::string line;
+    int count = 0;
+    ASSERT_TRUE(std::getline(lines, line));
+    while (std::getline(lines, line)) {
+        int w = -1;
+        int i = -1;
+        char rest[2] = {};
+        const std::string head = "[14:05:03 Dia: 05/10/20] - t";
+        ASSERT_EQ(line.rfind(head, 0), 0U) << line;
+        ASSERT_EQ(line.find(filler), line.find(' ', head.size()) + 1) << line;
+        ASSERT_EQ(std::sscanf(line.c_str() + head.size(), "%d", &w), 1) << line;
+        ASSERT_EQ(std::sscanf(line.c_str() + line.rfind(' '), " %d%1s", &i, rest), 1) << line;
+        EXPECT_EQ(i, nextOf[w]++) << "entries of one thread stay in order";
+        ++count;
+    }
+    EXPECT_EQ(count, kThreads * kEntries);
 }
 
 } // namespace

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <iomanip>
+#include <optional>
+#include <sstream>
+#include <string>
+
 namespace robo {
 namespace {
 
@@ -43,6 +50,71 @@ TEST(LocalTime, RoundTripsThroughTheEpochAndTheClock)
     EXPECT_EQ(local_now(), t);
     scope.clock().sleep_for(std::chrono::seconds(90));
     EXPECT_EQ(local_now(), t + std::chrono::seconds(90));
+}
+
+// The zone of the process for one test; the suite's own (UTC) comes back after.
+class ZoneScope
+{
+public:
+    explicit ZoneScope(const char* zone)
+    {
+        const char* previous = std::getenv("TZ");
+        m_previous = previous ? std::optional<std::string>(previous) : std::nullopt;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneScope()
+    {
+        m_previous ? setenv("TZ", m_previous->c_str(), 1) : unsetenv("TZ");
+        tzset();
+    }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+};
+
+// What the C library's mktime makes of the wall time `when` shows, read back from its text.
+double mktimeEpoch(LocalDateTime when)
+{
+    std::tm tm{};
+    std::istringstream(format_datetime(when, "%Y-%m-%d %H:%M:%S")) >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
+    tm.tm_isdst = -1;
+    return static_cast<double>(std::mktime(&tm));
+}
+
+// Conversions away from an offset change skip the C library's mktime and reuse
+// what they found before; every one, the local times that a change skips or
+// repeats included, must still give what mktime gives, whichever way the times
+// run. Offset changes of daylight saving (a half-hour one too), a zone that
+// skipped a whole day, and a zone that never changes.
+TEST(LocalTime, EpochFromLocalAgreesWithMktimeAcrossOffsetChanges)
+{
+    struct Change
+    {
+        const char* zone;
+        LocalDateTime day;
+    };
+    const Change changes[] = {
+        {"America/Sao_Paulo", make_datetime(2018, 11, 4)}, {"America/Sao_Paulo", make_datetime(2019, 2, 16)},
+        {"America/New_York", make_datetime(2026, 3, 8)},   {"America/New_York", make_datetime(2026, 11, 1)},
+        {"Australia/Lord_Howe", make_datetime(2026, 4, 5)}, {"Pacific/Apia", make_datetime(2011, 12, 30)},
+        {"UTC", make_datetime(2026, 12, 17)},
+    };
+    using namespace std::chrono_literals;
+    for (const Change& change : changes) {
+        const ZoneScope zone(change.zone);
+        const LocalDateTime first = change.day - std::chrono::days(3);
+        const LocalDateTime last = change.day + std::chrono::days(3);
+        // Steps of 7 minutes 30 seconds meet every quarter hour.
+        for (LocalDateTime t = first; t <= last; t += 450s) {
+            ASSERT_EQ(epoch_from_local(t), mktimeEpoch(t)) << change.zone << " " << format_datetime(t);
+        }
+        for (LocalDateTime t = last; t >= first; t -= 450s) {
+            ASSERT_EQ(epoch_from_local(t), mktimeEpoch(t)) << change.zone << " " << format_datetime(t);
+        }
+    }
 }
 
 } // namespace

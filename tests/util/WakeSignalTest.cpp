@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stop_token>
 #include <thread>
 
@@ -83,17 +84,56 @@ TEST_F(WakeSignalTest, AStopEndsTheWaitAtOnce)
     EXPECT_EQ(waited(again), 0s);
 }
 
-// On the real clock a ring from another thread wakes the waiter: with a pause as
-// long as the bound, only the ring can end this wait before the minute is over.
+// A wait for one answer wakes when its own key rings or something rings for
+// everyone; a ring for another answer leaves it asleep until its next look.
+TEST_F(WakeSignalTest, AKeyedWaitWakesOnlyForItsOwnKeyOrForEveryone)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(WakeSignal&)> ring;
+        Clock::Duration waited;
+    };
+    const Case cases[] = {
+        {"its own key", [](WakeSignal& s) { s.notify("option#42"); }, 2500ms},
+        {"everyone", [](WakeSignal& s) { s.notify(); }, 2500ms},
+        {"another answer", [](WakeSignal& s) { s.notify("option#43"); }, 3s},
+        {"a frame without an id", [](WakeSignal& s) { s.notify("option"); }, 3s},
+    };
+    for (const Case& c : cases) {
+        answered = false;
+        clock.at(2500ms, [&] {
+            answered = true;
+            c.ring(signal);
+        });
+        const auto start = clock.steady_now();
+        EXPECT_TRUE(signal.wait_for("option#42", [&] { return answered.load(); }, 10s, 1s)) << c.name;
+        EXPECT_EQ(waited(start), c.waited) << c.name;
+    }
+    // Unkeyed waits still wake for every key.
+    answerAt(2500ms);
+    clock.at(2500ms, [this] { signal.notify("option#43"); });
+    answered = false;
+    const auto start = clock.steady_now();
+    EXPECT_TRUE(signal.wait_for([&] { return answered.load(); }, 10s, 1s));
+    EXPECT_EQ(waited(start), 2500ms);
+}
+
+// On the real clock a ring from another thread wakes the waiter, keyed or not:
+// with a pause as long as the bound, only the ring can end this wait before
+// the minute is over.
 TEST(WakeSignalRealClock, ARingFromAnotherThreadWakesTheWaiter)
 {
-    WakeSignal signal;
-    std::atomic<bool> answered{false};
-    std::jthread receiver([&] {
-        answered = true;
-        signal.notify();
-    });
-    EXPECT_TRUE(signal.wait_for([&] { return answered.load(); }, 60s, 60s));
+    for (const bool keyed : {false, true}) {
+        WakeSignal signal;
+        std::atomic<bool> answered{false};
+        std::jthread receiver([&] {
+            answered = true;
+            keyed ? signal.notify("option#7") : signal.notify();
+        });
+        const auto ready = [&] { return answered.load(); };
+        EXPECT_TRUE(keyed ? signal.wait_for("option#7", ready, 60s, 60s) : signal.wait_for(ready, 60s, 60s));
+    }
 }
 
 } // namespace

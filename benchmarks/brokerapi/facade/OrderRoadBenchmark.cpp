@@ -1,6 +1,8 @@
 // The order road against the simulated market on loopback TLS: how long a binary order
 // takes to be accepted, how long its result takes once the market has settled it, and
 // how 50 orders placed at once fare. Run by hand; the sim lives in a temporary folder.
+#include "BenchmarkLoopback.h"
+
 #include "brokerapi/GlobalValue.h"
 #include "brokerapi/ReplySlots.h"
 #include "brokerapi/facade/BrokerFacade.h"
@@ -21,42 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Loopback
+struct Loopback : robo::bench::FacadeLoopback
 {
-    std::filesystem::path dir;
-    std::unique_ptr<robo::sim::SimBroker> sim;
-    std::shared_ptr<robo::sim::TradingMarket> market;
-    std::unique_ptr<robo::BrokerFacade> facade;
-
-    Loopback()
-    {
-        dir = std::filesystem::temp_directory_path() / ("facade-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-        robo::sim::SimOptions options;
-        options.dir = dir;
-        options.timesync_interval = std::chrono::milliseconds(20);
-        sim = std::make_unique<robo::sim::SimBroker>(options);
-        sim->add_account("bench@example.com", "bench-pass");
-        sim->start();
-        std::ofstream(dir / "Servidores.ini") << "[SERVIDORES]\ncorretora=" << sim->host()
-                                              << "\nautenticacao=" << sim->host() << "\neventos=" << sim->host()
-                                              << "\n";
-        robo::sim::MarketOptions marketOptions;
-        marketOptions.auto_tick = false;
-        market = robo::sim::install_market(*sim, marketOptions);
-        market->switches().force_outcome("win");
-        facade = std::make_unique<robo::BrokerFacade>("bench@example.com", "bench-pass");
-        facade->connect();
-    }
-    ~Loopback()
-    {
-        facade.reset();
-        market.reset();
-        sim->stop();
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::filesystem::remove_all(dir);
-    }
+    Loopback() : FacadeLoopback("facade-bench", std::chrono::milliseconds(20), "bench@example.com", "bench-pass") {}
 };
 
 Loopback& loopback()

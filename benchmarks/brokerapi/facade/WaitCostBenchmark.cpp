@@ -3,6 +3,8 @@
 // own round trip, how soon a settled binary result is read, what idle waiters cost
 // in CPU, and whether connecting and closing over and over leaves anything behind.
 // Run by hand; the sim lives in a temporary folder and in this process.
+#include "BenchmarkLoopback.h"
+
 #include "brokerapi/BrokerAPI.h"
 #include "brokerapi/ReplySlots.h"
 #include "brokerapi/WssConnection.h"
@@ -31,47 +33,13 @@ using robo::brokerapi::Json;
 constexpr const char* kEmail = "bench@example.com";
 constexpr const char* kPassword = "bench-pass";
 
-struct Loopback
+struct Loopback : robo::bench::FacadeLoopback
 {
-    std::filesystem::path dir;
-    std::unique_ptr<robo::sim::SimBroker> sim;
-    std::shared_ptr<robo::sim::TradingMarket> market;
-    std::unique_ptr<robo::BrokerFacade> facade;
-
     // `clockEvery`: how often the broker sends its clock; a connection waits for the
     // first one, so the connect cycles ask for it often.
     explicit Loopback(std::chrono::milliseconds clockEvery = std::chrono::seconds(1))
+        : FacadeLoopback("wait-bench-" + std::to_string(clockEvery.count()), clockEvery, kEmail, kPassword)
     {
-        dir = std::filesystem::temp_directory_path()
-            / ("wait-bench-" + std::to_string(::getpid()) + "-" + std::to_string(clockEvery.count()));
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-        robo::sim::SimOptions options;
-        options.dir = dir;
-        options.timesync_interval = clockEvery;
-        sim = std::make_unique<robo::sim::SimBroker>(options);
-        sim->add_account(kEmail, kPassword);
-        sim->start();
-        sim->add_ws_handler("echo", [](robo::sim::SimConnection& conn, const nlohmann::json& frame) {
-            conn.send_text(frame.dump());
-        });
-        std::ofstream(dir / "Servidores.ini") << "[SERVIDORES]\ncorretora=" << sim->host()
-                                              << "\nautenticacao=" << sim->host() << "\neventos=" << sim->host()
-                                              << "\n";
-        robo::sim::MarketOptions marketOptions;
-        marketOptions.auto_tick = false;
-        market = robo::sim::install_market(*sim, marketOptions);
-        market->switches().force_outcome("win");
-        facade = std::make_unique<robo::BrokerFacade>(kEmail, kPassword);
-        facade->connect();
-    }
-    ~Loopback()
-    {
-        facade.reset();
-        market.reset();
-        sim->stop();
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::filesystem::remove_all(dir);
     }
 
     // Orders are priced on the client's view of the broker clock: it must have caught
@@ -115,34 +83,13 @@ double g_echoMedianMs = 0;
 void BM_BareWebSocketEcho(benchmark::State& state)
 {
     auto& lb = loopback();
-    std::atomic<std::int64_t> echoed{0};
-    std::atomic<bool> opened{false};
-    robo::brokerapi::WssCallbacks callbacks;
-    callbacks.on_open = [&] { opened = true; };
-    callbacks.on_message = [&](const std::string& text) {
-        const auto frame = Json::parse(text, nullptr, false);
-        if (frame.is_object() && frame.value("name", "") == "echo") {
-            echoed = frame["request_id"].get<std::int64_t>();
-        }
-    };
-    robo::brokerapi::WssConnection connection("wss://" + lb.sim->host() + "/echo/websocket", callbacks,
-                                              lb.sim->ca_file());
-    connection.start();
-    while (!opened) {
-        std::this_thread::yield();
-    }
+    robo::bench::EchoClient echo(*lb.sim);
     std::vector<double> ms;
-    std::int64_t rid = 0;
     for (auto _ : state) {
-        ++rid;
         const auto start = Clock::now();
-        connection.send_text(R"({"name": "echo", "msg": {}, "request_id": )" + std::to_string(rid) + "}");
-        while (echoed.load() != rid) {
-            std::this_thread::yield();
-        }
+        echo.round_trip();
         ms.push_back(ms_since(start));
     }
-    connection.close();
     g_echoMedianMs = percentile(ms, 0.5);
     report(state, ms);
 }

@@ -69,6 +69,7 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
     // The pause is the longest time between two looks; a landing frame wakes the wait at once.
     BinaryBuyResult result{false, Json("buy late 15 sec"), std::nullopt, std::nullopt};
     const bool answered = await_answer(
+        "option", key,
         [&] {
             Json entry;
             {

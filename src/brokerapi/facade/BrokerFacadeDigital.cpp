@@ -54,6 +54,7 @@ std::optional<Json> place_digital(brokerapi::BrokerAPI& api, const std::string& 
         brokerapi::channels::Digital_options_place_digital_option{api}(Json(instrument), Json(amount));
     std::optional<Json> answer;
     await_answer(
+        "digital-option-placed", rid,
         [&] {
             auto guard = api.lock_slots();
             answer = api.reply_slots().digital_option_placed_id.get(Json(rid));

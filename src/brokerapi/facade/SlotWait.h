@@ -1,9 +1,11 @@
 #pragma once
 
+#include "brokerapi/AnswerKey.h"
 #include "util/Clock.h"
 #include "util/WakeSignal.h"
 
 #include <chrono>
+#include <string>
 #include <utility>
 
 namespace robo {
@@ -16,6 +18,16 @@ template <typename Ready>
 bool await_answer(Ready&& ready, std::chrono::duration<double> limit, std::chrono::duration<double> interval)
 {
     return WakeSignal::arrivals().wait_for(std::forward<Ready>(ready), clock_duration(limit), clock_duration(interval));
+}
+
+// The same for an answer that comes as the frame named `name` with request id
+// `request_id`: answers to other requests do not wake the wait.
+template <typename Ready>
+bool await_answer(const std::string& name, const std::string& request_id, Ready&& ready,
+                  std::chrono::duration<double> limit, std::chrono::duration<double> interval)
+{
+    return WakeSignal::arrivals().wait_for(brokerapi::answer_key(name, request_id), std::forward<Ready>(ready),
+                                           clock_duration(limit), clock_duration(interval));
 }
 
 // Seconds passed on the steady side of the clock seam since `start`.

@@ -1,5 +1,6 @@
 #include "brokerapi/ws/WebsocketClient.h"
 
+#include "brokerapi/AnswerKey.h"
 #include "brokerapi/Constants.h"
 #include "brokerapi/GlobalValue.h"
 #include "brokerapi/ReplySlots.h"
@@ -21,6 +22,25 @@ Q_LOGGING_CATEGORY(lcWsClient, "brokerapi.ws.client", QtWarningMsg)
 namespace {
 
 constexpr std::size_t kRequestIdMapLimit = 5000;
+
+// Rings the arrival of a filed frame under its own key: its name and, for an
+// answer, its request id in the form the slots key it by.
+void ringArrival(const std::string& name, const Json& frame)
+{
+    const auto requestId = frame.find("request_id");
+    if (requestId == frame.end()) {
+        WakeSignal::arrivals().notify(name);
+        return;
+    }
+    std::string key;
+    try {
+        key = answer_key(name, py_str(*requestId));
+    } catch (const std::exception&) {
+        WakeSignal::arrivals().notify(); // an id no key can name: every waiter looks
+        return;
+    }
+    WakeSignal::arrivals().notify(key);
+}
 
 } // namespace
 
@@ -112,7 +132,7 @@ void WebsocketClient::on_message(std::string_view message)
             (this->*route->branch)(frame);
         }
         // Rung once the slot lock is free again, so a waiter that wakes can read at once.
-        WakeSignal::arrivals().notify();
+        ringArrival(name, frame);
     } catch (const std::exception& error) {
         // Only the name: the frame itself may hold the session's data.
         qCDebug(lcWsClient).noquote() << "frame" << QString::fromStdString(name) << "dropped:" << error.what();
