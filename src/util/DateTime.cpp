@@ -243,12 +243,14 @@ LocalDateTime local_from_epoch(double epoch_seconds)
 
 double epoch_from_local(LocalDateTime when)
 {
-    const std::optional<std::time_t> unambiguous = unambiguousEpoch(floor<seconds>(when));
-    std::tm tm = toTm(when);
-    const std::time_t t = unambiguous ? *unambiguous : std::mktime(&tm);
+    std::optional<std::time_t> t = unambiguousEpoch(floor<seconds>(when));
+    if (!t) {
+        std::tm tm = toTm(when);
+        t = std::mktime(&tm);
+    }
     const auto days = floor<std::chrono::days>(when);
     const hh_mm_ss<microseconds> tod{when - days};
-    return static_cast<double>(t) + static_cast<double>(tod.subseconds().count()) / 1e6;
+    return static_cast<double>(*t) + static_cast<double>(tod.subseconds().count()) / 1e6;
 }
 
 LocalDateTime local_now()

@@ -45,8 +45,8 @@ void RobotControl::shutdown(const std::function<void()>& between_waits)
         globais().parar_aplicativo = true;
     }
     ThreadGroup& threads = *m_env.services.threads;
-    while (!threads.wait_finished_for(kShutdownLook)) {
-        if (between_waits) {
+    if (between_waits) {
+        while (!threads.wait_finished_for(kShutdownLook)) {
             between_waits();
         }
     }

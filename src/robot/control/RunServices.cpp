@@ -7,7 +7,6 @@
 #include "robot/execution/SignalWorker.h"
 
 #include <exception>
-#include <stdexcept>
 
 namespace robo {
 
@@ -40,14 +39,8 @@ RunServices RunServices::defaults()
     RunServices services;
     services.start_worker = start_signal_worker;
     services.make_session = makeBrokerSession;
-    // Weak, as the threads themselves carry copies of these services.
-    services.start_thread = [group = std::weak_ptr<ThreadGroup>(services.threads)](const std::string& name,
-                                                                                   std::function<void()> body) {
-        const std::shared_ptr<ThreadGroup> owner = group.lock();
-        if (!owner) {
-            throw std::logic_error("a thread was asked for after its owner had gone: " + name);
-        }
-        start_guarded_thread(*owner, name, std::move(body));
+    services.start_thread = [group = services.threads](const std::string& name, std::function<void()> body) {
+        start_guarded_thread(*group, name, std::move(body));
     };
     services.fill_mt4_caches = fillFromBroker;
     services.start_mt4_caches = startRefresh;
