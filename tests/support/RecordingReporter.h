@@ -55,6 +55,17 @@ public:
         return out;
     }
 
+    // Every report on its own line, for a failure message that shows how far a run got.
+    std::string transcript() const
+    {
+        std::string out;
+        for (const auto& line : lines()) {
+            out += line;
+            out += '\n';
+        }
+        return out;
+    }
+
     // True once `condition` holds, false when the real `timeout` has passed
     // first. `condition` runs without the reporter's lock, so it may read the
     // reports; it is tried at once, after every report, and at least every

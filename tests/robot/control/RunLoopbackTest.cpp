@@ -47,10 +47,14 @@ protected:
     }
 
     // A run whose signals trade on the simulated market alone (the news and
-    // trend filters off), on a clock twenty times faster from 10:03:50.
+    // trend filters off), on a clock twenty times faster from 10:02:30. A run
+    // cancels the signals of the coming minute as started late, so the list
+    // must be loaded before 10:04 for its 10:05 signal to trade: the 90
+    // simulated seconds are four and a half real ones for login and loading
+    // on a loaded machine under a sanitizer.
     void prepareTradingRun(const std::string& list)
     {
-        m_fastClock.emplace(fast_clock_from(make_datetime(2026, 3, 10, 10, 3, 50), 20.0));
+        m_fastClock.emplace(fast_clock_from(make_datetime(2026, 3, 10, 10, 2, 30), 20.0));
         prepareRun(list);
         globais().configs.set_option("tendencia", "nao_op_contra", false);
         globais().configs.set_option("noticia", "nao_op_perto", false);
@@ -139,7 +143,7 @@ TEST_F(RunLoopbackTest, ATradeFromTheListIsPlacedAndWonThenTheUserStops)
     robot.parar(); // the user clicks Parar
     run.join();
 
-    EXPECT_TRUE(traded);
+    EXPECT_TRUE(traded) << m_reporter->transcript();
     const auto logs = m_reporter->logs();
     const auto won = std::find_if(logs.begin(), logs.end(), [](const std::string& line) {
         return line.starts_with("Número: 1 | ") && line.find("Resultado Win") != std::string::npos;
@@ -168,7 +172,7 @@ TEST_F(RunLoopbackTest, AnOrderOpenWhenTheUserStopsIsBookedBeforeTheRunSaysItSto
     robot.parar(); // while the one-minute order is still open
     run.join();
 
-    ASSERT_TRUE(placed);
+    ASSERT_TRUE(placed) << m_reporter->transcript();
     const auto logs = m_reporter->logs();
     const auto booked = std::find_if(logs.begin(), logs.end(), [](const std::string& line) {
         return line.starts_with("Número: 1 | ") && line.find(" | Resultado ") != std::string::npos;
