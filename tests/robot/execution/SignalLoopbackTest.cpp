@@ -37,9 +37,10 @@ protected:
         m_trading->trocar_modo("demo");
         m_trading->set_initial_config();
         m_trading->set_operacao_channel("buy");
-        // The signal is the next whole minute after a lead of 25 seconds.
+        // The signal is a whole minute after a lead of 45 seconds: two real seconds
+        // for the pre-checks even on a loaded machine under a sanitizer.
         m_signal = floor_to_minute(local_now()) + std::chrono::minutes(2);
-        m_clock.emplace(fast_clock_from(m_signal - std::chrono::seconds(25), kFactor));
+        m_clock.emplace(fast_clock_from(m_signal - std::chrono::seconds(45), kFactor));
     }
 
     void TearDown() override
