@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -44,6 +45,12 @@ public:
     WallTime now() const override { return m_real.now() + std::chrono::nanoseconds(m_offset.load()); }
     SteadyTime steady_now() const override { return m_real.steady_now(); }
     void sleep_for(Duration d) override { m_real.sleep_for(d); }
+    // Waits end on the answer, as they do on the real clock the robot runs on.
+    bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
+                    const std::function<bool()>& ready) override
+    {
+        return m_real.wait_until(lock, cv, deadline, ready);
+    }
     void shift(Duration d) { m_offset += d.count(); }
 
 private:
@@ -52,7 +59,10 @@ private:
 };
 
 // Notes when each worker opens its order window, to tell the robot's own
-// delay from the way to the broker.
+// delay from the way to the broker, and counts accepted orders so the harness
+// waits on the robot rather than on the broker's frame record: a waiter that
+// copied that record on every frame would hold the broker's lock while it
+// reads the very orders being timed.
 class WindowReporter final : public robo::SilentReporter
 {
 public:
@@ -60,13 +70,33 @@ public:
     {
         if (text.ends_with("| Fazendo Entrada.")) {
             const std::lock_guard lock(m_mutex);
-            opened.push_back(robo::Clock::instance().epoch_seconds());
+            m_opened.push_back(robo::Clock::instance().epoch_seconds());
+        } else if (text.ends_with("| Ordem Executada Com Sucesso.")) {
+            {
+                const std::lock_guard lock(m_mutex);
+                ++m_accepted;
+            }
+            m_changed.notify_all();
         }
     }
-    std::vector<double> opened;
+
+    bool wait_accepted(int count, std::chrono::seconds timeout)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_accepted >= count; });
+    }
+
+    std::vector<double> opened() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_opened;
+    }
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<double> m_opened;
+    int m_accepted = 0;
 };
 
 bool isOrderFrame(const std::string& text)
@@ -147,14 +177,10 @@ void BM_EntryTiming(benchmark::State& state)
         for (const auto& r : records) {
             robo::start_signal_worker(run, r);
         }
-        const auto ordered = [&] {
-            int count = 0;
-            for (const auto& [at, text] : sim->received_frames_at()) {
-                count += isOrderFrame(text) ? 1 : 0;
-            }
-            return count;
-        };
-        sim->wait_until([&] { return ordered() >= signals; }, 60s);
+        if (!reporter->wait_accepted(signals, 60s)) {
+            state.SkipWithError("not every order was accepted");
+            break;
+        }
         // Other requests the broker reads between the first and the last order
         // frame: it reads one connection's frames one after another.
         int seen = 0;
@@ -169,7 +195,7 @@ void BM_EntryTiming(benchmark::State& state)
             }
         }
         state.counters["frames_between_orders"] = between;
-        for (const double at : reporter->opened) {
+        for (const double at : reporter->opened()) {
             windowMs.push_back((at - orderMoment) * 1000);
         }
         // Let the expiries pass at once so every worker reads and books its result.
