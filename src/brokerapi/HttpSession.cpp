@@ -182,12 +182,18 @@ struct HttpSession::Impl
         static_cast<Impl*>(user)->locks[static_cast<std::size_t>(data)].unlock();
     }
 
-    std::unique_ptr<CURL, EasyDeleter> new_handle() const
+    // Idle handles, each with its own live connections and resumable TLS
+    // sessions. A handle serves one request at a time, so no connection is
+    // touched by two threads at once (the library does not support a shared
+    // connection cache under concurrent threads), and the next request reuses
+    // what an earlier one opened.
+    std::mutex idleMutex;
+    std::vector<std::unique_ptr<CURL, EasyDeleter>> idle;
+    static constexpr std::size_t kMaxIdle = 8;
+
+    // The options every request starts from, on a new handle or one given back.
+    void configure(CURL* h) const
     {
-        std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-        if (!handle)
-            throw TransportError("could not start an HTTP request");
-        CURL* h = handle.get();
         curl_easy_setopt(h, CURLOPT_SHARE, share);
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, nothing read from disk
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -201,9 +207,65 @@ struct HttpSession::Impl
         curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 15L);
         curl_easy_setopt(h, CURLOPT_TIMEOUT, 60L);
+    }
+
+    std::unique_ptr<CURL, EasyDeleter> new_handle() const
+    {
+        std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+        if (!handle)
+            throw TransportError("could not start an HTTP request");
+        configure(handle.get());
         return handle;
     }
+
+    std::unique_ptr<CURL, EasyDeleter> take_handle()
+    {
+        {
+            std::lock_guard lock(idleMutex);
+            if (!idle.empty()) {
+                auto handle = std::move(idle.back());
+                idle.pop_back();
+                configure(handle.get());
+                return handle;
+            }
+        }
+        return new_handle();
+    }
+
+    // The options go back to their defaults at once, so an idle handle keeps
+    // no pointer to a request's body, headers or error buffer; its
+    // connections and TLS sessions stay.
+    void give_back(std::unique_ptr<CURL, EasyDeleter> handle) noexcept
+    {
+        // The list of cookie files is let go first: a reset forgets it without
+        // freeing it. The shared cookies stay in the share.
+        curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, nullptr);
+        curl_easy_reset(handle.get());
+        try {
+            std::lock_guard lock(idleMutex);
+            if (idle.size() < kMaxIdle)
+                idle.push_back(std::move(handle));
+        } catch (...) {
+            // An idle handle only saves a connection; the next request opens its own.
+        }
+    }
+
+    // A handle taken for one request and given back after it, whatever ends it.
+    class Lease
+    {
+    public:
+        explicit Lease(Impl& impl) : m_impl(impl), m_handle(impl.take_handle()) {}
+        ~Lease() { m_impl.give_back(std::move(m_handle)); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        CURL* get() const { return m_handle.get(); }
+
+    private:
+        Impl& m_impl;
+        std::unique_ptr<CURL, EasyDeleter> m_handle;
+    };
 };
+
 
 HttpSession::HttpSession(std::vector<std::string> hosts, std::filesystem::path ca_file) : m_impl(std::make_unique<Impl>())
 {
@@ -216,21 +278,20 @@ HttpSession::HttpSession(std::vector<std::string> hosts, std::filesystem::path c
     curl_share_setopt(m_impl->share, CURLSHOPT_USERDATA, m_impl.get());
     curl_share_setopt(m_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     curl_share_setopt(m_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(m_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    curl_share_setopt(m_impl->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
     m_impl->cookieHandle = m_impl->new_handle();
 }
 
 HttpSession::~HttpSession()
 {
     m_impl->cookieHandle.reset();
+    m_impl->idle.clear();
     curl_share_cleanup(m_impl->share);
 }
 
 HttpResponse HttpSession::request(const std::string& method, const std::string& url, const HttpBody& data,
                                   const FormFields& params, const HeaderList& headers)
 {
-    auto handle = m_impl->new_handle();
+    const Impl::Lease handle(*m_impl);
     CURL* h = handle.get();
 
     std::string fullUrl = url;
