@@ -37,6 +37,7 @@ public:
     std::uint64_t next_connection_id() { return ++m_lastConnectionId; }
     void notify();
     std::int64_t server_time_ms() const;
+    boost::asio::io_context& io_context() { return *m_io; }
 
     SimOptions options;
     Scenario scenario;

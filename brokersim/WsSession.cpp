@@ -9,7 +9,8 @@ WsSession::WsSession(TlsStream&& stream, SimBroker::Impl& broker)
     , m_ws(std::move(stream))
     , m_broker(broker)
     , m_timesync(m_ws.get_executor())
-    , m_delay(m_ws.get_executor())
+    , m_handling(net::make_strand(broker.io_context()))
+    , m_delay(m_handling)
 {
 }
 
@@ -51,15 +52,8 @@ void WsSession::on_read(beast::error_code ec, std::size_t)
         gone();
         return;
     }
-    const std::string text = beast::buffers_to_string(m_buffer.data());
+    std::string text = beast::buffers_to_string(m_buffer.data());
     m_buffer.consume(m_buffer.size());
-    handle_frame(text);
-    if (m_open)
-        read_next();
-}
-
-void WsSession::handle_frame(const std::string& text)
-{
     m_broker.record_frame(text);
     const int dropAfter = m_broker.scenario.drop_after_frames.load();
     if (dropAfter > 0 && ++m_framesReceived >= dropAfter) {
@@ -68,6 +62,15 @@ void WsSession::handle_frame(const std::string& text)
         gone();
         return;
     }
+    // The frame is answered on the handling strand, so the next one is read
+    // (and stamped) while this one is handled, as a broker's gateway does.
+    net::post(m_handling, [self = shared_from_this(), text = std::move(text)] { self->handle_frame(text); });
+    if (m_open)
+        read_next();
+}
+
+void WsSession::handle_frame(const std::string& text)
+{
     const auto frame = nlohmann::json::parse(text, nullptr, false);
     if (frame.is_discarded() || !frame.is_object() || !frame.contains("name") || !frame["name"].is_string())
         return; // the real peer ignores what it cannot read
@@ -208,8 +211,10 @@ void WsSession::gone()
         return;
     m_open = false;
     m_timesync.cancel();
-    m_delay.cancel();
-    m_delayed.clear();
+    net::post(m_handling, [self = shared_from_this()] {
+        self->m_delay.cancel();
+        self->m_delayed.clear();
+    });
     m_broker.connection_closed(id());
 }
 

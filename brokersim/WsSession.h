@@ -3,14 +3,17 @@
 #include "brokersim/BeastTypes.h"
 #include "brokersim/SimBrokerImpl.h"
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
 
 namespace robo::sim {
 
-// One upgraded connection. All state below is touched only on the connection's strand;
-// the public members post onto it.
+// One upgraded connection. Reading, writing and the connection's state belong to
+// the stream's strand, which the public members post onto; the handlers and the
+// delayed answers run in arrival order on the handling strand, so a busy handler
+// never holds up the reading of the frames behind it.
 class WsSession final : public SimConnection, public std::enable_shared_from_this<WsSession>
 {
 public:
@@ -49,10 +52,11 @@ private:
         SimBroker::WsHandler handler;
         nlohmann::json frame;
     };
-    std::deque<Delayed> m_delayed;
+    net::strand<net::io_context::executor_type> m_handling;
+    std::deque<Delayed> m_delayed; // on the handling strand, like its timer
     net::steady_timer m_delay;
     int m_framesReceived = 0;
-    bool m_open = false;
+    std::atomic<bool> m_open{false}; // read by the handling strand's timer
     bool m_closing = false;
     bool m_closeAfterWrites = false;
 };
