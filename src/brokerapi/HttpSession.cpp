@@ -220,16 +220,18 @@ struct HttpSession::Impl
 
     std::unique_ptr<CURL, EasyDeleter> take_handle()
     {
+        std::unique_ptr<CURL, EasyDeleter> handle;
         {
             std::lock_guard lock(idleMutex);
             if (!idle.empty()) {
-                auto handle = std::move(idle.back());
+                handle = std::move(idle.back());
                 idle.pop_back();
-                configure(handle.get());
-                return handle;
             }
         }
-        return new_handle();
+        if (!handle)
+            return new_handle();
+        configure(handle.get());
+        return handle;
     }
 
     // The options go back to their defaults at once, so an idle handle keeps
@@ -265,7 +267,6 @@ struct HttpSession::Impl
         std::unique_ptr<CURL, EasyDeleter> m_handle;
     };
 };
-
 
 HttpSession::HttpSession(std::vector<std::string> hosts, std::filesystem::path ca_file) : m_impl(std::make_unique<Impl>())
 {
