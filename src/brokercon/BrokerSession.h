@@ -4,15 +4,19 @@
 #include "brokercon/LogValue.h"
 #include "brokercon/OperationRecord.h"
 #include "brokercon/SecretText.h"
+#include "brokercon/UnansweredOrder.h"
 #include "brokercon/instruments.h"
+#include "util/Clock.h"
 #include "util/Number.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -95,9 +99,16 @@ public:
     const robo::instruments& instrument_types() const { return m_instruments; }
     TradingFacade& corretora() { return *m_corretora; }
 
-    // How long a digital result is awaited before the call gives up: the
-    // longest signal lasts an hour, the rest is margin for the broker.
-    static constexpr std::chrono::minutes kDigitalResultLimit{75};
+    // How long after its expiry an order's result is awaited, asking the
+    // broker's books included, before the call gives up.
+    static constexpr std::chrono::seconds kResultMargin{60};
+    // The part of that margin kept for the last question to the broker's books.
+    static constexpr std::chrono::seconds kLastAsk{15};
+    // When an order's expiry is unknown: the longest signal lasts an hour.
+    static constexpr std::chrono::minutes kLongestExpiry{60};
+    // How long a search for an unanswered order waits for the other orders in
+    // flight to be answered, so that it never takes one of theirs.
+    static constexpr std::chrono::seconds kInFlightWait{20};
 
 private:
     LoginStatus storeLogin(LoginStatus status);
@@ -121,12 +132,51 @@ private:
                                         const std::string& channel, const std::string& key,
                                         OperationRecord::Shape errorShape);
 
-    Number awaitDigitalProfit(std::int64_t id, double sleep_time);
+    // After an order got no answer: reconnects, waits for the orders still in
+    // flight, and looks for it in the broker's books. Found: the record becomes
+    // the accepted order. Otherwise it stays refused and marked unanswered.
+    void findUnanswered(OperationRecord& record, const UnansweredOrder& order);
+    // Runs one placement call, counted as in flight while it lasts.
+    template <typename Call>
+    auto placing(Call&& call)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_placing;
+        }
+        struct Done
+        {
+            BrokerSession& session;
+            ~Done()
+            {
+                {
+                    const std::lock_guard lock(session.m_mutex);
+                    --session.m_placing;
+                }
+                session.m_placed.notify_all();
+            }
+        } done{*this};
+        return call();
+    }
+    std::set<std::int64_t> takenIds() const;
+    // The broker's time when a placement call that began at `start` was sent.
+    double sentAt(Clock::SteadyTime start);
+
+    // Waits for the settlement of an accepted order until its expiry plus the
+    // margin, reconnecting as often as needed and asking the broker's books
+    // after each reconnect and at the end. Throws when no result was had.
+    Number awaitProfit(OperationRecord& record, char kind, std::int64_t id, double sleep_time);
+    std::optional<BrokerOption> askBooks(char kind, std::int64_t id);
+    bool keepConnected();
+    double serverNow();
     void classify(OperationRecord& record, const Number& profit, bool unorderedIsLoss);
     void sell(OperationRecord& record);
 
     mutable std::mutex m_mutex;   // session lock: never held across a facade call
     std::mutex m_reconnect;       // one connection attempt at a time
+    std::mutex m_search;          // one search for an unanswered order at a time
+    std::condition_variable m_placed;  // rung when an order's placement call returns
+    int m_placing = 0;            // placement calls in flight, under m_mutex
 
     SecretText m_password;
     std::optional<Number> m_initialBalance{Number(0)};

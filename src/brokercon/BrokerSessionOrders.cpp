@@ -1,6 +1,7 @@
 #include "brokercon/BrokerSession.h"
 
 #include "brokercon/FiveMinuteExpiry.h"
+#include "util/Clock.h"
 #include "util/Numbers.h"
 
 #include <cmath>
@@ -46,6 +47,71 @@ std::optional<Number> optionalNumber(const FacadeJson& value)
 }
 
 } // namespace
+
+double BrokerSession::serverNow()
+{
+    try {
+        return m_corretora->get_server_timestamp();
+    } catch (const std::exception&) {
+        return Clock::instance().epoch_seconds();
+    }
+}
+
+double BrokerSession::sentAt(Clock::SteadyTime start)
+{
+    // Read only when an order went unanswered: the broker's time now, less the wait.
+    return serverNow() - std::chrono::duration<double>(Clock::instance().steady_now() - start).count();
+}
+
+std::set<std::int64_t> BrokerSession::takenIds() const
+{
+    std::set<std::int64_t> taken;
+    const std::lock_guard lock(m_mutex);
+    for (const auto& [channel, records] : m_operacao) {
+        for (const auto& [key, record] : records) {
+            if (record->check && record->id_number.is_number_integer()) {
+                taken.insert(record->id_number.get<std::int64_t>());
+            }
+        }
+    }
+    return taken;
+}
+
+void BrokerSession::findUnanswered(OperationRecord& record, const UnansweredOrder& order)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        record.no_answer = true;
+    }
+    const std::lock_guard search(m_search);
+    try {
+        checar_login();
+    } catch (const std::exception& error) {
+        logError(error);
+        return;
+    }
+    {
+        // An order answered meanwhile is filed before its option is told apart from this one.
+        std::unique_lock lock(m_mutex);
+        Clock::instance().wait_until(lock, m_placed, Clock::instance().steady_now() + kInFlightWait,
+                                     [&] { return m_placing == 0; });
+    }
+    const std::optional<std::vector<BrokerOption>> options = m_corretora->placed_options(order.kind);
+    if (!options) {
+        error_log("order without answer: the broker's books could not be read");
+        return;
+    }
+    const std::optional<BrokerOption> found = find_unanswered(*options, order, takenIds());
+    if (!found) {
+        return;
+    }
+    const std::lock_guard lock(m_mutex);
+    record.check = true;
+    record.no_answer = false;
+    record.result = "open";
+    record.id_number = found->id;
+    record.exp_time = Number(found->expiry);
+}
 
 void BrokerSession::requireChannel(const std::string& channel) const
 {
@@ -130,13 +196,17 @@ OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const st
     OperationRecordPtr record = file(channel, key, OperationRecord::open(tipo, Shape::Option));
     try {
         const double price = checkedStake(amount);
-        const BinaryBuyResult bought = m_corretora->buy(price, ativo, action, duration);
+        const auto start = Clock::instance().steady_now();
+        const BinaryBuyResult bought = placing([&] { return m_corretora->buy(price, ativo, action, duration); });
         {
             const std::lock_guard lock(m_mutex);
             record->check = bought.check;
             record->id_number = bought.id;
             record->taxa = bought.rate ? std::optional<Number>(Number(*bought.rate)) : std::nullopt;
             record->exp_time = bought.expiry ? std::optional<Number>(Number(*bought.expiry)) : std::nullopt;
+        }
+        if (bought.no_answer) {
+            findUnanswered(*record, {'B', ativo, action, price, duration, sentAt(start), bought.expiry});
         }
         set_amount_balance();
     } catch (const std::exception& error) {
@@ -152,7 +222,9 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
     OperationRecordPtr record = file(channel, key, OperationRecord::open(tipo, Shape::Option));
     try {
         const double price = checkedStake(amount);
-        const FlaggedReply bought = m_corretora->buy_digital_spot(ativo, price, action, time_frame);
+        const auto start = Clock::instance().steady_now();
+        const FlaggedReply bought =
+            placing([&] { return m_corretora->buy_digital_spot(ativo, price, action, time_frame); });
         {
             const std::lock_guard lock(m_mutex);
             record->check = bought.check;
@@ -162,7 +234,15 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
                 record->taxa = Number(0);
             }
         }
-        if (bought.check) {
+        if (bought.no_answer) {
+            findUnanswered(*record, {'D', ativo, action, price, time_frame, sentAt(start), std::nullopt});
+        }
+        bool accepted = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            accepted = record->check;
+        }
+        if (accepted) {
             readDigitalPosition(*record);
         }
         set_amount_balance();

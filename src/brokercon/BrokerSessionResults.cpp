@@ -1,8 +1,9 @@
 #include "brokercon/BrokerSession.h"
 
-#include "util/WakeSignal.h"
+#include "util/Clock.h"
 #include "util/Numbers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -55,28 +56,91 @@ void BrokerSession::classify(OperationRecord& record, const Number& profit, bool
     record.profit = rounded(profit);
 }
 
-Number BrokerSession::awaitDigitalProfit(std::int64_t id, double sleep_time)
+bool BrokerSession::keepConnected()
 {
-    // The facade's receive side rings the arrivals signal for every frame, so the
-    // position's closing frame ends the wait at once; the pause only bounds the
-    // time between two looks.
-    Number profit;
-    const bool closed = WakeSignal::arrivals().wait_for(
-        [&] {
-            const std::optional<DigitalWinResult> look = m_corretora->check_win_digital_v2(id);
-            if (!look) {
-                throw FacadeError("digital position " + std::to_string(id) + " closed for an unknown reason");
-            }
-            if (look->closed) {
-                profit = look->profit;
-            }
-            return look->closed;
-        },
-        kDigitalResultLimit, seconds(sleep_time));
-    if (!closed) {
-        throw FacadeError("digital position " + std::to_string(id) + " not closed in time");
+    if (m_corretora->check_connect()) {
+        return false;
     }
-    return profit;
+    try {
+        checar_login();
+    } catch (const std::exception& error) {
+        // Tried again on the next pass, until the wait's bound.
+        logError(error);
+    }
+    return m_corretora->check_connect();
+}
+
+std::optional<BrokerOption> BrokerSession::askBooks(char kind, std::int64_t id)
+{
+    const std::optional<std::vector<BrokerOption>> options = m_corretora->placed_options(kind);
+    if (!options) {
+        return std::nullopt;
+    }
+    for (const BrokerOption& option : *options) {
+        if (option.id == id && option.closed) {
+            return option;
+        }
+    }
+    return std::nullopt;
+}
+
+Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64_t id, double sleep_time)
+{
+    std::optional<Number> expiry;
+    {
+        const std::lock_guard lock(m_mutex);
+        expiry = record.exp_time;
+    }
+    const double start = serverNow();
+    const double bound = (expiry ? expiry->as_double() : start + std::chrono::duration<double>(kLongestExpiry).count())
+                         + std::chrono::duration<double>(kResultMargin).count();
+    const double lastAsk = bound - std::chrono::duration<double>(kLastAsk).count();
+    const auto fromBooks = [&](const BrokerOption& option) {
+        if (kind == 'B') {
+            const std::lock_guard lock(m_mutex);
+            record.result = option.word;
+        }
+        return option.profit;
+    };
+    Clock& clock = Clock::instance();
+    for (;;) {
+        if (keepConnected()) {
+            // A settlement pushed while the connection was down was lost: the books still have it.
+            if (const auto option = askBooks(kind, id)) {
+                return fromBooks(*option);
+            }
+        }
+        const double left = lastAsk - serverNow();
+        if (left <= 0) {
+            break;
+        }
+        const auto limit = std::chrono::duration<double>(left);
+        const auto before = clock.steady_now();
+        if (kind == 'B') {
+            const BinaryWinResult outcome = m_corretora->await_binary_settlement(id, sleep_time, limit);
+            if (outcome.profit) {
+                const std::lock_guard lock(m_mutex);
+                record.result = outcome.word.value_or("");
+                return *outcome.profit;
+            }
+        } else {
+            const DigitalWinResult look = m_corretora->await_digital_settlement(id, limit);
+            if (look.closed) {
+                return look.profit;
+            }
+        }
+        // The wait ended early because the connection did: a pause before the next try,
+        // so an outage is not hammered.
+        if (clock.steady_now() - before < seconds(std::min(left, 1.0))) {
+            clock.sleep_for(seconds(std::min(left, 1.0)));
+        }
+    }
+    if (m_corretora->check_connect()) {
+        if (const auto option = askBooks(kind, id)) {
+            return fromBooks(*option);
+        }
+    }
+    throw FacadeError("no result for order " + std::to_string(id) + " by its expiry plus the margin");
 }
 
 OperationRecordPtr BrokerSession::checar_win(int number, const std::string& channel, double sleep_time)
@@ -93,17 +157,9 @@ OperationRecordPtr BrokerSession::checar_win(int number, const std::string& chan
         id = record->id_number;
     }
     if (accepted && tipo == "B") {
-        const BinaryWinResult outcome = m_corretora->check_win_v4(id.get<std::int64_t>(), sleep_time);
-        if (!outcome.profit) {
-            throw FacadeError("no result for binary order " + id.dump());
-        }
-        {
-            const std::lock_guard lock(m_mutex);
-            record->result = outcome.word.value_or("");
-        }
-        classify(*record, *outcome.profit, false);
+        classify(*record, awaitProfit(*record, 'B', id.get<std::int64_t>(), sleep_time), false);
     } else if (accepted && tipo == "D") {
-        classify(*record, awaitDigitalProfit(id.get<std::int64_t>(), sleep_time), true);
+        classify(*record, awaitProfit(*record, 'D', id.get<std::int64_t>(), sleep_time), true);
     }
     set_amount_balance();
     return record;

@@ -32,6 +32,9 @@ struct OperationRecord
     Number profit{0};
     std::optional<Number> taxa;        // entry rate / strike; 0 for a refused digital order
     std::optional<Number> exp_time;    // seconds since the epoch
+    // Sent, but neither taken nor refused: no answer came and the broker's books
+    // did not show it (or could not be asked). Never sent again; not printed.
+    bool no_answer = false;
 
     static OperationRecord open(std::string tipo, Shape shape);
     static OperationRecord error(std::string tipo, Shape shape);

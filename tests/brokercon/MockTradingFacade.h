@@ -19,6 +19,11 @@ public:
     MOCK_METHOD(ProfitMap, get_all_profit, (), (override));
     MOCK_METHOD(BinaryBuyResult, buy, (double, const std::string&, const std::string&, int), (override));
     MOCK_METHOD(BinaryWinResult, check_win_v4, (std::int64_t, double), (override));
+    MOCK_METHOD(BinaryWinResult, await_binary_settlement, (std::int64_t, double, std::chrono::duration<double>),
+                (override));
+    MOCK_METHOD(DigitalWinResult, await_digital_settlement, (std::int64_t, std::chrono::duration<double>),
+                (override));
+    MOCK_METHOD((std::optional<std::vector<BrokerOption>>), placed_options, (char), (override));
     MOCK_METHOD(FacadeJson, sell_option, (const std::vector<std::int64_t>&), (override));
     MOCK_METHOD(void, subscribe_strike_list, (const std::string&, int), (override));
     MOCK_METHOD(void, unsubscribe_strike_list, (const std::string&, int), (override));

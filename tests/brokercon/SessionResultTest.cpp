@@ -1,5 +1,7 @@
 #include "SessionFixture.h"
 
+#include <algorithm>
+
 namespace robo::test {
 namespace {
 
@@ -11,12 +13,19 @@ using ::testing::Throw;
 class SessionResultTest : public OrderChannelFixture
 {
 protected:
+    void SetUp() override
+    {
+        OrderChannelFixture::SetUp();
+        ON_CALL(*facade, check_connect()).WillByDefault(Return(true));
+        ON_CALL(*facade, get_server_timestamp()).WillByDefault([] { return Clock::instance().epoch_seconds(); });
+    }
+
     OperationRecordPtr place(const char* tipo, int number, bool accepted = true)
     {
         if (std::string(tipo) == "B") {
             EXPECT_CALL(*facade, buy(_, _, _, _))
                 .WillOnce(Return(BinaryBuyResult{accepted, accepted ? FacadeJson(500 + number) : FacadeJson("no"),
-                                                 1.1, 1601906760}));
+                                                 1.1, kExpiry}));
         } else if (std::string(tipo) == "D") {
             EXPECT_CALL(*facade, buy_digital_spot(_, _, _, _))
                 .WillOnce(Return(FlaggedReply{accepted, accepted ? FacadeJson(500 + number) : FacadeJson("no")}));
@@ -26,6 +35,21 @@ protected:
         }
         return session->enviar_ordem("EURUSD", tipo, 1, 1.0, "call", number, "buy");
     }
+
+    static BrokerOption closedInBooks(std::int64_t id, const char* word, double profit)
+    {
+        BrokerOption option;
+        option.id = id;
+        option.closed = true;
+        option.word = word;
+        option.profit = Number(profit);
+        return option;
+    }
+
+    // 14:06:00 on the fixture's day: a minute after the fixture's time.
+    static constexpr std::int64_t kExpiry = 1601906760;
+    // When every wait of a result must have ended.
+    static constexpr double kBound = kExpiry + 60;
 };
 
 TEST_F(SessionResultTest, BinaryResultIsClassifiedByTheSignOfTheProfit)
@@ -49,7 +73,7 @@ TEST_F(SessionResultTest, BinaryResultIsClassifiedByTheSignOfTheProfit)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
         const OperationRecordPtr placed = place("B", ++number);
-        EXPECT_CALL(*facade, check_win_v4(500 + number, DoubleEq(1.0)))
+        EXPECT_CALL(*facade, await_binary_settlement(500 + number, DoubleEq(1.0), _))
             .WillOnce(Return(BinaryWinResult{c.word, c.profit}));
 
         const OperationRecordPtr record = session->checar_win(number, "buy", 1);
@@ -64,7 +88,7 @@ TEST_F(SessionResultTest, BinaryResultIsClassifiedByTheSignOfTheProfit)
     }
 }
 
-TEST_F(SessionResultTest, DigitalResultIsPolledUntilThePositionCloses)
+TEST_F(SessionResultTest, DigitalResultIsTheClosedPositionsProfit)
 {
     const struct {
         Number profit;
@@ -74,20 +98,59 @@ TEST_F(SessionResultTest, DigitalResultIsPolledUntilThePositionCloses)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
         place("D", ++number);
-        EXPECT_CALL(*facade, check_win_digital_v2(500 + number))
-            .WillOnce(Return(DigitalWinResult{false, {}}))
-            .WillOnce(Return(DigitalWinResult{false, {}}))
+        EXPECT_CALL(*facade, await_digital_settlement(500 + number, _))
             .WillOnce(Return(DigitalWinResult{true, c.profit}));
-        const auto sleptBefore = clock.clock().slept();
 
         const OperationRecordPtr record = session->checar_win(number, "buy", 0.5);
 
         EXPECT_EQ(record->result, c.result);
         EXPECT_EQ(record->profit.str(), c.profit.str());
-        EXPECT_EQ(clock.clock().slept() - sleptBefore, std::chrono::milliseconds(1000));  // two pauses
     }
     EXPECT_EQ(session->placar_win(), 1);
     EXPECT_EQ(session->placar_loss(), 1);
+}
+
+TEST_F(SessionResultTest, ASettlementLostWithTheConnectionIsAskedOfTheBooksAfterTheReconnect)
+{
+    place("B", 1);
+    place("D", 2);
+    for (const char kind : {'B', 'D'}) {
+        SCOPED_TRACE(kind);
+        const int number = kind == 'B' ? 1 : 2;
+        // The wait ends with the connection; the first reconnect fails, the next one holds.
+        bool up = true;
+        int connects = 0;
+        ON_CALL(*facade, check_connect()).WillByDefault([&] { return up; });
+        EXPECT_CALL(*facade, connect()).Times(2).WillRepeatedly([&] {
+            if (++connects == 1) {
+                throw FacadeError("connection refused");
+            }
+            up = true;
+            return FacadeStatus{true, std::nullopt};
+        });
+        if (kind == 'B') {
+            EXPECT_CALL(*facade, await_binary_settlement(501, _, _)).WillRepeatedly([&](auto, auto, auto) {
+                up = false;
+                return BinaryWinResult{};
+            });
+        } else {
+            EXPECT_CALL(*facade, await_digital_settlement(502, _)).WillRepeatedly([&](auto, auto) {
+                up = false;
+                return DigitalWinResult{false, {}};
+            });
+        }
+        EXPECT_CALL(*facade, placed_options(kind))
+            .WillOnce(Return(std::vector<BrokerOption>{closedInBooks(500 + number, "win", 0.85)}));
+
+        const OperationRecordPtr record = session->checar_win(number, "buy", 1);
+
+        EXPECT_EQ(record->result, "win");
+        EXPECT_EQ(record->profit.str(), "0.85");
+        EXPECT_LT(Clock::instance().epoch_seconds(), kBound);
+    }
+    EXPECT_EQ(session->placar_win(), 2);
+    const auto lines = logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "connection refused"), 2);  // each failed try is logged
 }
 
 TEST_F(SessionResultTest, OrdersWithoutABrokerResultAreReturnedUnchangedAfterABalanceRead)
@@ -95,8 +158,8 @@ TEST_F(SessionResultTest, OrdersWithoutABrokerResultAreReturnedUnchangedAfterABa
     place("B", 1, false);
     place("D", 2, false);
     place("b", 3);
-    EXPECT_CALL(*facade, check_win_v4(_, _)).Times(0);
-    EXPECT_CALL(*facade, check_win_digital_v2(_)).Times(0);
+    EXPECT_CALL(*facade, await_binary_settlement(_, _, _)).Times(0);
+    EXPECT_CALL(*facade, await_digital_settlement(_, _)).Times(0);
     for (int number : {1, 2, 3}) {
         const std::string before = recordText(session->operacao("buy", number));
         EXPECT_CALL(*facade, get_balance()).WillOnce(Return(std::optional<Number>(Number(50 + number))));
@@ -106,24 +169,29 @@ TEST_F(SessionResultTest, OrdersWithoutABrokerResultAreReturnedUnchangedAfterABa
     }
 }
 
-TEST_F(SessionResultTest, ResultFailuresReachTheWorkerWithoutTouchingTheRecord)
+TEST_F(SessionResultTest, AResultNeverSettledEndsAtTheExpiryPlusTheMarginAfterAskingTheBooks)
 {
     place("B", 1);
     place("D", 2);
-    place("D", 3);
-    EXPECT_CALL(*facade, check_win_v4(501, _)).WillOnce(Return(BinaryWinResult{}));  // facade gave up
-    EXPECT_CALL(*facade, check_win_digital_v2(502)).WillOnce(Return(std::nullopt));   // unknown close reason
-    EXPECT_CALL(*facade, check_win_digital_v2(503)).WillRepeatedly(Return(DigitalWinResult{false, {}}));
+    BrokerOption stillOpen = closedInBooks(501, "", 0);
+    stillOpen.closed = false;
+    // The waits give up at once, as at their limit; the books never show the orders closed.
+    EXPECT_CALL(*facade, await_binary_settlement(501, _, _)).WillRepeatedly(Return(BinaryWinResult{}));
+    EXPECT_CALL(*facade, await_digital_settlement(502, _)).WillRepeatedly(Return(DigitalWinResult{false, {}}));
+    EXPECT_CALL(*facade, placed_options('B')).WillOnce(Return(std::vector<BrokerOption>{stillOpen}));
+    EXPECT_CALL(*facade, placed_options('D')).WillOnce(Return(std::nullopt));
     EXPECT_CALL(*facade, get_balance()).Times(0);
 
     EXPECT_THROW(session->checar_win(1, "buy"), FacadeError);
-    EXPECT_THROW(session->checar_win(2, "buy"), FacadeError);
-    const auto sleptBefore = clock.clock().slept();
-    EXPECT_THROW(session->checar_win(3, "buy", 30), FacadeError);  // never closes: bounded wait
-    EXPECT_GE(clock.clock().slept() - sleptBefore, BrokerSession::kDigitalResultLimit);
+    EXPECT_LE(Clock::instance().epoch_seconds(), kBound);
+    // The digital's expiry was never read: the longest expiry bounds it.
+    const double start = Clock::instance().epoch_seconds();
+    EXPECT_THROW(session->checar_win(2, "buy", 30), FacadeError);
+    EXPECT_LE(Clock::instance().epoch_seconds() - start,
+              std::chrono::duration<double>(BrokerSession::kLongestExpiry + BrokerSession::kResultMargin).count());
     EXPECT_THROW(session->checar_win(9, "buy"), std::out_of_range);
 
-    for (int number : {1, 2, 3}) {
+    for (int number : {1, 2}) {
         EXPECT_EQ(session->operacao("buy", number)->result, "open");
     }
     EXPECT_EQ(session->placar_win() + session->placar_loss(), 0);

@@ -8,6 +8,7 @@
 #include "brokerapi/facade/TradingFacade.h"
 #include "util/SecretText.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -114,6 +115,8 @@ public:
     BinaryBuyResult buy(double price, const std::string& ACTIVES, const std::string& ACTION, int expirations,
                         double sleep_time);
     BinaryWinResult check_win_v4(std::int64_t id_number, double polling_time = 0.05) override;
+    BinaryWinResult await_binary_settlement(std::int64_t id_number, double polling_time,
+                                            std::chrono::duration<double> limit) override;
     FacadeJson sell_option(const std::vector<std::int64_t>& options_ids) override;
     // The three older result readers; each ends with its empty form at the bound.
     BinaryWinResult check_win_v3(std::int64_t id_number);
@@ -139,6 +142,9 @@ public:
                                   int duration) override;
     std::optional<bool> close_digital_option(std::int64_t position_id) override;
     std::optional<DigitalWinResult> check_win_digital_v2(std::int64_t buy_order_id) override;
+    DigitalWinResult await_digital_settlement(std::int64_t buy_order_id,
+                                              std::chrono::duration<double> limit) override;
+    std::optional<std::vector<BrokerOption>> placed_options(char kind) override;
     FacadeJson get_digital_position(std::int64_t order_id) override;
     FacadeJson get_async_order(std::int64_t buy_order_id);
     FlaggedReply buy_digital(double amount, const std::string& instrument_id);

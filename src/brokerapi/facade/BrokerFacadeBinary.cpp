@@ -2,10 +2,14 @@
 #include "brokerapi/facade/SlotAsk.h"
 
 #include "brokerapi/BrokerAPI.h"
+#include "brokerapi/Expiration.h"
 #include "brokerapi/facade/FacadeRead.h"
 #include "brokerapi/facade/SlotWait.h"
 #include "brokerapi/ws/channels/BinaryOrders.h"
 #include "brokerapi/ws/channels/PositionRequests.h"
+#include "brokerapi/ws/objects/TimeSync.h"
+
+#include <cmath>
 
 namespace robo {
 
@@ -59,6 +63,10 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
         }
     };
 
+    // The expiry the order asks for, read as the order does: an unanswered order is
+    // looked for by it later.
+    const std::int64_t askedExpiry =
+        brokerapi::get_expiration_time(std::trunc(api->timesync().server_timestamp()), expirations).expiration;
     try {
         brokerapi::channels::Buyv3{channel(*api)}(Json(price), Json(activeId), Json(ACTION), std::int64_t{expirations},
                                                    Json(key));
@@ -67,8 +75,10 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
         throw;
     }
     // The pause is the longest time between two looks; a landing frame wakes the wait at once.
-    BinaryBuyResult result{false, Json("buy late 15 sec"), std::nullopt, std::nullopt};
-    const bool answered = await_answer(
+    // Without an answer the order may still have been taken: the caller must not send it again.
+    BinaryBuyResult result{false, Json("buy late 15 sec"), std::nullopt, askedExpiry, true};
+    bool answered = false;
+    await_answer(
         "option", key,
         [&] {
             Json entry;
@@ -79,7 +89,8 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
                 entry = it == slot.end() ? Json() : it->second;
             }
             if (entry.is_object() && entry.contains("message")) {
-                result = {false, entry["message"], std::nullopt, std::nullopt};
+                result = {false, entry["message"], std::nullopt, std::nullopt, false};
+                answered = true;
                 return true;
             }
             // A complete answer counts even when it is read at the limit: reporting it late
@@ -93,9 +104,11 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
                 if (entry["exp"].is_number()) {
                     result.expiry = static_cast<std::int64_t>(entry["exp"].get<double>());
                 }
+                answered = true;
                 return true;
             }
-            return false;
+            // A connection that has ended brings no answer: no use waiting out the bound.
+            return !api->websocket_alive();
         },
         m_timings.order_answer, std::chrono::duration<double>(sleep_time));
     finish(!answered);
@@ -104,20 +117,29 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
 
 BinaryWinResult BrokerFacade::check_win_v4(std::int64_t id_number, double polling_time)
 {
+    return await_binary_settlement(id_number, polling_time, m_timings.binary_result);
+}
+
+BinaryWinResult BrokerFacade::await_binary_settlement(std::int64_t id_number, double polling_time,
+                                                      std::chrono::duration<double> limit)
+{
     auto api = client();
     Json frame;
-    const bool settled = await_answer(
+    await_answer(
         [&] {
-            auto guard = api->lock_slots();
-            const auto& closed = api->reply_slots().socket_option_closed;
-            const auto it = closed.find(Json(id_number));
-            if (it != closed.end() && !it->second.is_null()) {
-                frame = it->second;
+            {
+                auto guard = api->lock_slots();
+                const auto& closed = api->reply_slots().socket_option_closed;
+                const auto it = closed.find(Json(id_number));
+                if (it != closed.end() && !it->second.is_null()) {
+                    frame = it->second;
+                }
             }
-            return !frame.is_null();
+            // A settlement pushed while the connection is down is lost: the caller asks for it.
+            return !frame.is_null() || !api->websocket_alive();
         },
-        m_timings.binary_result, std::chrono::duration<double>(polling_time));
-    if (!settled) {
+        limit, std::chrono::duration<double>(polling_time));
+    if (frame.is_null()) {
         return {};
     }
     if (!frame.contains("msg") || !frame["msg"].is_object() || !frame["msg"].contains("win")) {

@@ -58,7 +58,8 @@ std::optional<Json> place_digital(brokerapi::BrokerAPI& api, const std::string& 
         [&] {
             auto guard = api.lock_slots();
             answer = api.reply_slots().digital_option_placed_id.get(Json(rid));
-            return answer.has_value();
+            // A connection that has ended brings no answer: no use waiting out the bound.
+            return answer.has_value() || !api.websocket_alive();
         },
         limit, interval);
     brokerapi::channels::release_placement_request_id(rid);
@@ -103,7 +104,8 @@ FlaggedReply BrokerFacade::buy_digital_spot(const std::string& active, double am
     const std::string instrument = digital_instrument_id(active, digital_spot_expiry(now, duration), duration, side);
     const auto answer = place_digital(*api, instrument, amount, m_timings.reply, m_timings.recheck);
     if (!answer) {
-        return {false, Json()};
+        // The order may have been taken all the same: the caller must ask before sending it again.
+        return {false, Json(), true};
     }
     return {answer->is_number_integer(), *answer};
 }
@@ -127,7 +129,40 @@ std::optional<DigitalWinResult> BrokerFacade::check_win_digital_v2(std::int64_t 
     if (frame.is_null() || !frame.contains("msg") || frame["msg"].is_null()) {
         return DigitalWinResult{false, Number(0)};
     }
-    const Json& d = frame["msg"];
+    return digital_result_of(frame["msg"]);
+}
+
+DigitalWinResult BrokerFacade::await_digital_settlement(std::int64_t buy_order_id,
+                                                       std::chrono::duration<double> limit)
+{
+    auto api = client();
+    DigitalWinResult result{false, Number(0)};
+    await_answer(
+        [&] {
+            Json frame;
+            {
+                auto guard = api->lock_slots();
+                const auto& async = api->reply_slots().order_async;
+                const auto order = async.find(buy_order_id);
+                if (order != async.end()) {
+                    const auto it = order->second.find("position-changed");
+                    if (it != order->second.end()) {
+                        frame = it->second;
+                    }
+                }
+            }
+            if (frame.is_object() && frame.contains("msg") && frame["msg"].is_object()) {
+                result = digital_result_of(frame["msg"]);
+            }
+            // A report pushed while the connection is down is lost: the caller asks for it.
+            return result.closed || !api->websocket_alive();
+        },
+        limit, m_timings.recheck);
+    return result;
+}
+
+DigitalWinResult digital_result_of(const Json& d)
+{
     if (d.value("status", Json()) != Json("closed")) {
         return DigitalWinResult{false, Number(0)};
     }

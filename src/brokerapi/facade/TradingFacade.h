@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -47,12 +48,17 @@ using CookieMap = std::map<std::string, std::string>;
 
 // A binary or turbo placement: when `check` is true, `id` is the integer
 // order id; otherwise it is the broker's message, "buy late 15 sec" or null.
+// Without an answer, `expiry` is the one the order asked for.
+// `no_answer` tells a refusal (the broker said no) from an order whose answer
+// never came or whose connection ended while waiting: such an order may have
+// been taken, so it must not be sent again before the broker is asked.
 struct BinaryBuyResult
 {
     bool check = false;
     FacadeJson id;
     std::optional<double> rate;              // entry rate
     std::optional<std::int64_t> expiry;      // seconds since the epoch
+    bool no_answer = false;
 };
 
 // Result of one binary option: word "win", "loose" or "equal" and the net
@@ -66,10 +72,30 @@ struct BinaryWinResult
 // A placement answered with a flag and a value: buy_digital_spot (flag = the
 // answer is an integer order id), buy_order (order id / reject status / null),
 // get_order and get_position (the reply's "msg" or null).
+// `no_answer` as for BinaryBuyResult, set by the placements only.
 struct FlaggedReply
 {
     bool check = false;
     FacadeJson value;
+    bool no_answer = false;
+};
+
+// One option as the broker's own books list it (its open-position and history
+// queries), to find an order whose answer was lost or a settlement that never
+// came. `id` is what the placement would have answered: the option id of a
+// binary, the order id of a digital.
+struct BrokerOption
+{
+    std::int64_t id = 0;
+    std::string active;           // the asset's name
+    std::string action;           // "call" or "put"
+    double amount = 0;
+    std::int64_t expiry = 0;      // seconds since the epoch
+    int duration = 0;             // minutes, for a digital; 0 when the listing does not tell
+    double opened_at = 0;         // broker seconds since the epoch
+    bool closed = false;
+    std::string word;             // "win", "loose" or "equal" once closed
+    Number profit;                // net profit once closed
 };
 
 // One look at a digital position: `closed` false while it is still open
@@ -115,6 +141,10 @@ public:
     virtual BinaryBuyResult buy(double price, const std::string& active, const std::string& action,
                                 int expirations) = 0;
     virtual BinaryWinResult check_win_v4(std::int64_t id_number, double polling_time = 0.05) = 0;
+    // check_win_v4's wait, ended after `limit` or as soon as the connection
+    // ends: both empty then, and the settlement may still be asked for.
+    virtual BinaryWinResult await_binary_settlement(std::int64_t id_number, double polling_time,
+                                                    std::chrono::duration<double> limit) = 0;
     // The whole "sold-options" reply frame, or null when none came.
     virtual FacadeJson sell_option(const std::vector<std::int64_t>& options_ids) = 0;
 
@@ -137,6 +167,15 @@ public:
     virtual std::optional<DigitalWinResult> check_win_digital_v2(std::int64_t buy_order_id) = 0;
     // The whole reply frame; the order list is under msg -> position -> orders.
     virtual FacadeJson get_digital_position(std::int64_t order_id) = 0;
+    // Waits at most `limit` for the position's report to say it closed, and
+    // ends at once when the connection ends (`closed` false then).
+    virtual DigitalWinResult await_digital_settlement(std::int64_t buy_order_id,
+                                                      std::chrono::duration<double> limit) = 0;
+
+    // The recent options of one kind, 'B' (binary and turbo) or 'D' (digital),
+    // open and closed, as the broker's open-position and history queries list
+    // them; empty when the broker could not be asked (no connection, no answer).
+    virtual std::optional<std::vector<BrokerOption>> placed_options(char kind) = 0;
 
     virtual FlaggedReply buy_order(const std::string& instrument_type, const std::string& instrument_id,
                                    const std::string& side, double amount, int leverage, const std::string& type,

@@ -175,7 +175,18 @@ void RunScheduler::stopSequence()
     // An order the broker already took is money at stake: its worker reads and
     // books the result (each read has its own bound) before the run reports
     // that it stopped and the cancel-all touches the rows.
-    while (orders_awaiting_result() > 0) {
+    if (const int open = orders_awaiting_result(); open > 0) {
+        if (const std::optional<double> bound = last_result_bound()) {
+            log(reporter, "Aguardando Resultado De " + std::to_string(open) + " Ordem(ns) Até "
+                              + format_datetime(local_from_epoch(*bound), "%H:%M:%S") + ".");
+        }
+    }
+    // Each wait ends by its own bound; the stop never waits past the last of them.
+    for (;;) {
+        const std::optional<double> bound = last_result_bound();
+        if (!bound || Clock::instance().epoch_seconds() >= *bound) {
+            break;
+        }
         Clock::instance().sleep_for(m_env.timing.result_poll);
     }
 

@@ -7,29 +7,102 @@
 #include "robot/execution/OverlapLock.h"
 #include "robot/execution/ResultReading.h"
 
-#include <atomic>
+#include "brokercon/BrokerSession.h"
+#include "util/Clock.h"
+#include "util/DateTime.h"
+
+#include <chrono>
 #include <mutex>
+#include <optional>
+#include <set>
 
 namespace robo {
 
 namespace {
 
-std::atomic<int> g_awaiting{0};
+// The bound of every order whose result is awaited: the moment its wait gives up.
+class ResultBounds
+{
+public:
+    using Handle = std::multiset<double>::iterator;
 
+    Handle add(double bound)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_bounds.insert(bound);
+    }
+    Handle move(Handle handle, double bound)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_bounds.erase(handle);
+        return m_bounds.insert(bound);
+    }
+    void remove(Handle handle)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_bounds.erase(handle);
+    }
+    int count() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return static_cast<int>(m_bounds.size());
+    }
+    std::optional<double> last() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_bounds.empty() ? std::nullopt : std::optional<double>(*m_bounds.rbegin());
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::multiset<double> m_bounds;
+};
+
+ResultBounds& resultBounds()
+{
+    static ResultBounds bounds;
+    return bounds;
+}
+
+// An accepted order for as long as its result is awaited. Until its expiry is
+// known it counts with the longest one an order can have.
 class AwaitingResult
 {
 public:
-    AwaitingResult() { ++g_awaiting; }
-    ~AwaitingResult() { --g_awaiting; }
+    AwaitingResult()
+        : m_handle(resultBounds().add(Clock::instance().epoch_seconds() + seconds(BrokerSession::kLongestExpiry)
+                                      + seconds(BrokerSession::kResultMargin)))
+    {
+    }
+    ~AwaitingResult() { resultBounds().remove(m_handle); }
     AwaitingResult(const AwaitingResult&) = delete;
     AwaitingResult& operator=(const AwaitingResult&) = delete;
+
+    void expires_at(double expiry)
+    {
+        m_handle = resultBounds().move(m_handle, expiry + seconds(BrokerSession::kResultMargin));
+    }
+
+private:
+    template <typename Duration>
+    static double seconds(Duration d)
+    {
+        return std::chrono::duration<double>(d).count();
+    }
+
+    ResultBounds::Handle m_handle;
 };
 
 } // namespace
 
 int orders_awaiting_result()
 {
-    return g_awaiting.load();
+    return resultBounds().count();
+}
+
+std::optional<double> last_result_bound()
+{
+    return resultBounds().last();
 }
 
 namespace execution {
@@ -76,7 +149,7 @@ std::optional<Number> sizedAtOrderMoment(SignalJob& job)
     return amount && entry_wait(job) ? amount : std::nullopt;
 }
 
-StepEnd runStep(SignalJob& job, bool& stop_seen)
+StepEnd runStep(SignalJob& job, bool& stop_seen, std::string& result)
 {
     if (!headPasses(job)) {
         return StepEnd::Done;
@@ -89,14 +162,35 @@ StepEnd runStep(SignalJob& job, bool& stop_seen)
     if (!placement) {
         return StepEnd::Done;
     }
+    if (placement->no_answer) {
+        unanswered_order(job, placement->ordem);
+        return StepEnd::Done;
+    }
     if (!placement->accepted) {
         refuse_order(job, placement->ordem);
         return StepEnd::Done;
     }
-    const AwaitingResult awaiting;
+    AwaitingResult awaiting;
     const std::string situacao = accept_order(job, *placement->ordem);
+    try {
+        awaiting.expires_at(epoch_from_local(str_to_datetime(job.expiracao())));
+    } catch (const std::exception&) {
+        // An expiry that does not read keeps the longest bound; the reading reports it.
+    }
     const Resultado resultado = read_result(job, *placement->ordem, *amount, situacao, stop_seen);
+    result = resultado.result;
     return settle(job, resultado, situacao);
+}
+
+// A chain the run's stop cut after a step that asked for another: the signal
+// is closed, and counted once, by that step's result.
+void countCutChain(SignalJob& job, const std::string& result)
+{
+    if (result == "win") {
+        job.count_win();
+    } else if (result == "loss" || result == "equal") {
+        job.count_hit();
+    }
 }
 
 } // namespace
@@ -106,7 +200,8 @@ void execute_order(SignalJob& job)
     bool closeAtEnd = false;
     bool stopSeen = false;
     for (;;) {
-        const StepEnd end = runStep(job, stopSeen);
+        std::string result;
+        const StepEnd end = runStep(job, stopSeen, result);
         if (end == StepEnd::Done) {
             break;
         }
@@ -114,6 +209,7 @@ void execute_order(SignalJob& job)
         if (stopSeen) {
             // The run is stopping: the order just read was booked, no new one starts.
             job.close();
+            countCutChain(job, result);
             break;
         }
     }

@@ -2,6 +2,8 @@
 
 #include "robot/execution/SignalJob.h"
 
+#include <optional>
+
 namespace robo::execution {
 
 // The order execution of one signal: its first step and every further step
@@ -18,5 +20,8 @@ namespace robo {
 // Orders the broker accepted whose result has not been booked yet, across
 // every worker: a stop can wait for them before it reports the run stopped.
 int orders_awaiting_result();
+// The latest moment (seconds since the epoch) at which one of them gives up
+// waiting; empty when none is awaited.
+std::optional<double> last_result_bound();
 
 } // namespace robo

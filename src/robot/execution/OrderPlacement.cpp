@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <string_view>
 
 namespace robo::execution {
 
@@ -24,6 +25,8 @@ using namespace std::chrono_literals;
 // does not hammer the broker for the whole window.
 constexpr Clock::Duration kRetryPause = 250ms;
 constexpr Clock::Duration kWindow = 10s;
+
+constexpr std::string_view kSemResposta = "Ordem Sem Resposta Da Corretora.";
 
 Clock::Duration untilEpoch(double target)
 {
@@ -123,6 +126,11 @@ std::optional<Placement> order_window(SignalJob& job, const Number& amount)
                 setRecordTipo(job, letter);
                 return placement;
             }
+            if (placement.ordem && placement.ordem->no_answer) {
+                // It may stand at the broker all the same: another letter or pass could place it twice.
+                placement.no_answer = true;
+                return placement;
+            }
         }
         const std::vector<std::string> refused = attempt_list(option_text("preop", "select_type"), recordTipo(job));
         setRecordTipo(job, "I");
@@ -170,6 +178,14 @@ void refuse_order(SignalJob& job, const OperationRecordPtr& ordem)
     FacadeJson printed = FacadeJson::object();
     printed["check"] = false;
     BrokerSession::error_log(ordem ? LogValue(ordem->to_json()) : LogValue(printed));
+    job.close();
+}
+
+void unanswered_order(SignalJob& job, const OperationRecordPtr& ordem)
+{
+    job.log(job.numero() + std::string(kSemResposta));
+    job.status(std::string(kSemResposta));
+    BrokerSession::error_log(LogValue(ordem->to_json()));
     job.close();
 }
 

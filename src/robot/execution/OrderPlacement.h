@@ -21,6 +21,9 @@ struct Placement
 {
     OperationRecordPtr ordem; // the last attempt's record; null when none was made
     bool accepted = false;
+    // The last attempt got no answer and the broker's books did not show it:
+    // nothing more was sent for the step.
+    bool no_answer = false;
 };
 // Empty when a stop level, or the stop button between attempts, ended the
 // step inside the window.
@@ -34,6 +37,11 @@ std::string accept_order(SignalJob& job, const OperationRecord& ordem);
 // Refused by the broker: message, status, the order record to the order log,
 // and the signal closed.
 void refuse_order(SignalJob& job, const OperationRecordPtr& ordem);
+
+// Sent without an answer and not found at the broker: message, status, the
+// order record to the order log, and the signal closed. Never counted as a
+// refusal: the order may stand at the broker.
+void unanswered_order(SignalJob& job, const OperationRecordPtr& ordem);
 
 // Attempt list of a refused pass as the order log prints it.
 std::vector<std::string> attempt_list(const std::string& select_type, const std::string& tipo_op);

@@ -65,7 +65,12 @@ void waitUntil(SignalJob& job, double moment, bool& stop_seen)
                 stop_seen = true;
             }
         }
-        job.session().checar_login();
+        try {
+            job.session().checar_login();
+        } catch (const std::exception& error) {
+            // The order stands at the broker: a failed reconnect is tried again on the next pass.
+            BrokerSession::error_log(job.numero() + "Reconexão falhou: " + error.what());
+        }
         const double left = moment - clock.epoch_seconds();
         if (left > 0) {
             clock.sleep_for(std::min(kResultPoll, std::chrono::duration_cast<Clock::Duration>(

@@ -141,15 +141,24 @@ public:
         ON_CALL(f, get_all_profit()).WillByDefault(Return(profit));
         ON_CALL(f, get_digital_current_profit(_, _)).WillByDefault(Return(std::optional<double>(87.0)));
         ON_CALL(f, buy(_, _, _, _)).WillByDefault([](double, const std::string&, const std::string&, int) {
-            return BinaryBuyResult{true, FacadeJson(101), 1.10500, epochAt(10, 1)};
+            return BinaryBuyResult{true, FacadeJson(101), 1.10500, oneMinuteExpiry()};
         });
-        ON_CALL(f, check_win_v4(_, _)).WillByDefault(Return(BinaryWinResult{"win", Number(0.85)}));
+        ON_CALL(f, await_binary_settlement(_, _, _)).WillByDefault(Return(BinaryWinResult{"win", Number(0.85)}));
+        ON_CALL(f, get_server_timestamp()).WillByDefault([] { return Clock::instance().epoch_seconds(); });
         ON_CALL(f, buy_digital_spot(_, _, _, _)).WillByDefault(Return(FlaggedReply{true, FacadeJson(202)}));
         ON_CALL(f, get_digital_position(_)).WillByDefault([](std::int64_t id) {
-            FacadeJson order{{"id", id}, {"instrument_strike", 1.105}, {"instrument_expiration", epochAt(10, 1) * 1000}};
+            FacadeJson order{{"id", id}, {"instrument_strike", 1.105}, {"instrument_expiration", oneMinuteExpiry() * 1000}};
             return FacadeJson{{"msg", {{"position", {{"orders", FacadeJson::array({order})}}}}}};
         });
-        ON_CALL(f, check_win_digital_v2(_)).WillByDefault(Return(std::optional<DigitalWinResult>(DigitalWinResult{true, Number(0.87)})));
+        ON_CALL(f, await_digital_settlement(_, _)).WillByDefault(Return(DigitalWinResult{true, Number(0.87)}));
+    }
+
+    // The expiry the broker gives a one-minute order placed now: the next
+    // minute, or the one after when less than 30 s are left.
+    static std::int64_t oneMinuteExpiry()
+    {
+        const auto now = static_cast<std::int64_t>(Clock::instance().epoch_seconds());
+        return (now + 30) / 60 * 60 + 60;
     }
 
     static std::int64_t epochAt(int hour, int minute, int second = 0)

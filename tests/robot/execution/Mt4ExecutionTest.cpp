@@ -63,9 +63,9 @@ TEST_F(Mt4Step, ASignalTradesAtItsMomentOnTheCachesAndTheBrokersExpiry)
         return FacadeJson{{"msg", {{"position", {{"orders", FacadeJson::array({order})}}}}}};
     });
     double readAt = 0;
-    ON_CALL(*facade, check_win_digital_v2(_)).WillByDefault([&](std::int64_t) {
+    ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([&](std::int64_t, auto) {
         readAt = Clock::instance().epoch_seconds();
-        return std::optional<DigitalWinResult>(DigitalWinResult{true, Number(0.87)});
+        return DigitalWinResult{true, Number(0.87)};
     });
     EXPECT_CALL(*facade, get_all_open_time()).Times(0);
     const auto record = schedule(0);
@@ -92,9 +92,9 @@ TEST_F(Mt4Step, ADrawIsBookedAndAManualDrawClosesAtOnce)
     set("gerenciamento", "entrada_fixa", false);
     set("manual", "manual", true);
     int orders = 0;
-    ON_CALL(*facade, check_win_digital_v2(_)).WillByDefault([&](std::int64_t) {
+    ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([&](std::int64_t, auto) {
         ++orders;
-        return std::optional<DigitalWinResult>(DigitalWinResult{true, Number(0)});
+        return DigitalWinResult{true, Number(0)};
     });
     globais().saldo_atual.store(Number(1.0));
     const auto record = schedule(0);
@@ -113,11 +113,11 @@ TEST_F(Mt4Step, OverlappingSorosSignalsTradeOneAtATimeAndTheLockIsFreedAfter)
     const auto first = schedule(0);
     const auto second = schedule(1, "PUT", 1, 10, 0);
     // The second signal starts while the first waits for its result.
-    ON_CALL(*facade, check_win_digital_v2(_)).WillByDefault([&](std::int64_t) {
+    ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([&](std::int64_t, auto) {
         if (placedAt.size() == 1) {
             work(second);
         }
-        return std::optional<DigitalWinResult>(DigitalWinResult{true, Number(0.87)});
+        return DigitalWinResult{true, Number(0.87)};
     });
     work(first);
     EXPECT_EQ(placedAt.size(), 1u);
@@ -161,7 +161,7 @@ TEST_F(Mt4Step, TheHolderFreesTheLockOnEveryWayOut)
          "Ordem Recusada Pela Corretora."},
         {"an error after the order",
          [](Mt4Step& f) {
-             ON_CALL(*f.facade, check_win_digital_v2(_)).WillByDefault([](std::int64_t) -> std::optional<DigitalWinResult> {
+             ON_CALL(*f.facade, await_digital_settlement(_, _)).WillByDefault([](std::int64_t, auto) -> DigitalWinResult {
                  // A form saved now switches the model before the accounting.
                  globais().configs.set_option("sorosgale", "sorosgale2", false);
                  globais().configs.set_option("manual", "manual", true);

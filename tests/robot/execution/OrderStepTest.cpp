@@ -30,12 +30,12 @@ public:
             placedAt.push_back(format_datetime(local_from_epoch(Clock::instance().epoch_seconds()), "%H:%M:%S.%f"));
             return FlaggedReply{true, FacadeJson(202 + static_cast<int>(amounts.size()))};
         });
-        ON_CALL(*facade, check_win_digital_v2(_)).WillByDefault([this](std::int64_t) {
+        ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([this](std::int64_t, auto) {
             const Number profit = results.empty() ? Number(0.87) : results.front();
             if (!results.empty()) {
                 results.pop_front();
             }
-            return std::optional<DigitalWinResult>(DigitalWinResult{true, profit});
+            return DigitalWinResult{true, profit};
         });
     }
 
@@ -189,7 +189,7 @@ TEST_F(OrderStep, OutcomesShowCountAndClose)
          "Número: 1 | 1° Entrada | Resultado Equal | Lucro: 0", 0, 1},
         {"no result from the broker",
          [](OrderStep& f) {
-             ON_CALL(*f.facade, check_win_digital_v2(_)).WillByDefault(Return(std::nullopt));
+             ON_CALL(*f.facade, await_digital_settlement(_, _)).WillByDefault(Return(DigitalWinResult{false, {}}));
          },
          "Erro Resultado 1° Entrada.", "Número: 1 | 1° Entrada | Erro Resultado", 0, 0},
         {"refused for the whole window",
@@ -256,7 +256,7 @@ TEST_F(OrderStep, MartingaleRepeatsAfterALossAndADraw)
     results = {Number(-1.0), Number(0), Number(2.5)};
     const auto record = schedule(0);
     work(record);
-    ASSERT_EQ(amounts.size(), 3u);
+    ASSERT_EQ(amounts.size(), 3u) << ::testing::PrintToString(logs());
     EXPECT_EQ(amounts[1], amounts[2]) << "a draw repeats the same amount";
     EXPECT_GT(amounts[1], amounts[0]);
     EXPECT_EQ(placedAt, (std::vector<std::string>{"09:59:58.000000", "10:00:58.000000", "10:01:58.000000"}));
@@ -365,10 +365,10 @@ TEST_F(OrderStep, AWorkerOfAStoppedRunNeverWritesIntoTheNextRun)
 
 TEST_F(OrderStep, AModelSwitchedMidSignalEndsItWithAnErrorEntry)
 {
-    ON_CALL(*facade, check_win_digital_v2(_)).WillByDefault([this](std::int64_t) {
+    ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([this](std::int64_t, auto) {
         set("gerenciamento", "entrada_fixa", false);
         set("manual", "manual", true);
-        return std::optional<DigitalWinResult>(DigitalWinResult{true, Number(0.87)});
+        return DigitalWinResult{true, Number(0.87)};
     });
     const auto record = schedule(0);
     work(record);

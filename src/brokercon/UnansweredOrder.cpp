@@ -1,0 +1,49 @@
+#include "brokercon/UnansweredOrder.h"
+
+#include <cmath>
+
+namespace robo {
+
+namespace {
+
+// The broker lists whole seconds; a send read just before a second turned
+// may list its option a second earlier.
+constexpr double kListedTimeSlack = 1.0;
+
+bool sameAmount(double a, double b)
+{
+    return std::fabs(a - b) < 0.005;
+}
+
+bool expiryFits(const BrokerOption& option, const UnansweredOrder& order)
+{
+    if (order.expiry) {
+        return option.expiry == *order.expiry;
+    }
+    // A digital names only the minute it expires in: a spot order expires more
+    // than 30 s after its send, and at the latest 90 s plus one duration after it.
+    const double earliest = std::floor((order.sent_at + 30) / 60) * 60;
+    const double latest = order.sent_at + 90 + 60.0 * order.duration;
+    return option.duration == order.duration && option.expiry >= earliest && option.expiry <= latest;
+}
+
+} // namespace
+
+std::optional<BrokerOption> find_unanswered(const std::vector<BrokerOption>& options, const UnansweredOrder& order,
+                                            const std::set<std::int64_t>& taken)
+{
+    const BrokerOption* found = nullptr;
+    for (const BrokerOption& option : options) {
+        if (option.active != order.active || option.action != order.action || !sameAmount(option.amount, order.amount)
+            || !expiryFits(option, order) || option.opened_at + kListedTimeSlack < order.sent_at
+            || taken.contains(option.id)) {
+            continue;
+        }
+        if (found == nullptr || option.opened_at < found->opened_at) {
+            found = &option;
+        }
+    }
+    return found != nullptr ? std::optional<BrokerOption>(*found) : std::nullopt;
+}
+
+} // namespace robo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "brokerapi/facade/TradingFacade.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace robo {
+
+// An order sent without an answer: what the broker's books must show for it to
+// be this order.
+struct UnansweredOrder
+{
+    char kind = 'B';                     // 'B' binary or turbo, 'D' digital
+    std::string active;
+    std::string action;                  // "call" or "put"
+    double amount = 0;
+    int duration = 0;                    // minutes
+    double sent_at = 0;                  // broker seconds, read just before the send
+    std::optional<std::int64_t> expiry;  // the expiry the order asked for, when known
+};
+
+// The oldest option in `options` that is `order`: same asset, direction and
+// amount, the expiry it asked for (a digital: its duration, expiring within its
+// reach of the send), opened no earlier than the send, and not in `taken`
+// (the ids other signals already hold).
+std::optional<BrokerOption> find_unanswered(const std::vector<BrokerOption>& options, const UnansweredOrder& order,
+                                            const std::set<std::int64_t>& taken);
+
+} // namespace robo
