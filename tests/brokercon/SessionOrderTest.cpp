@@ -72,6 +72,94 @@ TEST_F(SessionOrderTest, BinaryOrderRefusedStaysOpenWithTheBrokersMessage)
     EXPECT_EQ(logLines().size(), 1u);
 }
 
+// An order whose answer never came is looked for in the broker's books, never
+// taken for a refusal: it may stand at the broker.
+class UnansweredOrderTest : public OrderChannelFixture
+{
+protected:
+    void SetUp() override
+    {
+        OrderChannelFixture::SetUp();
+        ON_CALL(*facade, check_connect()).WillByDefault(Return(true));
+        ON_CALL(*facade, get_server_timestamp()).WillByDefault([] { return Clock::instance().epoch_seconds(); });
+        // The fixture's clock reads 14:05:03; the order asks for 14:07:00.
+        ON_CALL(*facade, buy(_, _, _, _))
+            .WillByDefault(Return(BinaryBuyResult{false, "buy late 15 sec", std::nullopt, kExpiry, true}));
+        ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(FlaggedReply{false, nullptr, true}));
+    }
+
+    static BrokerOption inBooks(std::int64_t id, std::int64_t expiry, int duration = 0)
+    {
+        BrokerOption option;
+        option.id = id;
+        option.active = "EURUSD";
+        option.action = "call";
+        option.amount = 2.0;
+        option.expiry = expiry;
+        option.duration = duration;
+        option.opened_at = Clock::instance().epoch_seconds();
+        return option;
+    }
+
+    static constexpr std::int64_t kExpiry = 1601906820;
+};
+
+TEST_F(UnansweredOrderTest, FoundInTheBooksItIsTheAcceptedOrder)
+{
+    for (const char* tipo : {"B", "D"}) {
+        SCOPED_TRACE(tipo);
+        const bool binary = std::string(tipo) == "B";
+        EXPECT_CALL(*facade, placed_options(tipo[0]))
+            .WillOnce(Return(std::vector<BrokerOption>{binary ? inBooks(901, kExpiry) : inBooks(902, 1601906760, 1)}));
+
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", tipo, 1, 2.0, "call", binary ? 1 : 2, "buy");
+
+        EXPECT_TRUE(record->check);
+        EXPECT_FALSE(record->no_answer);
+        EXPECT_EQ(record->id_number, binary ? 901 : 902);
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+    }
+}
+
+TEST_F(UnansweredOrderTest, NotFoundOrNotAskableItIsMarkedUnansweredAndNotRefused)
+{
+    const struct {
+        const char* what;
+        std::optional<std::vector<BrokerOption>> books;
+    } cases[] = {
+        {"nothing in the books", std::vector<BrokerOption>{}},
+        {"only an option another signal holds", std::vector<BrokerOption>{inBooks(501, kExpiry)}},
+        {"the books could not be read", std::nullopt},
+    };
+    // Signal 1 holds option 501.
+    EXPECT_CALL(*facade, buy(_, _, _, _)).WillOnce(Return(BinaryBuyResult{true, 501, 1.1, kExpiry}));
+    session->enviar_ordem("EURUSD", "B", 1, 2.0, "call", 1, "buy");
+    ::testing::Mock::VerifyAndClearExpectations(facade);
+    int number = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_CALL(*facade, placed_options('B')).WillOnce(Return(c.books));
+
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 2.0, "call", ++number, "buy");
+
+        EXPECT_FALSE(record->check);
+        EXPECT_TRUE(record->no_answer);
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+    }
+}
+
+TEST_F(UnansweredOrderTest, TheBooksAreNotAskedWhenNoConnectionCanBeHad)
+{
+    ON_CALL(*facade, check_connect()).WillByDefault(Return(false));
+    EXPECT_CALL(*facade, connect()).WillOnce(Throw(FacadeError("connection refused")));
+    EXPECT_CALL(*facade, placed_options(_)).Times(0);
+
+    const OperationRecordPtr record = session->enviar_ordem("EURUSD", "D", 1, 2.0, "call", 1, "buy");
+
+    EXPECT_FALSE(record->check);
+    EXPECT_TRUE(record->no_answer);
+}
+
 TEST_F(SessionOrderTest, ErrorsBeforeTheBrokerTookTheOrderFileTheBranchesErrorRecord)
 {
     const struct {

@@ -198,6 +198,12 @@ TEST_F(OrderStep, OutcomesShowCountAndClose)
              ON_CALL(*f.facade, buy(_, _, _, _)).WillByDefault(Return(BinaryBuyResult{false, nullptr, {}, {}}));
          },
          "Ordem Recusada Pela Corretora.", "Número: 1 | Ordem Recusada Pela Corretora.", 0, 0},
+        {"no answer, and the broker's books do not show the order",
+         [](OrderStep& f) {
+             ON_CALL(*f.facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(FlaggedReply{false, nullptr, true}));
+             ON_CALL(*f.facade, placed_options(_)).WillByDefault(Return(std::vector<BrokerOption>{}));
+         },
+         "Ordem Sem Resposta Da Corretora.", "Número: 1 | Ordem Sem Resposta Da Corretora.", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +218,42 @@ TEST_F(OrderStep, OutcomesShowCountAndClose)
         EXPECT_EQ(globais().wins.load(), c.wins);
         EXPECT_EQ(globais().hits.load(), c.hits);
     }
+}
+
+TEST_F(OrderStep, AnUnansweredOrderIsNeverSentAgainAndIsBookedWhenTheBooksShowIt)
+{
+    int attempts = 0;
+    ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([&](auto&&...) {
+        ++attempts;
+        return FlaggedReply{false, nullptr, true};
+    });
+    ON_CALL(*facade, buy(_, _, _, _)).WillByDefault([&](auto&&...) {
+        ++attempts;
+        return BinaryBuyResult{false, nullptr, {}, {}, true};
+    });
+    // The broker took it: its books list the option under the id the answer would have carried.
+    ON_CALL(*facade, placed_options('D')).WillByDefault([](char) {
+        BrokerOption taken;
+        taken.id = 777;
+        taken.active = "EURUSD";
+        taken.action = "call";
+        taken.amount = 1.0;
+        taken.expiry = epochAt(10, 1);
+        taken.duration = 1;
+        taken.opened_at = Clock::instance().epoch_seconds();
+        return std::optional<std::vector<BrokerOption>>(std::vector<BrokerOption>{taken});
+    });
+    std::int64_t readId = 0;
+    ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([&](std::int64_t id, auto) {
+        readId = id;
+        return DigitalWinResult{true, Number(0.87)};
+    });
+    const auto record = schedule(0);
+    work(record);
+    EXPECT_EQ(attempts, 1) << "no other letter, no further pass";
+    EXPECT_EQ(readId, 777);
+    EXPECT_EQ(situacao(record), "Win 1° Entrada.");
+    EXPECT_EQ(globais().wins.load(), 1);
 }
 
 TEST_F(OrderStep, ARefusedOrderIsRetriedWithAPauseUntilTheWindowCloses)
@@ -333,17 +375,32 @@ TEST_F(OrderStep, StopsInTheEntryWaitEndTheSignalBeforeTheOrder)
     }
 }
 
-TEST_F(OrderStep, AnOrderPlacedBeforeTheStopIsStillReadAndBooked)
+TEST_F(OrderStep, AnOrderPlacedBeforeTheStopIsStillReadAndBookedAndItsSignalCountedOnce)
 {
-    modelOnly("gale", "gale");
-    results = {Number(-1.0)};
-    at(10, 0, 10, [] { globais().parar_aplicativo = true; });
-    const auto record = schedule(0);
-    work(record);
-    EXPECT_EQ(amounts.size(), 1u) << "no further step after the stop";
-    EXPECT_EQ(situacao(record), "Loss 1° Entrada.");
-    EXPECT_TRUE(cancelled(record));
-    EXPECT_EQ(globais().ganho.get(), Number(-1.0));
+    const struct {
+        const char* section;
+        Number profit;
+        int wins, hits;
+    } cases[] = {
+        {"gale", Number(-1.0), 0, 1},
+        {"gale", Number(0), 0, 1},
+        {"sorosgale", Number(-1.0), 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + c.profit.str());
+        restart();
+        modelOnly(c.section, c.section);
+        results = {c.profit};
+        at(10, 0, 10, [] { globais().parar_aplicativo = true; });
+        const auto record = schedule(0);
+        work(record);
+        EXPECT_EQ(amounts.size(), 1u) << "no further step after the stop";
+        EXPECT_TRUE(cancelled(record));
+        EXPECT_EQ(globais().ganho.get(), c.profit);
+        EXPECT_EQ(globais().wins.load(), c.wins);
+        EXPECT_EQ(globais().hits.load(), c.hits);
+        set(c.section, c.section, false);
+    }
 }
 
 TEST_F(OrderStep, AWorkerOfAStoppedRunNeverWritesIntoTheNextRun)
