@@ -106,8 +106,9 @@ public:
     static constexpr std::chrono::seconds kLastAsk{15};
     // When an order's expiry is unknown: the longest signal lasts an hour.
     static constexpr std::chrono::minutes kLongestExpiry{60};
-    // How long a search for an unanswered order waits for the other orders in
-    // flight to be answered, so that it never takes one of theirs.
+    // How long a search for an unanswered order waits for a connection, and
+    // then for the other orders in flight to be answered, so that it never
+    // takes one of theirs.
     static constexpr std::chrono::seconds kInFlightWait{20};
 
 private:
@@ -159,6 +160,8 @@ private:
         return call();
     }
     std::set<std::int64_t> takenIds() const;
+    // Tries to have a connection, once a second, for at most `limit`.
+    bool reconnectWithin(std::chrono::seconds limit);
     // The broker's time when a placement call that began at `start` was sent.
     double sentAt(Clock::SteadyTime start);
 

@@ -63,6 +63,27 @@ double BrokerSession::sentAt(Clock::SteadyTime start)
     return serverNow() - std::chrono::duration<double>(Clock::instance().steady_now() - start).count();
 }
 
+bool BrokerSession::reconnectWithin(std::chrono::seconds limit)
+{
+    // A connection that dropped with the order may take a while to come back.
+    Clock& clock = Clock::instance();
+    const auto deadline = clock.steady_now() + limit;
+    for (;;) {
+        try {
+            checar_login();
+            if (m_corretora->check_connect()) {
+                return true;
+            }
+        } catch (const std::exception& error) {
+            logError(error);
+        }
+        if (clock.steady_now() >= deadline) {
+            return false;
+        }
+        clock.sleep_for(std::chrono::seconds(1));
+    }
+}
+
 std::set<std::int64_t> BrokerSession::takenIds() const
 {
     std::set<std::int64_t> taken;
@@ -84,10 +105,7 @@ void BrokerSession::findUnanswered(OperationRecord& record, const UnansweredOrde
         record.no_answer = true;
     }
     const std::lock_guard search(m_search);
-    try {
-        checar_login();
-    } catch (const std::exception& error) {
-        logError(error);
+    if (!reconnectWithin(kInFlightWait)) {
         return;
     }
     {

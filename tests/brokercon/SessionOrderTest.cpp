@@ -148,16 +148,31 @@ TEST_F(UnansweredOrderTest, NotFoundOrNotAskableItIsMarkedUnansweredAndNotRefuse
     }
 }
 
-TEST_F(UnansweredOrderTest, TheBooksAreNotAskedWhenNoConnectionCanBeHad)
+TEST_F(UnansweredOrderTest, TheBooksAreAskedOnceAConnectionComesBackWithinItsBound)
 {
-    ON_CALL(*facade, check_connect()).WillByDefault(Return(false));
-    EXPECT_CALL(*facade, connect()).WillOnce(Throw(FacadeError("connection refused")));
-    EXPECT_CALL(*facade, placed_options(_)).Times(0);
+    // Refused for a while, then back: the search goes on. Never back: it gives up by its bound.
+    for (const int refusals : {5, 1000}) {
+        SCOPED_TRACE(refusals);
+        bool up = false;
+        int tries = 0;
+        ON_CALL(*facade, check_connect()).WillByDefault([&] { return up; });
+        ON_CALL(*facade, connect()).WillByDefault([&]() -> FacadeStatus {
+            if (++tries <= refusals) {
+                throw FacadeError("connection refused");
+            }
+            up = true;
+            return {true, std::nullopt};
+        });
+        const double start = Clock::instance().epoch_seconds();
+        EXPECT_CALL(*facade, placed_options('D')).Times(refusals < 1000 ? 1 : 0);
 
-    const OperationRecordPtr record = session->enviar_ordem("EURUSD", "D", 1, 2.0, "call", 1, "buy");
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", "D", 1, 2.0, "call", refusals, "buy");
 
-    EXPECT_FALSE(record->check);
-    EXPECT_TRUE(record->no_answer);
+        EXPECT_TRUE(record->no_answer);
+        EXPECT_LE(Clock::instance().epoch_seconds() - start,
+                  std::chrono::duration<double>(BrokerSession::kInFlightWait).count() + 1);
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+    }
 }
 
 TEST_F(SessionOrderTest, ErrorsBeforeTheBrokerTookTheOrderFileTheBranchesErrorRecord)

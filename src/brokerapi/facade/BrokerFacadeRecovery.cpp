@@ -99,7 +99,7 @@ std::optional<BrokerOption> digital_option(const Json& entry)
     option.amount = number_or_zero(entry, "invest");
     option.expiry = instrument->expiry;
     option.duration = instrument->duration;
-    option.opened_at = number_or_zero(entry, "open_time") / 1000.0;
+    option.opened_at = number_or_zero(entry, "create_at") / 1000.0;
     const DigitalWinResult result = digital_result_of(entry);
     option.closed = result.closed;
     if (result.closed) {
