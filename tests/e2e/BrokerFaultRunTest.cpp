@@ -1,0 +1,259 @@
+// Whole runs against a broker that misbehaves the way real connections do.
+// Each run is judged from both sides: the options the broker opened against
+// the orders the robot booked, one option at most per signal, and the run
+// ending by itself within the last expiry plus the result margin.
+#include "SimulatedRun.h"
+
+#include "brokercon/BrokerSession.h"
+#include "config_models/ConfigFile.h"
+#include "globais/GlobalConfig.h"
+#include "globais/Globais.h"
+#include "robot/control/FakeRunWindow.h"
+#include "robot/control/RedefinirGlobais.h"
+#include "robot/control/RobotControl.h"
+#include "robot/execution/OrderExecution.h"
+#include "support/RecordingReporter.h"
+#include "util/Numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <iostream>
+#include <map>
+
+namespace robo::e2e {
+namespace {
+
+using namespace std::chrono;
+using demo::DemoLayout;
+
+constexpr milliseconds kRealBound{120000};
+
+struct EndedSignal
+{
+    std::string par;
+    std::string situacao;
+    double ganho = 0.0;
+};
+
+bool booked(const EndedSignal& signal)
+{
+    for (const char* head : {"Win ", "Loss ", "Equal "}) {
+        if (signal.situacao.rfind(head, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The schedule's records once every one has ended and no result is awaited.
+std::optional<std::vector<EndedSignal>> ended_signals(std::size_t expected)
+{
+    if (orders_awaiting_result() > 0) {
+        return std::nullopt;
+    }
+    Globais& state = globais();
+    const std::lock_guard lock(state.lock);
+    std::vector<EndedSignal> out;
+    for (const auto& [key, records] : state.sinais) {
+        for (const auto& record : records) {
+            if (!record->cancel) {
+                return std::nullopt;
+            }
+            out.push_back({record->par, record->situacao, record->ganho.as_double()});
+        }
+    }
+    if (out.size() != expected) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+struct Fault
+{
+    const char* name;
+    // Switched on before the run starts.
+    std::function<void(sim::SimBroker&)> before;
+    // Done once the broker has answered the first order (the order is open).
+    std::function<void(sim::SimBroker&)> once_open;
+};
+
+class BrokerFaultRun : public ::testing::TestWithParam<Fault>
+{
+protected:
+    static constexpr int kSignals = 2;
+
+    BrokerFaultRun() : world(DemoLayout::Standard, kSignals)
+    {
+        redefinir_globais();
+        EXPECT_TRUE(loadconfig());
+    }
+    ~BrokerFaultRun() override
+    {
+        if (HasFailure()) {
+            std::cerr << "run log:\n" << ::testing::PrintToString(reporter->logs()) << '\n';
+        }
+        redefinir_globais();
+    }
+
+    RunForm form() const
+    {
+        RunForm f;
+        f.email = SimulatedRun::kEmail;
+        std::string senha = world.password();
+        f.senha = std::make_shared<SecretText>(senha);
+        f.local_lista = "./lista.txt";
+        f.dia = static_cast<int>(
+            static_cast<unsigned>(year_month_day{floor<days>(world.signal_list().front().when)}.day()));
+        return f;
+    }
+
+    // Seconds since the epoch when the last signal's one-minute option expires.
+    double lastExpiry() const
+    {
+        const auto last = world.signal_list().back().when + minutes(1);
+        return epoch_from_local(last);
+    }
+
+    SimulatedRun world;
+    std::shared_ptr<test::RecordingReporter> reporter = std::make_shared<test::RecordingReporter>();
+    std::shared_ptr<test::FakeRunWindow> window = std::make_shared<test::FakeRunWindow>();
+};
+
+TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndTheRunEndsByItself)
+{
+    sim::SimBroker& broker = world.broker();
+    if (GetParam().before) {
+        GetParam().before(broker);
+    }
+    RunEnvironment env;
+    env.reporter = reporter;
+    env.window = window;
+    RobotControl control(env);
+    ASSERT_TRUE(control.iniciar_button(form()));
+
+    if (GetParam().once_open) {
+        ASSERT_TRUE(broker.wait_until([&] { return !broker.opened_options().empty(); }, kRealBound));
+        GetParam().once_open(broker);
+    }
+
+    std::vector<EndedSignal> ended;
+    ASSERT_TRUE(reporter->wait_until(
+        [&] {
+            if (const auto now = ended_signals(world.signal_list().size())) {
+                ended = *now;
+                return true;
+            }
+            return false;
+        },
+        kRealBound));
+    const double endedAfterExpiry = Clock::instance().epoch_seconds() - lastExpiry();
+
+    const auto options = broker.opened_options();
+    const auto bookedCount = std::count_if(ended.begin(), ended.end(), booked);
+    std::cout << "[fault] " << GetParam().name << ": options opened " << options.size() << ", orders booked "
+              << bookedCount << ", run ended " << endedAfterExpiry << " s after the last expiry\n";
+
+    EXPECT_EQ(static_cast<long>(options.size()), static_cast<long>(bookedCount));
+    std::map<std::string, int> perAsset;
+    for (const auto& option : options) {
+        ++perAsset[option.asset];
+        EXPECT_TRUE(option.settled) << option.asset;
+    }
+    for (const auto& signal : ended) {
+        SCOPED_TRACE(signal.par + " " + signal.situacao);
+        EXPECT_LE(perAsset[signal.par], 1) << "one signal, one option at most";
+        EXPECT_TRUE(booked(signal));
+        const auto option = std::find_if(options.begin(), options.end(),
+                                         [&](const auto& o) { return o.asset == signal.par; });
+        ASSERT_NE(option, options.end());
+        const std::string head = option->result == "win" ? "Win " : option->result == "loose" ? "Loss " : "Equal ";
+        EXPECT_EQ(signal.situacao.rfind(head, 0), 0u);
+        EXPECT_DOUBLE_EQ(round2(signal.ganho), round2(option->profit));
+    }
+    Globais& state = globais();
+    EXPECT_EQ(state.wins.load() + state.hits.load(), static_cast<int>(bookedCount));
+    EXPECT_LE(endedAfterExpiry, std::chrono::duration<double>(BrokerSession::kResultMargin).count());
+
+    control.parar();
+    ASSERT_TRUE(reporter->wait_until([&] { return !control.run_in_progress(); }, kRealBound));
+}
+
+const Fault kFaults[] = {
+    {"the connection drops right after the broker executes the first order",
+     [](sim::SimBroker& b) { b.scenario().drop_after_order = 1; }, nullptr},
+    {"every order is answered 20 s late",
+     [](sim::SimBroker& b) { b.scenario().order_answer_delay = seconds(20); }, nullptr},
+    {"the connection drops after the first order and reconnects are refused for 5 s",
+     [](sim::SimBroker& b) {
+         b.scenario().drop_after_order = 1;
+         b.scenario().refuse_reconnects = seconds(5);
+     },
+     nullptr},
+    {"a 5 s outage while the first order is open",
+     [](sim::SimBroker& b) { b.scenario().refuse_reconnects = seconds(5); },
+     [](sim::SimBroker& b) { b.drop_connections(); }},
+    {"the first order's settlement is never pushed",
+     [](sim::SimBroker& b) { b.scenario().withhold_settlement_of_order = 1; }, nullptr},
+    {"the broker restarts while the first order is open", nullptr, [](sim::SimBroker& b) { b.restart(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, BrokerFaultRun, ::testing::ValuesIn(kFaults), [](const auto& info) {
+    std::string name;
+    for (const char c : std::string(info.param.name)) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            name += c;
+        }
+    }
+    return name;
+});
+
+// A stop while a settlement never comes says once what it waits for and
+// never waits past the order's bound; the order is still booked.
+TEST(BrokerFaultStop, AStopWaitsForTheOpenOrderOnlyUntilItsBoundAndSaysSo)
+{
+    SimulatedRun world(DemoLayout::Standard, 1);
+    redefinir_globais();
+    ASSERT_TRUE(loadconfig());
+    auto reporter = std::make_shared<test::RecordingReporter>();
+    RunEnvironment env;
+    env.reporter = reporter;
+    env.window = std::make_shared<test::FakeRunWindow>();
+    RobotControl control(env);
+    sim::SimBroker& broker = world.broker();
+    broker.scenario().withhold_settlement_of_order = 1;
+
+    RunForm f;
+    f.email = SimulatedRun::kEmail;
+    std::string senha = world.password();
+    f.senha = std::make_shared<SecretText>(senha);
+    f.local_lista = "./lista.txt";
+    f.dia = static_cast<int>(static_cast<unsigned>(year_month_day{floor<days>(world.signal_list().front().when)}.day()));
+    ASSERT_TRUE(control.iniciar_button(f));
+    ASSERT_TRUE(broker.wait_until([&] { return broker.answered_orders() >= 1; }, kRealBound));
+    control.parar();
+    ASSERT_TRUE(reporter->wait_until([&] { return !control.run_in_progress(); }, kRealBound));
+
+    const double expiry = epoch_from_local(world.signal_list().front().when + minutes(1));
+    EXPECT_LE(Clock::instance().epoch_seconds() - expiry,
+              std::chrono::duration<double>(BrokerSession::kResultMargin).count() + 1);
+    const auto logs = reporter->logs();
+    const auto waiting = std::count_if(logs.begin(), logs.end(), [](const std::string& line) {
+        return line.rfind("Aguardando Resultado De 1 Ordem(ns) Até ", 0) == 0;
+    });
+    EXPECT_EQ(waiting, 1) << ::testing::PrintToString(logs);
+    EXPECT_NE(std::find(logs.begin(), logs.end(), "O Robo Foi PARADO."), logs.end());
+    EXPECT_NE(std::find_if(logs.begin(), logs.end(),
+                           [](const std::string& line) { return line.find(" | Resultado ") != std::string::npos; }),
+              logs.end())
+        << "the order is still booked";
+    const auto options = broker.opened_options();
+    ASSERT_EQ(options.size(), 1u);
+    EXPECT_TRUE(options.front().settled);
+    redefinir_globais();
+}
+
+} // namespace
+} // namespace robo::e2e
