@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brokersim/SimTypes.h"
 #include "brokersim/market/MarketOptions.h"
 #include "brokersim/market/MarketOrders.h"
 #include "brokersim/market/PriceWalk.h"
@@ -60,6 +61,9 @@ private:
     {
         std::uint64_t connection;
         nlohmann::json frame;
+        // When that connection is gone, the account's open connections get the frame: a
+        // client that reconnected still hears how its orders ended.
+        std::string account = {};
     };
     struct Delayed
     {
@@ -68,6 +72,9 @@ private:
     };
 
     bool drop_instead_of_answer(SimConnection& conn);
+    // Books an option opened by the order `conn` is handling in the broker's ledger.
+    void book_opened(const SimConnection& conn, OpenedOption option);
+    bool settlement_withheld(std::int64_t id) const;
 
     void on_open_option(SimConnection& conn, const nlohmann::json& frame);
     void on_place_digital(SimConnection& conn, const nlohmann::json& frame);
