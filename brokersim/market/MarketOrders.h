@@ -84,5 +84,10 @@ bool digital_wins(char side, double strike, double close);
 
 // The "msg" of the position-changed frame the portfolio service pushes for a digital order.
 nlohmann::json digital_position_msg(const DigitalOrder& order);
+// A digital position as the position queries answer it: the pushed fields and the order's
+// asset, direction, stake, expiry and opening, and once closed its result ("win").
+nlohmann::json digital_position_record(const DigitalOrder& order);
+// "win", "loose" or "equal" for a closed digital order, by what it paid back.
+std::string digital_result(const DigitalOrder& order);
 
 } // namespace robo::sim

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace robo::sim {
 
@@ -111,6 +112,7 @@ void TradingMarket::install()
     route("sendMessage/digital-options.place-digital-option", &TradingMarket::on_place_digital);
     route("sendMessage/digital-options.close-position", &TradingMarket::on_close_digital);
     route("sendMessage/digital-options.get-position", &TradingMarket::on_get_digital_position);
+    route("sendMessage/digital-options.get-positions", &TradingMarket::on_get_digital_positions);
     route("sendMessage/get-balances", &TradingMarket::on_get_balances);
     route("api_game_betinfo", &TradingMarket::on_betinfo);
     route("sendMessage/get-options", &TradingMarket::on_get_options);
@@ -456,17 +458,35 @@ void TradingMarket::on_get_digital_position(SimConnection& conn, const json& fra
                                {"msg", {{"message", "Position not found"}}}}}});
         return;
     }
-    json position = digital_position_msg(*order);
-    position["buy_amount"] = order->amount;
-    // The position record reports an expired order's payout whole, an early close's net.
-    position["pnl_realized"] = !order->closed                   ? 0.0
-                               : order->close_reason == "expired" ? order->close_profit
-                                                                  : order->close_profit - order->amount;
-    position["orders"] = json::array({json{{"id", order->order_id},
-                                           {"instrument_strike", order->strike},
-                                           {"instrument_expiration", order->instrument.expiration * 1000}}});
     send({{conn.id(), json{{"name", "position"}, {"request_id", rid}, {"status", 2000},
-                           {"msg", {{"position", position}}}}}});
+                           {"msg", {{"position", digital_position_record(*order)}}}}}});
+}
+
+void TradingMarket::on_get_digital_positions(SimConnection& conn, const json& frame)
+{
+    const json positions =
+        digital_positions(conn.account_email().value_or(""), true, 0, std::numeric_limits<std::size_t>::max());
+    send({{conn.id(), json{{"name", "positions"}, {"request_id", request_id_of(frame)}, {"status", 2000},
+                           {"msg", {{"positions", positions}, {"total", positions.size()}}}}}});
+}
+
+json TradingMarket::digital_positions(const std::string& email, bool open, std::size_t offset, std::size_t limit) const
+{
+    std::vector<const DigitalOrder*> matching;
+    std::lock_guard lock(m_mutex);
+    for (const auto& [id, order] : m_digital) {
+        if (order.email == email && order.closed != open) {
+            matching.push_back(&order);
+        }
+    }
+    if (!open) {
+        std::reverse(matching.begin(), matching.end());
+    }
+    json list = json::array();
+    for (std::size_t i = offset; i < matching.size() && list.size() < limit; ++i) {
+        list.push_back(digital_position_record(*matching[i]));
+    }
+    return list;
 }
 
 std::vector<TradingMarket::Outgoing> TradingMarket::settle_due(std::int64_t now)

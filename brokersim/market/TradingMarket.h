@@ -80,6 +80,7 @@ private:
     void on_place_digital(SimConnection& conn, const nlohmann::json& frame);
     void on_close_digital(SimConnection& conn, const nlohmann::json& frame);
     void on_get_digital_position(SimConnection& conn, const nlohmann::json& frame);
+    void on_get_digital_positions(SimConnection& conn, const nlohmann::json& frame);
     void on_get_balances(SimConnection& conn, const nlohmann::json& frame);
     void on_betinfo(SimConnection& conn, const nlohmann::json& frame);
     void install_margin_desk();
@@ -87,6 +88,10 @@ private:
     void on_game_getoptions(SimConnection& conn, const nlohmann::json& frame);
     // The account's settled options, newest first, at most `limit`.
     nlohmann::json closed_options(const std::string& email, std::size_t limit) const;
+    nlohmann::json open_options(const std::string& email) const;
+    // The account's digital positions as the position queries list them: the open ones, or
+    // the closed ones newest first after skipping `offset`, at most `limit`.
+    nlohmann::json digital_positions(const std::string& email, bool open, std::size_t offset, std::size_t limit) const;
     void on_get_candles(SimConnection& conn, const nlohmann::json& frame);
     void on_get_strike_list(SimConnection& conn, const nlohmann::json& frame);
     void on_technical_indicators(SimConnection& conn, const nlohmann::json& frame);
