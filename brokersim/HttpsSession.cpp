@@ -89,7 +89,7 @@ void HttpsSession::upgrade(http::request<http::string_body>&& request)
         write(make_reply(404, R"({"code":"not_found"})"), request.version(), false);
         return;
     }
-    if (m_broker.scenario.close_before_open.load()) {
+    if (m_broker.scenario.close_before_open.load() || m_broker.refusing_connections()) {
         beast::error_code ignored;
         beast::get_lowest_layer(m_stream).socket().shutdown(tcp::socket::shutdown_both, ignored);
         beast::get_lowest_layer(m_stream).socket().close(ignored);

@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <stdexcept>
 
@@ -31,10 +32,12 @@ SimBroker::Impl::Impl(SimOptions opts)
     : options(std::move(opts))
     , market(options.seed)
 {
+    orders.on_change([this] { notify(); });
 }
 
 void SimBroker::Impl::start()
 {
+    std::lock_guard life(m_lifecycle);
     if (m_started)
         return;
     try {
@@ -63,16 +66,22 @@ void SimBroker::Impl::listen()
     m_io = std::make_unique<net::io_context>(kIoThreads);
     m_work = std::make_unique<net::executor_work_guard<net::io_context::executor_type>>(m_io->get_executor());
     m_acceptor = std::make_unique<tcp::acceptor>(net::make_strand(*m_io));
-    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), options.port);
+    open_acceptor();
+    // Only a broker that listens replaces the trust file, so a failed start leaves a
+    // running broker's clients able to connect.
+    write_ca_file();
+    accept_next();
+}
+
+// A restart listens on the port it had, which its clients and their trust file name.
+void SimBroker::Impl::open_acceptor()
+{
+    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port != 0 ? port : options.port);
     m_acceptor->open(endpoint.protocol());
     m_acceptor->set_option(net::socket_base::reuse_address(true));
     m_acceptor->bind(endpoint);
     m_acceptor->listen(net::socket_base::max_listen_connections);
     port = m_acceptor->local_endpoint().port();
-    // Only a broker that listens replaces the trust file, so a failed start leaves a
-    // running broker's clients able to connect.
-    write_ca_file();
-    accept_next();
 }
 
 // Written beside and renamed into place: a client never reads half a certificate.
@@ -117,8 +126,27 @@ void SimBroker::Impl::accept_next()
     });
 }
 
+std::vector<std::shared_ptr<WsSession>> SimBroker::Impl::live_sessions() const
+{
+    std::vector<std::shared_ptr<WsSession>> all;
+    std::lock_guard lock(eventsMutex);
+    for (const auto& [id, weak] : sessions) {
+        if (auto session = weak.lock())
+            all.push_back(std::move(session));
+    }
+    return all;
+}
+
+// Lets the closes reach the clients; bounded in case one hangs.
+void SimBroker::Impl::wait_sessions_gone()
+{
+    std::unique_lock lock(eventsMutex);
+    events.wait_until(lock, RealClock::now() + kStopGrace, [this] { return sessions.empty(); });
+}
+
 void SimBroker::Impl::stop()
 {
+    std::lock_guard life(m_lifecycle);
     if (!m_started || m_stopped)
         return;
     m_stopped = true;
@@ -126,21 +154,9 @@ void SimBroker::Impl::stop()
         beast::error_code ignored;
         m_acceptor->close(ignored);
     });
-    for (const auto& weak : [this] {
-             std::lock_guard lock(eventsMutex);
-             std::vector<std::weak_ptr<WsSession>> all;
-             for (const auto& [id, s] : sessions)
-                 all.push_back(s);
-             return all;
-         }()) {
-        if (auto session = weak.lock())
-            session->drop();
-    }
-    {
-        // Let the drops reach the clients before the io threads go; bounded in case one hangs.
-        std::unique_lock lock(eventsMutex);
-        events.wait_until(lock, RealClock::now() + kStopGrace, [this] { return sessions.empty(); });
-    }
+    for (const auto& session : live_sessions())
+        session->drop();
+    wait_sessions_gone();
     m_work.reset();
     m_io->stop();
     for (auto& t : m_threads)
@@ -153,6 +169,57 @@ void SimBroker::Impl::stop()
         sessions.clear();
     }
     notify();
+}
+
+void SimBroker::Impl::restart()
+{
+    std::lock_guard life(m_lifecycle);
+    if (!m_started || m_stopped)
+        return;
+    // The acceptor belongs to its strand: closing and opening it again run there.
+    const auto onAcceptor = [this](std::function<void()> work) {
+        auto task = std::make_shared<std::packaged_task<void()>>(std::move(work));
+        auto done = task->get_future();
+        net::post(m_acceptor->get_executor(), [task] { (*task)(); });
+        done.get();
+    };
+    onAcceptor([this] {
+        beast::error_code ignored;
+        m_acceptor->close(ignored);
+    });
+    // A close handshake waits for the frames already queued, an answer among them.
+    for (const auto& session : live_sessions())
+        session->close();
+    wait_sessions_gone();
+    for (const auto& session : live_sessions())
+        session->drop();
+    wait_sessions_gone();
+    onAcceptor([this] {
+        open_acceptor();
+        accept_next();
+    });
+    notify();
+}
+
+void SimBroker::Impl::drop_connections()
+{
+    refuse_reconnects_from_now();
+    for (const auto& session : live_sessions())
+        session->drop();
+    wait_sessions_gone();
+}
+
+void SimBroker::Impl::refuse_reconnects_from_now()
+{
+    const auto until = (Clock::instance().steady_now() + scenario.refuse_reconnects.load()).time_since_epoch().count();
+    auto known = m_refuseUntil.load();
+    while (known < until && !m_refuseUntil.compare_exchange_weak(known, until)) {
+    }
+}
+
+bool SimBroker::Impl::refusing_connections() const
+{
+    return Clock::instance().steady_now().time_since_epoch().count() < m_refuseUntil.load();
 }
 
 HttpReply SimBroker::Impl::handle_http(const HttpRequest& request)
@@ -262,6 +329,36 @@ void SimBroker::start()
 void SimBroker::stop()
 {
     m_impl->stop();
+}
+
+void SimBroker::restart()
+{
+    m_impl->restart();
+}
+
+void SimBroker::drop_connections()
+{
+    m_impl->drop_connections();
+}
+
+OrderLedger& SimBroker::orders()
+{
+    return m_impl->orders;
+}
+
+std::map<std::pair<std::string, std::int64_t>, OrderTally> SimBroker::order_tally() const
+{
+    return m_impl->orders.tally();
+}
+
+std::vector<OpenedOption> SimBroker::opened_options() const
+{
+    return m_impl->orders.opened();
+}
+
+int SimBroker::answered_orders() const
+{
+    return m_impl->orders.answered();
 }
 
 std::uint16_t SimBroker::port() const

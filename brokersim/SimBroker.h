@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brokersim/AccountBook.h"
+#include "brokersim/OrderLedger.h"
 #include "brokersim/Scenario.h"
 #include "brokersim/SimConnection.h"
 #include "brokersim/SimMarket.h"
@@ -12,9 +13,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace robo::sim {
@@ -42,6 +45,14 @@ public:
     // Closes every connection and joins the io threads; idempotent. Not from a handler,
     // which runs on one of those threads.
     void stop();
+    // Stops listening, ends every connection (queued frames are written first) and listens
+    // again on the same port with the same CA and certificate; accounts, books and the
+    // market go on. Clients must connect again. Not from a handler; throws when the port
+    // cannot be taken again.
+    void restart();
+    // Closes the TCP link of every WebSocket connection now, as a broker-side drop: the
+    // scenario's refuse_reconnects window starts.
+    void drop_connections();
     std::uint16_t port() const;
     std::string host() const;              // "127.0.0.1:<port>"
     std::filesystem::path ca_file() const; // <dir>/cacert.pem
@@ -86,6 +97,18 @@ public:
     int login_count() const;               // requests to the login endpoint
     std::size_t open_connections() const;
     std::vector<std::shared_ptr<SimConnection>> connections() const;
+
+    // The broker's books of orders (see OrderLedger), fed by the trading market.
+    using OrderTally = sim::OrderTally;
+    using OpenedOption = sim::OpenedOption;
+    OrderLedger& orders();
+    // Order frames received and options opened, by (asset as the order names it, the
+    // frame's arrival on the broker clock floored to the minute, epoch seconds).
+    std::map<std::pair<std::string, std::int64_t>, OrderTally> order_tally() const;
+    // Every option opened, in order, with its settlement once it settled.
+    std::vector<OpenedOption> opened_options() const;
+    // Orders whose answer left the broker (a dropped order's never does).
+    int answered_orders() const;
 
     Scenario& scenario();
     // The broker clock in ms as "timeSync" reports it (process clock plus the scenario skew).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brokersim/LateSends.h"
 #include "brokersim/SimBroker.h"
 #include "brokersim/TestAuthority.h"
 
@@ -27,6 +28,12 @@ public:
 
     void start();
     void stop();
+    void restart();
+    void drop_connections();
+    // The broker dropped connections itself: new WebSocket connections are refused for the
+    // scenario's refuse_reconnects span from now.
+    void refuse_reconnects_from_now();
+    bool refusing_connections() const;
 
     HttpReply handle_http(const HttpRequest& request);
     WsHandler find_ws_handler(const std::string& key) const;
@@ -45,6 +52,7 @@ public:
     SimMarket market;
     std::uint16_t port = 0;
     std::atomic<int> logins{0};
+    OrderLedger orders;
 
     mutable std::mutex routesMutex;
     std::map<std::pair<std::string, std::string>, HttpHandler> httpRoutes; // (method, path)
@@ -59,8 +67,12 @@ public:
 
 private:
     void listen();
+    void open_acceptor();
     void write_ca_file();
     void accept_next();
+    std::vector<std::shared_ptr<WsSession>> live_sessions() const;
+    // Waits (bounded) until every connection has gone.
+    void wait_sessions_gone();
     void run_io();
 
     std::unique_ptr<TestAuthority> m_authority;
@@ -70,8 +82,14 @@ private:
     std::unique_ptr<boost::asio::ip::tcp::acceptor> m_acceptor;
     std::vector<std::thread> m_threads;
     std::atomic<std::uint64_t> m_lastConnectionId{0};
+    std::atomic<Clock::SteadyTime::rep> m_refuseUntil{0}; // process steady clock
+    std::mutex m_lifecycle; // start, stop and restart, which the test and a watcher may call
     bool m_started = false;
     bool m_stopped = false;
+
+public:
+    // Last, so its thread ends before anything a late send reaches goes.
+    LateSends lateSends;
 };
 
 } // namespace robo::sim

@@ -28,6 +28,18 @@ void SimConnection::set_last_timesync_ms(std::int64_t ms)
     m_lastTimesync = ms;
 }
 
+std::optional<int> SimConnection::handled_order() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_handledOrder;
+}
+
+void SimConnection::set_handled_order(std::optional<int> order)
+{
+    std::lock_guard lock(m_mutex);
+    m_handledOrder = order;
+}
+
 // A subscription is identified by its event name and routing filters; the version does
 // not make it a different stream.
 nlohmann::json SimConnection::subscription_key(const nlohmann::json& msg)

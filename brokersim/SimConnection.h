@@ -37,6 +37,10 @@ public:
     std::optional<std::int64_t> last_timesync_ms() const;
     void set_last_timesync_ms(std::int64_t ms);
 
+    // The broker-wide number of the order whose handler runs on this connection now (see
+    // OrderLedger); nothing in the handlers of other frames.
+    std::optional<int> handled_order() const;
+
     // Subscriptions are kept as the "msg" of the subscribe frame ({"name", "params"...});
     // a repeated subscription is stored once, so resends are harmless.
     void add_subscription(const nlohmann::json& msg);
@@ -46,6 +50,7 @@ public:
 
 protected:
     explicit SimConnection(std::uint64_t id) : m_id(id) {}
+    void set_handled_order(std::optional<int> order);
 
 private:
     static nlohmann::json subscription_key(const nlohmann::json& msg);
@@ -54,6 +59,7 @@ private:
     mutable std::mutex m_mutex;
     std::optional<std::string> m_email;
     std::optional<std::int64_t> m_lastTimesync;
+    std::optional<int> m_handledOrder;
     std::vector<nlohmann::json> m_subscriptions;
 };
 

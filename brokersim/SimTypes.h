@@ -52,6 +52,29 @@ inline HttpReply make_reply(int status, std::string body)
     return reply;
 }
 
+// Orders the broker received in one minute of its clock: the order frames and the
+// options they opened (a refused order counts as a frame only).
+struct OrderTally
+{
+    int frames = 0;
+    int options = 0;
+};
+
+// One option the broker opened, as its books hold it.
+struct OpenedOption
+{
+    std::int64_t id = 0;         // option id (binary, turbo) or order id (digital)
+    std::string asset;           // e.g. "EURUSD"
+    std::string kind;            // "binary", "turbo" or "digital"
+    std::string direction;       // "call" or "put"
+    double amount = 0.0;
+    std::int64_t expiry = 0;     // epoch seconds
+    std::int64_t opened_at_ms = 0; // broker clock
+    bool settled = false;
+    std::string result;          // "win", "loose", "equal"; empty while open
+    double profit = 0.0;         // net gain or loss of the account; 0 while open
+};
+
 // Splits "a=b; c=d" cookie headers and decodes form bodies; shared by the router and its tests.
 std::map<std::string, std::string> parse_cookie_header(const std::string& value);
 std::map<std::string, std::string> decode_form(const std::string& body);

@@ -1,5 +1,7 @@
 #include "brokersim/WsSession.h"
 
+#include "brokersim/OrderFrames.h"
+
 #include <iostream>
 
 namespace robo::sim {
@@ -54,6 +56,7 @@ void WsSession::on_read(beast::error_code ec, std::size_t)
     }
     std::string text = beast::buffers_to_string(m_buffer.data());
     m_buffer.consume(m_buffer.size());
+    const std::int64_t arrivalMs = m_broker.server_time_ms();
     m_broker.record_frame(text);
     const int dropAfter = m_broker.scenario.drop_after_frames.load();
     if (dropAfter > 0 && ++m_framesReceived >= dropAfter) {
@@ -64,17 +67,24 @@ void WsSession::on_read(beast::error_code ec, std::size_t)
     }
     // The frame is answered on the handling strand, so the next one is read
     // (and stamped) while this one is handled, as a broker's gateway does.
-    net::post(m_handling, [self = shared_from_this(), text = std::move(text)] { self->handle_frame(text); });
+    net::post(m_handling, [self = shared_from_this(), text = std::move(text), arrivalMs] {
+        self->handle_frame(text, arrivalMs);
+    });
     if (m_open)
         read_next();
 }
 
-void WsSession::handle_frame(const std::string& text)
+void WsSession::handle_frame(const std::string& text, std::int64_t arrivalMs)
 {
+    if (m_muted)
+        return; // read before the drop, but the broker is done with this link
     const auto frame = nlohmann::json::parse(text, nullptr, false);
     if (frame.is_discarded() || !frame.is_object() || !frame.contains("name") || !frame["name"].is_string())
         return; // the real peer ignores what it cannot read
     const std::string key = SimBroker::dispatch_key(frame);
+    std::optional<int> order;
+    if (is_order_key(key))
+        order = m_broker.orders.order_received(order_asset(m_broker.market, frame), arrivalMs);
     if (m_broker.scenario.silent_names.contains(key))
         return;
     auto handler = m_broker.find_ws_handler(key);
@@ -82,10 +92,10 @@ void WsSession::handle_frame(const std::string& text)
         return;
     const auto delay = m_broker.scenario.answer_delay.load();
     if (delay.count() <= 0) {
-        run_handler(handler, frame);
+        run_handler(handler, frame, order);
         return;
     }
-    m_delayed.push_back({std::chrono::steady_clock::now() + delay, std::move(handler), frame});
+    m_delayed.push_back({std::chrono::steady_clock::now() + delay, std::move(handler), frame, order});
     if (m_delayed.size() == 1)
         run_delayed();
 }
@@ -100,14 +110,44 @@ void WsSession::run_delayed()
         while (!self->m_delayed.empty() && self->m_delayed.front().due <= now) {
             auto next = std::move(self->m_delayed.front());
             self->m_delayed.pop_front();
-            self->run_handler(next.handler, next.frame);
+            self->run_handler(next.handler, next.frame, next.order);
         }
         if (!self->m_delayed.empty())
             self->run_delayed();
     });
 }
 
-void WsSession::run_handler(const SimBroker::WsHandler& handler, const nlohmann::json& frame)
+// An order is executed by its handler in every case; the scenario decides what becomes
+// of its answer.
+void WsSession::run_handler(const SimBroker::WsHandler& handler, const nlohmann::json& frame,
+                            std::optional<int> order)
+{
+    if (!order) {
+        invoke(handler, frame);
+        return;
+    }
+    const bool dropAfter = m_broker.scenario.drop_after_order.load() == *order;
+    if (dropAfter) {
+        m_muted = true;
+    } else {
+        std::lock_guard lock(m_answerMutex);
+        m_orderAnswer = OrderAnswer{frame.contains("request_id") ? frame["request_id"] : nlohmann::json(),
+                                    m_broker.scenario.order_answer_delay.load()};
+    }
+    set_handled_order(order);
+    invoke(handler, frame);
+    set_handled_order(std::nullopt);
+    {
+        std::lock_guard lock(m_answerMutex);
+        m_orderAnswer.reset();
+    }
+    if (dropAfter) {
+        m_broker.refuse_reconnects_from_now();
+        drop();
+    }
+}
+
+void WsSession::invoke(const SimBroker::WsHandler& handler, const nlohmann::json& frame)
 {
     try {
         handler(*this, frame);
@@ -129,6 +169,43 @@ void WsSession::send_text(std::string text)
 }
 
 void WsSession::send_frame(const nlohmann::json& frame)
+{
+    if (m_muted || route_order_answer(frame))
+        return;
+    send_now(frame);
+}
+
+bool WsSession::route_order_answer(const nlohmann::json& frame)
+{
+    std::chrono::milliseconds delay{0};
+    bool first = false;
+    {
+        std::lock_guard lock(m_answerMutex);
+        if (!m_orderAnswer || !frame.is_object() || !frame.contains("request_id")
+            || frame["request_id"] != m_orderAnswer->request_id)
+            return false;
+        first = !m_orderAnswer->answered;
+        m_orderAnswer->answered = true;
+        delay = m_orderAnswer->delay;
+    }
+    if (delay.count() <= 0) {
+        send_now(frame);
+        if (first)
+            m_broker.orders.order_answered();
+        return true;
+    }
+    m_broker.lateSends.run_after(delay, [weak = weak_from_this(), frame, first] {
+        const auto self = weak.lock();
+        if (!self || !self->m_open || self->m_muted)
+            return;
+        self->send_now(frame);
+        if (first)
+            self->m_broker.orders.order_answered();
+    });
+    return true;
+}
+
+void WsSession::send_now(const nlohmann::json& frame)
 {
     const std::string name = frame.contains("name") && frame["name"].is_string() ? frame["name"].get<std::string>() : "";
     if (m_broker.scenario.silent_names.contains(name))

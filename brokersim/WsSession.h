@@ -6,6 +6,8 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace robo::sim {
@@ -30,8 +32,12 @@ private:
     void on_accept(beast::error_code ec);
     void read_next();
     void on_read(beast::error_code ec, std::size_t bytes);
-    void handle_frame(const std::string& text);
-    void run_handler(const SimBroker::WsHandler& handler, const nlohmann::json& frame);
+    void handle_frame(const std::string& text, std::int64_t arrivalMs);
+    void run_handler(const SimBroker::WsHandler& handler, const nlohmann::json& frame, std::optional<int> order);
+    void invoke(const SimBroker::WsHandler& handler, const nlohmann::json& frame);
+    // Sends or holds back a frame that answers the order being handled; false for others.
+    bool route_order_answer(const nlohmann::json& frame);
+    void send_now(const nlohmann::json& frame);
     void run_delayed();
     void write_next();
     void begin_close();
@@ -51,11 +57,22 @@ private:
         std::chrono::steady_clock::time_point due;
         SimBroker::WsHandler handler;
         nlohmann::json frame;
+        std::optional<int> order;
     };
     net::strand<net::io_context::executor_type> m_handling;
     std::deque<Delayed> m_delayed; // on the handling strand, like its timer
     net::steady_timer m_delay;
     int m_framesReceived = 0;
+    // The order whose handler runs now: frames carrying its request id are its answer.
+    struct OrderAnswer
+    {
+        nlohmann::json request_id;
+        std::chrono::milliseconds delay{0};
+        bool answered = false;
+    };
+    std::mutex m_answerMutex; // any thread may send while the handler runs
+    std::optional<OrderAnswer> m_orderAnswer;
+    std::atomic<bool> m_muted{false}; // dropped after an order: nothing more goes out
     std::atomic<bool> m_open{false}; // read by the handling strand's timer
     bool m_closing = false;
     bool m_closeAfterWrites = false;

@@ -1,4 +1,6 @@
+#include "brokersim/FaultOptions.h"
 #include "brokersim/ListRoutes.h"
+#include "brokersim/RestartAfterOrder.h"
 #include "brokersim/ScaledClock.h"
 #include "brokersim/SimBroker.h"
 #include "brokersim/channels/ChannelHandlers.h"
@@ -21,15 +23,31 @@ namespace {
 constexpr const char* kUsage =
     "usage: broker-sim --dir DIR [--port N] [--email E (--password P | --password-file F)] [--seed S]\n"
     "                  [--time-scale K [--time-origin EPOCH_MS]]\n"
+    "                  [--drop-after-order N] [--order-answer-delay S] [--refuse-reconnects S]\n"
+    "                  [--withhold-settlement N] [--restart-after-order N]\n"
     "  --password-file  the password is the first line of F (keeps it off the process list)\n"
     "  --time-scale     the broker clock runs K times faster than real time from EPOCH_MS\n"
-    "                   (default: now); a robot given the same two values shares the clock\n";
+    "                   (default: now); a robot given the same two values shares the clock\n"
+    "  faults: orders (binary, turbo, digital) count from 1 over the broker's life; N is a whole\n"
+    "  number from 1, S seconds on the broker clock (0 to 86400, a fraction allowed)\n"
+    "  --drop-after-order     the Nth order is executed, then its connection is cut unanswered\n"
+    "  --order-answer-delay   every order is executed at once and answered S seconds later\n"
+    "  --refuse-reconnects    after the broker cuts connections, new ones are refused for S seconds\n"
+    "  --withhold-settlement  the Nth order settles, but its settlement is never pushed\n"
+    "  --restart-after-order  the broker restarts once the Nth order is answered (same port and\n"
+    "                         certificate; accounts and orders kept)\n";
+
+void print_usage()
+{
+    std::cerr << kUsage;
+}
 
 bool known_option(const std::string& name)
 {
     static const char* const names[] = {"--dir",  "--port",          "--email",      "--password",
                                         "--seed", "--password-file", "--time-scale", "--time-origin"};
-    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
+    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; })
+        || robo::sim::is_fault_option(name);
 }
 
 std::optional<std::map<std::string, std::string>> parse_arguments(int argc, char** argv)
@@ -92,7 +110,7 @@ int main(int argc, char** argv)
 {
     const auto args = parse_arguments(argc, argv);
     if (!args) {
-        std::cerr << kUsage;
+        print_usage();
         return 2;
     }
     robo::sim::SimOptions options;
@@ -100,7 +118,8 @@ int main(int argc, char** argv)
     if (const auto it = args->find("--port"); it != args->end()) {
         const auto port = robo::parse_whole(it->second);
         if (!port || *port < 0 || *port > 65535) {
-            std::cerr << "broker-sim: bad port\n" << kUsage;
+            std::cerr << "broker-sim: bad port\n";
+            print_usage();
             return 2;
         }
         options.port = static_cast<std::uint16_t>(*port);
@@ -108,7 +127,8 @@ int main(int argc, char** argv)
     if (const auto it = args->find("--seed"); it != args->end()) {
         const auto seed = robo::parse_whole(it->second);
         if (!seed || *seed < 0) {
-            std::cerr << "broker-sim: bad seed\n" << kUsage;
+            std::cerr << "broker-sim: bad seed\n";
+            print_usage();
             return 2;
         }
         options.seed = static_cast<std::uint64_t>(*seed);
@@ -128,7 +148,14 @@ int main(int argc, char** argv)
     market.seed = options.seed;
     std::unique_ptr<robo::ScopedClockOverride> scaledClock;
     if (const auto error = apply_time_scale(*args, options, market, scaledClock)) {
-        std::cerr << "broker-sim: " << *error << '\n' << kUsage;
+        std::cerr << "broker-sim: " << *error << '\n';
+        print_usage();
+        return 2;
+    }
+    const auto faults = robo::sim::parse_fault_options(*args);
+    if (!faults.error.empty()) {
+        std::cerr << "broker-sim: " << faults.error << '\n';
+        print_usage();
         return 2;
     }
 
@@ -148,9 +175,14 @@ int main(int argc, char** argv)
         robo::sim::register_channel_handlers(broker);
         auto running = robo::sim::install_market(broker, market);
         robo::sim::register_list_routes(broker, options.dir / "listas");
+        robo::sim::apply_fault_options(faults.faults, broker.scenario());
+        std::optional<robo::sim::RestartAfterOrder> restart;
+        if (faults.faults.restart_after_order > 0)
+            restart.emplace(broker, faults.faults.restart_after_order);
         std::cout << "ready https://127.0.0.1:" << broker.port() << std::endl;
         int received = 0;
         sigwait(&stopSignals, &received);
+        restart.reset();
         running.reset();
         broker.stop();
     } catch (const std::exception& e) {

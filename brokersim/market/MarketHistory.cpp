@@ -10,18 +10,45 @@ namespace robo::sim {
 using nlohmann::json;
 
 
+namespace {
+
+// What the option queries tell of one option; `win` and `win_amount` (the payback, the
+// stake included) are empty and 0 while it is open.
+json option_record(const BinaryOption& option, const std::string& outcome, double payback)
+{
+    return json{{"id", json::array({option.id})},
+                {"win", outcome},
+                {"win_amount", payback},
+                {"amount", option.stake},
+                {"active_id", option.active_id},
+                {"direction", option.direction},
+                {"option_type", option.kind},
+                {"expired", option.expiration},
+                {"created", option.opened_at_ms / 1000},
+                {"created_millisecond", option.opened_at_ms}};
+}
+
+} // namespace
+
 json TradingMarket::closed_options(const std::string& email, std::size_t limit) const
 {
     json list = json::array();
     std::lock_guard lock(m_mutex);
     for (auto it = m_settled.rbegin(); it != m_settled.rend() && list.size() < limit; ++it) {
         if (it->option.email == email) {
-            list.push_back(json{{"id", json::array({it->option.id})},
-                                {"win", it->outcome},
-                                {"win_amount", it->payback},
-                                {"amount", it->option.stake},
-                                {"active_id", it->option.active_id},
-                                {"expired", it->option.expiration}});
+            list.push_back(option_record(it->option, it->outcome, it->payback));
+        }
+    }
+    return list;
+}
+
+json TradingMarket::open_options(const std::string& email) const
+{
+    json list = json::array();
+    std::lock_guard lock(m_mutex);
+    for (const auto& [id, option] : m_binary) {
+        if (option.email == email) {
+            list.push_back(option_record(option, "", 0.0));
         }
     }
     return list;
@@ -42,12 +69,17 @@ void TradingMarket::on_betinfo(SimConnection& conn, const json& frame)
             const auto id = whole(value);
             const auto settled = std::find_if(m_settled.begin(), m_settled.end(),
                                               [&](const SettledBinary& s) { return id && s.option.id == *id; });
+            // "profit" is the payback, the stake included, like "win_amount" of the option lists.
             if (settled != m_settled.end()) {
-                data[std::to_string(*id)] = json{{"win", settled->outcome},
-                                                 {"profit", settled->payback},
-                                                 {"deposit", settled->option.stake}};
+                json entry = option_record(settled->option, settled->outcome, settled->payback);
+                entry["profit"] = settled->payback;
+                entry["deposit"] = settled->option.stake;
+                data[std::to_string(*id)] = entry;
             } else if (id && m_binary.count(*id) != 0) {
-                data[std::to_string(*id)] = json{{"win", ""}, {"profit", 0}, {"deposit", m_binary.at(*id).stake}};
+                json entry = option_record(m_binary.at(*id), "", 0.0);
+                entry["profit"] = 0;
+                entry["deposit"] = m_binary.at(*id).stake;
+                data[std::to_string(*id)] = entry;
             } else {
                 known = false;
             }
@@ -64,7 +96,7 @@ void TradingMarket::on_get_options(SimConnection& conn, const json& frame)
     const auto limit = whole(body.value("limit", json(10)));
     const auto email = conn.account_email();
     const json closed = closed_options(email.value_or(""), static_cast<std::size_t>(std::max<std::int64_t>(0, limit.value_or(10))));
-    SimBroker::reply(conn, "options", json{{"closed_options", closed}, {"open_options", json::array()}},
+    SimBroker::reply(conn, "options", json{{"closed_options", closed}, {"open_options", open_options(email.value_or(""))}},
                      request_id_of(frame));
 }
 

@@ -3,6 +3,12 @@
 #include "brokersim/SimBroker.h"
 #include "brokersim/market/MarketJson.h"
 
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <set>
+#include <sstream>
+
 namespace robo::sim {
 
 using nlohmann::json;
@@ -28,6 +34,27 @@ void answer(SimConnection& conn, const json& frame, const char* name, int status
                          {"request_id", request_id_of(frame)},
                          {"status", status},
                          {"msg", std::move(msg)}});
+}
+
+// The instrument types a history request asks for ("instrument_types": a list whose texts
+// may each name several, comma-separated); no list asks for every type.
+std::function<bool(const std::string&)> history_types(const json& body)
+{
+    const json types = body.value("instrument_types", json());
+    if (!types.is_array()) {
+        return [](const std::string&) { return true; };
+    }
+    std::set<std::string> named;
+    for (const auto& entry : types) {
+        if (!entry.is_string()) {
+            continue;
+        }
+        std::stringstream parts(entry.get<std::string>());
+        for (std::string part; std::getline(parts, part, ',');) {
+            named.insert(part);
+        }
+    }
+    return [named](const std::string& type) { return named.count(type) != 0; };
 }
 
 json order_msg(const MarginOrder& order)
@@ -97,15 +124,18 @@ void TradingMarket::install_margin_desk()
         }
     });
     route("get-position", [find](TradingMarket& m, SimConnection& conn, const json& frame) {
-        std::lock_guard lock(m.m_mutex);
-        if (const MarginOrder* order = find(m, body_of(frame), "position_id", true)) {
-            answer(conn, frame, "position", 2000,
-                   json{{"position", {{"id", order->position_id},
-                                      {"status", order->position_open ? "open" : "closed"},
-                                      {"pnl_realized_enrolled", 0}}}});
-        } else {
-            answer(conn, frame, "position", 4004, json{{"message", "Position not found"}});
+        {
+            std::lock_guard lock(m.m_mutex);
+            if (const MarginOrder* order = find(m, body_of(frame), "position_id", true)) {
+                answer(conn, frame, "position", 2000,
+                       json{{"position", {{"id", order->position_id},
+                                          {"status", order->position_open ? "open" : "closed"},
+                                          {"pnl_realized_enrolled", 0}}}});
+                return;
+            }
         }
+        // Digital positions are positions too; their own query answers for them.
+        m.on_get_digital_position(conn, frame);
     });
     route("close-position", [find](TradingMarket& m, SimConnection& conn, const json& frame) {
         std::lock_guard lock(m.m_mutex);
@@ -157,21 +187,37 @@ void TradingMarket::install_margin_desk()
         }
         answer(conn, frame, "positions", 2000, json{{"positions", positions}, {"total", positions.size()}});
     });
-    auto closedPositions = [](TradingMarket& m) {
+    auto closedPositions = [](TradingMarket& m, const std::function<bool(const std::string&)>& wanted) {
         json positions = json::array();
         std::lock_guard lock(m.m_mutex);
         for (const auto& [id, order] : m.m_margin) {
-            if (!order.position_open && order.status == "filled") {
+            if (!order.position_open && order.status == "filled" && wanted(order.instrument_type)) {
                 positions.push_back(json{{"id", order.position_id}, {"instrument_type", order.instrument_type}});
             }
         }
         return positions;
     };
     route("get-position-history", [closedPositions](TradingMarket& m, SimConnection& conn, const json& frame) {
-        answer(conn, frame, "position-history", 2000, json{{"positions", closedPositions(m)}});
+        answer(conn, frame, "position-history", 2000,
+               json{{"positions", closedPositions(m, [](const std::string&) { return true; })}});
     });
     route("portfolio.get-history-positions", [closedPositions](TradingMarket& m, SimConnection& conn, const json& frame) {
-        answer(conn, frame, "history-positions", 2000, json{{"positions", closedPositions(m)}});
+        const json& body = body_of(frame);
+        const auto wanted = history_types(body);
+        const auto offset = std::max<std::int64_t>(0, id_in(body, "offset").value_or(0));
+        const auto limit = id_in(body, "limit").value_or(0);
+        // Digital positions first, newest first, then the margin ones.
+        json all = wanted("digital-option")
+            ? m.digital_positions(conn.account_email().value_or(""), false, 0, std::numeric_limits<std::size_t>::max())
+            : json::array();
+        for (auto& position : closedPositions(m, wanted)) {
+            all.push_back(std::move(position));
+        }
+        json page = json::array();
+        for (auto i = static_cast<std::size_t>(offset); i < all.size() && (limit <= 0 || page.size() < static_cast<std::size_t>(limit)); ++i) {
+            page.push_back(all[i]);
+        }
+        answer(conn, frame, "history-positions", 2000, json{{"positions", page}, {"total", all.size()}});
     });
     route("get-deferred-orders", [](TradingMarket&, SimConnection& conn, const json& frame) {
         answer(conn, frame, "deferred-orders", 2000, json{{"deferred_orders", json::array()}});

@@ -1,5 +1,6 @@
 #include "brokersim/market/MarketOrders.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <regex>
@@ -102,6 +103,35 @@ nlohmann::json digital_position_msg(const DigitalOrder& order)
         msg["pnl_realized"] = order.close_profit - order.amount;
     }
     return msg;
+}
+
+std::string digital_result(const DigitalOrder& order)
+{
+    if (!order.closed) {
+        return {};
+    }
+    const double net = std::round((order.close_profit - order.amount) * 100.0) / 100.0;
+    return net > 0 ? "win" : net < 0 ? "loose" : "equal";
+}
+
+nlohmann::json digital_position_record(const DigitalOrder& order)
+{
+    nlohmann::json position = digital_position_msg(order);
+    position["order_ids"] = nlohmann::json::array({order.order_id});
+    position["active_id"] = order.active_id;
+    position["direction"] = order.instrument.side == 'C' ? "call" : "put";
+    position["buy_amount"] = order.amount;
+    position["instrument_expiration"] = order.instrument.expiration * 1000;
+    position["create_at"] = order.opened_at_ms;
+    position["win"] = digital_result(order);
+    // The position record reports an expired order's payout whole, an early close's net.
+    position["pnl_realized"] = !order.closed                   ? 0.0
+                               : order.close_reason == "expired" ? order.close_profit
+                                                                 : order.close_profit - order.amount;
+    position["orders"] = nlohmann::json::array({nlohmann::json{{"id", order.order_id},
+                                                               {"instrument_strike", order.strike},
+                                                               {"instrument_expiration", order.instrument.expiration * 1000}}});
+    return position;
 }
 
 } // namespace robo::sim

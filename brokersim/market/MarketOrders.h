@@ -18,8 +18,10 @@ struct BinaryOption
     std::int64_t active_id = 0;
     double stake = 0.0;
     std::string direction;      // "call" or "put"
+    std::string kind;           // "binary" or "turbo"
     double open_price = 0.0;
     std::int64_t expiration = 0; // epoch seconds
+    std::int64_t opened_at_ms = 0; // broker clock
     int payout = 0;             // percent
 };
 
@@ -66,6 +68,7 @@ struct DigitalOrder
     DigitalInstrument instrument;
     double amount = 0.0;
     double strike = 0.0;
+    std::int64_t opened_at_ms = 0; // broker clock
     int payout = 0;
     bool closed = false;
     std::string close_reason;
@@ -81,5 +84,10 @@ bool digital_wins(char side, double strike, double close);
 
 // The "msg" of the position-changed frame the portfolio service pushes for a digital order.
 nlohmann::json digital_position_msg(const DigitalOrder& order);
+// A digital position as the position queries answer it: the pushed fields and the order's
+// asset, direction, stake, expiry and opening, and once closed its result ("win").
+nlohmann::json digital_position_record(const DigitalOrder& order);
+// "win", "loose" or "equal" for a closed digital order, by what it paid back.
+std::string digital_result(const DigitalOrder& order);
 
 } // namespace robo::sim

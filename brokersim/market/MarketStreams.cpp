@@ -261,8 +261,17 @@ void TradingMarket::send(const std::vector<Outgoing>& messages)
     }
     const auto connections = m_broker.connections();
     for (const auto& message : messages) {
+        const auto origin = std::find_if(connections.begin(), connections.end(),
+                                         [&](const auto& conn) { return conn->id() == message.connection; });
+        if (origin != connections.end()) {
+            (*origin)->send_frame(message.frame);
+            continue;
+        }
+        if (message.account.empty()) {
+            continue;
+        }
         for (const auto& conn : connections) {
-            if (conn->id() == message.connection) {
+            if (conn->account_email() == message.account) {
                 conn->send_frame(message.frame);
             }
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace robo::sim {
 
@@ -111,6 +112,7 @@ void TradingMarket::install()
     route("sendMessage/digital-options.place-digital-option", &TradingMarket::on_place_digital);
     route("sendMessage/digital-options.close-position", &TradingMarket::on_close_digital);
     route("sendMessage/digital-options.get-position", &TradingMarket::on_get_digital_position);
+    route("sendMessage/digital-options.get-positions", &TradingMarket::on_get_digital_positions);
     route("sendMessage/get-balances", &TradingMarket::on_get_balances);
     route("api_game_betinfo", &TradingMarket::on_betinfo);
     route("sendMessage/get-options", &TradingMarket::on_get_options);
@@ -140,6 +142,17 @@ bool TradingMarket::drop_instead_of_answer(SimConnection& conn)
         }
     }
     return false;
+}
+
+void TradingMarket::book_opened(const SimConnection& conn, OpenedOption option)
+{
+    m_broker.orders().option_opened(conn.handled_order().value_or(0), std::move(option));
+}
+
+bool TradingMarket::settlement_withheld(std::int64_t id) const
+{
+    const int withheld = m_broker.scenario().withhold_settlement_of_order.load();
+    return withheld > 0 && m_broker.orders().order_of(id) == withheld;
 }
 
 std::int64_t TradingMarket::now_seconds() const
@@ -288,14 +301,26 @@ void TradingMarket::on_open_option(SimConnection& conn, const json& frame)
     option.active_id = activeJ.get<std::int64_t>();
     option.stake = *price;
     option.direction = direction;
+    option.kind = body.value("option_type_id", 3) == 1 ? "binary" : "turbo";
     option.open_price = m_walk.price(option.active_id, now);
     option.expiration = expJ.get<std::int64_t>();
-    option.payout = payout_of(option.active_id, body.value("option_type_id", 3) == 1 ? "binary" : "turbo");
+    option.opened_at_ms = m_broker.server_time_ms();
+    option.payout = payout_of(option.active_id, option.kind);
     {
         std::lock_guard lock(m_mutex);
         option.id = m_nextOptionId++;
         m_binary[option.id] = option;
     }
+    OpenedOption booked;
+    booked.id = option.id;
+    const auto asset = asset_by_id(option.active_id);
+    booked.asset = asset ? asset->second : std::string{};
+    booked.kind = option.kind;
+    booked.direction = option.direction;
+    booked.amount = option.stake;
+    booked.expiry = option.expiration;
+    booked.opened_at_ms = option.opened_at_ms;
+    book_opened(conn, std::move(booked));
     const json accepted{{"id", option.id}, {"value", option.open_price}, {"exp", option.expiration},
                         {"price", option.stake}, {"direction", direction}, {"active_id", option.active_id}};
     send_later({conn.id(), json{{"name", "option"}, {"msg", accepted}, {"request_id", rid}}},
@@ -356,6 +381,7 @@ void TradingMarket::on_place_digital(SimConnection& conn, const json& frame)
     order.instrument = *instrument;
     order.amount = *amount;
     order.strike = m_walk.price(order.active_id, now);
+    order.opened_at_ms = m_broker.server_time_ms();
     order.payout = payout_of(order.active_id, "digital");
     {
         std::lock_guard lock(m_mutex);
@@ -364,6 +390,15 @@ void TradingMarket::on_place_digital(SimConnection& conn, const json& frame)
         m_digital[order.order_id] = order;
         m_positionToOrder[order.position_id] = order.order_id;
     }
+    OpenedOption booked;
+    booked.id = order.order_id;
+    booked.asset = order.instrument.asset;
+    booked.kind = "digital";
+    booked.direction = order.instrument.side == 'C' ? "call" : "put";
+    booked.amount = order.amount;
+    booked.expiry = order.instrument.expiration;
+    booked.opened_at_ms = order.opened_at_ms;
+    book_opened(conn, std::move(booked));
     send_later({conn.id(), json{{"name", "digital-option-placed"}, {"msg", {{"id", order.order_id}}},
                                 {"request_id", rid}}},
                m_switches.order_answer_delay.load());
@@ -398,6 +433,8 @@ void TradingMarket::on_close_digital(SimConnection& conn, const json& frame)
         return;
     }
     credit(closed->email, closed->balance_id, closed->close_profit);
+    const double net = in_cents(closed->close_profit - closed->amount);
+    m_broker.orders().option_settled(closed->order_id, net > 0 ? "win" : net < 0 ? "loose" : "equal", net);
     const json msg = digital_position_msg(*closed);
     send({{conn.id(), json{{"name", "position-closed"}, {"status", 2000}, {"msg", msg}}}});
     send({{conn.id(), portfolio_frame(msg)}});
@@ -421,17 +458,35 @@ void TradingMarket::on_get_digital_position(SimConnection& conn, const json& fra
                                {"msg", {{"message", "Position not found"}}}}}});
         return;
     }
-    json position = digital_position_msg(*order);
-    position["buy_amount"] = order->amount;
-    // The position record reports an expired order's payout whole, an early close's net.
-    position["pnl_realized"] = !order->closed                   ? 0.0
-                               : order->close_reason == "expired" ? order->close_profit
-                                                                  : order->close_profit - order->amount;
-    position["orders"] = json::array({json{{"id", order->order_id},
-                                           {"instrument_strike", order->strike},
-                                           {"instrument_expiration", order->instrument.expiration * 1000}}});
     send({{conn.id(), json{{"name", "position"}, {"request_id", rid}, {"status", 2000},
-                           {"msg", {{"position", position}}}}}});
+                           {"msg", {{"position", digital_position_record(*order)}}}}}});
+}
+
+void TradingMarket::on_get_digital_positions(SimConnection& conn, const json& frame)
+{
+    const json positions =
+        digital_positions(conn.account_email().value_or(""), true, 0, std::numeric_limits<std::size_t>::max());
+    send({{conn.id(), json{{"name", "positions"}, {"request_id", request_id_of(frame)}, {"status", 2000},
+                           {"msg", {{"positions", positions}, {"total", positions.size()}}}}}});
+}
+
+json TradingMarket::digital_positions(const std::string& email, bool open, std::size_t offset, std::size_t limit) const
+{
+    std::vector<const DigitalOrder*> matching;
+    std::lock_guard lock(m_mutex);
+    for (const auto& [id, order] : m_digital) {
+        if (order.email == email && order.closed != open) {
+            matching.push_back(&order);
+        }
+    }
+    if (!open) {
+        std::reverse(matching.begin(), matching.end());
+    }
+    json list = json::array();
+    for (std::size_t i = offset; i < matching.size() && list.size() < limit; ++i) {
+        list.push_back(digital_position_record(*matching[i]));
+    }
+    return list;
 }
 
 std::vector<TradingMarket::Outgoing> TradingMarket::settle_due(std::int64_t now)
@@ -473,20 +528,31 @@ std::vector<TradingMarket::Outgoing> TradingMarket::settle_due(std::int64_t now)
             std::lock_guard lock(m_mutex);
             m_settled.push_back({option, outcome, payback});
         }
+        m_broker.orders().option_settled(option.id, outcome, in_cents(payback - option.stake));
+        if (settlement_withheld(option.id)) {
+            continue;
+        }
         out.push_back({option.connection,
                        SimBroker::make_frame("socket-option-closed",
                                              json{{"id", option.id}, {"win", outcome}, {"sum", option.stake},
                                                   {"win_amount", payback}, {"value", close},
-                                                  {"exp", option.expiration}})});
+                                                  {"exp", option.expiration}}),
+                       option.email});
         out.push_back({option.connection, json{{"name", "option-closed"}, {"microserviceName", "binary-options"},
-                                               {"msg", {{"option_id", option.id}, {"result", outcome}}}}});
+                                               {"msg", {{"option_id", option.id}, {"result", outcome}}}},
+                       option.email});
         out.push_back({option.connection,
                        SimBroker::make_frame("listInfoData", json::array({json{
-                                                                 {"id", option.id}, {"win", outcome}, {"game_state", 1}}}))});
+                                                                 {"id", option.id}, {"win", outcome}, {"game_state", 1}}})),
+                       option.email});
     }
     for (const auto& order : dueDigital) {
         credit(order.email, order.balance_id, order.close_profit);
-        out.push_back({order.connection, portfolio_frame(digital_position_msg(order))});
+        const double net = in_cents(order.close_profit - order.amount);
+        m_broker.orders().option_settled(order.order_id, order.close_profit > 0 ? "win" : "loose", net);
+        if (!settlement_withheld(order.order_id)) {
+            out.push_back({order.connection, portfolio_frame(digital_position_msg(order)), order.email});
+        }
     }
     return out;
 }

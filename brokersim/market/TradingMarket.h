@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brokersim/SimTypes.h"
 #include "brokersim/market/MarketOptions.h"
 #include "brokersim/market/MarketOrders.h"
 #include "brokersim/market/PriceWalk.h"
@@ -60,6 +61,9 @@ private:
     {
         std::uint64_t connection;
         nlohmann::json frame;
+        // When that connection is gone, the account's open connections get the frame: a
+        // client that reconnected still hears how its orders ended.
+        std::string account = {};
     };
     struct Delayed
     {
@@ -68,11 +72,15 @@ private:
     };
 
     bool drop_instead_of_answer(SimConnection& conn);
+    // Books an option opened by the order `conn` is handling in the broker's ledger.
+    void book_opened(const SimConnection& conn, OpenedOption option);
+    bool settlement_withheld(std::int64_t id) const;
 
     void on_open_option(SimConnection& conn, const nlohmann::json& frame);
     void on_place_digital(SimConnection& conn, const nlohmann::json& frame);
     void on_close_digital(SimConnection& conn, const nlohmann::json& frame);
     void on_get_digital_position(SimConnection& conn, const nlohmann::json& frame);
+    void on_get_digital_positions(SimConnection& conn, const nlohmann::json& frame);
     void on_get_balances(SimConnection& conn, const nlohmann::json& frame);
     void on_betinfo(SimConnection& conn, const nlohmann::json& frame);
     void install_margin_desk();
@@ -80,6 +88,10 @@ private:
     void on_game_getoptions(SimConnection& conn, const nlohmann::json& frame);
     // The account's settled options, newest first, at most `limit`.
     nlohmann::json closed_options(const std::string& email, std::size_t limit) const;
+    nlohmann::json open_options(const std::string& email) const;
+    // The account's digital positions as the position queries list them: the open ones, or
+    // the closed ones newest first after skipping `offset`, at most `limit`.
+    nlohmann::json digital_positions(const std::string& email, bool open, std::size_t offset, std::size_t limit) const;
     void on_get_candles(SimConnection& conn, const nlohmann::json& frame);
     void on_get_strike_list(SimConnection& conn, const nlohmann::json& frame);
     void on_technical_indicators(SimConnection& conn, const nlohmann::json& frame);

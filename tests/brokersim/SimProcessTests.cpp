@@ -152,5 +152,49 @@ TEST(SimExecutable, RefusesIncompleteArguments)
     }
 }
 
+// Each fault option is checked before the broker starts, and the error names it.
+TEST(SimExecutable, RefusesBadFaultOptionsByName)
+{
+    const struct
+    {
+        const char* args;
+        const char* error;
+    } cases[] = {
+        {"--drop-after-order 0", "bad --drop-after-order \"0\""},
+        {"--drop-after-order 1.5", "bad --drop-after-order"},
+        {"--withhold-settlement -2", "bad --withhold-settlement"},
+        {"--restart-after-order x", "bad --restart-after-order"},
+        {"--restart-after-order 99999999999", "bad --restart-after-order"},
+        {"--order-answer-delay -1", "bad --order-answer-delay"},
+        {"--order-answer-delay 2s", "bad --order-answer-delay"},
+        {"--refuse-reconnects 86401", "bad --refuse-reconnects"},
+        {"--refuse-reconnects", "usage:"},
+    };
+    robo::test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string command =
+            std::string(BROKER_SIM_EXE) + " --dir " + dir.path().string() + " " + c.args + " 2>&1 >/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        const int status = pclose(pipe);
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_NE(output.find(c.error), std::string::npos) << output;
+    }
+}
+
+TEST(SimExecutable, StartsAndStopsWithEveryFaultSwitchedOn)
+{
+    robo::test::TempDir dir;
+    SimProcess process({"--dir", dir.path().string(), "--drop-after-order", "3", "--order-answer-delay", "1.5",
+                        "--refuse-reconnects", "0.25", "--withhold-settlement", "2", "--restart-after-order", "4"});
+    EXPECT_EQ(process.first_line(std::chrono::seconds(30)).rfind("ready https://127.0.0.1:", 0), 0u);
+    EXPECT_EQ(process.terminate(std::chrono::seconds(30)), 0);
+}
+
 } // namespace
 } // namespace robo::sim::test
