@@ -110,13 +110,13 @@ std::optional<BrokerOption> digital_option(const Json& entry)
     return option;
 }
 
+// A position query's answer (its "msg"): the positions it lists.
 void add_positions(std::vector<BrokerOption>& options, const FlaggedReply& reply)
 {
-    const Json& frame = reply.value;
-    if (!frame.is_object() || !frame.contains("msg") || !frame["msg"].is_object()) {
+    if (!reply.value.is_object()) {
         return;
     }
-    const Json positions = frame["msg"].value("positions", Json::array());
+    const Json positions = reply.value.value("positions", Json::array());
     for (const Json& entry : positions) {
         if (auto option = digital_option(entry)) {
             options.push_back(std::move(*option));
@@ -164,6 +164,7 @@ std::optional<std::vector<BrokerOption>> BrokerFacade::placed_options(char kind)
             return options;
         }
         const FlaggedReply open = get_positions("digital-option");
+
         if (!open.value.is_object()) {
             return std::nullopt;
         }
@@ -173,6 +174,7 @@ std::optional<std::vector<BrokerOption>> BrokerFacade::placed_options(char kind)
             return std::nullopt;
         }
         add_positions(options, closed);
+
     } catch (const std::exception&) {
         // No connection to ask on, or an answer we cannot read: the broker could not be asked.
         return std::nullopt;
