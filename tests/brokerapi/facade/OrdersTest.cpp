@@ -58,6 +58,7 @@ TEST_F(FacadeLoopback, RefusedBinaryOrderReturnsTheBrokersText)
     const BinaryBuyResult refused = f.buy(10.0, "EURUSD", "put", 1);
     EXPECT_FALSE(refused.check);
     EXPECT_EQ(refused.id, "Trading is closed");
+    EXPECT_FALSE(refused.no_answer) << "the broker said no: sending again is safe";
     EXPECT_FALSE(refused.rate);
     EXPECT_THROW(f.buy(10.0, "NOSUCHASSET", "put", 1), FacadeError);
 }
@@ -72,9 +73,50 @@ TEST_F(FacadeLoopback, UnansweredBinaryOrderIsLateAndItsResultWaitEnds)
     const BinaryBuyResult late = f.buy(10.0, "EURUSD", "call", 1);
     EXPECT_FALSE(late.check);
     EXPECT_EQ(late.id, "buy late 15 sec");
+    EXPECT_TRUE(late.no_answer) << "no answer is no refusal";
+    EXPECT_TRUE(late.expiry) << "the expiry it asked for, to look for it by";
     const BinaryWinResult never = f.check_win_v4(123456789);
     EXPECT_FALSE(never.word);
     EXPECT_FALSE(never.profit);
+}
+
+TEST_F(FacadeLoopback, AnOrderWhoseConnectionEndsIsUnansweredAtOnceAndTheBooksListIt)
+{
+    // Bounds of an hour: only the connection's end can end these waits.
+    FacadeTimings patient;
+    patient.order_answer = std::chrono::hours(1);
+    patient.reply = std::chrono::hours(1);
+    BrokerFacade& f = connected(patient);
+    m_sim->scenario().drop_after_order = 1;
+    const BinaryBuyResult binary = f.buy(10.0, "EURUSD", "call", 1);
+    EXPECT_FALSE(binary.check);
+    EXPECT_TRUE(binary.no_answer);
+
+    ASSERT_TRUE(f.connect().check);
+    m_sim->scenario().drop_after_order = 2;
+    const FlaggedReply digital = f.buy_digital_spot("EURUSD", 5.0, "put", 1);
+    EXPECT_FALSE(digital.check);
+    EXPECT_TRUE(digital.no_answer);
+
+    ASSERT_TRUE(f.connect().check);
+    const auto opened = m_sim->opened_options();
+    ASSERT_EQ(opened.size(), 2u);
+    const auto binaries = f.placed_options('B');
+    ASSERT_TRUE(binaries);
+    ASSERT_EQ(binaries->size(), 1u);
+    EXPECT_EQ(binaries->front().id, opened[0].id);
+    EXPECT_EQ(binaries->front().active, "EURUSD");
+    EXPECT_EQ(binaries->front().action, "call");
+    EXPECT_DOUBLE_EQ(binaries->front().amount, 10.0);
+    EXPECT_EQ(binaries->front().expiry, *binary.expiry);
+    EXPECT_FALSE(binaries->front().closed);
+    const auto digitals = f.placed_options('D');
+    ASSERT_TRUE(digitals);
+    ASSERT_EQ(digitals->size(), 1u);
+    EXPECT_EQ(digitals->front().id, opened[1].id);
+    EXPECT_EQ(digitals->front().action, "put");
+    EXPECT_EQ(digitals->front().duration, 1);
+    EXPECT_EQ(digitals->front().expiry, opened[1].expiry);
 }
 
 TEST_F(FacadeLoopback, FiftyConcurrentOrdersSettleAsFiftyDistinctResults)
