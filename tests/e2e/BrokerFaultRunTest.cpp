@@ -98,17 +98,6 @@ protected:
         redefinir_globais();
     }
 
-    RunForm form() const
-    {
-        RunForm f;
-        f.email = SimulatedRun::kEmail;
-        std::string senha = world.password();
-        f.senha = std::make_shared<SecretText>(senha);
-        f.local_lista = "./lista.txt";
-        f.dia = static_cast<int>(
-            static_cast<unsigned>(year_month_day{floor<days>(world.signal_list().front().when)}.day()));
-        return f;
-    }
 
     // Seconds since the epoch when the last signal's one-minute option expires.
     double lastExpiry() const
@@ -132,7 +121,7 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
     env.reporter = reporter;
     env.window = window;
     RobotControl control(env);
-    ASSERT_TRUE(control.iniciar_button(form()));
+    ASSERT_TRUE(control.iniciar_button(world.form()));
 
     if (GetParam().once_open) {
         ASSERT_TRUE(broker.wait_until([&] { return !broker.opened_options().empty(); }, kRealBound));
@@ -225,13 +214,7 @@ TEST(BrokerFaultStop, AStopWaitsForTheOpenOrderOnlyUntilItsBoundAndSaysSo)
     sim::SimBroker& broker = world.broker();
     broker.scenario().withhold_settlement_of_order = 1;
 
-    RunForm f;
-    f.email = SimulatedRun::kEmail;
-    std::string senha = world.password();
-    f.senha = std::make_shared<SecretText>(senha);
-    f.local_lista = "./lista.txt";
-    f.dia = static_cast<int>(static_cast<unsigned>(year_month_day{floor<days>(world.signal_list().front().when)}.day()));
-    ASSERT_TRUE(control.iniciar_button(f));
+    ASSERT_TRUE(control.iniciar_button(world.form()));
     ASSERT_TRUE(broker.wait_until([&] { return broker.answered_orders() >= 1; }, kRealBound));
     control.parar();
     ASSERT_TRUE(reporter->wait_until([&] { return !control.run_in_progress(); }, kRealBound));

@@ -75,18 +75,6 @@ protected:
         redefinir_globais();
     }
 
-    RunForm form() const
-    {
-        RunForm f;
-        f.email = SimulatedRun::kEmail;
-        std::string senha = world.password();
-        f.senha = std::make_shared<SecretText>(senha);
-        f.local_lista = "./lista.txt";
-        f.dia = static_cast<int>(
-            static_cast<unsigned>(year_month_day{floor<days>(world.signal_list().front().when)}.day()));
-        f.mt4 = GetParam() == DemoLayout::Mt4;
-        return f;
-    }
 
     SimulatedRun world;
     std::shared_ptr<test::RecordingReporter> reporter = std::make_shared<test::RecordingReporter>();
@@ -99,7 +87,7 @@ TEST_P(RunAgainstBroker, EverySignalTradesSettlesAndMatchesTheBrokersBooks)
     env.reporter = reporter;
     env.window = window;
     RobotControl control(env);
-    ASSERT_TRUE(control.iniciar_button(form()));
+    ASSERT_TRUE(control.iniciar_button(world.form(GetParam() == DemoLayout::Mt4)));
 
     std::vector<SettledSignal> settled;
     ASSERT_TRUE(reporter->wait_until(

@@ -79,6 +79,18 @@ SimulatedRun::~SimulatedRun()
     m_cwd.reset();
 }
 
+RunForm SimulatedRun::form(bool mt4) const
+{
+    RunForm f;
+    f.email = kEmail;
+    std::string senha = m_password;
+    f.senha = std::make_shared<SecretText>(senha);
+    f.local_lista = "./lista.txt";
+    f.dia = static_cast<int>(static_cast<unsigned>(year_month_day{floor<days>(m_signals.front().when)}.day()));
+    f.mt4 = mt4;
+    return f;
+}
+
 double SimulatedRun::practice_balance() const
 {
     const auto account = m_broker->accounts().find(kEmail);

@@ -4,6 +4,7 @@
 #include "brokersim/SimBroker.h"
 #include "brokersim/market/TradingMarket.h"
 #include "demo/DemoFolder.h"
+#include "robot/control/RobotControl.h"
 
 #include "support/TempDir.h"
 
@@ -51,6 +52,8 @@ public:
 
     // The demo account's password, made for this run.
     std::string password() const { return m_password; }
+    // The window's start form for this run: the demo login, its list file and the list's day.
+    RunForm form(bool mt4 = false) const;
     // The practice balance of the demo account.
     double practice_balance() const;
     // Every settled order, binary and digital, in no particular order.
