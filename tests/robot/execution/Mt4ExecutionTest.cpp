@@ -327,13 +327,15 @@ TEST_F(ExecutionFixture, MarketCachesRefreshFromTheFacade)
     EXPECT_FALSE(abertos_get());
     EXPECT_EQ(globais().abertos_lista.get(), (std::vector<std::string>{"EURUSD", "GBPUSD"}));
     auto lines = orderLog();
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string>{"'AUDCAD'", "--abertos"}));
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"'AUDCAD'", "--abertos"}));
     profit["AUDCAD"]["binary"] = 0.8;
     ON_CALL(*facade, get_all_profit()).WillByDefault(Return(profit));
     ASSERT_TRUE(payout_update(session->corretora()));
     EXPECT_FALSE(abertos_get());
     lines = orderLog();
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string>{"'turbo'", "--abertos"}));
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"'turbo'", "--abertos"}));
 
     // A failing broker read is a failed pass, written as such.
     ON_CALL(*facade, get_all_open_time()).WillByDefault([]() -> OpenTimeMap { throw FacadeError("offline"); });
