@@ -146,6 +146,8 @@ void RobotControl::runClaimed(RunForm form)
         windDown(ending, failed);
     } catch (const std::exception& error) {
         record_thread_failure("redefinir_globais", error.what());
+    } catch (...) {
+        record_thread_failure("redefinir_globais", "unknown failure");
     }
     endRun(WindowBack::AllButtons);
 }
