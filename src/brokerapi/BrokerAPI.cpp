@@ -127,7 +127,7 @@ HttpResponse BrokerAPI::send_http_request(const http::Resource& resource, const 
                                           const HttpBody& data, const FormFields& params, const HeaderList& headers)
 {
     if (host.empty())
-        throw TransportError("the broker host is not configured (corretora in Servidores.ini)");
+        throw TransportError(hosts.why_empty("the broker host is not configured (corretora in Servidores.ini)"));
     HttpResponse response = m_session->request(method, prepare_http_url(resource), data, params, headers);
     if (response.status >= 400 && response.status <= 599)
         throw HttpError(response.status);
@@ -138,7 +138,7 @@ HttpResponse BrokerAPI::send_http_request_v2(const std::string& url, const std::
                                              const FormFields& params, const HeaderList& headers)
 {
     if (url.rfind("https:///", 0) == 0)
-        throw TransportError("the host of " + url + " is not configured (Servidores.ini)");
+        throw TransportError(hosts.why_empty("the host of " + url + " is not configured (Servidores.ini)"));
     return m_session->request(method, url, data, params, headers);
 }
 
@@ -191,7 +191,8 @@ StatusPair BrokerAPI::start_websocket()
     auto& global = GlobalValue::instance();
     global.reset_connection_flags();
     if (host.empty())
-        return StatusPair::failure("The broker host is not configured: set corretora in Servidores.ini [SERVIDORES].");
+        return StatusPair::failure(
+            hosts.why_empty("The broker host is not configured: set corretora in Servidores.ini [SERVIDORES]."));
 
     m_wss.reset();
     m_websocketClient = std::make_unique<WebsocketClient>(*this);
@@ -234,7 +235,8 @@ std::optional<HttpResponse> BrokerAPI::get_ssid()
 {
     m_loginFailure.clear();
     if (hosts.auth.empty()) {
-        m_loginFailure = "The authentication host is not configured: set autenticacao in Servidores.ini [SERVIDORES].";
+        m_loginFailure = hosts.why_empty(
+            "The authentication host is not configured: set autenticacao in Servidores.ini [SERVIDORES].");
         return std::nullopt;
     }
     try {

@@ -1,6 +1,7 @@
 #include "funcoes/buscar_payout.h"
 
 #include "funcoes/ErrorFiles.h"
+#include "funcoes/NamedEntry.h"
 #include "funcoes/StrikeListShares.h"
 #include "globais/Globais.h"
 #include "util/Clock.h"
@@ -18,17 +19,6 @@ namespace {
 constexpr int kQuoteReads = 6;
 constexpr std::string_view kDigitalCode = "COD: 8568";
 constexpr std::string_view kTurboBinaryCode = "COD: 8569";
-
-// Missing keys are named the way the error files have always shown them.
-template <typename Map>
-const typename Map::mapped_type& lookup(const Map& map, const std::string& key)
-{
-    const auto found = map.find(key);
-    if (found == map.end()) {
-        throw std::out_of_range("'" + key + "'");
-    }
-    return found->second;
-}
 
 int truncatedPercent(double percent)
 {
@@ -62,9 +52,9 @@ void readDigitalPercent(TradingFacade& corretora, const std::string& ativo, int 
 
 int turboBinaryPercent(const ProfitMap& profits, const std::string& ativo, int duracao)
 {
-    const auto& kinds = lookup(profits, ativo);
-    const int turbo = percent_from_fraction(lookup(kinds, "turbo"));
-    const int binary = percent_from_fraction(lookup(kinds, "binary"));
+    const auto& kinds = named_entry(profits, ativo);
+    const int turbo = percent_from_fraction(named_entry(kinds, "turbo"));
+    const int binary = percent_from_fraction(named_entry(kinds, "binary"));
     if (duracao < 15) {
         return turbo > 0 ? turbo : binary;
     }
@@ -141,7 +131,8 @@ PayoutPair busca_payout_mt4(const std::string& ativo, int duracao)
 {
     return payout(
         [&](int& digital) {
-            digital = percent_from_fraction(lookup(lookup(*globais().payout.snapshot(), "digital"), ativo));
+            const auto cache = globais().payout.snapshot();
+            digital = percent_from_fraction(named_entry(named_entry(*cache, "digital"), ativo));
         },
         [] { return *globais().payout_t_and_b.snapshot(); }, ativo, duracao);
 }
@@ -157,7 +148,7 @@ std::optional<OpenFlags> ativo_aberto_mt4(const std::string& ativo)
         [] {
             const auto cache = globais().abertos.snapshot();
             // Until the first refresh the cache is empty and the check fails.
-            static_cast<void>(lookup(*cache, "digital"));
+            static_cast<void>(named_entry(*cache, "digital"));
             return *cache;
         },
         ativo);

@@ -1,25 +1,65 @@
 #include "util/ServerSettings.h"
 
-#include <QFileInfo>
-#include <QSettings>
-#include <QString>
+#include "util/ReadFile.h"
+#include "util/Text.h"
 
 namespace robo {
 
+namespace {
+
+constexpr std::string_view kSection = "SERVIDORES";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool isComment(std::string_view line)
+{
+    return line.starts_with(';') || line.starts_with('#');
+}
+
+// A value written in quotes (as Qt's INI writer quotes one with a comma).
+std::string unquoted(std::string value)
+{
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+} // namespace
+
+// The lines are read as they are written: an INI library would turn a value
+// with a comma (a URL's query, say) into a list and give back nothing of it.
 std::optional<std::string> server_setting(std::string_view key, std::string_view file)
 {
-    const QString path = QString::fromUtf8(file.data(), static_cast<int>(file.size()));
-    if (!QFileInfo(path).isFile()) {
+    std::optional<std::string> text = read_file(std::filesystem::path(std::string(file)));
+    if (!text) {
         return std::nullopt;
     }
-    QSettings settings(path, QSettings::IniFormat);
-    const QString name = QStringLiteral("SERVIDORES/") + QString::fromUtf8(key.data(), static_cast<int>(key.size()));
-    const QString value = settings.value(name).toString().trimmed();
-    if (value.isEmpty()) {
+    std::string_view rest(*text);
+    if (rest.starts_with(kByteOrderMark)) {
+        rest.remove_prefix(kByteOrderMark.size());
+    }
+    bool inSection = false;
+    std::string value; // the last one written wins
+    for (const std::string& raw : split(rest, "\n")) {
+        const std::string line = trim(raw);
+        if (line.empty() || isComment(line)) {
+            continue;
+        }
+        if (line.front() == '[') {
+            const auto close = line.find(']');
+            inSection = close != std::string::npos && trim(std::string_view(line).substr(1, close - 1)) == kSection;
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (inSection && equals != std::string::npos && trim(std::string_view(line).substr(0, equals)) == key) {
+            value = unquoted(trim(std::string_view(line).substr(equals + 1)));
+        }
+    }
+    value = trim(value);
+    if (value.empty()) {
         return std::nullopt;
     }
-    const QByteArray bytes = value.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return value;
 }
 
 } // namespace robo

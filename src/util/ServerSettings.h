@@ -8,7 +8,9 @@ namespace robo {
 
 // Host names and outside URLs are settings, kept apart from "Config.ini" in
 // "Servidores.ini" in the working directory, section [SERVIDORES]:
-//   corretora, autenticacao, eventos  broker hosts ("host" or "host:port")
+//   corretora, autenticacao, eventos  broker hosts ("host", "host:port", or
+//                                     an https:// URL whose host and port
+//                                     are taken)
 //   calendario                        URL of the economic-calendar page
 //   listas                            full URL of the list server's endpoint;
 //                                     plain http only when written as http://
@@ -17,8 +19,9 @@ namespace robo {
 // Nothing has a default: a missing key means the service is not configured.
 inline constexpr std::string_view kServerSettingsFile = "Servidores.ini";
 
-// The trimmed value of `key`, or nullopt when the file or the key is missing
-// or the value is empty.
+// The trimmed value of `key` as written (a value in double quotes without
+// them), or nullopt when the file or the key is missing or the value is
+// empty.
 std::optional<std::string> server_setting(std::string_view key, std::string_view file = kServerSettingsFile);
 
 } // namespace robo

@@ -180,6 +180,54 @@ TEST_F(ConnectTest, MissingHostSettingsAreNamed)
     EXPECT_NE(result.reason.value_or("").find("corretora"), std::string::npos);
 }
 
+TEST_F(ConnectTest, HostsWrittenAsUrlsAreTakenByHostAndPortButPlainHttpIsRefused)
+{
+    write_hosts("https://" + m_sim->host() + "/");
+    EXPECT_TRUE(make_client()->connect().ok);
+
+    write_hosts("http://" + m_sim->host());
+    const auto result = make_client()->connect();
+    EXPECT_FALSE(result.ok);
+    const std::string reason = result.reason.value_or("");
+    EXPECT_NE(reason.find("chave corretora"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("sem TLS recusado"), std::string::npos) << reason;
+    EXPECT_TRUE(no_connection_left());
+}
+
+TEST(BrokerHostSetting, AHostAsWrittenOrTheHostAndPortOfATlsUrl)
+{
+    struct Case
+    {
+        const char* value;
+        const char* host;    // empty: refused
+        const char* refusal; // a part of the refusal
+    };
+    const Case cases[] = {
+        {"corretora.example", "corretora.example", ""},
+        {"127.0.0.1:4443", "127.0.0.1:4443", ""},
+        {"https://corretora.example", "corretora.example", ""},
+        {"https://corretora.example/", "corretora.example", ""},
+        {"HTTPS://127.0.0.1:4443/api?x=1", "127.0.0.1:4443", ""},
+        {"wss://conta@corretora.example:443/echo", "corretora.example:443", ""},
+        {"https://[::1]:4443/", "[::1]:4443", ""},
+        {"http://corretora.example", "", "sem TLS recusado"},
+        {"ws://corretora.example:80/", "", "sem TLS recusado"},
+        {"ftp://corretora.example", "", "endereço inválido"},
+        {"https:///api", "", "endereço inválido"},
+        {"https://:443", "", "endereço inválido"},
+    };
+    for (const Case& c : cases) {
+        const HostSetting read = read_host_setting("eventos", c.value);
+        EXPECT_EQ(read.host, c.host) << c.value;
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(read.refused, "") << c.value;
+        } else {
+            EXPECT_NE(read.refused.find(c.refusal), std::string::npos) << c.value << ": " << read.refused;
+            EXPECT_NE(read.refused.find("Servidores.ini, chave eventos"), std::string::npos) << read.refused;
+        }
+    }
+}
+
 TEST_F(ConnectTest, TrustFileProblemsFailClosed)
 {
     const auto ca = m_dir / "cacert.pem";

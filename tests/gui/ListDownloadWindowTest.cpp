@@ -5,6 +5,8 @@
 
 #include "ui_DownlaodList.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDate>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -137,12 +139,19 @@ TEST_F(DownloadWindow, NoListMeansListaVaziaAndNothingIsSaved)
         return sim::make_reply(200, R"({"data": [["k", "não é texto JSON dentro de texto"]]})");
     });
     broker->add_http_route("GET", "/erro", [](const sim::HttpRequest&) { return sim::make_reply(500, "{}"); });
+    // Well formed, but one line with no break: no list has such a line.
+    broker->add_http_route("GET", "/longa", [](const sim::HttpRequest&) {
+        using nlohmann::json;
+        const json inner = json::object({{"data", json::array({json::array({"k", std::string(5000, 'x')})})}});
+        return sim::make_reply(200, nlohmann::json(inner.dump()).dump());
+    });
     struct Case
     {
         const char* name;
         std::optional<std::string> path; // none: no list server configured
     };
-    const Case cases[] = {{"not found", "/listas"}, {"server error", "/erro"}, {"malformed", "/quebrada"}, {"unset", std::nullopt}};
+    const Case cases[] = {{"not found", "/listas"}, {"server error", "/erro"}, {"malformed", "/quebrada"},
+                          {"one long line", "/longa"}, {"unset", std::nullopt}};
     for (const Case& c : cases) {
         if (c.path) {
             settings.fetch = fetch;
@@ -160,6 +169,16 @@ TEST_F(DownloadWindow, NoListMeansListaVaziaAndNothingIsSaved)
         EXPECT_EQ(list_path.text(), "./lista.txt") << c.name;
     }
     EXPECT_EQ(logged.size(), 1); // only the missing setting is worth a log line
+}
+
+TEST_F(DownloadWindow, ALevelThatIsNoLevelIsShownAsAnErrorNotAnotherLevelsList)
+{
+    put_list("davazelt_lista:1:9:1m:smg", "08:05;CADJPY;PUT;5");
+    settings.nivel.reset();
+    open_on_day(9);
+    press(form().pushButton);
+    EXPECT_EQ(shown(), ListDownloadWindow::kEmpty);
+    EXPECT_EQ(logged, QStringList{"Nível de lista inválido (Servidores.ini, chave nivel_lista)."});
 }
 
 TEST_F(DownloadWindow, ASlowServerFailsWithinTheBoundAndSaysSo)
@@ -192,13 +211,17 @@ TEST(ListDownloadSettings, ReadFromTheServerSettingsFile)
     {
         const char* file;
         std::optional<std::string> url;
-        int nivel;
+        std::optional<int> nivel; // none: an error, not a level
     };
     const Case cases[] = {
         {"", std::nullopt, 1},
         {"[SERVIDORES]\nlistas = http://10.0.0.5:3000/listas\nnivel_lista = 4\n", "http://10.0.0.5:3000/listas", 4},
-        {"[SERVIDORES]\nlistas = https://listas.example/listas\nnivel_lista = quatro\n", "https://listas.example/listas", 1},
-        {"[SERVIDORES]\nnivel_lista = -2\n", std::nullopt, 1},
+        {"[SERVIDORES]\nlistas = https://listas.example/listas\nnivel_lista = quatro\n", "https://listas.example/listas",
+         std::nullopt},
+        {"[SERVIDORES]\nnivel_lista = -2\n", std::nullopt, std::nullopt},
+        {"[SERVIDORES]\nnivel_lista = 2.5\n", std::nullopt, std::nullopt},
+        {"[SERVIDORES]\nlistas = https://listas.example/listas?chave=a,b\nnivel_lista = 0\n",
+         "https://listas.example/listas?chave=a,b", 0},
     };
     for (const Case& c : cases) {
         test::TempDir dir;

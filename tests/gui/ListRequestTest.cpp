@@ -33,6 +33,12 @@ TEST(ListAnswer, OnlyTheDescribedFormGivesAList)
     const json entry = json::array({"k", "08:05;CADJPY;PUT;5"});
     EXPECT_EQ(list_text_from_answer(answer_of(with_data(json::array({entry})))), "08:05;CADJPY;PUT;5");
     EXPECT_EQ(list_text_from_answer(answer_of(with_data(json::array({json::array({"k", "a", "x"}), entry})))), "a");
+    // Up to the longest line allowed, counted in characters, whatever the line ends.
+    std::string longest;
+    for (int i = 0; i < 250; ++i)
+        longest += "çx";
+    const std::string lines = "a\r\n" + longest + "\r" + longest + "\n";
+    EXPECT_EQ(list_text_from_answer(answer_of(with_data(json::array({json::array({"k", lines})})))), lines);
     const std::string malformed[] = {
         "",
         "not json",
@@ -46,6 +52,7 @@ TEST(ListAnswer, OnlyTheDescribedFormGivesAList)
         answer_of(with_data(json::array({json::array({"k", 42})}))), // list text not text
         answer_of(with_data("text")),
         std::string(100000, '['),
+        answer_of(with_data(json::array({json::array({"k", "08:05;CADJPY;PUT;5\n" + std::string(501, 'x')})}))),
     };
     for (const std::string& body : malformed)
         EXPECT_FALSE(list_text_from_answer(body)) << body.substr(0, 80);

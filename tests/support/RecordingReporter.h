@@ -91,6 +91,10 @@ public:
         }
     }
 
+    // Called with each report once it is kept, on the reporting thread.
+    // Set before the reports begin.
+    std::function<void(const std::string&)> on_report;
+
 private:
     static std::string frame(const char* name, const std::string& text, bool ok, bool visible)
     {
@@ -100,9 +104,12 @@ private:
     {
         {
             const std::lock_guard lock(m_mutex);
-            m_lines.push_back(std::move(line));
+            m_lines.push_back(line);
         }
         m_changed.notify_all();
+        if (on_report) {
+            on_report(line);
+        }
     }
 
     mutable std::mutex m_mutex;

@@ -22,5 +22,31 @@ TEST(ServerSettings, ReadsHostsAndTreatsMissingAsUnconfigured)
     EXPECT_FALSE(server_setting("autenticacao").has_value());
 }
 
+TEST(ServerSettings, AValueIsReadAsWrittenCommasIncluded)
+{
+    struct Case
+    {
+        const char* file;
+        std::optional<std::string> listas;
+    };
+    const Case cases[] = {
+        {"[SERVIDORES]\nlistas = http://10.0.0.5:3000/listas?a=1,2\n", "http://10.0.0.5:3000/listas?a=1,2"},
+        {"[SERVIDORES]\r\nlistas=http://h/l,x , y\r\n", "http://h/l,x , y"},
+        {"\xEF\xBB\xBF[SERVIDORES]\nlistas = \"http://h/l,x\"\n", "http://h/l,x"},
+        {"; comentário\n[OUTRA]\nlistas = http://outra\n[SERVIDORES]\n# listas = http://comentada\nlistas = http://h\n",
+         "http://h"},
+        {"[SERVIDORES]\nlistas = http://primeira\nlistas = http://segunda\n", "http://segunda"},
+        {"[OUTRA]\nlistas = http://outra\n", std::nullopt},
+        {"[SERVIDORES]\nlistas = \"\"\n", std::nullopt},
+        {"[SERVIDORES]\nlistas_antigas = http://h\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::WorkingDirScope cwd(dir.path());
+        test::TempDir::write(dir / "Servidores.ini", c.file);
+        EXPECT_EQ(server_setting("listas"), c.listas) << c.file;
+    }
+}
+
 } // namespace
 } // namespace robo

@@ -44,8 +44,9 @@ ListDownloadSettings list_download_settings_from_file()
         settings.fetch = std::move(fetch);
     }
     if (const auto level = server_setting("nivel_lista")) {
-        if (const auto whole = parse_whole(*level); whole && *whole >= 0 && *whole <= 1'000'000)
-            settings.nivel = static_cast<int>(*whole);
+        const auto whole = parse_whole(*level);
+        settings.nivel = whole && *whole >= 0 && *whole <= 1'000'000 ? std::optional(static_cast<int>(*whole))
+                                                                      : std::nullopt;
     }
     return settings;
 }
@@ -139,12 +140,17 @@ void ListDownloadWindow::carregar_lista_download()
         return;
     const ListDownloadSettings settings = m_settings();
     QTextEdit& view = *m_form->textEdit;
-    if (!settings.fetch) {
-        m_log(QStringLiteral("Servidor de listas não configurado (Servidores.ini, chave listas)."));
+    // A level that is none asks for nothing: another level's list would be
+    // taken for the user's own.
+    const QString unusable = !settings.fetch
+        ? QStringLiteral("Servidor de listas não configurado (Servidores.ini, chave listas).")
+        : !settings.nivel ? QStringLiteral("Nível de lista inválido (Servidores.ini, chave nivel_lista).") : QString();
+    if (!unusable.isEmpty()) {
+        m_log(unusable);
         view.setPlainText(kEmpty);
         return;
     }
-    const ListReply reply = fetch_list(*settings.fetch, current_key(settings.nivel));
+    const ListReply reply = fetch_list(*settings.fetch, current_key(*settings.nivel));
     if (reply.error)
         m_log(QStringLiteral("Download da lista falhou: %1").arg(qtext(*reply.error)));
     const auto text = reply.status == 200 && !reply.error ? list_text_from_answer(reply.body) : std::nullopt;

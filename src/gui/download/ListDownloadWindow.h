@@ -23,7 +23,7 @@ namespace robo {
 struct ListDownloadSettings
 {
     std::optional<ListFetchOptions> fetch; // none: no list server configured
-    int nivel = 1;
+    std::optional<int> nivel = 1;           // 1 when not set; none: set to what is no level
 };
 
 ListDownloadSettings list_download_settings_from_file();

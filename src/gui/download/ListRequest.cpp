@@ -50,6 +50,21 @@ std::string scheme_of(std::string_view url)
     return scheme;
 }
 
+// In characters, not bytes: a UTF-8 continuation byte starts no character.
+std::size_t longest_line_chars(std::string_view text)
+{
+    std::size_t longest = 0;
+    std::size_t current = 0;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r') {
+            current = 0;
+        } else if ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U) {
+            longest = std::max(longest, ++current);
+        }
+    }
+    return longest;
+}
+
 } // namespace
 
 std::string lista_key(std::string_view nome, int nivel, int dia, std::string_view period_suffix,
@@ -147,7 +162,10 @@ std::optional<std::string> list_text_from_answer(std::string_view body)
     const auto& first = (*data)[0];
     if (!first.is_array() || first.size() < 2 || !first[1].is_string())
         return std::nullopt;
-    return first[1].get<std::string>();
+    std::string text = first[1].get<std::string>();
+    if (longest_line_chars(text) > kMaxListLineChars)
+        return std::nullopt;
+    return text;
 }
 
 } // namespace robo

@@ -41,9 +41,14 @@ struct ListReply
 // GET of the list endpoint with the form field lista_key in the body.
 ListReply fetch_list(const ListFetchOptions& options, const std::string& key);
 
+// A signal line is short. A text with a longer line is no list, and shown in
+// the window it would take the text area minutes to lay out.
+inline constexpr std::size_t kMaxListLineChars = 500;
+
 // The list text of a 200 answer: a JSON string that holds JSON text of an
 // object whose "data" list starts with a list whose second element is the
-// text. Nothing when the answer has any other form.
+// text, none of whose lines is longer than kMaxListLineChars characters.
+// Nothing when the answer has any other form.
 std::optional<std::string> list_text_from_answer(std::string_view body);
 
 } // namespace robo

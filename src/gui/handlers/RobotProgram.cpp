@@ -59,8 +59,19 @@ int report_startup_failure(std::string_view what) noexcept
     try {
         append_to_error_file(kInitErrorFile, what);
     } catch (...) {
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(what.size()), what.data());
+        // The line below still says why.
     }
+    // One line, whatever the description holds: the file's entries run
+    // together without a break, so the terminal is where a person reads it.
+    if (what.empty()) {
+        std::fputs("Ocorreu um erro ao iniciar o Robo.\n", stderr);
+        return 1;
+    }
+    std::fputs("Ocorreu um erro ao iniciar o Robo: ", stderr);
+    for (const char c : what) {
+        std::fputc(c == '\n' || c == '\r' ? ' ' : c, stderr);
+    }
+    std::fputc('\n', stderr);
     return 1;
 }
 

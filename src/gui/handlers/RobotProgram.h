@@ -47,8 +47,9 @@ private:
 };
 
 // A failure of the start-up: its text is appended as it is to
-// "./error_init.txt". Gives the exit status: 1 in every case, the text then
-// going to the standard error stream when the file cannot be written.
+// "./error_init.txt", and one line saying that the start-up failed and why
+// goes to the standard error stream, also when the file cannot be written.
+// Gives the exit status: 1 in every case.
 int report_startup_failure(std::string_view what) noexcept;
 
 } // namespace robo

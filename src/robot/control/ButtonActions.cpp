@@ -7,6 +7,7 @@
 #include <chrono>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace robo {
@@ -61,13 +62,24 @@ std::shared_future<bool> salvar_config_button(const RunEnvironment& env)
 {
     auto saved = std::make_shared<std::promise<bool>>();
     std::shared_future<bool> result = saved->get_future().share();
-    env.services.start_thread("salvar_config_hui", [env, saved] { salvar_config_hui(env, saved.get()); });
+    if (!start_or_record(env.services, "salvar_config_hui", [env, saved] { salvar_config_hui(env, saved.get()); })) {
+        // Nothing was saved. The frame stays shown: no thread is left to hide it.
+        const std::string text(kConfigSaveFailed);
+        log(*env.reporter, text);
+        show_frame(*env.reporter, StatusFrame::Config, text, false, true);
+        saved->set_exception(std::make_exception_ptr(std::runtime_error("the save could not be started")));
+    }
     return result;
 }
 
 void salvar_manual_button(const RunEnvironment& env)
 {
-    env.services.start_thread("salvar_config_hui_manual", [env] { salvar_config_hui_manual(env); });
+    if (!start_or_record(env.services, "salvar_config_hui_manual", [env] { salvar_config_hui_manual(env); })) {
+        const std::string text(kConfigSaveFailed);
+        log(*env.reporter, text);
+        env.window->set_manual_frame_text(text, false);
+        env.window->set_manual_frame_visible(true);
+    }
 }
 
 bool abrir_lista(const RunEnvironment& env, const std::string& path)

@@ -21,7 +21,8 @@ void salvar_config_hui_manual(const RunEnvironment& env);
 
 // Start the saves on threads of their own and return at once. The first
 // answers when the record holds the form, for a caller that must not read
-// the record before that.
+// the record before that. When no thread can be had nothing is saved: the
+// page's frame shows the save as failed, and the first's answer is an error.
 std::shared_future<bool> salvar_config_button(const RunEnvironment& env);
 void salvar_manual_button(const RunEnvironment& env);
 

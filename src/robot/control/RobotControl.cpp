@@ -4,6 +4,7 @@
 #include "globais/Globais.h"
 #include "robot/RunContext.h"
 #include "robot/RunLog.h"
+#include "robot/control/CancelRemaining.h"
 #include "robot/control/RedefinirGlobais.h"
 
 #include <chrono>
@@ -14,6 +15,9 @@ namespace robo {
 namespace {
 
 constexpr std::string_view kRunError = "Ocorreu um erro durante a execução do Robo.";
+constexpr std::string_view kIniciarFailed = "Erro ao Iniciar o Robo.";
+constexpr std::string_view kParado = "O Robo Foi PARADO.";
+constexpr std::string_view kParando = "Parando Aplicativo em 20seg...";
 constexpr auto kShutdownLook = std::chrono::milliseconds(20);
 
 void stopAction(const RunEnvironment& env, const std::atomic<bool>& running)
@@ -23,7 +27,20 @@ void stopAction(const RunEnvironment& env, const std::atomic<bool>& running)
     }
     globais().parar_aplicativo = true;
     env.window->set_parar_enabled(false);
-    log_and_flash(env, StatusFrame::Login, "Parando Aplicativo em 20seg...", false);
+    log_and_flash(env, StatusFrame::Login, std::string(kParando), false);
+}
+
+// The stop action without the thread that would hide its frame again: the
+// request is what stops the run, and it needs no thread.
+void stopActionInPlace(const RunEnvironment& env, const std::atomic<bool>& running)
+{
+    if (!running) {
+        return;
+    }
+    globais().parar_aplicativo = true;
+    env.window->set_parar_enabled(false);
+    log(*env.reporter, kParando);
+    show_frame(*env.reporter, StatusFrame::Login, std::string(kParando), false, true);
 }
 
 } // namespace
@@ -55,16 +72,23 @@ void RobotControl::shutdown(const std::function<void()>& between_waits)
 
 bool RobotControl::iniciar_button(RunForm form)
 {
-    if (m_running->exchange(true)) {
+    if (!claimRun()) {
         return false;
     }
-    m_env.services.start_thread("iniciar", [this, form = std::move(form)]() mutable { runClaimed(std::move(form)); });
-    return true;
+    if (start_or_record(m_env.services, "iniciar",
+                        [this, form = std::move(form)]() mutable { runClaimed(std::move(form)); })) {
+        return true;
+    }
+    // No frame flash: that needs a thread too. The next message of the frame replaces it.
+    log(*m_env.reporter, kIniciarFailed);
+    show_frame(*m_env.reporter, StatusFrame::Login, std::string(kIniciarFailed), false, true);
+    endRun(WindowBack::AllButtons);
+    return false;
 }
 
 bool RobotControl::iniciar(RunForm form)
 {
-    if (m_running->exchange(true)) {
+    if (!claimRun()) {
         return false;
     }
     runClaimed(std::move(form));
@@ -73,7 +97,9 @@ bool RobotControl::iniciar(RunForm form)
 
 void RobotControl::parar_button()
 {
-    m_env.services.start_thread("parar", [env = m_env, running = m_running] { stopAction(env, *running); });
+    if (!start_or_record(m_env.services, "parar", [env = m_env, running = m_running] { stopAction(env, *running); })) {
+        stopActionInPlace(m_env, *m_running);
+    }
 }
 
 void RobotControl::parar()
@@ -93,31 +119,40 @@ void RobotControl::set_corretora(std::shared_ptr<BrokerSession> session)
     m_corretora = std::move(session);
 }
 
+bool RobotControl::claimRun()
+{
+    const std::lock_guard guard(m_claimMutex);
+    return !m_running->exchange(true);
+}
+
 void RobotControl::runClaimed(RunForm form)
 {
     RunInProgress ending;
     bool scheduled = false;
+    bool failed = false;
     try {
         scheduled = startAndSchedule(form, ending);
     } catch (const std::exception& error) {
         reportFailure(&error);
-        scheduled = true;
+        failed = true;
     } catch (...) {
         reportFailure(nullptr);
-        scheduled = true;
+        failed = true;
     }
-    if (!scheduled) {
+    if (!scheduled && !failed) {
         return; // a check or the login ended it and gave the window back
     }
     try {
-        windDown(ending);
+        windDown(ending, failed);
     } catch (const std::exception& error) {
         record_thread_failure("redefinir_globais", error.what());
+    } catch (...) {
+        record_thread_failure("redefinir_globais", "unknown failure");
     }
-    *m_running = false;
+    endRun(WindowBack::AllButtons);
 }
 
-void RobotControl::windDown(RunInProgress& ending)
+void RobotControl::windDown(RunInProgress& ending, bool failed)
 {
     if (ending.context) {
         // A run that failed had no stop sequence: its workers are told to
@@ -129,7 +164,24 @@ void RobotControl::windDown(RunInProgress& ending)
     if (ending.stop_caches) {
         ending.stop_caches();
     }
+    if (failed) {
+        cancelWhatWasLeft(ending);
+    }
     redefinir_globais();
+}
+
+void RobotControl::cancelWhatWasLeft(const RunInProgress& ending)
+{
+    // What the stop sequence would have done: no row is left waiting for a
+    // signal that will never run. The frame's time, as in that sequence, lets
+    // the window redraw the rows before the reset replaces the schedule.
+    try {
+        cancelar_restantes(ending.context ? ending.context->layout : ListLayout::Standard);
+    } catch (const std::exception& error) {
+        record_thread_failure("iniciar", error.what());
+    }
+    m_env.reporter->refresh_dados();
+    flash_frame(m_env, StatusFrame::Lista, std::string(kParado), false);
 }
 
 void RobotControl::reportFailure(const std::exception* error)
@@ -140,27 +192,24 @@ void RobotControl::reportFailure(const std::exception* error)
     try {
         const auto* own = dynamic_cast<const RunFailure*>(error);
         log(*m_env.reporter, own ? std::string(own->what()) : std::string(kRunError));
-        m_env.reporter->status("O Robo Foi PARADO.");
-        restoreButtons();
+        m_env.reporter->status(std::string(kParado));
     } catch (...) {
-        record_thread_failure("iniciar", "the window could not be given back");
+        record_thread_failure("iniciar", "the failure could not be shown");
     }
 }
 
-void RobotControl::restoreButtons()
+void RobotControl::endRun(WindowBack back)
 {
+    // Ended before Iniciar comes back, so a click on it is never refused.
+    const std::lock_guard guard(m_claimMutex);
+    *m_running = false;
     m_env.window->set_iniciar_enabled(true);
-    m_env.window->set_parar_enabled(false);
-    m_env.window->set_salvar_enabled(true);
-}
-
-void RobotControl::releaseIniciar(bool with_salvar)
-{
-    m_env.window->set_iniciar_enabled(true);
-    if (with_salvar) {
+    if (back == WindowBack::AllButtons) {
+        m_env.window->set_parar_enabled(false);
+    }
+    if (back != WindowBack::Iniciar) {
         m_env.window->set_salvar_enabled(true);
     }
-    *m_running = false;
 }
 
 } // namespace robo

@@ -28,9 +28,13 @@ public:
 // long as any thread it starts (the program keeps it until it exits).
 //
 // A run is in progress from the click on Iniciar until the window is given
-// back; at most one at a time. Any failure inside a run is logged, written to
-// "./erros.txt", and ends the run as a stop does: buttons restored, robot
-// state reset, so Parar never becomes a flag nobody reads.
+// back; at most one at a time. The window is given back last, once the run's
+// workers and caches have ended and the robot state is reset, so Iniciar is
+// never enabled while a click on it would be refused. Any failure inside a run
+// is logged, written to "./erros.txt", and ends the run as a stop does: the
+// rows still waiting cancelled, robot state reset, buttons restored, so Parar
+// never becomes a flag nobody reads. A button whose thread cannot be started
+// says so and leaves the window as it was before the click.
 class RobotControl
 {
 public:
@@ -41,12 +45,13 @@ public:
     RobotControl& operator=(const RobotControl&) = delete;
 
     // Iniciar: starts the run on a thread of its own. False (and nothing
-    // started) while a run is in progress.
+    // started) while a run is in progress or when no thread can be had.
     bool iniciar_button(RunForm form);
     // The run on the calling thread, returning once it has ended.
     bool iniciar(RunForm form);
 
-    // Parar: the stop action on a thread of its own.
+    // Parar: the stop action on a thread of its own. Without a thread the
+    // stop request is still set, and its frame stays shown.
     void parar_button();
     // Without a run in progress nothing happens; otherwise sets the stop
     // request, which the scheduler acts on at its next pass.
@@ -73,8 +78,14 @@ private:
         std::function<void()> stop_caches;
     };
 
+    // How much of the window a run gives back when it ends.
+    enum class WindowBack { Iniciar, IniciarAndSalvar, AllButtons };
+
+    // Marks a run in progress; false when one already is.
+    bool claimRun();
     void runClaimed(RunForm form);
-    void windDown(RunInProgress& ending);
+    void windDown(RunInProgress& ending, bool failed);
+    void cancelWhatWasLeft(const RunInProgress& ending);
     // The whole run; false when a check or the login ended it before the
     // list was loaded.
     bool startAndSchedule(RunForm& form, RunInProgress& ending);
@@ -85,13 +96,15 @@ private:
                        std::function<void()>& stop_caches);
     RunScheduler scheduler(const std::shared_ptr<RunContext>& run);
     void reportFailure(const std::exception* error);
-    void restoreButtons();
-    // Enables Iniciar (and both Salvar when asked) and ends the run in progress.
-    void releaseIniciar(bool with_salvar);
+    // Ends the run in progress, then gives `back` to the user.
+    void endRun(WindowBack back);
 
     RunEnvironment m_env;
     // Shared with the stop threads, which may outlive a pass of the run.
     std::shared_ptr<std::atomic<bool>> m_running = std::make_shared<std::atomic<bool>>(false);
+    // Orders a run's end and the next claim, so the next run's disabling of
+    // Iniciar always follows the enabling that ended the previous one.
+    std::mutex m_claimMutex;
     mutable std::mutex m_sessionMutex;
     std::shared_ptr<BrokerSession> m_corretora;
 };

@@ -217,7 +217,6 @@ void RunScheduler::stopSequence()
         log(reporter, "O Robo Foi PARADO " + label);
         show_frame(reporter, StatusFrame::Lista, label, cause->success, true);
     }
-    m_hooks.restore_buttons();
 }
 
 } // namespace robo

@@ -13,14 +13,14 @@ namespace robo {
 // The run thread once the list is filed: starts one worker per signal ahead
 // of its minute, keeps the status line fresh, watches the stops and, once the
 // stop request is set, carries out the stop sequence. Each loop returns only
-// after that sequence.
+// after that sequence; the window is given back by the run once its workers
+// have ended.
 class RunScheduler
 {
 public:
     struct Hooks
     {
-        std::function<void()> parar_button;      // a stop test matched
-        std::function<void()> restore_buttons;   // the stop sequence gives the window back
+        std::function<void()> parar_button; // a stop test matched
     };
 
     RunScheduler(RunEnvironment env, std::shared_ptr<RunContext> run, Hooks hooks);

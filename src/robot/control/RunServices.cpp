@@ -56,6 +56,19 @@ void record_thread_failure(const std::string& name, const std::string& what) noe
     }
 }
 
+bool start_or_record(const RunServices& services, const std::string& name, std::function<void()> body) noexcept
+{
+    try {
+        services.start_thread(name, std::move(body));
+        return true;
+    } catch (const std::exception& error) {
+        record_thread_failure(name, std::string("the thread could not be started: ") + error.what());
+    } catch (...) {
+        record_thread_failure(name, "the thread could not be started");
+    }
+    return false;
+}
+
 void start_guarded_thread(ThreadGroup& group, const std::string& name, std::function<void()> body)
 {
     group.start([name, body = std::move(body)] {

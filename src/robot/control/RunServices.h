@@ -51,4 +51,9 @@ void start_guarded_thread(ThreadGroup& group, const std::string& name, std::func
 // Appends "<name>: <what>" as one line to "./erros.txt"; never throws.
 void record_thread_failure(const std::string& name, const std::string& what) noexcept;
 
+// Runs `body` on a thread of `services.start_thread`. False when no thread
+// could be had: the reason goes to "./erros.txt" and `body` is dropped unrun,
+// so a button's handler never lets that failure escape into the event loop.
+bool start_or_record(const RunServices& services, const std::string& name, std::function<void()> body) noexcept;
+
 } // namespace robo

@@ -40,12 +40,12 @@ bool RobotControl::startAndSchedule(RunForm& form, RunInProgress& ending)
     reporter.refresh_dados();
     m_env.window->set_iniciar_enabled(false);
     if (!checkInputs(form)) {
-        releaseIniciar(false);
+        endRun(WindowBack::Iniciar);
         return false;
     }
     const std::shared_ptr<BrokerSession> session = loginWith(form);
     if (!session) {
-        releaseIniciar(true);
+        endRun(WindowBack::IniciarAndSalvar);
         return false;
     }
 
@@ -159,7 +159,7 @@ void RobotControl::loadMt4AndRun(const RunForm& form, const std::shared_ptr<RunC
 RunScheduler RobotControl::scheduler(const std::shared_ptr<RunContext>& run)
 {
     return RunScheduler(m_env, run,
-                        RunScheduler::Hooks{[this] { parar_button(); }, [this] { restoreButtons(); }});
+                        RunScheduler::Hooks{[this] { parar_button(); }});
 }
 
 } // namespace robo

@@ -1,6 +1,7 @@
 #include "robot/execution/Mt4MarketCaches.h"
 
 #include "brokercon/BrokerSession.h"
+#include "funcoes/NamedEntry.h"
 #include "funcoes/StrikeListShares.h"
 #include "globais/Globais.h"
 #include "util/Clock.h"
@@ -92,9 +93,10 @@ void refreshDigital(TradingFacade& facade, const std::stop_token& stop)
     }
 }
 
+// A missing asset or type is named in the error, not left as the library's "map::at".
 double profitOf(const ProfitCache& profits, const std::string& asset, const std::string& kind)
 {
-    return profits.at(asset).at(kind);
+    return named_entry(named_entry(profits, asset), kind);
 }
 
 void runLoop(const std::stop_token& stop, const std::function<bool()>& pass)

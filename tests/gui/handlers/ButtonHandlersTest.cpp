@@ -64,6 +64,24 @@ TEST_F(Buttons, AFailedCheckGivesIniciarBackAfterItsFrame)
     EXPECT_EQ(sessions.size(), 1u); // only the idle one of the start-up
 }
 
+TEST_F(Buttons, IniciarWithoutAThreadSaysSoAndTheWindowStaysUsable)
+{
+    cannot_start = "iniciar";
+    TempDir::write(m_dir / "lista.txt", "10:05;EURUSD;CALL;5\n");
+    fillLogin(QString::fromStdString((m_dir / "lista.txt").string()));
+    QTest::mouseClick(ui().pushButton_iniciar, Qt::LeftButton);
+    ASSERT_TRUE(run_events_until([this] { return logged("Erro ao Iniciar o Robo."); }, 10s));
+    ASSERT_TRUE(run_events_until([this] { return idle(); }, 10s));
+    EXPECT_EQ(ui().label_status_login->text().toStdString(), "Erro ao Iniciar o Robo.");
+    EXPECT_FALSE(ui().frame_resposta_login->isHidden());
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "error_init.txt"));
+
+    cannot_start.clear();
+    QTest::mouseClick(ui().pushButton_iniciar, Qt::LeftButton);
+    ASSERT_TRUE(run_events_until([this] { return logged("O Robo Foi PARADO."); }, 20s));
+    EXPECT_EQ(dispatched, std::vector<std::string>{"EURUSD"});
+}
+
 TEST_F(Buttons, PararWithoutARunDoesNothing)
 {
     program();

@@ -17,6 +17,8 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace robo::test {
@@ -66,6 +68,13 @@ protected:
                 }
                 m_program->control().parar_button();
             };
+            options.services.start_thread = [this, start = options.services.start_thread](
+                                                const std::string& name, std::function<void()> body) {
+                if (name == cannot_start) {
+                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                }
+                start(name, std::move(body));
+            };
             options.choose_list = [this] { return chosenList; };
             m_program = std::make_unique<RobotProgram>(std::move(options));
         }
@@ -110,6 +119,7 @@ protected:
     ShiftedClockScope m_clock;
     std::unique_ptr<RobotProgram> m_program;
     QString chosenList;
+    std::string cannot_start; // a thread of this name cannot be had
     std::mutex m_mutex;
     std::vector<std::string> sessions;
     std::vector<std::string> dispatched;

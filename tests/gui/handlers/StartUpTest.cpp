@@ -73,13 +73,22 @@ TEST_F(StartUp, LoadsWhateverConfigIniHoldsWithoutFailing)
 
 TEST_F(StartUp, AFailureIsAppendedAsItIsAndEndsWithANonZeroStatus)
 {
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(report_startup_failure("primeira"), 1);
-    EXPECT_EQ(report_startup_failure("segunda"), 1);
-    EXPECT_EQ(TempDir::read(m_dir / "error_init.txt"), "primeirasegunda");
+    EXPECT_EQ(report_startup_failure("segunda\nlinha"), 1);
+    EXPECT_EQ(TempDir::read(m_dir / "error_init.txt"), "primeirasegunda\nlinha");
     std::filesystem::remove(m_dir / "error_init.txt");
     EXPECT_EQ(report_startup_failure(""), 1);
     EXPECT_TRUE(std::filesystem::exists(m_dir / "error_init.txt"));
     EXPECT_EQ(TempDir::read(m_dir / "error_init.txt"), "");
+    // The file cannot be written: the terminal still says why.
+    std::filesystem::remove(m_dir / "error_init.txt");
+    std::filesystem::create_directory(m_dir / "error_init.txt");
+    EXPECT_EQ(report_startup_failure("terceira"), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Ocorreu um erro ao iniciar o Robo: primeira\n"
+                                                        "Ocorreu um erro ao iniciar o Robo: segunda linha\n"
+                                                        "Ocorreu um erro ao iniciar o Robo.\n"
+                                                        "Ocorreu um erro ao iniciar o Robo: terceira\n");
 }
 
 } // namespace

@@ -102,6 +102,22 @@ TEST_F(ButtonActionsTest, ASaveThatThrowsEndsTheWaitingCallerWithTheError)
     EXPECT_TRUE(reporter->logs().empty());
 }
 
+TEST_F(ButtonActionsTest, ASaveWithoutAThreadSavesNothingAndSaysSoInItsPagesFrame)
+{
+    unstartable = {"salvar_config_hui", "salvar_config_hui_manual"};
+    const std::shared_future<bool> saved = salvar_config_button(env);
+    EXPECT_THROW(saved.get(), std::runtime_error); // a run waiting on it ends with the error
+    salvar_manual_button(env);
+    const std::string failed = "Erro ao Salvar Configurações.";
+    EXPECT_EQ(window->lines(), (std::vector<std::string>{"manual_text " + failed + "|0", "manual_frame 1"}));
+    EXPECT_EQ(reporter->lines(), (std::vector<std::string>{"log: " + failed, "frame_config_status: " + failed + "|0|1",
+                                                           "log: " + failed}));
+    const std::string errors = TempDir::read(m_dir / "erros.txt");
+    for (const char* name : {"salvar_config_hui:", "salvar_config_hui_manual:"}) {
+        EXPECT_NE(errors.find(std::string(name) + " the thread could not be started"), std::string::npos) << errors;
+    }
+}
+
 TEST_F(ButtonActionsTest, ChoosingAListLogsItAndACancelledDialogChangesNothing)
 {
     EXPECT_FALSE(abrir_lista(env, ""));

@@ -18,7 +18,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace robo::test {
@@ -65,6 +67,10 @@ protected:
         env.window = window;
         // Inline, and guarded as a real thread is.
         env.services.start_thread = [this](const std::string& name, std::function<void()> body) {
+            if (unstartable.contains(name)) {
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                        "no thread for " + name);
+            }
             try {
                 body();
             } catch (const std::exception& error) {
@@ -151,6 +157,34 @@ protected:
         return m_threadFailures;
     }
 
+    // Copies the schedule's rows ("<slot> <number> <par> <situacao>") at every redraw the
+    // run asks of the window, so tableShown() is what the table last showed.
+    void watchTable()
+    {
+        reporter->on_report = [this](const std::string& line) {
+            if (line != "refresh_dados") {
+                return;
+            }
+            std::vector<std::string> rows;
+            {
+                const std::lock_guard guard(globais().lock);
+                for (const auto& [key, records] : globais().sinais) {
+                    for (const auto& r : records) {
+                        rows.push_back(key + " " + std::to_string(*r->number) + " " + r->par + " " + r->situacao);
+                    }
+                }
+            }
+            const std::lock_guard lock(m_mutex);
+            m_tableShown = std::move(rows);
+        };
+    }
+
+    std::vector<std::string> tableShown() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_tableShown;
+    }
+
     std::vector<StartedWorker> startedWorkers() const
     {
         const std::lock_guard lock(m_mutex);
@@ -184,6 +218,7 @@ protected:
     std::shared_ptr<FakeRunWindow> window = std::make_shared<FakeRunWindow>();
     bool login_accepted = true;
     bool broker_clock_fails = false;
+    std::set<std::string> unstartable; // threads whose start fails as when no thread can be had
     std::optional<Number> balance = Number(1000.0);
     std::vector<std::string> passwords_seen;
     std::function<void(const SignalRecord&)> on_worker;
@@ -191,6 +226,7 @@ protected:
     std::vector<StartedWorker> workers;
     std::vector<std::string> m_events;
     std::vector<std::string> m_threadFailures;
+    std::vector<std::string> m_tableShown;
 };
 
 } // namespace robo::test

@@ -33,15 +33,12 @@ TEST_F(Mt4RunTest, ReReadsTheListEachPassAndTradesLinesAppendedDuringTheRun)
             control.parar();
         }
     };
-    std::vector<std::string> atStop;
+    watchTable();
+    std::vector<std::string> eventsWhenIniciarCameBack;
     window->on_change = [&](const std::string& change) {
         if (change == "iniciar 1") {
-            const std::lock_guard guard(globais().lock);
-            for (const auto& [key, records] : globais().sinais) {
-                for (const auto& r : records) {
-                    atStop.push_back(key + " " + std::to_string(*r->number) + " " + r->par + " " + r->situacao);
-                }
-            }
+            EXPECT_FALSE(control.run_in_progress());
+            eventsWhenIniciarCameBack = events();
         }
     };
 
@@ -58,11 +55,13 @@ TEST_F(Mt4RunTest, ReReadsTheListEachPassAndTradesLinesAppendedDuringTheRun)
         traded.push_back(std::to_string(*w.record->number) + " " + w.record->par);
     }
     EXPECT_EQ(traded, (std::vector<std::string>{"0 EURUSD", "1 GBPUSD", "3 USDJPY"}));
-    EXPECT_EQ(atStop, (std::vector<std::string>{
-                          "10:05:00 10/03/2026 0 EURUSD Cancelado: Desligado.",
-                          "10:05:00 10/03/2026 1 GBPUSD Cancelado: Desligado.",
-                          "10:05:00 10/03/2026 2 AUDCAD Cancelado: Desligado.",
-                          "10:07:00 10/03/2026 3 USDJPY Cancelado: Desligado."}));
+    EXPECT_EQ(tableShown(), (std::vector<std::string>{
+                                "10:05:00 10/03/2026 0 EURUSD Cancelado: Desligado.",
+                                "10:05:00 10/03/2026 1 GBPUSD Cancelado: Desligado.",
+                                "10:05:00 10/03/2026 2 AUDCAD Cancelado: Desligado.",
+                                "10:07:00 10/03/2026 3 USDJPY Cancelado: Desligado."}));
+    // The caches are stopped before Iniciar comes back.
+    EXPECT_EQ(eventsWhenIniciarCameBack, events());
     // The status line is redrawn at most every 2 s, not on every 0.25-s pass.
     const auto lines = reporter->lines();
     const auto statuses = std::count_if(lines.begin(), lines.end(),

@@ -10,6 +10,7 @@
 #include "support/ShiftedClock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -114,9 +115,16 @@ TEST_F(RunLoopbackTest, LoginListDispatchUserStopAndButtonsRestored)
     };
     RobotControl robot(env);
     control = &robot;
+    std::atomic<bool> endedWhenIniciarCameBack = false;
+    m_window->on_change = [&](const std::string& line) {
+        if (line == "iniciar 1") { // a click on it now must find no run in progress
+            endedWhenIniciarCameBack = !robot.run_in_progress() && globais().sinais.empty();
+        }
+    };
 
     ASSERT_TRUE(robot.iniciar(listForm()));
 
+    EXPECT_TRUE(endedWhenIniciarCameBack);
     EXPECT_EQ(dispatched, std::vector<std::string>{"EURUSD"});
     const auto logs = m_reporter->logs();
     for (const char* expected : {"Logado Com Sucesso.", "Tipo de Lista Normal", "Stop Win: $10.0",

@@ -98,15 +98,12 @@ TEST_F(RunStartTest, StandardRunFilesCancelsDueSignalsDispatchesAheadAndStopsByT
             control.parar(); // the user clicks Parar
         }
     };
-    std::vector<std::string> situacoes;
+    watchTable();
+    bool endedWhenIniciarCameBack = false;
     window->on_change = [&](const std::string& line) {
-        if (line == "iniciar 1") { // the stop sequence gives the window back before the reset
+        if (line == "iniciar 1") { // a click on it now must find no run in progress
             const std::lock_guard guard(globais().lock);
-            for (const auto& [key, records] : globais().sinais) {
-                for (const auto& r : records) {
-                    situacoes.push_back(std::to_string(*r.get()->number) + " " + r->situacao);
-                }
-            }
+            endedWhenIniciarCameBack = !control.run_in_progress() && globais().sinais.empty();
         }
     };
 
@@ -139,9 +136,12 @@ TEST_F(RunStartTest, StandardRunFilesCancelsDueSignalsDispatchesAheadAndStopsByT
     EXPECT_EQ(started[0].record->situacao, "Cancelado: Robo Iniciado Posteriormente.");
     EXPECT_EQ(*started[1].record->number, 1);
     EXPECT_EQ(*started[2].record->number, 2);
-    EXPECT_EQ(situacoes, (std::vector<std::string>{"0 Cancelado: Robo Iniciado Posteriormente.",
-                                                   "1 Cancelado: Desligado.", "2 Cancelado: Desligado.",
-                                                   "3 Cancelado: Desligado."}));
+    EXPECT_EQ(tableShown(), (std::vector<std::string>{
+                                "10:04:00 10/03/2026 0 EURUSD Cancelado: Robo Iniciado Posteriormente.",
+                                "10:06:00 10/03/2026 1 EURUSD Cancelado: Desligado.",
+                                "10:06:00 10/03/2026 2 GBPUSD Cancelado: Desligado.",
+                                "10:30:00 10/03/2026 3 USDJPY Cancelado: Desligado."}));
+    EXPECT_TRUE(endedWhenIniciarCameBack);
     // The reset: an empty schedule, a cleared request, a new generation.
     EXPECT_TRUE(globais().sinais.empty());
     EXPECT_FALSE(globais().parar_aplicativo);
@@ -183,12 +183,25 @@ TEST_F(RunStartTest, FailureInsideTheRunIsReportedAndGivesTheWindowBack)
         broker_clock_fails = false;
         setOption("gerenciamento", "entrada_fixa", false);
         c.breakIt();
+        watchTable();
         RobotControl run(environment());
-        ASSERT_TRUE(run.iniciar(form()));
-        EXPECT_TRUE(inOrder(reporter->lines(), {"frame_lista_status: Carregado 1 Sinais.|1|1",
+        bool endedWhenIniciarCameBack = false;
+        window->on_change = [&](const std::string& line) {
+            if (line == "iniciar 1") {
+                endedWhenIniciarCameBack = !run.run_in_progress();
+            }
+        };
+        ASSERT_TRUE(run.iniciar(form("10:30;EURUSD;CALL;5\n10:40;GBPUSD;PUT;5\n")));
+        EXPECT_TRUE(inOrder(reporter->lines(), {"frame_lista_status: Carregado 2 Sinais.|1|1",
                                                 "log: Ocorreu um erro durante a execução do Robo.",
-                                                "status: O Robo Foi PARADO."}));
+                                                "status: O Robo Foi PARADO.", "refresh_dados",
+                                                "frame_lista_status: O Robo Foi PARADO.|0|1",
+                                                "frame_lista_status: O Robo Foi PARADO.|0|0"}));
+        // No row is left waiting for a signal that will never run.
+        EXPECT_EQ(tableShown(), (std::vector<std::string>{"10:30:00 10/03/2026 0 EURUSD Cancelado: Desligado.",
+                                                          "10:40:00 10/03/2026 1 GBPUSD Cancelado: Desligado."}));
         EXPECT_TRUE(inOrder(window->lines(), {"parar 1", "iniciar 1", "parar 0", "salvar 1"}));
+        EXPECT_TRUE(endedWhenIniciarCameBack);
         EXPECT_TRUE(globais().sinais.empty());
         EXPECT_NE(TempDir::read(m_dir / "erros.txt").find(c.cause), std::string::npos);
         EXPECT_FALSE(run.run_in_progress());
@@ -196,6 +209,40 @@ TEST_F(RunStartTest, FailureInsideTheRunIsReportedAndGivesTheWindowBack)
         run.parar();
         EXPECT_FALSE(globais().parar_aplicativo);
     }
+}
+
+TEST_F(RunStartTest, IniciarWithoutAThreadSaysSoAndTheNextClickStarts)
+{
+    unstartable = {"iniciar"};
+    EXPECT_FALSE(control.iniciar_button(form()));
+    EXPECT_FALSE(control.run_in_progress());
+    EXPECT_EQ(reporter->lines(), (std::vector<std::string>{"log: Erro ao Iniciar o Robo.",
+                                                           "frame_login_status: Erro ao Iniciar o Robo.|0|1"}));
+    EXPECT_EQ(window->lines(), (std::vector<std::string>{"iniciar 1", "parar 0", "salvar 1"}));
+    EXPECT_NE(TempDir::read(m_dir / "erros.txt").find("iniciar: the thread could not be started"), std::string::npos);
+    EXPECT_TRUE(passwords_seen.empty());
+
+    unstartable.clear();
+    login_accepted = false; // ends the run right after the login
+    EXPECT_TRUE(control.iniciar_button(form()));
+    EXPECT_TRUE(inOrder(reporter->logs(), {"Erro ao Iniciar o Robo.", "Versão: 3.0", "Fazendo Login ..."}));
+    EXPECT_EQ(passwords_seen.size(), 1u);
+}
+
+TEST_F(RunStartTest, PararWithoutAThreadStillStopsTheRun)
+{
+    unstartable = {"parar"};
+    on_worker = [&](const SignalRecord&) { control.parar_button(); };
+    ASSERT_TRUE(control.iniciar(form("10:05;EURUSD;CALL;5\n")));
+    const std::string parando = "Parando Aplicativo em 20seg...";
+    EXPECT_TRUE(inOrder(reporter->lines(), {"log: " + parando, "frame_login_status: " + parando + "|0|1",
+                                            "status: O Robo Foi PARADO.", "log: O Robo Foi PARADO."}));
+    EXPECT_TRUE(inOrder(window->lines(), {"parar 1", "parar 0", "iniciar 1", "parar 0", "salvar 1"}));
+    for (const auto& line : reporter->logs()) {
+        EXPECT_EQ(line.find("Ocorreu um erro"), std::string::npos) << line;
+    }
+    EXPECT_NE(TempDir::read(m_dir / "erros.txt").find("parar: the thread could not be started"), std::string::npos);
+    EXPECT_FALSE(control.run_in_progress());
 }
 
 TEST_F(RunStartTest, ListChangedIntoGarbageAfterTheCheckEndsTheRunAsAnInvalidLayout)

@@ -319,18 +319,28 @@ TEST_F(ExecutionFixture, MarketCachesRefreshFromTheFacade)
     EXPECT_EQ(cache.at("turbo"), (std::map<std::string, double>{{"EURUSD", 0.57}}));
     EXPECT_EQ(globais().abertos_lista.get(), (std::vector<std::string>{"EURUSD", "GBPUSD"}));
 
-    // A turbo asset without a payout ends the pass; the list stays as it was.
+    // A turbo asset without a payout ends the pass, named in the order log;
+    // the list stays as it was. So does one whose payout lacks the type.
     open["turbo"]["AUDCAD"]["open"] = true;
     ON_CALL(*facade, get_all_open_time()).WillByDefault(Return(open));
     ASSERT_TRUE(payout_update(session->corretora()));
     EXPECT_FALSE(abertos_get());
     EXPECT_EQ(globais().abertos_lista.get(), (std::vector<std::string>{"EURUSD", "GBPUSD"}));
-    EXPECT_EQ(orderLog().back(), "--abertos");
+    auto lines = orderLog();
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"'AUDCAD'", "--abertos"}));
+    profit["AUDCAD"]["binary"] = 0.8;
+    ON_CALL(*facade, get_all_profit()).WillByDefault(Return(profit));
+    ASSERT_TRUE(payout_update(session->corretora()));
+    EXPECT_FALSE(abertos_get());
+    lines = orderLog();
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"'turbo'", "--abertos"}));
 
     // A failing broker read is a failed pass, written as such.
     ON_CALL(*facade, get_all_open_time()).WillByDefault([]() -> OpenTimeMap { throw FacadeError("offline"); });
     EXPECT_FALSE(payout_update(session->corretora()));
-    const auto lines = orderLog();
+    lines = orderLog();
     EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string>{"offline", "--payout"}));
 }
 
