@@ -6,6 +6,7 @@
 #include "modulos/LoadList.h"
 #include "robot/RunLog.h"
 #include "robot/execution/OrderExecution.h"
+#include "robot/control/CancelRemaining.h"
 #include "robot/control/Filing.h"
 #include "robot/control/RunConfig.h"
 #include "robot/control/StopRules.h"
@@ -190,14 +191,7 @@ void RunScheduler::stopSequence()
         Clock::instance().sleep_for(m_env.timing.result_poll);
     }
 
-    SignalRecord everything;
-    everything.datetime = "10:10:00 05/10/2099";
-    everything.expiracao = "10:11:00 05/10/2099";
-    if (m_run->layout == ListLayout::Mt4) {
-        cancelar_por_data_mt4(everything, "Desligado.");
-    } else {
-        cancelar_por_data(everything, "Desligado.");
-    }
+    cancelar_restantes(m_run->layout);
     reporter.refresh_dados();
     reporter.status(std::string(kParado));
     log(reporter, kParado);
