@@ -101,8 +101,13 @@ TEST_F(Geralista, ReadsEveryLineFormOntoTheChosenDay)
          {{"EURUSD", "12", "08:05", "PUT", 5, "08:05:00 12/06/2026", "08:10:00 12/06/2026"},
           {"eurusd-OTC", "12", "08:06", "PUT", 5, "08:06:00 12/06/2026", "08:11:00 12/06/2026"},
           {"A", "12", "08:07", "PUT", 5, "08:07:00 12/06/2026", "08:12:00 12/06/2026"}}},
-        {"expirations that are not allowed are skipped", "08:05;A;PUT;10\n08:06;B;PUT;0\n08:07;C;PUT;60\n", 12,
+        {"expirations that are not allowed are skipped, whatever the direction",
+         "08:05;A;PUT;10\n08:06;B;PUT;0\n08:07;C;PUT;60\n08:08;D;SIDEWAYS;10\n", 12,
          {{"C", "12", "08:07", "PUT", 60, "08:07:00 12/06/2026", "09:07:00 12/06/2026"}}},
+        {"directions in any letter case", "08:05;A;Put;5\nM5;B;08:06;cAlL\nC;12;08:07;pUT;5\n", 12,
+         {{"A", "12", "08:05", "PUT", 5, "08:05:00 12/06/2026", "08:10:00 12/06/2026"},
+          {"B", "12", "08:06", "CALL", 5, "08:06:00 12/06/2026", "08:11:00 12/06/2026"},
+          {"C", "12", "08:07", "pUT", 5, "08:07:00 12/06/2026", "08:12:00 12/06/2026"}}},
         {"Windows line ends, empty lines and quoted fields",
          "\r\n08:05;\"EUR\"\"USD\";PUT;5\r\n\r\n\"M5\";EURUSD;09:00;call\r\n", 12,
          {{"EUR\"USD", "12", "08:05", "PUT", 5, "08:05:00 12/06/2026", "08:10:00 12/06/2026"},
@@ -141,6 +146,10 @@ TEST_F(Geralista, RefusesTheWholeListOnAnyBadLine)
         {"a first field with seconds reads as a short asset-first line", "08:05:30;A;PUT;5\n"},
         {"a byte-order mark opening a later line", "08:05;EURUSD;PUT;5\n\xEF\xBB\xBF" "08:06;EURUSD;PUT;5\n"},
         {"bytes that are not UTF-8", "08:05;EUR\xFFUSD;PUT;5\n"},
+        {"a direction that is neither call nor put", "08:05;EURUSD;PUT;5\n08:06;EURUSD;SIDEWAYS;5\n"},
+        {"a period-first line without direction", "M5;EURUSD;15:00;\n"},
+        {"an asset-first direction with a blank", "EURUSD;12;08:05;PUT ;5\n"},
+        {"a one-field line with another direction", "2026-03-04 09:30:00 EURUSD up x TM5\n"},
     };
     for (const auto& [name, content] : cases) {
         EXPECT_FALSE(geralista(write(content), 12).has_value()) << name;
@@ -291,7 +300,13 @@ TEST_F(GeralistaMt4, StopsAtTheFirstBadRowAndKeepsWhatCameBefore)
         {"an epoch the clock cannot convert", good + "99999999999999999999,B,put,5\n", 1},
         {"text that does not decode", good + "1781078800,B\xFF,put,5\n" + good, 1},
         {"a byte-order mark opening a later row", good + "\xEF\xBB\xBF" + good, 1},
-        {"skipped rows do not stop", "\n,EURUSD,call,5\nativo,x\n" + std::string(kEpoch) + ",B,put,10\n" + good, 1},
+        {"skipped rows do not stop, whatever their direction",
+         "\n,EURUSD,call,5\nativo,x\n" + std::string(kEpoch) + ",B,put,10\n" + kEpoch + ",B,sideways,10\n" + good,
+         1},
+        {"a direction that is neither call nor put", good + "1781078800,B,sideways,5\n" + good, 1},
+        {"a direction with a blank", good + "1781078800,B, put,5\n" + good, 1},
+        {"an empty direction", good + "1781078800,B,,5\n" + good, 1},
+        {"directions in any letter case", good + std::string(kEpoch) + ",EURUSD,Put,1\n" + kEpoch + ",EURUSD,pUT,5\n", 3},
     };
     for (const auto& [name, content, count] : cases) {
         const auto result = geralista_mt4(write(content));
