@@ -1,5 +1,5 @@
-#include "globais/Globais.h"
 #include "modulos/LoadList.h"
+#include "modulos/Mt4ListFile.h"
 #include "robot/control/Filing.h"
 #include "robot/control/RedefinirGlobais.h"
 
@@ -65,13 +65,6 @@ int fileOnce(const ListOnDisk& list)
     return robo::arquivar_sinais(robo::geralista_mt4(list.path()), robo::ListLayout::Mt4, true, 0);
 }
 
-// What one 0.25-s pass of the MT4 loop does with the list file.
-int mt4Pass(const ListOnDisk& list, int next_number)
-{
-    auto parsed = robo::geralista_mt4(list.path());
-    robo::globais().sinais_raw.store(parsed);
-    return robo::mesclar_sinais_mt4(parsed, true, next_number);
-}
 
 // The baseline: parsing text already in memory, without the file or the merge.
 void Mt4ListParseInMemory(benchmark::State& state)
@@ -83,14 +76,16 @@ void Mt4ListParseInMemory(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The pass over a file nobody touched since the last pass.
+// The MT4 loop's pass (look at the file; when it changed read, parse and
+// merge under the state's lock) over a file nobody touched since the last pass.
 void Mt4PassUnchanged(benchmark::State& state)
 {
     const ListOnDisk list(mt4List(static_cast<int>(state.range(0))));
     int next = fileOnce(list);
-    next = mt4Pass(list, next);
+    robo::Mt4ListFile watched(list.path());
+    next = robo::reler_lista_mt4(watched, true, next);
     for (auto _ : state) {
-        next = mt4Pass(list, next);
+        next = robo::reler_lista_mt4(watched, true, next);
     }
     benchmark::DoNotOptimize(next);
     robo::redefinir_globais();
@@ -102,13 +97,14 @@ void Mt4PassAfterAppend(benchmark::State& state)
     const int rows = static_cast<int>(state.range(0));
     const ListOnDisk list(mt4List(rows));
     int next = fileOnce(list);
-    next = mt4Pass(list, next);
+    robo::Mt4ListFile watched(list.path());
+    next = robo::reler_lista_mt4(watched, true, next);
     int appended = rows;
     for (auto _ : state) {
         state.PauseTiming();
         list.append(mt4Line(appended++));
         state.ResumeTiming();
-        next = mt4Pass(list, next);
+        next = robo::reler_lista_mt4(watched, true, next);
     }
     if (next != appended) {
         state.SkipWithError("an appended signal was not filed");

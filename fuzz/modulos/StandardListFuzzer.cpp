@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& record : *records) {
         const auto when = robo::parse_datetime(record->datetime);
         if (!when || !robo::parse_datetime(record->expiracao) || robo::format_datetime(*when, "%S") != "00"
-            || std::atoi(robo::format_datetime(*when, "%d").c_str()) != dia || !robo::is_allowed_expiration(record->timeframe)
+            || std::atoi(robo::format_datetime(*when, "%d").c_str()) != dia
+            || !robo::is_allowed_expiration(record->timeframe)
             || !(robo::iequals(record->direcao, "CALL") || robo::iequals(record->direcao, "PUT"))) {
             std::abort();
         }

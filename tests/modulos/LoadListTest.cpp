@@ -1,10 +1,14 @@
 #include "modulos/LoadList.h"
+#include "modulos/Mt4ListFile.h"
 
 #include "support/FakeClock.h"
 #include "support/TempDir.h"
 #include "util/DateTime.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
 
 namespace robo {
 namespace {
@@ -306,7 +310,8 @@ TEST_F(GeralistaMt4, StopsAtTheFirstBadRowAndKeepsWhatCameBefore)
         {"a direction that is neither call nor put", good + "1781078800,B,sideways,5\n" + good, 1},
         {"a direction with a blank", good + "1781078800,B, put,5\n" + good, 1},
         {"an empty direction", good + "1781078800,B,,5\n" + good, 1},
-        {"directions in any letter case", good + std::string(kEpoch) + ",EURUSD,Put,1\n" + kEpoch + ",EURUSD,pUT,5\n", 3},
+        {"directions in any letter case",
+         good + std::string(kEpoch) + ",EURUSD,Put,1\n" + kEpoch + ",EURUSD,pUT,5\n", 3},
     };
     for (const auto& [name, content, count] : cases) {
         const auto result = geralista_mt4(write(content));
@@ -326,6 +331,55 @@ TEST_F(GeralistaMt4, LeavesAPartialResultInFileOrderWithoutNumbers)
     EXPECT_EQ(result[1]->par, "A");
     EXPECT_FALSE(result[0]->number.has_value());
     EXPECT_FALSE(result[1]->number.has_value());
+}
+
+// The run's loop looks at the list four times a second; each step changes the
+// file (or not) and says what the next look gives: nothing while the file is
+// as it was, else the assets of the whole list read again.
+TEST_F(GeralistaMt4, ReadsTheFileAgainOnlyOnceItChanged)
+{
+    const auto file = dir / "lista_mt4.txt";
+    const auto line = [](const char* par) { return std::string(kEpoch) + "," + par + ",call,5\n"; };
+    const auto append = [&](const std::string& text) { std::ofstream(file, std::ios::app) << text; };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        std::optional<std::vector<std::string>> pars;
+    };
+    const std::vector<Step> steps{
+        {"first look", [&] { TempDir::write(file, line("EURUSD")); }, std::vector<std::string>{"EURUSD"}},
+        {"unchanged", [] {}, std::nullopt},
+        {"still unchanged", [] {}, std::nullopt},
+        {"a line half written", [&] { append("1781078800,GBPUSD,pu"); }, std::vector<std::string>{"EURUSD"}},
+        {"the line completed", [&] { append("t,5\n"); }, std::vector<std::string>{"EURUSD", "GBPUSD"}},
+        {"unchanged after the append", [] {}, std::nullopt},
+        {"rewritten with another line", [&] { TempDir::write(file, line("USDJPY-OTC")); },
+         std::vector<std::string>{"USDJPY-OTC"}},
+        {"rewritten to the same size a tick later",
+         [&] {
+             const auto before = std::filesystem::last_write_time(file);
+             TempDir::write(file, line("AUDCAD-OTC"));
+             std::filesystem::last_write_time(file, before + std::chrono::seconds(1));
+         },
+         std::vector<std::string>{"AUDCAD-OTC"}},
+        {"removed", [&] { std::filesystem::remove(file); }, std::vector<std::string>{}},
+        {"still missing", [] {}, std::vector<std::string>{}},
+        {"back again", [&] { TempDir::write(file, line("EURUSD")); }, std::vector<std::string>{"EURUSD"}},
+    };
+    Mt4ListFile list(file);
+    for (const Step& step : steps) {
+        step.change();
+        const auto read = list.read_if_changed();
+        std::optional<std::vector<std::string>> pars;
+        if (read) {
+            pars.emplace();
+            for (const auto& r : *read) {
+                pars->push_back(r->par);
+            }
+        }
+        EXPECT_EQ(pars, step.pars) << step.name;
+    }
 }
 
 } // namespace
