@@ -57,14 +57,13 @@ private:
     fs::path m_path;
 };
 
-// The run as the scheduler finds it: the list filed once at the start, fixed
-// entry on (so a known minute is searched for the same time).
-int fileOnce(const ListOnDisk& list)
+// The run as the scheduler finds it after its first pass: the whole list
+// filed, with fixed entry on (so a known minute is searched for the same time).
+int firstPass(robo::Mt4ListFile& watched)
 {
     robo::redefinir_globais();
-    return robo::arquivar_sinais(robo::geralista_mt4(list.path()), robo::ListLayout::Mt4, true, 0);
+    return robo::reler_lista_mt4(watched, true, 0);
 }
-
 
 // The baseline: parsing text already in memory, without the file or the merge.
 void Mt4ListParseInMemory(benchmark::State& state)
@@ -81,9 +80,8 @@ void Mt4ListParseInMemory(benchmark::State& state)
 void Mt4PassUnchanged(benchmark::State& state)
 {
     const ListOnDisk list(mt4List(static_cast<int>(state.range(0))));
-    int next = fileOnce(list);
     robo::Mt4ListFile watched(list.path());
-    next = robo::reler_lista_mt4(watched, true, next);
+    int next = firstPass(watched);
     for (auto _ : state) {
         next = robo::reler_lista_mt4(watched, true, next);
     }
@@ -91,23 +89,22 @@ void Mt4PassUnchanged(benchmark::State& state)
     robo::redefinir_globais();
 }
 
-// The pass right after another program appended one signal to the file.
+// The pass right after another program appended one signal to the file. One
+// pass a repetition, so the list keeps its size: ask for repetitions.
 void Mt4PassAfterAppend(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
     const ListOnDisk list(mt4List(rows));
-    int next = fileOnce(list);
     robo::Mt4ListFile watched(list.path());
-    next = robo::reler_lista_mt4(watched, true, next);
-    int appended = rows;
+    int next = firstPass(watched);
     for (auto _ : state) {
         state.PauseTiming();
-        list.append(mt4Line(appended++));
+        list.append(mt4Line(rows));
         state.ResumeTiming();
         next = robo::reler_lista_mt4(watched, true, next);
     }
-    if (next != appended) {
-        state.SkipWithError("an appended signal was not filed");
+    if (next != rows + 1) {
+        state.SkipWithError("the appended signal was not filed");
     }
     robo::redefinir_globais();
 }
@@ -129,7 +126,7 @@ void listSizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(Mt4ListParseInMemory)->Apply(listSizes);
 BENCHMARK(Mt4PassUnchanged)->Apply(listSizes);
-BENCHMARK(Mt4PassAfterAppend)->Apply(listSizes);
+BENCHMARK(Mt4PassAfterAppend)->Apply(listSizes)->Iterations(1);
 
 void StandardListRead(benchmark::State& state)
 {
