@@ -1,6 +1,7 @@
 #include "modulos/LoadList.h"
 
 #include "util/DateTime.h"
+#include "util/Text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 // The first byte picks the chosen day (0 to 33, so days that never exist are
 // tried too); the rest is the list file. Every record made must carry a time
-// that reads back and fall on the chosen day.
+// that reads back, fall on the chosen day and hold a direction the broker knows.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) {
@@ -24,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& record : *records) {
         const auto when = robo::parse_datetime(record->datetime);
         if (!when || !robo::parse_datetime(record->expiracao) || robo::format_datetime(*when, "%S") != "00"
-            || std::atoi(robo::format_datetime(*when, "%d").c_str()) != dia || !robo::is_allowed_expiration(record->timeframe)) {
+            || std::atoi(robo::format_datetime(*when, "%d").c_str()) != dia
+            || !robo::is_allowed_expiration(record->timeframe)
+            || !(robo::iequals(record->direcao, "CALL") || robo::iequals(record->direcao, "PUT"))) {
             std::abort();
         }
     }

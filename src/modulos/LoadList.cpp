@@ -64,6 +64,13 @@ SignalRecordPtr makeRecord(LocalDateTime when, std::optional<std::string> key, s
     return record;
 }
 
+// The broker knows only these two; any other text would be sent as an order
+// and refused over and over until the order window closes.
+bool isDirection(std::string_view direction)
+{
+    return iequals(direction, "CALL") || iequals(direction, "PUT");
+}
+
 void sortAndNumber(std::vector<SignalRecordPtr>& records)
 {
     std::stable_sort(records.begin(), records.end(), [](const SignalRecordPtr& a, const SignalRecordPtr& b) {
@@ -235,7 +242,7 @@ std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view
             continue;
         }
         const auto time = clock_time(row[2]);
-        if (!time || !date) {
+        if (!time || !date || !isDirection(row[3])) {
             return std::nullopt;
         }
         const LocalDateTime when = LocalDateTime{local_days{*date}.time_since_epoch()} + *time;
@@ -285,7 +292,7 @@ std::vector<SignalRecordPtr> parse_mt4_list(std::string_view text)
             continue;
         }
         const auto epoch = to_whole_number(row[0]);
-        if (!epoch || *epoch < kFirstEpoch || *epoch > kLastEpoch) {
+        if (!epoch || *epoch < kFirstEpoch || *epoch > kLastEpoch || !isDirection(row[2])) {
             return records;
         }
         const LocalDateTime when = local_from_epoch(static_cast<double>(*epoch));

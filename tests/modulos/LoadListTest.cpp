@@ -1,10 +1,14 @@
 #include "modulos/LoadList.h"
+#include "modulos/Mt4ListFile.h"
 
 #include "support/FakeClock.h"
 #include "support/TempDir.h"
 #include "util/DateTime.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
 
 namespace robo {
 namespace {
@@ -101,8 +105,13 @@ TEST_F(Geralista, ReadsEveryLineFormOntoTheChosenDay)
          {{"EURUSD", "12", "08:05", "PUT", 5, "08:05:00 12/06/2026", "08:10:00 12/06/2026"},
           {"eurusd-OTC", "12", "08:06", "PUT", 5, "08:06:00 12/06/2026", "08:11:00 12/06/2026"},
           {"A", "12", "08:07", "PUT", 5, "08:07:00 12/06/2026", "08:12:00 12/06/2026"}}},
-        {"expirations that are not allowed are skipped", "08:05;A;PUT;10\n08:06;B;PUT;0\n08:07;C;PUT;60\n", 12,
+        {"expirations that are not allowed are skipped, whatever the direction",
+         "08:05;A;PUT;10\n08:06;B;PUT;0\n08:07;C;PUT;60\n08:08;D;SIDEWAYS;10\n", 12,
          {{"C", "12", "08:07", "PUT", 60, "08:07:00 12/06/2026", "09:07:00 12/06/2026"}}},
+        {"directions in any letter case", "08:05;A;Put;5\nM5;B;08:06;cAlL\nC;12;08:07;pUT;5\n", 12,
+         {{"A", "12", "08:05", "PUT", 5, "08:05:00 12/06/2026", "08:10:00 12/06/2026"},
+          {"B", "12", "08:06", "CALL", 5, "08:06:00 12/06/2026", "08:11:00 12/06/2026"},
+          {"C", "12", "08:07", "pUT", 5, "08:07:00 12/06/2026", "08:12:00 12/06/2026"}}},
         {"Windows line ends, empty lines and quoted fields",
          "\r\n08:05;\"EUR\"\"USD\";PUT;5\r\n\r\n\"M5\";EURUSD;09:00;call\r\n", 12,
          {{"EUR\"USD", "12", "08:05", "PUT", 5, "08:05:00 12/06/2026", "08:10:00 12/06/2026"},
@@ -141,6 +150,10 @@ TEST_F(Geralista, RefusesTheWholeListOnAnyBadLine)
         {"a first field with seconds reads as a short asset-first line", "08:05:30;A;PUT;5\n"},
         {"a byte-order mark opening a later line", "08:05;EURUSD;PUT;5\n\xEF\xBB\xBF" "08:06;EURUSD;PUT;5\n"},
         {"bytes that are not UTF-8", "08:05;EUR\xFFUSD;PUT;5\n"},
+        {"a direction that is neither call nor put", "08:05;EURUSD;PUT;5\n08:06;EURUSD;SIDEWAYS;5\n"},
+        {"a period-first line without direction", "M5;EURUSD;15:00;\n"},
+        {"an asset-first direction with a blank", "EURUSD;12;08:05;PUT ;5\n"},
+        {"a one-field line with another direction", "2026-03-04 09:30:00 EURUSD up x TM5\n"},
     };
     for (const auto& [name, content] : cases) {
         EXPECT_FALSE(geralista(write(content), 12).has_value()) << name;
@@ -291,7 +304,14 @@ TEST_F(GeralistaMt4, StopsAtTheFirstBadRowAndKeepsWhatCameBefore)
         {"an epoch the clock cannot convert", good + "99999999999999999999,B,put,5\n", 1},
         {"text that does not decode", good + "1781078800,B\xFF,put,5\n" + good, 1},
         {"a byte-order mark opening a later row", good + "\xEF\xBB\xBF" + good, 1},
-        {"skipped rows do not stop", "\n,EURUSD,call,5\nativo,x\n" + std::string(kEpoch) + ",B,put,10\n" + good, 1},
+        {"skipped rows do not stop, whatever their direction",
+         "\n,EURUSD,call,5\nativo,x\n" + std::string(kEpoch) + ",B,put,10\n" + kEpoch + ",B,sideways,10\n" + good,
+         1},
+        {"a direction that is neither call nor put", good + "1781078800,B,sideways,5\n" + good, 1},
+        {"a direction with a blank", good + "1781078800,B, put,5\n" + good, 1},
+        {"an empty direction", good + "1781078800,B,,5\n" + good, 1},
+        {"directions in any letter case",
+         good + std::string(kEpoch) + ",EURUSD,Put,1\n" + kEpoch + ",EURUSD,pUT,5\n", 3},
     };
     for (const auto& [name, content, count] : cases) {
         const auto result = geralista_mt4(write(content));
@@ -311,6 +331,55 @@ TEST_F(GeralistaMt4, LeavesAPartialResultInFileOrderWithoutNumbers)
     EXPECT_EQ(result[1]->par, "A");
     EXPECT_FALSE(result[0]->number.has_value());
     EXPECT_FALSE(result[1]->number.has_value());
+}
+
+// The run's loop looks at the list four times a second; each step changes the
+// file (or not) and says what the next look gives: nothing while the file is
+// as it was, else the assets of the whole list read again.
+TEST_F(GeralistaMt4, ReadsTheFileAgainOnlyOnceItChanged)
+{
+    const auto file = dir / "lista_mt4.txt";
+    const auto line = [](const char* par) { return std::string(kEpoch) + "," + par + ",call,5\n"; };
+    const auto append = [&](const std::string& text) { std::ofstream(file, std::ios::app) << text; };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        std::optional<std::vector<std::string>> pars;
+    };
+    const std::vector<Step> steps{
+        {"first look", [&] { TempDir::write(file, line("EURUSD")); }, std::vector<std::string>{"EURUSD"}},
+        {"unchanged", [] {}, std::nullopt},
+        {"still unchanged", [] {}, std::nullopt},
+        {"a line half written", [&] { append("1781078800,GBPUSD,pu"); }, std::vector<std::string>{"EURUSD"}},
+        {"the line completed", [&] { append("t,5\n"); }, std::vector<std::string>{"EURUSD", "GBPUSD"}},
+        {"unchanged after the append", [] {}, std::nullopt},
+        {"rewritten with another line", [&] { TempDir::write(file, line("USDJPY-OTC")); },
+         std::vector<std::string>{"USDJPY-OTC"}},
+        {"rewritten to the same size a tick later",
+         [&] {
+             const auto before = std::filesystem::last_write_time(file);
+             TempDir::write(file, line("AUDCAD-OTC"));
+             std::filesystem::last_write_time(file, before + std::chrono::seconds(1));
+         },
+         std::vector<std::string>{"AUDCAD-OTC"}},
+        {"removed", [&] { std::filesystem::remove(file); }, std::vector<std::string>{}},
+        {"still missing", [] {}, std::vector<std::string>{}},
+        {"back again", [&] { TempDir::write(file, line("EURUSD")); }, std::vector<std::string>{"EURUSD"}},
+    };
+    Mt4ListFile list(file);
+    for (const Step& step : steps) {
+        step.change();
+        const auto read = list.read_if_changed();
+        std::optional<std::vector<std::string>> pars;
+        if (read) {
+            pars.emplace();
+            for (const auto& r : *read) {
+                pars->push_back(r->par);
+            }
+        }
+        EXPECT_EQ(pars, step.pars) << step.name;
+    }
 }
 
 } // namespace

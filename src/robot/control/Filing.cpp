@@ -66,4 +66,14 @@ int mesclar_sinais_mt4(const std::vector<SignalRecordPtr>& parsed, bool repeats,
     });
 }
 
+int reler_lista_mt4(Mt4ListFile& list, bool repeats, int next_number)
+{
+    auto parsed = list.read_if_changed();
+    if (!parsed) {
+        return next_number;
+    }
+    globais().sinais_raw.store(*parsed);
+    return mesclar_sinais_mt4(*parsed, repeats, next_number);
+}
+
 } // namespace robo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "globais/SignalRecord.h"
+#include "modulos/Mt4ListFile.h"
 #include "robot/RunContext.h"
 
 #include <vector>
@@ -20,5 +21,10 @@ int arquivar_sinais(const std::vector<SignalRecordPtr>& parsed, ListLayout layou
 // records are never replaced by their re-read copies. Returns the next
 // running number.
 int mesclar_sinais_mt4(const std::vector<SignalRecordPtr>& parsed, bool repeats, int next_number);
+
+// The MT4 loop's look at its list on every pass: only when the file changed
+// are its records kept as the parsed list (sinais_raw) and merged as above.
+// Returns the next running number.
+int reler_lista_mt4(Mt4ListFile& list, bool repeats, int next_number);
 
 } // namespace robo

@@ -3,7 +3,6 @@
 #include "brokercon/BrokerSession.h"
 #include "globais/Globais.h"
 #include "globais/SignalRecordOperations.h"
-#include "modulos/LoadList.h"
 #include "robot/RunLog.h"
 #include "robot/execution/OrderExecution.h"
 #include "robot/control/CancelRemaining.h"
@@ -114,15 +113,14 @@ void RunScheduler::run_standard()
 void RunScheduler::run_mt4(const std::string& path, int next_number)
 {
     Clock& clock = Clock::instance();
+    Mt4ListFile list(path);
     auto refreshed = clock.steady_now();
     while (true) {
         if (clock.steady_now() - refreshed >= m_env.timing.mt4_refresh) {
             refreshAndStatus();
             refreshed = clock.steady_now();
         }
-        auto parsed = geralista_mt4(path);
-        globais().sinais_raw.store(parsed);
-        next_number = mesclar_sinais_mt4(parsed, repeatsAllowedMt4(), next_number);
+        next_number = reler_lista_mt4(list, repeatsAllowedMt4(), next_number);
         const LocalDateTime now = local_now();
         const std::string keys[] = {slot_key_of(now), slot_key_of(now + std::chrono::minutes(1))};
         for (const std::string& key : keys) {

@@ -28,9 +28,9 @@ public:
     // A pass every standard_pass: the next minute is dispatched once.
     void run_standard();
 
-    // A pass every mt4_pass: the list at `path` is read again and merged,
-    // the current and the next minute are dispatched. `next_number`
-    // continues the numbering of the first filing.
+    // A pass every mt4_pass: the list at `path` is read again and merged
+    // when it changed, the current and the next minute are dispatched.
+    // `next_number` continues the numbering of the first filing.
     void run_mt4(const std::string& path, int next_number);
 
 private:

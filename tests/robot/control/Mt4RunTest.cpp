@@ -17,7 +17,7 @@ protected:
     RobotControl control{environment()};
 };
 
-TEST_F(Mt4RunTest, ReReadsTheListEachPassAndTradesLinesAppendedDuringTheRun)
+TEST_F(Mt4RunTest, ReReadsTheListAndTradesLinesAppendedDuringTheRun)
 {
     const std::string initial = line(10, 5, 10, "EURUSD") + line(10, 5, 40, "GBPUSD");
     RunForm f = form(initial);
@@ -69,6 +69,53 @@ TEST_F(Mt4RunTest, ReReadsTheListEachPassAndTradesLinesAppendedDuringTheRun)
     EXPECT_GT(statuses, 60);
     EXPECT_LT(statuses, 100);
     EXPECT_FALSE(control.run_in_progress());
+}
+
+TEST_F(Mt4RunTest, ReadsTheListAgainOnlyWhenTheFileChanged)
+{
+    using namespace std::chrono_literals;
+    const std::string initial = line(10, 5, 10, "EURUSD");
+    RunForm f = form(initial);
+    f.mt4 = true;
+    const std::string path = f.local_lista;
+    window->on_save = [] { globais().configs.set_option("mt4", "mt4", true); };
+    const auto filed = [](const std::string& par) {
+        const std::lock_guard guard(globais().lock);
+        for (const auto& [key, records] : globais().sinais) {
+            for (const auto& r : records) {
+                if (r->par == par) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    int looked = 0;
+    on_worker = [&](const SignalRecord& record) {
+        if (record.par != "EURUSD") {
+            return;
+        }
+        const auto parsed = globais().sinais_raw.snapshot();
+        clock().at(1s, [&, parsed] {
+            // Four passes over an untouched file left the list read before.
+            EXPECT_EQ(globais().sinais_raw.snapshot().get(), parsed.get());
+            TempDir::write(path, initial + line(10, 8, 30, "USDJPY"));
+            ++looked;
+        });
+        clock().at(1500ms, [&] {
+            EXPECT_TRUE(filed("USDJPY"));
+            TempDir::write(path, line(10, 9, 20, "AUDCAD-OTC"));
+            ++looked;
+        });
+        clock().at(2s, [&] {
+            EXPECT_TRUE(filed("AUDCAD-OTC"));
+            ++looked;
+            control.parar();
+        });
+    };
+
+    ASSERT_TRUE(control.iniciar(std::move(f)));
+    EXPECT_EQ(looked, 3);
 }
 
 TEST_F(Mt4RunTest, AFailedRunStillStopsItsCacheRefresh)
