@@ -50,7 +50,7 @@ public:
     Scenario scenario;
     AccountBook accounts;
     SimMarket market;
-    std::uint16_t port = 0;
+    std::atomic<std::uint16_t> port{0}; // written again by a restart
     std::atomic<int> logins{0};
     OrderLedger orders;
 
