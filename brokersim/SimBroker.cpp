@@ -198,6 +198,7 @@ void SimBroker::Impl::restart()
         open_acceptor();
         accept_next();
     });
+    ++restarts;
     notify();
 }
 
@@ -334,6 +335,11 @@ void SimBroker::stop()
 void SimBroker::restart()
 {
     m_impl->restart();
+}
+
+int SimBroker::restarts() const
+{
+    return m_impl->restarts.load();
 }
 
 void SimBroker::drop_connections()
