@@ -76,7 +76,7 @@ void SimBroker::Impl::listen()
 // A restart listens on the port it had, which its clients and their trust file name.
 void SimBroker::Impl::open_acceptor()
 {
-    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port != 0 ? port : options.port);
+    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port.load() != 0 ? port.load() : options.port);
     m_acceptor->open(endpoint.protocol());
     m_acceptor->set_option(net::socket_base::reuse_address(true));
     m_acceptor->bind(endpoint);
@@ -198,6 +198,7 @@ void SimBroker::Impl::restart()
         open_acceptor();
         accept_next();
     });
+    ++restarts;
     notify();
 }
 
@@ -336,6 +337,11 @@ void SimBroker::restart()
     m_impl->restart();
 }
 
+int SimBroker::restarts() const
+{
+    return m_impl->restarts.load();
+}
+
 void SimBroker::drop_connections()
 {
     m_impl->drop_connections();
@@ -363,12 +369,12 @@ int SimBroker::answered_orders() const
 
 std::uint16_t SimBroker::port() const
 {
-    return m_impl->port;
+    return m_impl->port.load();
 }
 
 std::string SimBroker::host() const
 {
-    return "127.0.0.1:" + std::to_string(m_impl->port);
+    return "127.0.0.1:" + std::to_string(m_impl->port.load());
 }
 
 std::filesystem::path SimBroker::ca_file() const

@@ -50,6 +50,8 @@ public:
     // market go on. Clients must connect again. Not from a handler; throws when the port
     // cannot be taken again.
     void restart();
+    // Restarts completed (they wake wait_until).
+    int restarts() const;
     // Closes the TCP link of every WebSocket connection now, as a broker-side drop: the
     // scenario's refuse_reconnects window starts.
     void drop_connections();

@@ -50,8 +50,9 @@ public:
     Scenario scenario;
     AccountBook accounts;
     SimMarket market;
-    std::uint16_t port = 0;
+    std::atomic<std::uint16_t> port{0}; // written again by a restart
     std::atomic<int> logins{0};
+    std::atomic<int> restarts{0};
     OrderLedger orders;
 
     mutable std::mutex routesMutex;

@@ -159,6 +159,10 @@ void WsSession::invoke(const SimBroker::WsHandler& handler, const nlohmann::json
 
 void WsSession::send_text(std::string text)
 {
+    // A gone connection posts nothing: a late or market thread may still hold it while
+    // a stopping broker takes its io context down.
+    if (!m_open)
+        return;
     net::post(m_ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
         if (!self->m_open || self->m_closing)
             return;

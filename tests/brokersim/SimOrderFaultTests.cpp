@@ -97,7 +97,8 @@ TEST_F(SimOrderFaults, ALateOrderAnswerHoldsUpNoOtherAnswer)
     ASSERT_TRUE(answer.has_value());
     EXPECT_GE(broker->server_time_ms() - sentAt, 4000);
     EXPECT_EQ((*answer)["msg"]["id"], broker->opened_options()[0].id);
-    EXPECT_EQ(broker->answered_orders(), 1);
+    // Counted once the answer is queued, which may be just after the client read it.
+    EXPECT_TRUE(broker->wait_until([&] { return broker->answered_orders() == 1; }, 10s));
 }
 
 TEST_F(SimOrderFaults, ReconnectsAreRefusedForAWhileAfterTheBrokerDrops)
@@ -204,6 +205,7 @@ TEST_F(SimOrderFaults, ARestartKeepsPortCertificateAndBooks)
     const std::string ca = read_file(broker->ca_file());
 
     broker->restart();
+    EXPECT_EQ(broker->restarts(), 1);
     EXPECT_TRUE(ws->wait_closed());
     EXPECT_EQ(broker->port(), port);
     EXPECT_EQ(read_file(broker->ca_file()), ca);
@@ -239,6 +241,7 @@ TEST_F(SimOrderFaults, TheRestartAfterAnOrderComesOnceItsAnswerIsOut)
     place_binary(*ws, "order", next_expiry());
     EXPECT_TRUE(answer_to(*ws, "order").has_value());
     EXPECT_TRUE(ws->wait_closed());
+    ASSERT_TRUE(broker->wait_until([&] { return broker->restarts() == 1; }, 10s));
     auto again = open_session();
     EXPECT_EQ(broker->opened_options().size(), 1u);
 }
