@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace robo {
 
@@ -19,14 +22,41 @@ const std::string* slotKeyOf(const SignalRecord& record, ListLayout layout)
     return record.datetime_key ? &*record.datetime_key : nullptr;
 }
 
-bool sameTimeFiled(const std::vector<SignalRecordPtr>& slot, const SignalRecord& record)
+// The signal times filed in each slot that the merge asks about, so that a
+// re-read list costs about its own length. A short slot is scanned, which is
+// cheaper than hashing; a longer one (a busy minute, or a list that repeats a
+// minute many times) gets a set of its times the first time it is asked about,
+// kept up to date with the records the merge files into it.
+class FiledTimes
 {
-    return std::any_of(slot.begin(), slot.end(),
-                       [&](const SignalRecordPtr& filed) { return filed->datetime == record.datetime; });
-}
+public:
+    // True, and the record counted as filed in the slot, when no record of
+    // the slot has its `datetime`.
+    bool claim(const SignalSchedule::Slot& slot, const SignalRecord& record)
+    {
+        if (slot.size() < kScanned) {
+            return std::none_of(slot.begin(), slot.end(),
+                                [&](const SignalRecordPtr& filed) { return filed->datetime == record.datetime; });
+        }
+        auto [it, fresh] = m_sets.try_emplace(&slot);
+        if (fresh) {
+            for (const SignalRecordPtr& filed : slot) {
+                it->second.insert(filed->datetime);
+            }
+        }
+        return it->second.insert(record.datetime).second;
+    }
+
+private:
+    static constexpr std::size_t kScanned = 16;
+
+    // The views point into records the schedule holds; the schedule keeps its
+    // slots in place, and neither changes while the merge holds the lock.
+    std::unordered_map<const SignalSchedule::Slot*, std::unordered_set<std::string_view>> m_sets;
+};
 
 // `accept_repeat` decides, under the lock, whether a record for a minute that
-// already has a slot joins it.
+// already has a slot joins it; a yes files it there.
 template <typename AcceptRepeat>
 int file(const std::vector<SignalRecordPtr>& parsed, ListLayout layout, int next_number, AcceptRepeat accept_repeat)
 {
@@ -60,10 +90,11 @@ int arquivar_sinais(const std::vector<SignalRecordPtr>& parsed, ListLayout layou
 
 int mesclar_sinais_mt4(const std::vector<SignalRecordPtr>& parsed, bool repeats, int next_number)
 {
-    return file(parsed, ListLayout::Mt4, next_number, [repeats](const std::vector<SignalRecordPtr>& slot,
-                                                                const SignalRecord& record) {
-        return repeats && !sameTimeFiled(slot, record);
-    });
+    FiledTimes filed;
+    return file(parsed, ListLayout::Mt4, next_number,
+                [repeats, &filed](const SignalSchedule::Slot& slot, const SignalRecord& record) {
+                    return repeats && filed.claim(slot, record);
+                });
 }
 
 int reler_lista_mt4(Mt4ListFile& list, bool repeats, int next_number)
