@@ -3,7 +3,7 @@
 #include "brokerapi/facade/TradingFacade.h"
 #include "brokercon/LogValue.h"
 #include "brokercon/OperationRecord.h"
-#include "brokercon/SecretText.h"
+#include "util/SecretText.h"
 #include "brokercon/instruments.h"
 #include "util/Number.h"
 
