@@ -177,6 +177,13 @@ public:
     bool stop_candles_all_size_stream(const std::string& ACTIVE);
     void re_subscribe_stream();
 
+    // --- what a signal worker and the trend filters read ------------------------------
+    void start_live_candles(const std::string& active, int size, int buffer) override;
+    void stop_live_candles(const std::string& active, int size) override;
+    std::map<std::int64_t, FacadeJson> live_candles(const std::string& active, int size) override;
+    int minimum_amount() override;
+    std::vector<std::string> listed_assets() override;
+
     // --- market streams -------------------------------------------------------------
     void subscribe_top_assets_updated(const std::string& instrument_type);
     void unsubscribe_top_assets_updated(const std::string& instrument_type);
