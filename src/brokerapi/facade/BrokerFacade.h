@@ -256,6 +256,10 @@ private:
     static std::int64_t active_id(const std::string& asset);
     std::string draw_key(int upper, const std::function<bool(const std::string&)>& taken);
 
+    // Lock order where one is taken under another (docs/architecture.md keeps the
+    // whole list): order map -> keys -> random -> slot lock (ReplySlots::mutex());
+    // a single-reply slot lock (m_resultSlot, m_closeSlot, ...) -> slot lock. No
+    // wait, sleep or send happens while the slot lock is held.
     std::string m_email;
     // Shared with every client object this facade makes: never copied per connection.
     std::shared_ptr<const SecretText> m_password;
