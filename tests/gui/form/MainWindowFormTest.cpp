@@ -18,6 +18,11 @@ void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
+void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << rect.x() << ',' << rect.y() << ',' << rect.width() << ',' << rect.height();
+}
+
 namespace {
 
 class QtApp : public ::testing::Environment {
