@@ -364,10 +364,13 @@ void TradingMarket::on_place_digital(SimConnection& conn, const json& frame)
         m_digital[order.order_id] = order;
         m_positionToOrder[order.position_id] = order.order_id;
     }
+    // The open position goes out before the answer: a client that settles the
+    // order as soon as it has its answer must never see this push land after
+    // the closing one and stand for the position's last state.
+    send({{conn.id(), portfolio_frame(digital_position_msg(order))}});
     send_later({conn.id(), json{{"name", "digital-option-placed"}, {"msg", {{"id", order.order_id}}},
                                 {"request_id", rid}}},
                m_switches.order_answer_delay.load());
-    send({{conn.id(), portfolio_frame(digital_position_msg(order))}});
 }
 
 void TradingMarket::on_close_digital(SimConnection& conn, const json& frame)

@@ -52,9 +52,8 @@ TEST_F(FacadeLoopback, BothDigitalResultReadersAgreeOnASettledOrder)
         const auto polled = f.check_win_digital(order, 0.05);
         ASSERT_TRUE(polled);
         EXPECT_DOUBLE_EQ(*polled, profit);
-        // The closing push may land after the answer the polling reader asked for.
-        const auto pushed = closed_digital(f, order);
-        ASSERT_TRUE(pushed);
+        const auto pushed = f.check_win_digital_v2(order);
+        ASSERT_TRUE(pushed && pushed->closed);
         EXPECT_DOUBLE_EQ(pushed->profit.as_double(), profit);
     }
 }

@@ -111,7 +111,7 @@ protected:
         return found;
     }
 
-    // The order's "position-changed" frame: it follows the order's answer on its own,
+    // The order's "position-changed" frame: it travels on its own beside the order's answer,
     // so a test that needs it right after the order waits for it. Null if it never came.
     static nlohmann::json position_frame(BrokerFacade& f, std::int64_t order)
     {
