@@ -270,7 +270,7 @@ void SimBroker::Impl::record_frame(const std::string& text)
         frameTimes.push_back(arrival);
         ++eventCount;
     }
-    events.notify_all();
+    ring();
 }
 
 void SimBroker::Impl::connection_opened(const std::shared_ptr<WsSession>& session)
@@ -280,7 +280,7 @@ void SimBroker::Impl::connection_opened(const std::shared_ptr<WsSession>& sessio
         sessions[session->id()] = session;
         ++eventCount;
     }
-    events.notify_all();
+    ring();
 }
 
 void SimBroker::Impl::connection_closed(std::uint64_t id)
@@ -290,7 +290,13 @@ void SimBroker::Impl::connection_closed(std::uint64_t id)
         sessions.erase(id);
         ++eventCount;
     }
+    ring();
+}
+
+void SimBroker::Impl::ring()
+{
     events.notify_all();
+    activity.notify();
 }
 
 void SimBroker::Impl::notify()
@@ -299,7 +305,7 @@ void SimBroker::Impl::notify()
         std::lock_guard lock(eventsMutex);
         ++eventCount;
     }
-    events.notify_all();
+    ring();
 }
 
 std::int64_t SimBroker::Impl::server_time_ms() const
@@ -495,6 +501,11 @@ bool SimBroker::wait_for_frame(const std::function<bool(const nlohmann::json&)>&
             return false;
         },
         timeout);
+}
+
+WakeSignal& SimBroker::activity() const
+{
+    return m_impl->activity;
 }
 
 bool SimBroker::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const

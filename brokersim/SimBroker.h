@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+namespace robo {
+class WakeSignal;
+}
+
 namespace robo::sim {
 
 // The simulated broker: one loopback port serving the authentication, event and broker
@@ -95,6 +99,8 @@ public:
     // True once `condition` holds; re-checked whenever a frame arrives or a connection
     // opens or closes, and at least every 50 ms.
     bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const;
+    // Rung at the same events, for a waiter that waits on a WakeSignal.
+    WakeSignal& activity() const;
 
     int login_count() const;               // requests to the login endpoint
     std::size_t open_connections() const;

@@ -3,6 +3,7 @@
 #include "brokersim/LateSends.h"
 #include "brokersim/SimBroker.h"
 #include "brokersim/TestAuthority.h"
+#include "util/WakeSignal.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -43,6 +44,8 @@ public:
     void connection_closed(std::uint64_t id);
     std::uint64_t next_connection_id() { return ++m_lastConnectionId; }
     void notify();
+    // Wakes every waiter once an event is counted.
+    void ring();
     std::int64_t server_time_ms() const;
     boost::asio::io_context& io_context() { return *m_io; }
 
@@ -61,6 +64,8 @@ public:
 
     mutable std::mutex eventsMutex;
     mutable std::condition_variable events;
+    // Rung with `events`, for waiters that wait on a WakeSignal.
+    mutable WakeSignal activity;
     std::uint64_t eventCount = 0;
     std::vector<std::string> frames;
     std::vector<std::chrono::system_clock::time_point> frameTimes; // process clock at arrival, one per frame

@@ -1,22 +1,24 @@
 // Loopback figures of the broker client against the simulated broker:
 // a request's round trip to its reply slot next to a bare WebSocket echo, and
 // how many incoming frames per second the receive thread files into the slots.
+// Every wait sleeps on the client's arrivals, as the robot's waits do, with the
+// robot's pause between looks; none spins on the slot lock the receive thread
+// files under.
 #include "BenchmarkLoopback.h"
 
 #include "brokerapi/BrokerAPI.h"
 #include "brokerapi/GlobalValue.h"
 #include "brokerapi/WssConnection.h"
+#include "brokerapi/facade/SlotWait.h"
 #include "brokersim/SimBroker.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -25,6 +27,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kEmail = "bench@example.test";
 constexpr const char* kPassword = "bench-password";
+// The robot's pause between two looks; the bound only ends a lost answer.
+constexpr std::chrono::duration<double> kPause{0.05};
+constexpr std::chrono::seconds kBound{10};
 
 // One simulated broker and one connected client for the whole run.
 struct Loopback
@@ -88,13 +93,16 @@ void BM_RequestToReplySlot(benchmark::State& state)
         const Json key = ++rid;
         const auto start = Clock::now();
         lb.api->send_websocket_request("probe-request", Json::object(), key);
-        while (true) {
-            {
+        const bool answered = robo::await_answer(
+            "position", std::to_string(rid),
+            [&] {
                 auto lock = lb.api->lock_slots();
-                if (lb.api->reply_slots().position.count(key))
-                    break;
-            }
-            std::this_thread::yield();
+                return lb.api->reply_slots().position.count(key) != 0;
+            },
+            kBound, kPause);
+        if (!answered) {
+            state.SkipWithError("no answer");
+            break;
         }
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
@@ -129,13 +137,15 @@ void BM_IncomingFramesIntoSlots(benchmark::State& state)
         }
         for (int i = 0; i < kFrames; ++i)
             lb.sim->push_frame({{"name", "position"}, {"msg", {{"i", i}}}, {"request_id", base + i}});
-        while (true) {
-            {
+        const bool filed = robo::await_answer(
+            [&] {
                 auto lock = lb.api->lock_slots();
-                if (lb.api->reply_slots().position.size() >= kFrames)
-                    break;
-            }
-            std::this_thread::yield();
+                return lb.api->reply_slots().position.size() >= kFrames;
+            },
+            kBound, kPause);
+        if (!filed) {
+            state.SkipWithError("frames not filed");
+            break;
         }
         base += kFrames;
     }

@@ -17,6 +17,7 @@
 #include "robot/RunContext.h"
 #include "robot/RunReporter.h"
 #include "robot/execution/SignalWorker.h"
+#include "support/ShiftedClock.h"
 #include "util/Clock.h"
 #include "util/DateTime.h"
 
@@ -36,27 +37,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kEmail = "bench@example.test";
 constexpr const char* kPassword = "bench-password";
-
-// Real time moved by an offset that the harness may push forward, so the
-// minute of the signals comes soon and the expiries pass without waiting.
-class OffsetClock final : public robo::Clock
-{
-public:
-    WallTime now() const override { return m_real.now() + std::chrono::nanoseconds(m_offset.load()); }
-    SteadyTime steady_now() const override { return m_real.steady_now(); }
-    void sleep_for(Duration d) override { m_real.sleep_for(d); }
-    // Waits end on the answer, as they do on the real clock the robot runs on.
-    bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
-                    const std::function<bool()>& ready) override
-    {
-        return m_real.wait_until(lock, cv, deadline, ready);
-    }
-    void shift(Duration d) { m_offset += d.count(); }
-
-private:
-    robo::SystemClock m_real;
-    std::atomic<std::int64_t> m_offset{0};
-};
 
 // Notes when each worker opens its order window, to tell the robot's own
 // delay from the way to the broker, and counts accepted orders so the harness
@@ -112,7 +92,9 @@ void BM_EntryTiming(benchmark::State& state)
     std::filesystem::create_directories(dir);
     const auto previousDir = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    auto clock = std::make_shared<OffsetClock>();
+    // Pushed forward by the harness, so the minute of the signals comes soon and
+    // the expiries pass without waiting.
+    auto clock = std::make_shared<robo::test::ShiftedClock>();
     robo::ScopedClockOverride clockScope(clock);
 
     robo::sim::SimOptions options;

@@ -399,10 +399,13 @@ void TradingMarket::on_place_digital(SimConnection& conn, const json& frame)
     booked.expiry = order.instrument.expiration;
     booked.opened_at_ms = order.opened_at_ms;
     book_opened(conn, std::move(booked));
+    // The open position goes out before the answer: a client that settles the
+    // order as soon as it has its answer must never see this push land after
+    // the closing one and stand for the position's last state.
+    send({{conn.id(), portfolio_frame(digital_position_msg(order))}});
     send_later({conn.id(), json{{"name", "digital-option-placed"}, {"msg", {{"id", order.order_id}}},
                                 {"request_id", rid}}},
                m_switches.order_answer_delay.load());
-    send({{conn.id(), portfolio_frame(digital_position_msg(order))}});
 }
 
 void TradingMarket::on_close_digital(SimConnection& conn, const json& frame)

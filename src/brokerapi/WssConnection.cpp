@@ -143,11 +143,13 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         } catch (...) {
             fail("unknown WebSocket failure");
         }
+        // The loop has ended: whoever the close callback wakes already sees the
+        // connection as no longer running.
+        running.store(false);
         close_socket();
         open.store(false);
         fail_pending("Websocket connection closed.");
         invoke(callbacks.on_close);
-        running.store(false);
         finishedPromise.set_value();
     }
 

@@ -60,7 +60,7 @@ public:
     // again, or after the connection ended by itself, does nothing more.
     void close(std::chrono::milliseconds bound = std::chrono::seconds(5));
 
-    bool running() const;             // the receive thread has not ended
+    bool running() const;             // the receive loop has not ended
     bool is_open() const;             // handshakes done and not yet closed
     bool on_receive_thread() const;
 

@@ -3,11 +3,11 @@
 #include "brokerapi/facade/TradingFacade.h"
 #include "brokercon/LogValue.h"
 #include "brokercon/OperationRecord.h"
-#include "brokercon/SecretText.h"
 #include "brokercon/UnansweredOrder.h"
 #include "brokercon/instruments.h"
 #include "util/Clock.h"
 #include "util/Number.h"
+#include "util/SecretText.h"
 
 #include <chrono>
 #include <condition_variable>

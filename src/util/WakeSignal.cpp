@@ -47,6 +47,12 @@ void WakeSignal::wait_past(std::uint64_t seen, Clock::SteadyTime until, const st
     block(m_rung, until, stop, [&] { return generation() != seen; });
 }
 
+void WakeSignal::wait_past(std::uint64_t seen, Clock::SteadyTime until, Clock& clock)
+{
+    std::unique_lock lock(m_mutex);
+    clock.wait_until(lock, m_rung, until, [&] { return generation() != seen; });
+}
+
 void WakeSignal::block(std::condition_variable& cv, Clock::SteadyTime until, const std::stop_token& stop,
                        const std::function<bool()>& rang)
 {

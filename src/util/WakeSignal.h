@@ -44,6 +44,9 @@ public:
     // Blocks through the clock seam until notify() was called after `seen`,
     // `stop` was requested, or the steady time `until` has come.
     void wait_past(std::uint64_t seen, Clock::SteadyTime until, const std::stop_token& stop = {});
+    // The same through `clock` instead of the process clock, for a waiter
+    // whose bound is real time whatever clock the process reads.
+    void wait_past(std::uint64_t seen, Clock::SteadyTime until, Clock& clock);
 
     // Looks with `ready()` at once, then again whenever the signal rings and at
     // the latest `pause` after the previous look, until it gives true (true) or

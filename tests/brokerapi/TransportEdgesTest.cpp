@@ -4,32 +4,19 @@
 #include "brokerapi/GlobalValue.h"
 #include "brokerapi/ReplySlots.h"
 #include "brokerapi/ws/objects/TimeSync.h"
+#include "support/Eventually.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <future>
 #include <optional>
-#include <thread>
 
 namespace robo::brokerapi::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Bounded polling on a real condition, for what only the receive thread changes.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 // A client whose trust file is the scripted peer's CA and whose hosts all
 // point at that peer.
@@ -141,7 +128,7 @@ TEST_F(TransportEdgesTest, ServerClosingInTheMiddleOfAFrameIsAnErrorThenAClose)
     ASSERT_TRUE(api->start_websocket().ok);
     api->send_websocket_request("go", "");
 
-    ASSERT_TRUE(eventually([] { return GlobalValue::instance().check_websocket_if_connect() == 0; }));
+    ASSERT_TRUE(robo::test::eventually([] { return GlobalValue::instance().check_websocket_if_connect() == 0; }));
     EXPECT_TRUE(GlobalValue::instance().check_websocket_if_error());
     EXPECT_NE(GlobalValue::instance().websocket_error_reason().value_or("").find("lost"), std::string::npos);
     EXPECT_FALSE(server_time().has_value()); // the broken frame was never handled

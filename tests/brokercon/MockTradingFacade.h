@@ -41,6 +41,12 @@ public:
     MOCK_METHOD(bool, close_position, (std::int64_t), (override));
     MOCK_METHOD(FacadeJson, get_candles, (const std::string&, std::int64_t, std::int64_t, double), (override));
     MOCK_METHOD(FacadeJson, get_technical_indicators, (const std::string&), (override));
+
+    MOCK_METHOD(void, start_live_candles, (const std::string&, int, int), (override));
+    MOCK_METHOD(void, stop_live_candles, (const std::string&, int), (override));
+    MOCK_METHOD((std::map<std::int64_t, FacadeJson>), live_candles, (const std::string&, int), (override));
+    MOCK_METHOD(int, minimum_amount, (), (override));
+    MOCK_METHOD(std::vector<std::string>, listed_assets, (), (override));
 };
 
 } // namespace robo::test

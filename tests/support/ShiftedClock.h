@@ -3,23 +3,25 @@
 #include "util/Clock.h"
 #include "util/DateTime.h"
 
+#include <atomic>
 #include <memory>
 
 namespace robo::test {
 
-// Real time, moved by a fixed offset: waits really wait, but every wall-clock
-// read (this process's and the simulated broker's alike) sees the chosen
-// moment advancing from the start of the scope. For tests whose outcome
-// depends on the time of day and that cannot run on a fake clock because a
-// real peer answers on its own threads.
+// Real time, moved by an offset: waits really wait and end on the answer, as
+// on the real clock the robot runs on, but every wall-clock read (this
+// process's and the simulated broker's alike) sees the chosen moment advancing
+// from the start of the scope. For tests and benchmarks whose outcome depends
+// on the time of day and that cannot run on a fake clock because a real peer
+// answers on its own threads.
 class ShiftedClock final : public Clock
 {
 public:
-    explicit ShiftedClock(Duration offset) : m_offset(offset) { }
+    explicit ShiftedClock(Duration offset = Duration::zero()) : m_offset(offset.count()) { }
 
     WallTime now() const override
     {
-        return m_real.now() + std::chrono::duration_cast<WallTime::duration>(m_offset);
+        return m_real.now() + std::chrono::duration_cast<WallTime::duration>(Duration(m_offset.load()));
     }
     SteadyTime steady_now() const override { return m_real.steady_now(); }
     void sleep_for(Duration d) override { m_real.sleep_for(d); }
@@ -29,9 +31,13 @@ public:
         return m_real.wait_until(lock, cv, deadline, ready);
     }
 
+    // Moves the wall clock on by `d`, so a coming moment of the day comes at once;
+    // the steady side, and with it every running wait's bound, is left alone.
+    void shift(Duration d) { m_offset += d.count(); }
+
 private:
     SystemClock m_real;
-    Duration m_offset;
+    std::atomic<Duration::rep> m_offset;
 };
 
 class ShiftedClockScope

@@ -1,6 +1,8 @@
-// The order road against the simulated market on loopback TLS: how long a binary order
-// takes to be accepted, how long its result takes once the market has settled it, and
-// how 50 orders placed at once fare. Run by hand; the sim lives in a temporary folder.
+// The order road against the simulated market on loopback TLS, with the robot's own
+// arguments (the pauses its session gives `buy` and `check_win_v4`) and the broker's
+// default clock: how long a binary order takes to be accepted, how long its result takes once
+// the market has settled it, and how 50 orders placed at once fare. Run by hand; the
+// sim lives in a temporary folder.
 #include "BenchmarkLoopback.h"
 
 #include "brokerapi/GlobalValue.h"
@@ -25,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Loopback : robo::bench::FacadeLoopback
 {
-    Loopback() : FacadeLoopback("facade-bench", std::chrono::milliseconds(20), "bench@example.com", "bench-pass") {}
+    Loopback() : FacadeLoopback("facade-bench", "bench@example.com", "bench-pass") {}
 };
 
 Loopback& loopback()
@@ -55,7 +57,7 @@ void BM_BuyAccepted(benchmark::State& state)
     std::vector<double> samples;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const auto placed = lb.facade->buy(1.0, "EURUSD", "call", 1, 0.001);
+        const auto placed = lb.facade->buy(1.0, "EURUSD", "call", 1);
         samples.push_back(ms_since(start));
         if (!placed.check) {
             state.SkipWithError("order refused");
@@ -75,7 +77,7 @@ void BM_FiftyConcurrentOrders(benchmark::State& state)
         std::vector<std::thread> workers;
         std::vector<int> accepted(50, 0);
         for (std::size_t i = 0; i < 50; ++i) {
-            workers.emplace_back([&, i] { accepted[i] = lb.facade->buy(1.0, "EURUSD", "call", 1, 0.001).check; });
+            workers.emplace_back([&, i] { accepted[i] = lb.facade->buy(1.0, "EURUSD", "call", 1).check; });
         }
         for (auto& w : workers) {
             w.join();
@@ -94,12 +96,11 @@ void BM_ResultAfterExpiry(benchmark::State& state)
     std::vector<double> samples;
     for (auto _ : state) {
         state.PauseTiming();
-        // Orders are priced on the client's view of the broker clock: let it catch up
-        // with the last jump before the next order.
-        while (lb.facade->get_server_timestamp() < static_cast<double>(lb.market->now_seconds() - 1)) {
-            std::this_thread::yield();
+        if (!lb.await_clock()) {
+            state.SkipWithError("the client's clock did not catch up");
+            break;
         }
-        const auto placed = lb.facade->buy(1.0, "EURUSD", "put", 1, 0.001);
+        const auto placed = lb.facade->buy(1.0, "EURUSD", "put", 1);
         if (!placed.check) {
             state.SkipWithError("order refused");
             break;
@@ -107,7 +108,7 @@ void BM_ResultAfterExpiry(benchmark::State& state)
         lb.market->advance(std::chrono::seconds(200));
         state.ResumeTiming();
         const auto start = Clock::now();
-        const auto result = lb.facade->check_win_v4(placed.id.get<std::int64_t>(), 0.001);
+        const auto result = lb.facade->check_win_v4(placed.id.get<std::int64_t>(), robo::bench::kRobotResultPause);
         samples.push_back(ms_since(start));
         if (!result.word) {
             state.SkipWithError("no result");

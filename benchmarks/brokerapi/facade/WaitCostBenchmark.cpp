@@ -11,13 +11,18 @@
 #include "brokerapi/facade/BrokerFacade.h"
 #include "brokersim/SimBroker.h"
 #include "brokersim/market/TradingMarket.h"
+#include "util/Clock.h"
+#include "util/WakeSignal.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -35,22 +40,74 @@ constexpr const char* kPassword = "bench-pass";
 
 struct Loopback : robo::bench::FacadeLoopback
 {
-    // `clockEvery`: how often the broker sends its clock; a connection waits for the
-    // first one, so the connect cycles ask for it often.
-    explicit Loopback(std::chrono::milliseconds clockEvery = std::chrono::seconds(1))
-        : FacadeLoopback("wait-bench-" + std::to_string(clockEvery.count()), clockEvery, kEmail, kPassword)
+    // `clockEvery`: how often the broker sends its clock, by default as the broker
+    // the robot trades with; a connection waits for the first one, so the connect
+    // cycles ask for it often.
+    explicit Loopback(std::optional<std::chrono::milliseconds> clockEvery = std::nullopt)
+        : FacadeLoopback("wait-bench-" + std::to_string(clockEvery ? clockEvery->count() : 0), kEmail, kPassword,
+                         clockEvery)
     {
-    }
-
-    // Orders are priced on the client's view of the broker clock: it must have caught
-    // up with the market's last jump before the next order.
-    void await_clock() const
-    {
-        while (facade->get_server_timestamp() < static_cast<double>(market->now_seconds() - 1)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
 };
+
+// The real clock, counting the marked threads that have blocked in a wait: the
+// harness lines its result waiters up on that event instead of sleeping.
+class WaitWatchClock final : public robo::Clock
+{
+public:
+    WallTime now() const override { return m_real.now(); }
+    SteadyTime steady_now() const override { return m_real.steady_now(); }
+    void sleep_for(Duration d) override { m_real.sleep_for(d); }
+    bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
+                    const std::function<bool()>& ready) override
+    {
+        if (t_marked && !t_counted) {
+            t_counted = true;
+            {
+                const std::lock_guard guard(m_mutex);
+                ++m_waiting;
+            }
+            m_changed.notify_all();
+        }
+        return m_real.wait_until(lock, cv, deadline, ready);
+    }
+
+    // Marks the calling thread: its first wait is counted.
+    static void mark_this_thread()
+    {
+        t_marked = true;
+        t_counted = false;
+    }
+    void reset()
+    {
+        const std::lock_guard guard(m_mutex);
+        m_waiting = 0;
+    }
+    // True once `count` marked threads have blocked in a wait.
+    bool await_waiting(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_waiting >= count; });
+    }
+
+private:
+    static thread_local bool t_marked;
+    static thread_local bool t_counted;
+    robo::SystemClock m_real;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_waiting = 0;
+};
+
+thread_local bool WaitWatchClock::t_marked = false;
+thread_local bool WaitWatchClock::t_counted = false;
+
+WaitWatchClock& watch_clock()
+{
+    static const auto clock = std::make_shared<WaitWatchClock>();
+    static const robo::ScopedClockOverride installed(clock);
+    return *clock;
+}
 
 Loopback& loopback()
 {
@@ -118,54 +175,58 @@ BENCHMARK(BM_BuyAcceptedWithDefaults)->Iterations(300)->UseRealTime();
 
 // A waiter already in check_win_v4 with the robot's pause. The time runs from the
 // moment the settlement frame is filed in the reply slots, seen by a watcher that
-// spins on the slot, to the waiter holding the result; `from_settle_ms` runs from
-// just before the market settles (the frame leaves during advance()) instead.
+// waits on the client's arrivals like any other wait, to the waiter holding the
+// result; `from_settle_ms` runs from just before the market settles (the frame
+// leaves during advance()) instead.
 void BM_ResultReadAfterSettlement(benchmark::State& state)
 {
     auto& lb = loopback();
     std::vector<double> fromFrame;
     std::vector<double> fromSettle;
+    WaitWatchClock& clock = watch_clock();
     for (auto _ : state) {
-        lb.await_clock();
+        if (!lb.await_clock()) {
+            state.SkipWithError("the client's clock did not catch up");
+            break;
+        }
         const auto placed = lb.facade->buy(1.0, "EURUSD", "put", 1);
         if (!placed.check) {
             state.SkipWithError("order refused");
             break;
         }
         const std::int64_t id = placed.id.get<std::int64_t>();
-        std::atomic<bool> waiting{false};
         Clock::time_point read;
         Clock::time_point filed;
         bool won = false;
+        bool seen = false;
+        clock.reset();
         std::thread waiter([&] {
-            waiting = true;
-            won = lb.facade->check_win_v4(id, 0.5).word.has_value();
+            WaitWatchClock::mark_this_thread();
+            won = lb.facade->check_win_v4(id, robo::bench::kRobotResultPause).word.has_value();
             read = Clock::now();
         });
-        while (!waiting) {
-            std::this_thread::yield();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // well inside its wait
         std::thread watcher([&] {
+            WaitWatchClock::mark_this_thread();
             auto& slots = robo::brokerapi::ReplySlots::shared();
-            for (;;) {
-                {
+            seen = robo::WakeSignal::arrivals().wait_for(
+                [&] {
                     std::lock_guard lock(slots.mutex());
-                    if (slots.socket_option_closed.count(Json(id)) != 0) {
-                        filed = Clock::now();
-                        return;
-                    }
-                }
-                std::this_thread::yield();
-            }
+                    return slots.socket_option_closed.count(Json(id)) != 0;
+                },
+                std::chrono::seconds(30), std::chrono::seconds(30));
+            filed = Clock::now();
         });
+        // Both inside their waits before the market settles.
+        if (!clock.await_waiting(2)) {
+            state.SkipWithError("the waiters did not wait");
+        }
         const auto settle = Clock::now();
         lb.market->advance(std::chrono::seconds(200));
         waiter.join();
         watcher.join();
         fromFrame.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(read - filed).count()));
         fromSettle.push_back(std::chrono::duration<double, std::milli>(read - settle).count());
-        if (!won) {
+        if (!won || !seen) {
             state.SkipWithError("no result");
             break;
         }
@@ -186,14 +247,18 @@ double cpu_seconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// 50 threads wait on results for 10 s with the robot's pause while the connection
+// 50 threads wait on results for 10 s as the robot calls the wait, while the connection
 // stays idle (only the broker's clock frames come). The whole process counts,
 // the simulated broker's threads included, so the figure is an upper bound.
 void BM_FiftyIdleResultWaiters(benchmark::State& state)
 {
     auto& lb = loopback();
+    WaitWatchClock& clock = watch_clock();
     for (auto _ : state) {
-        lb.await_clock();
+        if (!lb.await_clock()) {
+            state.SkipWithError("the client's clock did not catch up");
+            return;
+        }
         std::vector<std::int64_t> ids;
         for (int i = 0; i < 50; ++i) {
             const auto placed = lb.facade->buy(1.0, "EURUSD", "call", 1);
@@ -203,11 +268,18 @@ void BM_FiftyIdleResultWaiters(benchmark::State& state)
             }
             ids.push_back(placed.id.get<std::int64_t>());
         }
+        clock.reset();
         std::vector<std::thread> waiters;
         for (const std::int64_t id : ids) {
-            waiters.emplace_back([&lb, id] { lb.facade->check_win_v4(id, 0.5); });
+            waiters.emplace_back([&lb, id] {
+                WaitWatchClock::mark_this_thread();
+                lb.facade->check_win_v4(id, robo::bench::kRobotResultPause);
+            });
         }
-        std::this_thread::sleep_for(std::chrono::seconds(1)); // all of them waiting
+        if (!clock.await_waiting(static_cast<int>(ids.size()))) {
+            state.SkipWithError("the waiters did not wait");
+        }
+        // The idle window itself: what the waiters cost while nothing comes.
         const double cpuStart = cpu_seconds();
         const auto wallStart = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(10));

@@ -183,6 +183,13 @@ public:
     bool stop_candles_all_size_stream(const std::string& ACTIVE);
     void re_subscribe_stream();
 
+    // --- what a signal worker and the trend filters read ------------------------------
+    void start_live_candles(const std::string& active, int size, int buffer) override;
+    void stop_live_candles(const std::string& active, int size) override;
+    std::map<std::int64_t, FacadeJson> live_candles(const std::string& active, int size) override;
+    int minimum_amount() override;
+    std::vector<std::string> listed_assets() override;
+
     // --- market streams -------------------------------------------------------------
     void subscribe_top_assets_updated(const std::string& instrument_type);
     void unsubscribe_top_assets_updated(const std::string& instrument_type);
@@ -255,6 +262,10 @@ private:
     static std::int64_t active_id(const std::string& asset);
     std::string draw_key(int upper, const std::function<bool(const std::string&)>& taken);
 
+    // Lock order where one is taken under another (docs/architecture.md keeps the
+    // whole list): order map -> keys -> random -> slot lock (ReplySlots::mutex());
+    // a single-reply slot lock (m_resultSlot, m_closeSlot, ...) -> slot lock. No
+    // wait, sleep or send happens while the slot lock is held.
     std::string m_email;
     // Shared with every client object this facade makes: never copied per connection.
     std::shared_ptr<const SecretText> m_password;

@@ -195,6 +195,21 @@ public:
                                    double endtime) = 0;
     // The broker's indicator list, its "no indicators" map, or null when no answer came.
     virtual FacadeJson get_technical_indicators(const std::string& active) = 0;
+
+    // --- what a signal worker and the trend filters read beside the orders ------
+    // Live candles of `size` seconds, at most `buffer` kept. Streams are shared
+    // between callers: each start must be matched by one stop, and only the last
+    // stop of an asset ends its stream.
+    virtual void start_live_candles(const std::string& active, int size, int buffer) = 0;
+    virtual void stop_live_candles(const std::string& active, int size) = 0;
+    // A consistent copy of the live candles: start second -> candle record; empty
+    // when none came or the broker has no stream of that size.
+    virtual std::map<std::int64_t, FacadeJson> live_candles(const std::string& active, int size) = 0;
+    // The smallest order amount the broker takes from this account.
+    virtual int minimum_amount() = 0;
+    // The digital and binary assets, less those the broker's asset table does
+    // not hold at this moment.
+    virtual std::vector<std::string> listed_assets() = 0;
 };
 
 } // namespace robo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brokercon/SecretText.h"
+#include "util/SecretText.h"
 #include "globais/SignalRecord.h"
 #include "robot/RunContext.h"
 #include "util/ThreadGroup.h"

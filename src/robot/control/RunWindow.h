@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brokercon/SecretText.h"
+#include "util/SecretText.h"
 
 #include <memory>
 #include <string>

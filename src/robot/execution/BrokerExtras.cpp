@@ -1,16 +1,13 @@
 #include "robot/execution/BrokerExtras.h"
 
-#include "brokerapi/ReplySlots.h"
-#include "brokerapi/ws/objects/Profile.h"
-#include "brokerapi/facade/BrokerFacade.h"
 #include "brokercon/BrokerSession.h"
-
-#include <stdexcept>
 
 namespace robo {
 
 namespace {
 
+// Everything goes through the session's trading interface, so the extras run
+// over any facade the session was made with, a test double included.
 class SessionExtras final : public BrokerExtras
 {
 public:
@@ -18,21 +15,17 @@ public:
 
     void start_candles_stream(const std::string& par, int size, int buffer) override
     {
-        facade().start_candles_stream(par, size, buffer);
+        m_session->corretora().start_live_candles(par, size, buffer);
     }
 
-    void stop_candles_stream(const std::string& par, int size) override { facade().stop_candles_stream(par, size); }
+    void stop_candles_stream(const std::string& par, int size) override
+    {
+        m_session->corretora().stop_live_candles(par, size);
+    }
 
     std::map<std::int64_t, FacadeJson> get_realtime_candles(const std::string& par, int size) override
     {
-        std::map<std::int64_t, FacadeJson> candles;
-        const auto answer = facade().get_realtime_candles(par, size);
-        if (const FacadeJson* map = std::get_if<FacadeJson>(&answer)) {
-            for (const auto& [from, candle] : map->items()) {
-                candles[std::stoll(from)] = candle;
-            }
-        }
-        return candles;
+        return m_session->corretora().live_candles(par, size);
     }
 
     FacadeJson get_digital_position(std::int64_t id_number) override
@@ -40,18 +33,9 @@ public:
         return m_session->corretora().get_digital_position(id_number);
     }
 
-    int minimum_amount() override { return brokerapi::ReplySlots::shared().profile().minimum_amount(); }
+    int minimum_amount() override { return m_session->corretora().minimum_amount(); }
 
 private:
-    BrokerFacade& facade()
-    {
-        auto* facade = dynamic_cast<BrokerFacade*>(&m_session->corretora());
-        if (facade == nullptr) {
-            throw std::logic_error("the session's facade has no live candle streams");
-        }
-        return *facade;
-    }
-
     std::shared_ptr<BrokerSession> m_session;
 };
 

@@ -30,7 +30,7 @@ public:
     virtual int minimum_amount() = 0;
 };
 
-// The extras of the session's own facade and broker client.
+// The extras of the session's own trading facade, whichever it is.
 std::shared_ptr<BrokerExtras> extras_of(std::shared_ptr<BrokerSession> session);
 
 } // namespace robo

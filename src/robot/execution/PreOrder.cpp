@@ -3,7 +3,7 @@
 #include "brokercon/BrokerSession.h"
 #include "funcoes/buscar_payout.h"
 #include "globais/Globais.h"
-#include "modulos/FacadeMarketData.h"
+#include "robot/execution/FacadeMarketData.h"
 #include "modulos/StateFilters.h"
 #include "modulos/TendenciaCandles.h"
 #include "robot/execution/ExecutionConfig.h"

@@ -7,6 +7,7 @@
 #include "brokersim/SimBroker.h"
 #include "brokersim/channels/ChannelHandlers.h"
 #include "brokersim/market/TradingMarket.h"
+#include "support/Eventually.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,27 +17,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace robo::test {
 
 inline constexpr const char* kEmail = "trader@example.com";
 inline constexpr const char* kPassword = "s3cret-pass";
-
-// Polls a real condition (the broker answers on its own threads) up to a generous bound.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds bound = std::chrono::milliseconds(10000))
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // A facade connected over loopback TLS to the simulated broker with its market.
 class FacadeLoopback : public ::testing::Test
@@ -125,9 +111,7 @@ protected:
         return found;
     }
 
-    // The frames named `name` once at least `count` of them have reached the broker
-    // (sending is asynchronous); fewer only when the bound passed first.
-    // The order's "position-changed" frame: it follows the order's answer on its own,
+    // The order's "position-changed" frame: it travels on its own beside the order's answer,
     // so a test that needs it right after the order waits for it. Null if it never came.
     static nlohmann::json position_frame(BrokerFacade& f, std::int64_t order)
     {
@@ -139,9 +123,22 @@ protected:
         return frame;
     }
 
+    // The digital order's result once its closing "position-changed" push has come
+    // (it travels on its own, after the order's answer); empty if it never did.
+    static std::optional<DigitalWinResult> closed_digital(BrokerFacade& f, std::int64_t order)
+    {
+        std::optional<DigitalWinResult> result;
+        if (!eventually([&] { return (result = f.check_win_digital_v2(order)) && result->closed; })) {
+            return std::nullopt;
+        }
+        return result;
+    }
+
+    // The frames named `name` once at least `count` of them have reached the broker
+    // (sending is asynchronous); fewer only when the bound passed first.
     std::vector<nlohmann::json> sent_at_least(const std::string& name, std::size_t count) const
     {
-        eventually([&] { return sent(name).size() >= count; });
+        eventually([&] { return sent(name).size() >= count; }, m_sim->activity());
         return sent(name);
     }
 

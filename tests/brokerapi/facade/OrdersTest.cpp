@@ -172,8 +172,8 @@ TEST_F(FacadeLoopback, DigitalOrderIsReportedOpenThenClosedWithItsProfit)
     EXPECT_EQ(position["msg"]["position"]["orders"][0]["id"], order);
 
     m_market->advance(std::chrono::seconds(200));
-    std::optional<DigitalWinResult> closed;
-    ASSERT_TRUE(eventually([&] { return (closed = f.check_win_digital_v2(order)) && closed->closed; }));
+    const auto closed = closed_digital(f, order);
+    ASSERT_TRUE(closed);
     EXPECT_DOUBLE_EQ(closed->profit.as_double(), 9.0);
 }
 
@@ -202,11 +202,8 @@ TEST_F(FacadeLoopback, DigitalPositionClosedForAnUnknownReasonStillEndsTheResult
     const FlaggedReply placed = f.buy_digital_spot("EURUSD", 10.0, "call", 1);
     ASSERT_TRUE(placed.check);
     m_market->advance(std::chrono::seconds(200));
-    std::optional<DigitalWinResult> closed;
-    ASSERT_TRUE(eventually([&] {
-        closed = f.check_win_digital_v2(placed.value.get<std::int64_t>());
-        return closed && closed->closed;
-    }));
+    const auto closed = closed_digital(f, placed.value.get<std::int64_t>());
+    ASSERT_TRUE(closed);
     EXPECT_DOUBLE_EQ(closed->profit.as_double(), -10.0);
 }
 
@@ -216,11 +213,8 @@ TEST_F(FacadeLoopback, ClosingADigitalOrderEarlyAnswersTheBrokersSuccess)
     const FlaggedReply placed = f.buy_digital_spot("EURUSD", 10.0, "put", 5);
     ASSERT_TRUE(placed.check);
     EXPECT_EQ(f.close_digital_option(placed.value.get<std::int64_t>()), true);
-    std::optional<DigitalWinResult> closed;
-    ASSERT_TRUE(eventually([&] {
-        closed = f.check_win_digital_v2(placed.value.get<std::int64_t>());
-        return closed && closed->closed;
-    }));
+    const auto closed = closed_digital(f, placed.value.get<std::int64_t>());
+    ASSERT_TRUE(closed);
 }
 
 } // namespace

@@ -27,17 +27,17 @@ TEST_F(FacadeLoopback, MoodStreamIsRememberedOnceAndRestartedAsTurboAfterAReconn
 
     // connect() returns after its stream restarts; "setOptions" is the last frame it sends.
     ASSERT_TRUE(f.connect().check);
-    ASSERT_TRUE(eventually([&] { return !sent_since_login("setOptions").empty(); }));
+    ASSERT_TRUE(eventually([&] { return !sent_since_login("setOptions").empty(); }, m_sim->activity()));
     const auto restarted = sent_since_login("traders-mood-changed");
     ASSERT_EQ(restarted.size(), 1u);
     EXPECT_EQ(restarted[0]["msg"]["params"]["routingFilters"]["instrument"], "turbo-option");
 
     f.stop_mood_stream("EURUSD");
-    ASSERT_TRUE(eventually([&] { return sent_since_login("traders-mood-changed").size() == 2; }));
+    ASSERT_TRUE(eventually([&] { return sent_since_login("traders-mood-changed").size() == 2; }, m_sim->activity()));
     EXPECT_EQ(sent_since_login("traders-mood-changed").back()["name"], "unsubscribeMessage");
     EXPECT_EQ(f.get_traders_mood("EURUSD"), 0.5);
     ASSERT_TRUE(f.connect().check);
-    ASSERT_TRUE(eventually([&] { return !sent_since_login("setOptions").empty(); }));
+    ASSERT_TRUE(eventually([&] { return !sent_since_login("setOptions").empty(); }, m_sim->activity()));
     EXPECT_TRUE(sent_since_login("traders-mood-changed").empty());
 }
 
@@ -73,12 +73,12 @@ TEST_F(FacadeLoopback, AllSizeCandleStreamStartsStopsAndIsRestartedAfterAReconne
     const FacadeStatus started = f.start_candles_all_size_stream("EURUSD");
     EXPECT_TRUE(started.check) << started.reason.value_or("");
     ASSERT_TRUE(f.connect().check);
-    ASSERT_TRUE(eventually([&] { return !sent_since_login("setOptions").empty(); }));
+    ASSERT_TRUE(eventually([&] { return !sent_since_login("setOptions").empty(); }, m_sim->activity()));
     EXPECT_EQ(sent_since_login("candles-generated").size(), 1u);
     EXPECT_TRUE(f.stop_candles_all_size_stream("EURUSD"));
 
     ASSERT_TRUE(f.connect().check);
-    ASSERT_TRUE(eventually([&] { return !sent_since_login("setOptions").empty(); }));
+    ASSERT_TRUE(eventually([&] { return !sent_since_login("setOptions").empty(); }, m_sim->activity()));
     EXPECT_TRUE(sent_since_login("candles-generated").empty());
 }
 

@@ -1,4 +1,5 @@
 #include "ExpectedForm.h"
+#include "FormTable.h"
 #include "MainWindowForm.h"
 
 #include <QApplication>
@@ -17,6 +18,11 @@ void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
+void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << rect.x() << ',' << rect.y() << ',' << rect.width() << ',' << rect.height();
+}
+
 namespace {
 
 class QtApp : public ::testing::Environment {
@@ -32,7 +38,7 @@ private:
 };
 const auto* const qt_app = ::testing::AddGlobalTestEnvironment(new QtApp);
 
-using expected_form::Object;
+using form_table::Row;
 
 class MainWindowForm : public ::testing::Test {
 protected:
@@ -86,7 +92,7 @@ protected:
     QStringList all_texts()
     {
         QStringList texts;
-        for (const Object& row : expected_form::objects())
+        for (const Row& row : form_table::rows())
             texts << caption(find<QObject>(row.name));
         for (auto* combo : window.findChildren<QComboBox*>())
             for (int i = 0; i < combo->count(); ++i)
@@ -113,17 +119,17 @@ bool is_form_object(const QObject* object)
 TEST_F(MainWindowForm, HoldsExactlyTheListedObjectsWithTheirClassesAndParents)
 {
     QSet<QString> listed;
-    for (const Object& row : expected_form::objects()) {
-        SCOPED_TRACE(row.name);
+    for (const Row& row : form_table::rows()) {
+        SCOPED_TRACE(qPrintable(row.name));
         listed.insert(row.name);
         QObject* object = find<QObject>(row.name);
         ASSERT_NE(object, nullptr);
-        EXPECT_STREQ(object->metaObject()->className(), row.cls);
+        EXPECT_EQ(QString(object->metaObject()->className()), row.cls);
         if (row.name == window.objectName())
             continue;
         EXPECT_EQ(window.findChildren<QObject*>(row.name).size(), 1);
         auto* widget = qobject_cast<QWidget*>(object);
-        if (QString(row.parent) == "tabWidget")
+        if (row.parent == "tabWidget")
             EXPECT_GE(ui.tabWidget->indexOf(widget), 0);
         else if (auto* layout = qobject_cast<QLayout*>(object))
             EXPECT_EQ(layout->parentWidget()->objectName(), row.parent);
@@ -144,9 +150,9 @@ TEST_F(MainWindowForm, BuildsSiblingsInTheListedOrder)
     // Creation order decides which sibling lies on top and the focus order.
     // The pages are left out: showing a page raises it above its siblings.
     QMap<QString, QStringList> listed_children;
-    for (const Object& row : expected_form::objects())
-        if (row.name != window.objectName() && QString(row.parent) != "tabWidget"
-            && QString(row.parent) != "stackedWidget")
+    for (const Row& row : form_table::rows())
+        if (row.name != window.objectName() && row.parent != "tabWidget"
+            && row.parent != "stackedWidget")
             listed_children[row.parent] << row.name;
     for (auto it = listed_children.cbegin(); it != listed_children.cend(); ++it) {
         SCOPED_TRACE(qPrintable(it.key()));
@@ -160,10 +166,10 @@ TEST_F(MainWindowForm, BuildsSiblingsInTheListedOrder)
 
 TEST_F(MainWindowForm, PlacesEveryWidgetAtItsRectangle)
 {
-    for (const Object& row : expected_form::objects()) {
+    for (const Row& row : form_table::rows()) {
         if (row.geometry.isNull() || row.name == window.objectName())
             continue;
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(qPrintable(row.name));
         EXPECT_EQ(find(row.name)->geometry(), row.geometry);
     }
 }
@@ -173,15 +179,15 @@ TEST_F(MainWindowForm, SetsTheStandardAndSmallFontsOnlyWhereListedAndShowsEveryT
     // The font a widget shows is also shaped by the sheets' font rules; on
     // screen every text is 10 pt but the check boxes with the small font.
     show_every_page();
-    for (const Object& row : expected_form::objects()) {
+    for (const Row& row : form_table::rows()) {
         auto* widget = qobject_cast<QWidget*>(find<QObject>(row.name));
         if (!widget)
             continue;
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(widget->testAttribute(Qt::WA_SetFont), row.font != expected_form::Font::Inherited);
+        SCOPED_TRACE(qPrintable(row.name));
+        EXPECT_EQ(widget->testAttribute(Qt::WA_SetFont), row.font != form_table::Font::Inherited);
         const QFont font = widget->font();
         EXPECT_EQ(font.family(), kFormFontFamily);
-        EXPECT_EQ(font.pointSize(), row.font == expected_form::Font::Small ? 8 : 10);
+        EXPECT_EQ(font.pointSize(), row.font == form_table::Font::Small ? 8 : 10);
         EXPECT_FALSE(font.bold());
         EXPECT_FALSE(font.italic());
         EXPECT_EQ(font.weight(), QFont::Normal);
@@ -190,19 +196,19 @@ TEST_F(MainWindowForm, SetsTheStandardAndSmallFontsOnlyWhereListedAndShowsEveryT
 
 TEST_F(MainWindowForm, GivesEveryWidgetTheSheetOfItsStyleFamily)
 {
-    for (const Object& row : expected_form::objects()) {
+    for (const Row& row : form_table::rows()) {
         auto* widget = qobject_cast<QWidget*>(find<QObject>(row.name));
         if (!widget)
             continue;
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(widget->styleSheet(), expected_form::sheet_text(row.sheet, row.cls));
+        SCOPED_TRACE(qPrintable(row.name));
+        EXPECT_EQ(widget->styleSheet(), expected_form::sheet_text(row.style, row.cls));
     }
 }
 
 TEST_F(MainWindowForm, ShowsEveryCaptionExactly)
 {
-    for (const Object& row : expected_form::objects()) {
-        SCOPED_TRACE(row.name);
+    for (const Row& row : form_table::rows()) {
+        SCOPED_TRACE(qPrintable(row.name));
         EXPECT_EQ(caption(find<QObject>(row.name)), row.caption);
     }
 }
@@ -232,37 +238,48 @@ TEST_F(MainWindowForm, TextsAreComposedWithoutLookAlikeCharacters)
 
 TEST_F(MainWindowForm, SetsRangesBeforeValuesSoEveryBoxStartsAtItsValueAndClamps)
 {
-    for (const expected_form::Range& range : expected_form::ranges()) {
-        SCOPED_TRACE(range.name);
-        auto* box = find<QAbstractSpinBox>(range.name);
+    int boxes = 0;
+    for (const Row& row : form_table::rows()) {
+        if (row.cls != "QSpinBox" && row.cls != "QDoubleSpinBox")
+            continue;
+        SCOPED_TRACE(qPrintable(row.name));
+        ++boxes;
+        ASSERT_TRUE(row.has("minimum") && row.has("maximum"));
+        const double minimum = row.value("minimum").toDouble();
+        const double maximum = row.value("maximum").toDouble();
+        // A box without a value of its own starts at its minimum.
+        const double value = row.value("value", row.value("minimum")).toDouble();
+        const double single_step = row.value("singleStep", "1").toDouble();
+        auto* box = find<QAbstractSpinBox>(row.name);
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->isAccelerated(), range.accelerated);
+        EXPECT_EQ(box->isAccelerated(), row.value("accelerated") == "true");
         EXPECT_FALSE(box->wrapping());
         if (auto* whole = qobject_cast<QSpinBox*>(box)) {
-            EXPECT_EQ(whole->minimum(), range.minimum);
-            EXPECT_EQ(whole->maximum(), range.maximum);
-            EXPECT_EQ(whole->value(), range.value);
-            EXPECT_EQ(whole->singleStep(), range.single_step);
-            whole->setValue(static_cast<int>(range.maximum) + 50);
-            EXPECT_EQ(whole->value(), range.maximum);
-            whole->setValue(static_cast<int>(range.minimum) - 1);
-            EXPECT_EQ(whole->value(), range.minimum);
+            EXPECT_EQ(whole->minimum(), minimum);
+            EXPECT_EQ(whole->maximum(), maximum);
+            EXPECT_EQ(whole->value(), value);
+            EXPECT_EQ(whole->singleStep(), single_step);
+            whole->setValue(static_cast<int>(maximum) + 50);
+            EXPECT_EQ(whole->value(), maximum);
+            whole->setValue(static_cast<int>(minimum) - 1);
+            EXPECT_EQ(whole->value(), minimum);
             continue;
         }
         auto* decimal = qobject_cast<QDoubleSpinBox*>(box);
         ASSERT_NE(decimal, nullptr);
-        EXPECT_DOUBLE_EQ(decimal->minimum(), range.minimum);
-        EXPECT_DOUBLE_EQ(decimal->maximum(), range.maximum);
-        EXPECT_DOUBLE_EQ(decimal->value(), range.value);
-        EXPECT_DOUBLE_EQ(decimal->singleStep(), range.single_step);
+        EXPECT_DOUBLE_EQ(decimal->minimum(), minimum);
+        EXPECT_DOUBLE_EQ(decimal->maximum(), maximum);
+        EXPECT_DOUBLE_EQ(decimal->value(), value);
+        EXPECT_DOUBLE_EQ(decimal->singleStep(), single_step);
         EXPECT_EQ(decimal->decimals(), 2);
-        decimal->setValue(range.maximum + 1000.0);
-        EXPECT_DOUBLE_EQ(decimal->value(), range.maximum);
-        decimal->setValue(range.minimum - 0.5);
-        EXPECT_DOUBLE_EQ(decimal->value(), range.minimum);
+        decimal->setValue(maximum + 1000.0);
+        EXPECT_DOUBLE_EQ(decimal->value(), maximum);
+        decimal->setValue(minimum - 0.5);
+        EXPECT_DOUBLE_EQ(decimal->value(), minimum);
         decimal->setValue(1.237);
         EXPECT_DOUBLE_EQ(decimal->value(), 1.24);
     }
+    EXPECT_EQ(boxes, window.findChildren<QAbstractSpinBox*>().size());
 }
 
 TEST_F(MainWindowForm, StepsTheFirstEntriesByATenth)
@@ -280,18 +297,22 @@ TEST_F(MainWindowForm, StepsTheFirstEntriesByATenth)
 
 TEST_F(MainWindowForm, OffersTheListedComboItemsAndStartsOnTheFirst)
 {
-    for (const expected_form::Items& items : expected_form::combo_items()) {
-        SCOPED_TRACE(items.name);
-        auto* combo = find<QComboBox>(items.name);
+    int combos = 0;
+    for (const Row& row : form_table::rows()) {
+        if (row.cls != "QComboBox")
+            continue;
+        SCOPED_TRACE(qPrintable(row.name));
+        ++combos;
+        auto* combo = find<QComboBox>(row.name);
         ASSERT_NE(combo, nullptr);
         QStringList texts;
         for (int i = 0; i < combo->count(); ++i)
             texts << combo->itemText(i);
-        EXPECT_EQ(texts, QStringList(items.texts.begin(), items.texts.end()));
+        EXPECT_EQ(texts, row.value("items").split('|'));
         EXPECT_EQ(combo->currentIndex(), 0);
         EXPECT_FALSE(combo->isEditable());
     }
-    EXPECT_EQ(window.findChildren<QComboBox*>().size(), static_cast<int>(expected_form::combo_items().size()));
+    EXPECT_EQ(window.findChildren<QComboBox*>().size(), combos);
 }
 
 TEST_F(MainWindowForm, OverlapsOnlyWhereListedWithTheLaterSiblingOnTop)
@@ -299,7 +320,7 @@ TEST_F(MainWindowForm, OverlapsOnlyWhereListedWithTheLaterSiblingOnTop)
     // Catches a mistyped rectangle without restating it, and a changed
     // creation order that would bury a status frame.
     std::set<std::pair<QString, QString>> found;
-    for (const Object& row : expected_form::objects()) {
+    for (const Row& row : form_table::rows()) {
         if (row.geometry.isNull() || row.name == window.objectName())
             continue;
         QWidget* lower = find(row.name);
@@ -477,9 +498,9 @@ TEST_F(MainWindowForm, EveryCaptionFitsItsWidgetInTheFontItIsShownIn)
     complete_main_window_form(ui, window);
     ui.label_status_->setText("Hora: 00:00:00 | Corretora: 00:00:00");
     show_every_page();
-    for (const Object& row : expected_form::objects()) {
+    for (const Row& row : form_table::rows()) {
         auto* widget = qobject_cast<QWidget*>(find<QObject>(row.name));
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(qPrintable(row.name));
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
             EXPECT_LE(label->fontMetrics().height(), label->contentsRect().height());

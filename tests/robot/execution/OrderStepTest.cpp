@@ -434,18 +434,23 @@ TEST_F(OrderStep, AModelSwitchedMidSignalEndsItWithAnErrorEntry)
         << TempDir::read(dir / "error_init.txt") << "\n" << ::testing::PrintToString(logs());
 }
 
+// The live one-second candles the broker has sent by the present fake time:
+// the close moves from 1.0 to 1.2 at 10:00:58.
+std::map<std::int64_t, FacadeJson> candlesUpToNow()
+{
+    const std::int64_t threshold = ExecutionFixture::epochAt(10, 0, 58);
+    std::map<std::int64_t, FacadeJson> seen;
+    const auto now = static_cast<std::int64_t>(Clock::instance().epoch_seconds());
+    for (std::int64_t from = threshold - 3; from <= std::min(now, threshold + 3); ++from) {
+        seen[from] = FacadeJson{{"close", from < threshold ? 1.0 : 1.2}};
+    }
+    return seen;
+}
+
 TEST_F(OrderStep, ResultByRateReadsTheCandleAtTheDelayBeforeExpiry)
 {
     set("resultado", "tipo", "TAXA");
-    const std::int64_t threshold = epochAt(10, 0, 58);
-    extras->candles = [threshold] {
-        std::map<std::int64_t, FacadeJson> seen;
-        const auto now = static_cast<std::int64_t>(Clock::instance().epoch_seconds());
-        for (std::int64_t from = threshold - 3; from <= std::min(now, threshold + 3); ++from) {
-            seen[from] = FacadeJson{{"close", from < threshold ? 1.0 : 1.2}};
-        }
-        return seen;
-    };
+    extras->candles = candlesUpToNow;
     const auto record = schedule(0);
     work(record);
     const auto all = logs();
@@ -453,6 +458,43 @@ TEST_F(OrderStep, ResultByRateReadsTheCandleAtTheDelayBeforeExpiry)
     EXPECT_EQ(situacao(record), "Win 1° Entrada.");
     EXPECT_EQ(globais().ganho.get(), Number(0.87));
     EXPECT_TRUE(extras->balanced());
+}
+
+// Without extras of its own the worker reads the live candles and the smallest
+// amount through the session's trading interface, so the result by rate runs
+// over whatever facade the session was made with, this test double included.
+TEST_F(OrderStep, ResultByRateRunsOverTheSessionsOwnFacade)
+{
+    run->extras.reset();
+    set("resultado", "tipo", "TAXA");
+    struct Streams
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int starts = 0;
+        int stops = 0;
+    };
+    // Shared: the last stop runs on the run's threads.
+    auto streams = std::make_shared<Streams>();
+    ON_CALL(*facade, start_live_candles(_, _, _)).WillByDefault([streams](auto&&...) {
+        const std::lock_guard lock(streams->mutex);
+        ++streams->starts;
+    });
+    ON_CALL(*facade, stop_live_candles(_, _)).WillByDefault([streams](auto&&...) {
+        const std::lock_guard lock(streams->mutex);
+        ++streams->stops;
+        streams->changed.notify_all();
+    });
+    ON_CALL(*facade, live_candles(_, _)).WillByDefault([](auto&&...) { return candlesUpToNow(); });
+    ON_CALL(*facade, minimum_amount()).WillByDefault(Return(1));
+    const auto record = schedule(0);
+    work(record);
+    const auto all = logs();
+    EXPECT_NE(std::find(all.begin(), all.end(), "Número: 1 | Price( 1.105 x 1.2 )."), all.end());
+    EXPECT_EQ(situacao(record), "Win 1° Entrada.");
+    std::unique_lock lock(streams->mutex);
+    EXPECT_TRUE(streams->changed.wait_for(lock, std::chrono::seconds(5), [&] { return streams->starts == streams->stops; }));
+    EXPECT_GE(streams->starts, 1);
 }
 
 TEST_F(OrderStep, ResultByRateWithoutCandlesAsksTheBroker)

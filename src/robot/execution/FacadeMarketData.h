@@ -1,6 +1,5 @@
 #pragma once
 
-#include "brokerapi/Constants.h"
 #include "brokerapi/facade/TradingFacade.h"
 #include "modulos/CandleSource.h"
 #include "modulos/TechnicalIndicatorSource.h"
@@ -30,18 +29,7 @@ public:
         return m_facade.get_technical_indicators(active);
     }
 
-    // The client's digital and binary list, less the names its asset table
-    // does not hold at this moment.
-    std::vector<std::string> full_update_assets() override
-    {
-        std::vector<std::string> assets;
-        for (const std::string& name : brokerapi::ACTIVE_DIGITAL_BINARY()) {
-            if (brokerapi::active_id(name)) {
-                assets.push_back(name);
-            }
-        }
-        return assets;
-    }
+    std::vector<std::string> full_update_assets() override { return m_facade.listed_assets(); }
 
 private:
     TradingFacade& m_facade;

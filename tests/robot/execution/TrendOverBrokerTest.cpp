@@ -1,5 +1,5 @@
 #include "brokerapi/facade/FacadeLoopback.h"
-#include "modulos/FacadeMarketData.h"
+#include "robot/execution/FacadeMarketData.h"
 #include "modulos/Indicadores.h"
 #include "modulos/TendenciaCandles.h"
 #include "modulos/TendenciaTablib.h"
