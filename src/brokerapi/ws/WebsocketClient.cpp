@@ -4,7 +4,6 @@
 #include "brokerapi/Constants.h"
 #include "brokerapi/GlobalValue.h"
 #include "brokerapi/ReplySlots.h"
-#include "brokerapi/SendExclusion.h"
 #include "brokerapi/ws/channels/PyConvert.h"
 #include "util/WakeSignal.h"
 
@@ -112,7 +111,6 @@ const WebsocketClient::Route* WebsocketClient::route_of(std::string_view name)
 
 void WebsocketClient::on_message(std::string_view message)
 {
-    HandlingScope handling(GlobalValue::instance().exclusion());
     std::string name;
     try {
         const Json frame = Json::parse(message, nullptr, false);

@@ -18,9 +18,9 @@ class WebsocketClient
 public:
     explicit WebsocketClient(WebsocketClientHost& api) : api(api) { }
 
-    // Handles one incoming text frame under the handling marker. Whatever
-    // goes wrong inside is contained to this frame: stores made before the
-    // failure stay, the marker is cleared, the next frame is handled normally.
+    // Handles one incoming text frame. Whatever goes wrong inside is
+    // contained to this frame: stores made before the failure stay, the next
+    // frame is handled normally.
     // Frames are never logged, since they can carry account data.
     void on_message(std::string_view message);
     static void on_open();
