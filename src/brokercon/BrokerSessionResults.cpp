@@ -1,5 +1,7 @@
 #include "brokercon/BrokerSession.h"
 
+#include "brokerapi/AnswerKey.h"
+
 #include "util/WakeSignal.h"
 #include "util/Numbers.h"
 
@@ -57,11 +59,12 @@ void BrokerSession::classify(OperationRecord& record, const Number& profit, bool
 
 Number BrokerSession::awaitDigitalProfit(std::int64_t id, double sleep_time)
 {
-    // The facade's receive side rings the arrivals signal for every frame, so the
-    // position's closing frame ends the wait at once; the pause only bounds the
-    // time between two looks.
+    // The facade's receive side rings each position's frames under its order id,
+    // so the position's closing frame ends the wait at once and other positions'
+    // frames do not wake it; the pause only bounds the time between two looks.
     Number profit;
     const bool closed = WakeSignal::arrivals().wait_for(
+        brokerapi::position_key(id),
         [&] {
             const std::optional<DigitalWinResult> look = m_corretora->check_win_digital_v2(id);
             if (!look) {

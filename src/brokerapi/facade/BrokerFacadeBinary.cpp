@@ -106,7 +106,8 @@ BinaryWinResult BrokerFacade::check_win_v4(std::int64_t id_number, double pollin
 {
     auto api = client();
     Json frame;
-    const bool settled = await_answer(
+    const bool settled = await_keyed(
+        brokerapi::settled_option_key(id_number),
         [&] {
             auto guard = api->lock_slots();
             const auto& closed = api->reply_slots().socket_option_closed;

@@ -5,6 +5,7 @@
 #include "brokerapi/ws/WebsocketClientHost.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ public:
                                Json value);
     // Drops the first-inserted entry once a request-id map holds more than 5000.
     static void api_dict_clean(InsertionOrderedMap<Json, Json>& obj);
+    // The order a "position-changed" frame reports on; none for a source
+    // nothing files. Throws when a member it needs is missing.
+    static std::optional<std::int64_t> position_order_id(const Json& frame);
 
     // The stores that pushed frames fill with no request behind them keep at
     // most this many entries: each live-deal list drops its oldest deal, the
