@@ -100,23 +100,33 @@ std::vector<robo::demo::DemoSignal> signal_list(robo::LocalDateTime first, int p
     return list;
 }
 
-// Runs the GUI thread's events until `done`, or `timeout` passes; `beat` is
-// called every 50 ms.
+// Runs the GUI thread's events until `done`, or `timeout` passes. `done`
+// reads the window, which costs the GUI thread what is measured, so it is
+// only asked on a beat of `every`, and not while `quiet()` holds; `beat` runs
+// on the same beat.
 bool run_events_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-                      const std::function<void()>& beat = [] {})
+                      std::chrono::milliseconds every, const std::function<void()>& beat = [] {},
+                      const std::function<bool()>& quiet = [] { return false; })
 {
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bool finished = done();
     QTimer beats;
-    QObject::connect(&beats, &QTimer::timeout, beat);
+    QObject::connect(&beats, &QTimer::timeout, [&] {
+        beat();
+        if (!quiet() && done()) {
+            finished = true;
+            loop.quit();
+        }
+    });
     deadline.start(static_cast<int>(timeout.count()));
-    beats.start(50);
-    while (!done() && deadline.isActive()) {
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    beats.start(static_cast<int>(every.count()));
+    if (!finished) {
+        loop.exec();
     }
-    return done();
+    return finished;
 }
 
 bool is_order_frame(const std::string& text)
@@ -192,7 +202,7 @@ void BM_EntryTiming(benchmark::State& state)
         robo::demo::WindowDriver driver(*program, total);
         sim->clear_received_frames();
         driver.start(QString::fromUtf8(kEmail), QString::fromUtf8(kPassword));
-        if (!run_events_until([&] { return static_cast<int>(driver.rows().size()) == total; }, 120s)) {
+        if (!run_events_until([&] { return static_cast<int>(driver.rows().size()) == total; }, 120s, 50ms)) {
             state.SkipWithError("the list was not loaded");
             break;
         }
@@ -202,13 +212,17 @@ void BM_EntryTiming(benchmark::State& state)
         clock->shift(std::chrono::duration_cast<robo::Clock::Duration>(
             std::chrono::duration<double>(moments.front() + kOrderLead - 63 - now)));
         // Waiting is measured from 10 s after one minute's order moment to 5 s
-        // before the next one's.
-        const auto beat = [&] {
+        // before the next one's; the table is not read meanwhile.
+        const auto waitingNow = [&] {
             const double at = robo::Clock::instance().epoch_seconds();
             bool inside = false;
             for (std::size_t m = 0; m + 1 < moments.size(); ++m) {
                 inside = inside || (at > moments[m] + 10 && at < moments[m + 1] - 5);
             }
+            return inside;
+        };
+        const auto beat = [&] {
+            const bool inside = waitingNow();
             if (inside && !waiting.is_open()) {
                 waiting.open();
             } else if (!inside && waiting.is_open()) {
@@ -220,12 +234,12 @@ void BM_EntryTiming(benchmark::State& state)
         };
         const auto settleBound = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::minutes(minutes + 4));
-        if (!run_events_until([&] { return driver.all_settled(); }, settleBound, beat)) {
+        if (!run_events_until([&] { return driver.all_settled(); }, settleBound, 1s, beat, waitingNow)) {
             state.SkipWithError("not every signal settled");
         }
         waiting.close();
         driver.stop();
-        run_events_until([&] { return !driver.run_in_progress(); }, 60s);
+        run_events_until([&] { return !driver.run_in_progress(); }, 60s, 50ms);
         program.reset();
         robo::redefinir_globais();
 
