@@ -36,9 +36,8 @@ public:
     void frame_config_status(const std::string& text, bool success, bool visible) override;
     void frame_lista_status(const std::string& text, bool success, bool visible) override;
 
-    struct Outbox;
-
 private:
+    struct Outbox;
     using Emission = std::function<void(Sinais&)>;
     void deliver(Emission emission, bool redraw = false);
 
