@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace robo::brokerapi {
@@ -10,6 +11,19 @@ namespace robo::brokerapi {
 inline std::string answer_key(const std::string& name, const std::string& request_id)
 {
     return name + '#' + request_id;
+}
+
+// The key of the frames that settle one binary option, by its id: a wait for
+// that option's result sleeps through every other option's.
+inline std::string settled_option_key(std::int64_t option_id)
+{
+    return "option-closed@" + std::to_string(option_id);
+}
+
+// The key of the frames that change one digital position, by its order id.
+inline std::string position_key(std::int64_t order_id)
+{
+    return "position-changed@" + std::to_string(order_id);
 }
 
 } // namespace robo::brokerapi

@@ -150,30 +150,14 @@ WssConnection& BrokerAPI::websocket()
 }
 
 void BrokerAPI::send_websocket_request(const std::string& name, const Json& msg, const Json& request_id,
-                                       bool no_force_send)
+                                       bool)
 {
-    const std::string text = broker_frame_text(name, msg, request_id);
-    auto& exclusion = GlobalValue::instance().exclusion();
-    if (no_force_send) {
-        if (!exclusion.acquire_write(timeouts.send))
-            throw std::runtime_error("timed out waiting to send \"" + name + "\"");
-    } else {
-        exclusion.force_write();
-    }
-    WssConnection::QueuedFrame queued;
-    WssConnection* connection = nullptr;
-    {
-        // The marker covers handing the frame to the connection's queue; the
-        // queue writes in order on the receive thread, so frames never mix.
-        struct Release
-        {
-            SendExclusion& exclusion;
-            ~Release() { exclusion.release_write(); }
-        } release{exclusion};
-        connection = &websocket();
-        queued = connection->queue_text(text);
-    }
-    connection->wait_written(queued, timeouts.send);
+    // The connection's one writer sends queued frames whole and in order, so
+    // senders never take turns: each hands its frame over and waits for its
+    // own write only; on the receive thread (an answer sent while a frame is
+    // handled) it is only queued.
+    WssConnection& connection = websocket();
+    connection.wait_written(connection.queue_text(broker_frame_text(name, msg, request_id)), timeouts.send);
 }
 
 // --- connection and login --------------------------------------------------
@@ -290,7 +274,6 @@ StatusPair BrokerAPI::connect()
 {
     std::lock_guard connection(connection_lock());
     auto& global = GlobalValue::instance();
-    global.exclusion().clear();
     global.bind_account(username);
     close_quietly();
     if (auto opened = start_websocket(); !opened.ok)

@@ -86,7 +86,7 @@ struct BrokerTimeouts
     std::chrono::milliseconds open{15000};   // WebSocket opening
     std::chrono::milliseconds ssid{15000};   // "profile" answer to "ssid"
     std::chrono::milliseconds clock{15000};  // first "timeSync" after the reset
-    std::chrono::milliseconds send{10000};   // a sender's wait for the send exclusion
+    std::chrono::milliseconds send{10000};   // a sender's wait for its frame to be written
 };
 
 // The broker client: one object per connection attempt, with its HTTP session
@@ -130,9 +130,9 @@ public:
     // The current connection object; throws std::logic_error before the first opening.
     WssConnection& websocket();
 
-    // One broker frame under the send exclusion. Throws std::runtime_error when
-    // the wait for the exclusion runs out (nothing written) or the write fails;
-    // both markers are clear again either way.
+    // One broker frame, handed to the connection's writer. Throws
+    // std::runtime_error when the connection is not open, or the write fails
+    // or is not done within `timeouts.send` (the frame is then never written).
     void send_websocket_request(const std::string& name, const Json& msg, const Json& request_id = Json(""),
                                 bool no_force_send = true) override;
 

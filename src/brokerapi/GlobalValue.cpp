@@ -94,16 +94,13 @@ bool GlobalValue::set_balance_id_if_none(std::int64_t id)
 
 void GlobalValue::reset_for_tests()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_connect.reset();
-        m_error.store(false);
-        m_errorReason.reset();
-        m_ssid.clear();
-        m_account.reset();
-        m_balanceId.reset();
-    }
-    m_exclusion.clear();
+    std::lock_guard lock(m_mutex);
+    m_connect.reset();
+    m_error.store(false);
+    m_errorReason.reset();
+    m_ssid.clear();
+    m_account.reset();
+    m_balanceId.reset();
 }
 
 } // namespace robo::brokerapi

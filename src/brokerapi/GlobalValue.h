@@ -1,6 +1,5 @@
 #pragma once
 
-#include "brokerapi/SendExclusion.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,9 +31,6 @@ public:
     // Start of every opening: connect none, error false, reason none.
     void reset_connection_flags();
 
-    // ssl_Mutual_exclusion / ssl_Mutual_exclusion_write.
-    SendExclusion& exclusion() { return m_exclusion; }
-
     // The session id is kept per account: a session id obtained for one e-mail
     // is never offered on behalf of another.
     std::optional<std::string> SSID(const std::string& account) const;
@@ -60,7 +56,6 @@ private:
     std::map<std::string, std::string> m_ssid;
     std::optional<std::string> m_account;
     std::optional<std::int64_t> m_balanceId;
-    SendExclusion m_exclusion;
 };
 
 } // namespace robo::brokerapi

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace robo::brokerapi {
 
@@ -87,9 +88,19 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     std::unique_ptr<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> ws;
     tcp::resolver resolver{net::make_strand(ioc)};
     beast::flat_buffer readBuffer;
-    std::deque<std::shared_ptr<Pending>> queue; // touched only on the io thread
-    bool writing = false;
     bool closing = false;
+
+    // Frames wait here, in the order they were handed in, for the one writer
+    // on the io thread. A sender only takes this lock to append; the writer
+    // takes it to pick the next frame, so no sender ever waits for another's
+    // write or for the handling of an incoming frame. `writing` tells whether
+    // the writer is running or already asked for: only the sender that finds
+    // it idle posts it, so a burst of frames costs the io loop one wake-up.
+    std::mutex outboxMutex;
+    std::deque<std::shared_ptr<Pending>> outbox; // under outboxMutex
+    bool writing = false;                        // under outboxMutex
+    bool accepting = false;                      // under outboxMutex: open and not closing
+    std::shared_ptr<Pending> inFlight;           // io thread only
 
     std::thread thread;
     std::atomic<std::thread::id> ioThreadId{};
@@ -200,6 +211,10 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
                 self->start_close();
                 return;
             }
+            {
+                std::lock_guard lock(self->outboxMutex);
+                self->accepting = true;
+            }
             self->open.store(true);
             self->invoke(self->callbacks.on_open);
             self->read_next();
@@ -230,6 +245,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         ws->async_read(readBuffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) {
                 self->open.store(false);
+                self->fail_pending("Websocket connection closed.");
                 bool normal = ec == websocket::error::closed || (self->closing && ec == net::error::operation_aborted);
                 if (!normal)
                     self->fail("WebSocket connection lost: " + ec.message());
@@ -246,35 +262,44 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         });
     }
 
-    void enqueue(std::shared_ptr<Pending> pending)
+    // Appends a frame for the writer; false (and nothing kept) once the
+    // connection no longer takes frames.
+    bool enqueue(const std::shared_ptr<Pending>& pending)
     {
-        if (!open.load() || closing) {
-            pending->done.set_exception(std::make_exception_ptr(std::runtime_error("Websocket connection closed.")));
-            return;
+        bool wake = false;
+        {
+            std::lock_guard lock(outboxMutex);
+            if (!accepting)
+                return false;
+            outbox.push_back(pending);
+            wake = !std::exchange(writing, true);
         }
-        queue.push_back(std::move(pending));
-        if (!writing)
-            write_next();
+        if (wake)
+            net::post(ioc, [self = shared_from_this()] { self->write_next(); });
+        return true;
     }
 
+    // The writer: one frame at a time, in order, until the outbox is empty.
     void write_next()
     {
-        while (!queue.empty() && queue.front()->cancelled.load())
-            queue.pop_front();
-        if (queue.empty()) {
-            writing = false;
-            return;
+        {
+            std::lock_guard lock(outboxMutex);
+            while (!outbox.empty() && outbox.front()->cancelled.load())
+                outbox.pop_front();
+            if (outbox.empty() || !accepting) {
+                writing = false;
+                return;
+            }
+            inFlight = std::move(outbox.front());
+            outbox.pop_front();
         }
-        writing = true;
         ws->text(true);
-        ws->async_write(net::buffer(queue.front()->text), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            auto pending = std::move(self->queue.front());
-            self->queue.pop_front();
+        ws->async_write(net::buffer(inFlight->text), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            auto pending = std::move(self->inFlight);
             if (ec) {
-                pending->done.set_exception(
-                    std::make_exception_ptr(std::runtime_error("WebSocket write failed: " + ec.message())));
-                self->writing = false;
-                self->fail_pending("WebSocket write failed: " + ec.message());
+                const std::string why = "WebSocket write failed: " + ec.message();
+                pending->done.set_exception(std::make_exception_ptr(std::runtime_error(why)));
+                self->fail_pending(why);
                 return;
             }
             pending->done.set_value();
@@ -282,11 +307,18 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         });
     }
 
+    // No frame is taken from here on; every frame still waiting fails with `why`.
     void fail_pending(const std::string& why)
     {
-        for (auto& pending : queue)
+        std::deque<std::shared_ptr<Pending>> failed;
+        {
+            std::lock_guard lock(outboxMutex);
+            accepting = false;
+            writing = false;
+            failed.swap(outbox);
+        }
+        for (auto& pending : failed)
             pending->done.set_exception(std::make_exception_ptr(std::runtime_error(why)));
-        queue.clear();
     }
 
     void start_close()
@@ -299,6 +331,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
             return;
         }
         closing = true;
+        fail_pending("Websocket connection closed.");
         if (!ws) {
             ioc.stop();
             return;
@@ -367,11 +400,8 @@ WssConnection::QueuedFrame WssConnection::queue_text(std::string text)
                           if (auto alive = weak.lock())
                               alive->cancelled.store(true);
                       }};
-    if (!m_impl->open.load()) {
+    if (!m_impl->enqueue(pending))
         pending->done.set_exception(std::make_exception_ptr(std::runtime_error("Websocket connection closed.")));
-        return frame;
-    }
-    net::post(m_loop->ioc, [impl = m_impl, pending] { impl->enqueue(pending); });
     return frame;
 }
 

@@ -144,7 +144,6 @@ void MainWindow::refresh_view()
 {
     const Ui::MainWindow& ui = *m_ui;
     RunDisplayWidgets widgets;
-    widgets.lista_tab = ui.lista_tab;
     widgets.saldo = ui.lineEdit_saldo;
     widgets.ganho = ui.lineEdit_ganho;
     widgets.wins = ui.lineEdit_wins;

@@ -11,23 +11,24 @@
 
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace robo {
 
 namespace {
 
-// What a pass shows of one record, copied under the robot state's lock.
+// What a pass shows of one record, copied under the robot state's lock; the
+// texts are made after the lock is let go, so the workers never wait on them.
 struct RowCopy
 {
     int number = 0;
-    QString data;
-    QString hora;
-    QString par;
-    QString direcao;
-    QString timeframe;
-    QString situacao;
-    QString ganho;
+    std::string datetime;
+    std::string par;
+    std::string direcao;
+    int timeframe = 0;
+    std::string situacao;
+    Number ganho;
 };
 
 std::vector<RowCopy> copy_schedule(Globais& state)
@@ -38,23 +39,46 @@ std::vector<RowCopy> copy_schedule(Globais& state)
         for (const SignalRecordPtr& record : records) {
             if (!record || !record->number)
                 continue; // the partial result of a failed read has no row
-            RowCopy row;
-            row.number = *record->number;
-            if (const auto when = parse_datetime(record->datetime)) {
-                row.data = qtext(format_datetime(*when, "%d/%m/%y"));
-                row.hora = qtext(format_datetime(*when, "%H:%M:%S"));
-            } else {
-                row.data = qtext(record->datetime);
-            }
-            row.par = qtext(record->par);
-            row.direcao = qtext(record->direcao);
-            row.timeframe = QString::number(record->timeframe);
-            row.situacao = qtext(record->situacao);
-            row.ganho = qtext(record->ganho.str());
-            rows.push_back(std::move(row));
+            rows.push_back({*record->number, record->datetime, record->par, record->direcao, record->timeframe,
+                            record->situacao, record->ganho});
         }
     }
     return rows;
+}
+
+struct DateCells
+{
+    QString data;
+    QString hora;
+};
+
+// The date and time cells of a record's datetime text. Every pass shows the
+// same few minutes again, so each text is worked out once; the table is only
+// drawn on the GUI thread.
+const DateCells& date_cells(const std::string& datetime)
+{
+    constexpr std::size_t kKept = 4096;
+    thread_local std::unordered_map<std::string, DateCells> known;
+    if (const auto it = known.find(datetime); it != known.end())
+        return it->second;
+    if (known.size() >= kKept)
+        known.clear();
+    DateCells cells;
+    if (const auto when = parse_datetime(datetime)) {
+        cells.data = qtext(format_datetime(*when, "%d/%m/%y"));
+        cells.hora = qtext(format_datetime(*when, "%H:%M:%S"));
+    } else {
+        cells.data = qtext(datetime);
+    }
+    return known.emplace(datetime, std::move(cells)).first->second;
+}
+
+// A line edit is only given a text it does not show yet: setting the same
+// text again still redraws it.
+void show_text(QLineEdit& field, const QString& text)
+{
+    if (field.text() != text)
+        field.setText(text);
 }
 
 QTableWidgetItem* centred_item(const QString& text)
@@ -83,34 +107,43 @@ void set_item_table(QTableWidget& table, std::atomic<int>& counter, int x, int y
 {
     if (x < 0 || y < 0 || y >= table.columnCount())
         return;
+    // A cell that already shows `text` is left alone, so a pass that writes
+    // every row again only redraws what changed.
     if (x >= counter.load()) {
-        table.setRowCount(x + 1);
+        if (table.rowCount() != x + 1)
+            table.setRowCount(x + 1);
         counter.store(x);
-        table.setItem(x, y, centred_item(text));
+        const QTableWidgetItem* item = table.item(x, y);
+        if (!item || item->text() != text)
+            table.setItem(x, y, centred_item(text));
         return;
     }
     if (x >= table.rowCount())
         table.setRowCount(x + 1); // a save emptied the table behind the counter's back
-    if (QTableWidgetItem* item = table.item(x, y))
-        item->setText(text);
-    else
+    if (QTableWidgetItem* item = table.item(x, y)) {
+        if (item->text() != text)
+            item->setText(text);
+    } else {
         table.setItem(x, y, centred_item(text));
+    }
 }
 
 void refresh_view(const RunDisplayWidgets& w, Globais& state)
 {
     const int wins = state.wins.load();
     const int hits = state.hits.load();
-    w.saldo->setText(qtext(state.saldo_atual.get().str()));
-    w.ganho->setText(ganho_text(state.ganho.get()));
-    w.wins->setText(QString::number(wins));
-    w.hits->setText(QString::number(hits));
-    w.stop_win->setText(qtext(state.stop_win_valor.get().str()));
-    w.stop_loss->setText(qtext(state.stop_loss_valor.get().str()));
-    w.porcentagem_de_wins->setText(win_percentage_text(wins, hits));
+    show_text(*w.saldo, qtext(state.saldo_atual.get().str()));
+    show_text(*w.ganho, ganho_text(state.ganho.get()));
+    show_text(*w.wins, QString::number(wins));
+    show_text(*w.hits, QString::number(hits));
+    show_text(*w.stop_win, qtext(state.stop_win_valor.get().str()));
+    show_text(*w.stop_loss, qtext(state.stop_loss_valor.get().str()));
+    show_text(*w.porcentagem_de_wins, win_percentage_text(wins, hits));
 
     for (const RowCopy& row : copy_schedule(state)) {
-        const QString cells[] = {row.data, row.hora, row.par, row.direcao, row.timeframe, row.situacao, row.ganho};
+        const DateCells& date = date_cells(row.datetime);
+        const QString cells[] = {date.data,         date.hora,          qtext(row.par),           qtext(row.direcao),
+                                 QString::number(row.timeframe), qtext(row.situacao), qtext(row.ganho.str())};
         for (int column = 0; column < 7; ++column)
             set_item_table(*w.entradas, state.linhas_tabela_de_entradas, row.number, column, cells[column]);
     }
@@ -123,10 +156,8 @@ void refresh_view(const RunDisplayWidgets& w, Globais& state)
         set_item_table(*w.noticias, state.linhas_tabela_de_noticias, i, 2, qtext(item.texto));
         ++i;
     }
-
-    w.lista_tab->repaint();
-    w.entradas->repaint();
-    w.noticias->repaint();
+    // The widgets whose text changed schedule their own redraw; nothing here
+    // paints while the pass runs.
 }
 
 } // namespace robo

@@ -6,7 +6,6 @@
 
 class QLineEdit;
 class QTableWidget;
-class QWidget;
 
 namespace robo {
 
@@ -17,7 +16,6 @@ class Number;
 // signal table (row = the record's number) and the news table.
 struct RunDisplayWidgets
 {
-    QWidget* lista_tab = nullptr;
     QLineEdit* saldo = nullptr;
     QLineEdit* ganho = nullptr;
     QLineEdit* wins = nullptr;
@@ -39,13 +37,16 @@ QString ganho_text(const Number& ganho);
 
 // Writes `text` at (`x`, `y`). `counter` holds the highest row written since
 // the last reset: a row at or above it sets the row count to x + 1 and gets
-// fresh centred items; a lower row has its item's text replaced in place
-// (an empty cell gets a fresh item without touching the row count).
+// a fresh centred item; a lower row has its item's text replaced in place
+// (an empty cell gets a fresh item without touching the row count). A cell
+// that already shows `text` keeps its item.
 void set_item_table(QTableWidget& table, std::atomic<int>& counter, int x, int y, const QString& text);
 
-// Redraws every counter and both tables from the robot state. The schedule
-// and the news are copied under their locks first, so a pass never sees a
-// half-changed structure and never holds a lock while it touches widgets.
+// Brings every counter and both tables up to the robot state, changing only
+// the texts that differ from what is shown; the changed widgets are redrawn
+// later by the event loop, never during the pass. The schedule and the news
+// are copied under their locks first, so a pass never sees a half-changed
+// structure and never holds a lock while it makes texts or touches widgets.
 void refresh_view(const RunDisplayWidgets& widgets, Globais& state);
 
 } // namespace robo

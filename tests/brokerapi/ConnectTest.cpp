@@ -382,10 +382,17 @@ TEST_F(ConnectTest, ConcurrentSendsArriveWholeAndUnmixed)
                                    R"("}, "request_id": ")" + rid + R"("})";
             EXPECT_TRUE(received.count(expected)) << rid;
         }
-    EXPECT_FALSE(GlobalValue::instance().exclusion().writing());
+    // One writer takes the frames in the order they were handed in: each
+    // sender's frames arrive in its own order.
+    std::vector<int> next(kThreads, 0);
+    for (const auto& text : frames_named("probe")) {
+        const Json frame = Json::parse(text);
+        const int t = frame["msg"]["t"].get<int>();
+        EXPECT_EQ(frame["msg"]["i"].get<int>(), next[static_cast<std::size_t>(t)]++) << "sender " << t;
+    }
 }
 
-TEST_F(ConnectTest, SendingWithoutAnOpenConnectionFailsAndLeavesTheMarkersClear)
+TEST_F(ConnectTest, SendingWithoutAnOpenConnectionFailsAtOnce)
 {
     auto api = make_client();
     EXPECT_THROW(api->send_websocket_request("x", ""), std::logic_error); // never opened
@@ -396,8 +403,6 @@ TEST_F(ConnectTest, SendingWithoutAnOpenConnectionFailsAndLeavesTheMarkersClear)
     EXPECT_FALSE(api->websocket_alive());
     for (int i = 0; i < 2; ++i)
         EXPECT_THROW(api->send_websocket_request("x", ""), std::runtime_error);
-    EXPECT_FALSE(GlobalValue::instance().exclusion().writing());
-    EXPECT_FALSE(GlobalValue::instance().exclusion().handling());
 }
 
 TEST_F(ConnectTest, ServerDroppingTheLinkIsReportedAsAnErrorThenAClose)

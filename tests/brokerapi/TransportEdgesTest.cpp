@@ -134,10 +134,8 @@ TEST_F(TransportEdgesTest, ServerClosingInTheMiddleOfAFrameIsAnErrorThenAClose)
     EXPECT_FALSE(server_time().has_value()); // the broken frame was never handled
     EXPECT_FALSE(api->websocket_alive());
 
-    // Nothing is left held: a send fails at once and leaves both markers clear.
+    // Nothing is left queued: a send fails at once.
     EXPECT_THROW(api->send_websocket_request("after", ""), std::runtime_error);
-    EXPECT_FALSE(GlobalValue::instance().exclusion().writing());
-    EXPECT_FALSE(GlobalValue::instance().exclusion().handling());
 }
 
 } // namespace

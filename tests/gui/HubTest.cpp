@@ -56,6 +56,32 @@ TEST(Hub, ReportsFromManyThreadsArriveOnTheGuiThreadInEachThreadsOrder)
     }
 }
 
+TEST(Hub, ABurstFromAnotherThreadArrivesInOrderWithOnlyItsLastRedraw)
+{
+    Sinais hub;
+    GuiReporter reporter(&hub);
+    std::vector<QString> seen;
+    QObject receiver;
+    QObject::connect(&hub, &Sinais::log, &receiver, [&](const QString& text) { seen.push_back(text); });
+    QObject::connect(&hub, &Sinais::status, &receiver, [&](const QString& text) { seen.push_back("status " + text); });
+    QObject::connect(&hub, &Sinais::refresh_dados, &receiver, [&] { seen.push_back("redraw"); });
+    // The GUI thread handles no event while the worker reports, so the burst is delivered at once.
+    std::thread([&] {
+        reporter.log("a");
+        reporter.refresh_dados();
+        reporter.status("b");
+        reporter.refresh_dados();
+        reporter.log("c");
+    }).join();
+    ASSERT_TRUE(test::run_events_until([&] { return seen.size() >= 4; }, 5s));
+    EXPECT_EQ(seen, (std::vector<QString>{"a", "status b", "redraw", "c"}));
+
+    // A later burst gets its own delivery and its own redraw.
+    std::thread([&] { reporter.refresh_dados(); }).join();
+    ASSERT_TRUE(test::run_events_until([&] { return seen.size() == 5; }, 5s));
+    EXPECT_EQ(seen.back(), "redraw");
+}
+
 TEST(Hub, AnEmissionOnTheGuiThreadRunsItsSlotBeforeReturning)
 {
     Sinais hub;

@@ -100,7 +100,6 @@ class RunDisplayFixture : public ::testing::Test
 protected:
     RunDisplayFixture()
     {
-        w.lista_tab = &tab;
         for (QLineEdit** field : {&w.saldo, &w.ganho, &w.wins, &w.hits, &w.stop_win, &w.stop_loss, &w.porcentagem_de_wins})
             *field = new QLineEdit(&tab);
         w.entradas = new QTableWidget(0, 7, &tab);
@@ -175,6 +174,36 @@ TEST_F(RunDisplayFixture, ANewsListThatShrinksKeepsOldRowsUntilTheCounterIsReset
     state.linhas_tabela_de_noticias = 0;
     refresh_view(w, state);
     EXPECT_EQ(w.noticias->rowCount(), 3);
+}
+
+TEST_F(RunDisplayFixture, APassChangesOnlyTheCellsAndCountersThatDiffer)
+{
+    add_record("10:05:00 05/10/2020", 0, "10:05:00 05/10/2020", "EURUSD");
+    add_record("10:06:00 05/10/2020", 1, "10:06:00 05/10/2020", "GBPUSD");
+    state.wins = 1;
+    refresh_view(w, state);
+    std::vector<QModelIndex> changed;
+    QObject::connect(w.entradas->model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex&) { changed.push_back(from); });
+    int counterEdits = 0;
+    for (QLineEdit* field : {w.saldo, w.ganho, w.wins, w.hits, w.stop_win, w.stop_loss, w.porcentagem_de_wins})
+        QObject::connect(field, &QLineEdit::textChanged, [&] { ++counterEdits; });
+
+    refresh_view(w, state);
+    EXPECT_TRUE(changed.empty());
+    EXPECT_EQ(counterEdits, 0);
+
+    {
+        std::lock_guard lock(state.lock);
+        state.sinais.find("10:05:00 05/10/2020")->front()->situacao = "Win 1° Entrada.";
+    }
+    state.hits = 1;
+    refresh_view(w, state);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].row(), 0);
+    EXPECT_EQ(changed[0].column(), 5);
+    EXPECT_EQ(w.entradas->item(0, 5)->text(), "Win 1° Entrada.");
+    EXPECT_EQ(counterEdits, 2); // the losses and the win percentage
 }
 
 TEST_F(RunDisplayFixture, APassWhileAnotherThreadFilesRecordsNeverSeesHalfABuiltSchedule)

@@ -125,7 +125,8 @@ BinaryWinResult BrokerFacade::await_binary_settlement(std::int64_t id_number, do
 {
     auto api = client();
     Json frame;
-    await_answer(
+    await_keyed(
+        brokerapi::settled_option_key(id_number),
         [&] {
             {
                 auto guard = api->lock_slots();

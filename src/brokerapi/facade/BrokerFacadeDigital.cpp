@@ -137,7 +137,8 @@ DigitalWinResult BrokerFacade::await_digital_settlement(std::int64_t buy_order_i
 {
     auto api = client();
     DigitalWinResult result{false, Number(0)};
-    await_answer(
+    await_keyed(
+        brokerapi::position_key(buy_order_id),
         [&] {
             Json frame;
             {

@@ -36,7 +36,8 @@ inline brokerapi::Json await_position_frame(brokerapi::BrokerAPI& api, std::int6
                                             const FacadeTimings& timings, std::chrono::duration<double> limit)
 {
     brokerapi::Json frame;
-    await_answer(
+    await_keyed(
+        brokerapi::position_key(orderId),
         [&] {
             auto guard = api.lock_slots();
             const auto& async = api.reply_slots().order_async;

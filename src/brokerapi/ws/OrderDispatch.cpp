@@ -66,19 +66,22 @@ void WebsocketClient::socket_option(const Json& frame)
     slot[frame.at("msg").at("id")] = frame;
 }
 
-void WebsocketClient::position_changed(const Json& frame)
+std::optional<std::int64_t> WebsocketClient::position_order_id(const Json& frame)
 {
     const Json& msg = frame.at("msg");
     const bool portfolio = frame.at("microserviceName") == "portfolio";
     const Json& source = msg.at("source");
-    std::int64_t order_id = 0;
     if ((portfolio && source == "digital-options") || source == "trading")
-        order_id = py_int(msg.at("raw_event").at("order_ids").at(0));
-    else if (portfolio && source == "binary-options")
-        order_id = py_int(msg.at("external_id"));
-    else
-        return;
-    api.reply_slots().order_async[order_id]["position-changed"] = frame;
+        return py_int(msg.at("raw_event").at("order_ids").at(0));
+    if (portfolio && source == "binary-options")
+        return py_int(msg.at("external_id"));
+    return std::nullopt;
+}
+
+void WebsocketClient::position_changed(const Json& frame)
+{
+    if (const auto order_id = position_order_id(frame))
+        api.reply_slots().order_async[*order_id]["position-changed"] = frame;
 }
 
 void WebsocketClient::option_opened(const Json& frame)

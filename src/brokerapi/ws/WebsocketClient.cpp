@@ -4,7 +4,6 @@
 #include "brokerapi/Constants.h"
 #include "brokerapi/GlobalValue.h"
 #include "brokerapi/ReplySlots.h"
-#include "brokerapi/SendExclusion.h"
 #include "brokerapi/ws/channels/PyConvert.h"
 #include "util/WakeSignal.h"
 
@@ -23,10 +22,38 @@ namespace {
 
 constexpr std::size_t kRequestIdMapLimit = 5000;
 
-// Rings the arrival of a filed frame under its own key: its name and, for an
-// answer, its request id in the form the slots key it by.
+// The key of a pushed frame that reports on one option or order, so only the
+// wait for that one's result wakes; none for other frames.
+std::optional<std::string> subjectKey(const std::string& name, const Json& frame)
+{
+    if (name == "socket-option-closed")
+        return settled_option_key(py_int(frame.at("msg").at("id")));
+    if (name == "option-closed")
+        return settled_option_key(py_int(frame.at("msg").at("option_id")));
+    if (name == "position-changed") {
+        if (const auto order_id = WebsocketClient::position_order_id(frame))
+            return position_key(*order_id);
+    }
+    return std::nullopt;
+}
+
+// Rings the arrival of a filed frame under its own key: the option or order
+// it reports on, or its name and, for an answer, its request id in the form
+// the slots key it by.
 void ringArrival(const std::string& name, const Json& frame)
 {
+    std::optional<std::string> subject;
+    try {
+        subject = subjectKey(name, frame);
+    } catch (const std::exception&) {
+        // Filed without the id a key needs: every waiter looks.
+        WakeSignal::arrivals().notify();
+        return;
+    }
+    if (subject) {
+        WakeSignal::arrivals().notify(*subject);
+        return;
+    }
     const auto requestId = frame.find("request_id");
     if (requestId == frame.end()) {
         WakeSignal::arrivals().notify(name);
@@ -112,7 +139,6 @@ const WebsocketClient::Route* WebsocketClient::route_of(std::string_view name)
 
 void WebsocketClient::on_message(std::string_view message)
 {
-    HandlingScope handling(GlobalValue::instance().exclusion());
     std::string name;
     try {
         const Json frame = Json::parse(message, nullptr, false);

@@ -5,6 +5,7 @@
 #include "brokerapi/ws/WebsocketClientHost.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,9 @@ class WebsocketClient
 public:
     explicit WebsocketClient(WebsocketClientHost& api) : api(api) { }
 
-    // Handles one incoming text frame under the handling marker. Whatever
-    // goes wrong inside is contained to this frame: stores made before the
-    // failure stay, the marker is cleared, the next frame is handled normally.
+    // Handles one incoming text frame. Whatever goes wrong inside is
+    // contained to this frame: stores made before the failure stay, the next
+    // frame is handled normally.
     // Frames are never logged, since they can carry account data.
     void on_message(std::string_view message);
     static void on_open();
@@ -34,6 +35,9 @@ public:
                                Json value);
     // Drops the first-inserted entry once a request-id map holds more than 5000.
     static void api_dict_clean(InsertionOrderedMap<Json, Json>& obj);
+    // The order a "position-changed" frame reports on; none for a source
+    // nothing files. Throws when a member it needs is missing.
+    static std::optional<std::int64_t> position_order_id(const Json& frame);
 
     // The stores that pushed frames fill with no request behind them keep at
     // most this many entries: each live-deal list drops its oldest deal, the

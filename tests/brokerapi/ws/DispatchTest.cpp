@@ -37,7 +37,6 @@ TEST_P(Dispatch, StoresWhatTheFramesSay)
     GetParam().setup(host);
     for (const char* frame : GetParam().frames)
         host.feed(frame);
-    EXPECT_FALSE(GlobalValue::instance().exclusion().handling());
     GetParam().check(host);
 }
 
@@ -321,7 +320,6 @@ TEST_P(BadFrame, IsDroppedAndTheNextFrameStillWorks)
     FakeHost host;
     host.feed(GetParam());
     host.feed(R"({"name":"timeSync","msg":2000})");
-    EXPECT_FALSE(GlobalValue::instance().exclusion().handling());
     EXPECT_EQ(host.slots.timesync().try_server_timestamp(), 2.0);
     EXPECT_TRUE(host.slots.order_async.empty());
     EXPECT_TRUE(host.slots.buy_multi_option.empty());
@@ -363,7 +361,6 @@ TEST(DispatchHeartbeat, AnswersWithoutWaitingForItsOwnHandlingOrTheSlotLock)
         slot_lock_free = host.slots.mutex().try_lock();
         if (slot_lock_free)
             host.slots.mutex().unlock();
-        EXPECT_TRUE(GlobalValue::instance().exclusion().handling());
     };
     struct ProbeHost : FakeHost
     {

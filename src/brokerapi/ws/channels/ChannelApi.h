@@ -22,9 +22,9 @@ class ChannelApi
 public:
     virtual ~ChannelApi() = default;
 
-    // Writes one frame {"name", "msg", "request_id"}. With no_force_send false
-    // the send does not wait for the receive side (the heartbeat answer is
-    // written from inside the handling of a frame). Errors reach the caller.
+    // Writes one frame {"name", "msg", "request_id"}. no_force_send is false
+    // for a frame sent from inside the handling of another (the heartbeat
+    // answer), which must not wait for the receive side. Errors reach the caller.
     virtual void send_websocket_request(const std::string& name, const Json& msg, const Json& request_id,
                                         bool no_force_send) = 0;
 
