@@ -53,8 +53,6 @@ constexpr const char* kEmail = "bench@example.test";
 constexpr const char* kPassword = "bench-password";
 constexpr double kOrderLead = 2.0; // delay_1_entrada
 
-};
-
 // The demo configuration with the martingale on, so a minute keeps all its
 // signals, and stops no run of wins or losses can reach.
 bool configure_for_load(const std::filesystem::path& config)
