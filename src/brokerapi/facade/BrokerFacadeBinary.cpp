@@ -70,9 +70,11 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
     try {
         brokerapi::channels::Buyv3{channel(*api)}(Json(price), Json(activeId), Json(ACTION), std::int64_t{expirations},
                                                    Json(key));
-    } catch (...) {
-        finish(false);
-        throw;
+    } catch (const std::exception& error) {
+        // A send that fails as the connection ends may still have reached the broker:
+        // it is an order without an answer, never one to send again.
+        finish(true);
+        return {false, Json(error.what()), std::nullopt, askedExpiry, true};
     }
     // The pause is the longest time between two looks; a landing frame wakes the wait at once.
     // Without an answer the order may still have been taken: the caller must not send it again.

@@ -50,8 +50,13 @@ double money(const Json& msg, const char* key)
 std::optional<Json> place_digital(brokerapi::BrokerAPI& api, const std::string& instrument, double amount,
                                   std::chrono::duration<double> limit, std::chrono::duration<double> interval)
 {
-    const std::string rid =
-        brokerapi::channels::Digital_options_place_digital_option{api}(Json(instrument), Json(amount));
+    std::string rid;
+    try {
+        rid = brokerapi::channels::Digital_options_place_digital_option{api}(Json(instrument), Json(amount));
+    } catch (const std::exception&) {
+        // A send that fails as the connection ends may still have reached the broker.
+        return std::nullopt;
+    }
     std::optional<Json> answer;
     await_answer(
         "digital-option-placed", rid,

@@ -50,8 +50,9 @@ using CookieMap = std::map<std::string, std::string>;
 // order id; otherwise it is the broker's message, "buy late 15 sec" or null.
 // Without an answer, `expiry` is the one the order asked for.
 // `no_answer` tells a refusal (the broker said no) from an order whose answer
-// never came or whose connection ended while waiting: such an order may have
-// been taken, so it must not be sent again before the broker is asked.
+// never came, whose connection ended while waiting, or whose send failed: such
+// an order may have been taken, so it must not be sent again before the broker
+// is asked.
 struct BinaryBuyResult
 {
     bool check = false;
