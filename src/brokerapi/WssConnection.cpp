@@ -11,6 +11,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -102,8 +103,23 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     bool accepting = false;                      // under outboxMutex: open and not closing
     std::shared_ptr<Pending> inFlight;           // io thread only
 
+    // What the peer sent, and the connection's changes, wait here for the
+    // receive thread, which runs every callback in arrival order. Parsing and
+    // filing answers there keeps the io thread free to write the frames queued
+    // meanwhile: a burst of orders goes out while the former answers are read.
+    struct Event
+    {
+        enum class Kind { Open, Message, Error, Close } kind;
+        std::string text;
+    };
+    std::mutex inboxMutex;
+    std::condition_variable inboxReady;
+    std::deque<Event> inbox; // under inboxMutex
+
+    std::thread handler; // joined by the io thread, after the close is handled
     std::thread thread;
     std::atomic<std::thread::id> ioThreadId{};
+    std::atomic<std::thread::id> handlerThreadId{};
     std::atomic<bool> started{false};
     std::atomic<bool> running{false};
     std::atomic<bool> open{false};
@@ -126,7 +142,47 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
 
     void fail(const std::string& reason)
     {
-        invoke(callbacks.on_error, reason);
+        deliver({Event::Kind::Error, reason});
+    }
+
+    void deliver(Event event)
+    {
+        {
+            std::lock_guard lock(inboxMutex);
+            inbox.push_back(std::move(event));
+        }
+        inboxReady.notify_one();
+    }
+
+    // The receive thread: every event in order, until the close.
+    void handle_events()
+    {
+        handlerThreadId.store(std::this_thread::get_id());
+        std::deque<Event> taken;
+        for (;;) {
+            {
+                std::unique_lock lock(inboxMutex);
+                inboxReady.wait(lock, [this] { return !inbox.empty(); });
+                taken.swap(inbox);
+            }
+            for (Event& event : taken) {
+                switch (event.kind) {
+                case Event::Kind::Open:
+                    invoke(callbacks.on_open);
+                    break;
+                case Event::Kind::Message:
+                    invoke(callbacks.on_message, event.text);
+                    break;
+                case Event::Kind::Error:
+                    invoke(callbacks.on_error, event.text);
+                    break;
+                case Event::Kind::Close:
+                    invoke(callbacks.on_close);
+                    return;
+                }
+            }
+            taken.clear();
+        }
     }
 
     void run()
@@ -160,7 +216,8 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         close_socket();
         open.store(false);
         fail_pending("Websocket connection closed.");
-        invoke(callbacks.on_close);
+        deliver({Event::Kind::Close, {}});
+        handler.join();
         finishedPromise.set_value();
     }
 
@@ -216,7 +273,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
                 self->accepting = true;
             }
             self->open.store(true);
-            self->invoke(self->callbacks.on_open);
+            self->deliver({Event::Kind::Open, {}});
             self->read_next();
         });
     }
@@ -254,7 +311,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
             if (self->ws->got_text()) {
                 std::string text = beast::buffers_to_string(self->readBuffer.data());
                 self->readBuffer.consume(self->readBuffer.size());
-                self->invoke(self->callbacks.on_message, text);
+                self->deliver({Event::Kind::Message, std::move(text)});
             } else {
                 self->readBuffer.consume(self->readBuffer.size()); // binary frames carry nothing for us
             }
@@ -378,13 +435,25 @@ void WssConnection::start()
     if (m_impl->started.exchange(true))
         throw std::logic_error("the WebSocket connection was started already");
     m_impl->running.store(true);
-    m_impl->thread = std::thread([loop = m_loop, impl = m_impl]() mutable {
-        impl->run();
-        // The state goes before the loop its parts were made on; handlers the
-        // loop still holds are destroyed with it.
-        impl.reset();
-        loop.reset();
-    });
+    // The io thread joins the receive thread once the close is handled; it
+    // outlives it, so the receive thread may use the state freely.
+    m_impl->handler = std::thread([impl = m_impl.get()] { impl->handle_events(); });
+    try {
+        m_impl->thread = std::thread([loop = m_loop, impl = m_impl]() mutable {
+            impl->run();
+            // The state goes before the loop its parts were made on; handlers the
+            // loop still holds are destroyed with it.
+            impl.reset();
+            loop.reset();
+        });
+    } catch (...) {
+        m_impl->running.store(false);
+        m_impl->callbacksEnabled.store(false);
+        m_impl->deliver({Impl::Event::Kind::Close, {}});
+        m_impl->handler.join();
+        m_impl->finishedPromise.set_value();
+        throw;
+    }
 }
 
 void WssConnection::send_text(std::string text, std::chrono::milliseconds bound)
@@ -446,7 +515,8 @@ bool WssConnection::is_open() const
 
 bool WssConnection::on_receive_thread() const
 {
-    return m_impl->ioThreadId.load() == std::this_thread::get_id();
+    const auto self = std::this_thread::get_id();
+    return m_impl->handlerThreadId.load() == self || m_impl->ioThreadId.load() == self;
 }
 
 } // namespace robo::brokerapi

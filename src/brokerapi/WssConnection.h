@@ -9,9 +9,11 @@
 
 namespace robo::brokerapi {
 
-// The four callbacks of one connection. All of them run on the receive thread.
-// After an error the close callback always follows, so a dead socket never
-// stays reported as open.
+// The four callbacks of one connection. All of them run on the connection's
+// receive thread, one at a time and in the order things happened; reading and
+// writing the socket happen on a second thread of the connection, so a slow
+// callback never holds back the frames being sent. After an error the close
+// callback always follows, so a dead socket never stays reported as open.
 struct WssCallbacks
 {
     std::function<void()> on_open;
@@ -32,11 +34,12 @@ public:
     WssConnection(const WssConnection&) = delete;
     WssConnection& operator=(const WssConnection&) = delete;
 
-    // Starts the receive thread: resolve, connect, TLS and WebSocket
-    // handshakes, then the read loop until the connection ends.
+    // Starts the connection's two threads: the io thread (resolve, connect,
+    // TLS and WebSocket handshakes, then reading and writing until the
+    // connection ends) and the receive thread that runs the callbacks.
     void start();
 
-    // Queues one text frame; writes happen in order on the receive thread, so
+    // Queues one text frame; writes happen in order on the io thread, so
     // frames never interleave. Called from the receive thread it only queues.
     // From another thread it waits (bounded) until the frame is written and
     // throws std::runtime_error when the connection is not open or the write
@@ -62,7 +65,7 @@ public:
 
     bool running() const;             // the receive loop has not ended
     bool is_open() const;             // handshakes done and not yet closed
-    bool on_receive_thread() const;
+    bool on_receive_thread() const;   // the receive thread, or the io thread
 
 private:
     // The event loop outlives the connection state it drives: the state holds
