@@ -1,5 +1,6 @@
 #pragma once
 
+#include "robot/EntryMoments.h"
 #include "robot/RunReporter.h"
 #include "util/ThreadGroup.h"
 
@@ -28,6 +29,8 @@ struct RunContext
     // The run's signal workers and the stream closes they leave behind; the
     // run joins them when it ends.
     ThreadGroup threads;
+    // The moments of the entries not yet placed, which result readings give way to.
+    EntryMoments entries;
 
     // False once a newer run began: a leftover worker then stops writing
     // counters, money and rows, which belong to the newer run.

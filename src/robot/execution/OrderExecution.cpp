@@ -154,11 +154,13 @@ StepEnd runStep(SignalJob& job, bool& stop_seen, std::string& result)
     if (!headPasses(job)) {
         return StepEnd::Done;
     }
+    EntryMoments::Held entry = job.run()->entries.hold(order_moment(job));
     const std::optional<Number> amount = sizedAtOrderMoment(job);
     if (!amount) {
         return StepEnd::Done;
     }
     const std::optional<Placement> placement = order_window(job, *amount);
+    entry.release();
     if (!placement) {
         return StepEnd::Done;
     }

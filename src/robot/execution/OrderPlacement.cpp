@@ -74,12 +74,16 @@ std::vector<std::string> attempt_list(const std::string& select_type, const std:
     return tipo_op == "D" ? std::vector<std::string>{"B", "D"} : std::vector<std::string>{"D", "B"};
 }
 
+double order_moment(SignalJob& job)
+{
+    return epoch_from_local(str_to_datetime(job.datetime_atual())) - option_int("gerenciamento", "delay_1_entrada");
+}
+
 bool entry_wait(SignalJob& job)
 {
     job.log(job.numero() + "Esperando Horário.");
     job.status("Esperando Horário.");
-    const double target = epoch_from_local(str_to_datetime(job.datetime_atual()))
-                          - option_int("gerenciamento", "delay_1_entrada");
+    const double target = order_moment(job);
     Clock& clock = Clock::instance();
     while (clock.epoch_seconds() < target) {
         clock.sleep_for(std::min(job.layout().entry_poll, untilEpoch(target)));

@@ -9,10 +9,12 @@
 
 namespace robo::execution {
 
-// Waits until the step's order moment (`datetime_atual` less
-// `delay_1_entrada`), testing the stops on every pass. The passes keep their
-// length, but the last one ends at the order moment itself rather than up to
-// a pass later. False when the step ends instead (stop, stop level, overlap).
+// The step's order moment in epoch seconds: `datetime_atual` less `delay_1_entrada`.
+double order_moment(SignalJob& job);
+
+// Waits until the step's order moment, testing the stops on every pass. The
+// passes keep their length, but the last one ends at the order moment itself
+// rather than up to a pass later. False when the step ends instead (stop, stop level, overlap).
 bool entry_wait(SignalJob& job);
 
 // The order window: up to 10 seconds of attempts, in the attempt list of the

@@ -20,6 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr Clock::Duration kResultPoll = 1s;
+// The longest a reading gives way to the entries due at its moment.
+constexpr Clock::Duration kGiveWay = 1s;
 
 std::string noneOr(const std::optional<double>& value)
 {
@@ -50,6 +52,7 @@ void waitUntil(SignalJob& job, double moment, bool& stop_seen)
 {
     Clock& clock = Clock::instance();
     bool levelLogged = false;
+    const bool ahead = moment > clock.epoch_seconds();
     while (moment > clock.epoch_seconds()) {
         if (SignalJob::parar()) {
             stop_seen = true;
@@ -76,6 +79,9 @@ void waitUntil(SignalJob& job, double moment, bool& stop_seen)
             clock.sleep_for(std::min(kResultPoll, std::chrono::duration_cast<Clock::Duration>(
                                                       std::chrono::duration<double>(left))));
         }
+    }
+    if (ahead) {
+        job.run()->entries.give_way(moment, kGiveWay);
     }
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "util/Clock.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+namespace robo {
+
+// The order moments of a run's entries that are still to be sent. An entry
+// and a result reading often fall due at the same moment: with the usual
+// delays an option bought at 58 s is read at 58 s a minute later, while that
+// minute's entries go out. The reading gives way, since an entry a few
+// milliseconds late is late at the broker and a reading is not.
+class EntryMoments
+{
+public:
+    // An entry's moment, held from its wait until its order has been placed.
+    class Held
+    {
+    public:
+        Held(EntryMoments& owner, double moment);
+        ~Held();
+        Held(Held&& other) noexcept;
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        Held& operator=(Held&&) = delete;
+
+        void release();
+
+    private:
+        EntryMoments* m_owner;
+        std::multiset<double>::iterator m_position;
+    };
+
+    // `moment` in epoch seconds.
+    [[nodiscard]] Held hold(double moment);
+
+    // Waits until no entry due within the half second up to `moment` (epoch
+    // seconds) is still to be sent, or `bound` has passed; false in that case.
+    bool give_way(double moment, Clock::Duration bound);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::multiset<double> m_moments; // under m_mutex
+};
+
+} // namespace robo
