@@ -261,6 +261,8 @@ private:
     static brokerapi::channels::ChannelApi& channel(brokerapi::BrokerAPI& api);
     static std::int64_t active_id(const std::string& asset);
     std::string draw_key(int upper, const std::function<bool(const std::string&)>& taken);
+    // A binary order's request id, awaited and preset in the reply slots.
+    std::string reserve_buy_key(brokerapi::BrokerAPI& api);
 
     // Lock order where one is taken under another (docs/architecture.md keeps the
     // whole list): order map -> keys -> random -> slot lock (ReplySlots::mutex());

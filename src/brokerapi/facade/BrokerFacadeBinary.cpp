@@ -29,6 +29,41 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
     return buy(price, ACTIVES, ACTION, expirations, 0.05);
 }
 
+// A key answered late must never be handed to a later order, or that order would
+// read the stale answer: timed-out keys are retired for good. The draw, the
+// facade's keys and the reply slots are each locked on their own, never one
+// inside another: a burst of orders would otherwise queue on the keys while
+// each holder waits for the slot lock the receive thread is filing under.
+std::string BrokerFacade::reserve_buy_key(brokerapi::BrokerAPI& api)
+{
+    for (;;) {
+        std::string key;
+        {
+            std::lock_guard randomLock(m_randomMutex);
+            std::uniform_int_distribution<int> d10000(0, 10000), d1000(0, 1000), d100(0, 100);
+            key = std::to_string(d10000(m_random) + d1000(m_random) + d100(m_random));
+        }
+        {
+            std::lock_guard keys(m_keysMutex);
+            if (m_awaitedBuyKeys.count(key) != 0 || m_retiredBuyKeys.count(key) != 0) {
+                continue;
+            }
+            m_awaitedBuyKeys.insert(key);
+        }
+        {
+            auto guard = api.lock_slots();
+            auto& slot = api.buy_multi_option();
+            if (slot.count(key) == 0) {
+                slot[key] = Json{{"id", nullptr}, {"value", nullptr}};
+                return key;
+            }
+        }
+        // A frame is filed under it already (an answer to another client): draw again.
+        std::lock_guard keys(m_keysMutex);
+        m_awaitedBuyKeys.erase(key);
+    }
+}
+
 BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, const std::string& ACTION, int expirations,
                                   double sleep_time)
 {
@@ -36,27 +71,13 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
     const std::int64_t activeId = active_id(ACTIVES);
     std::shared_lock orderMap(m_orderMapMutex);
 
-    // A key answered late must never be handed to a later order, or that order would
-    // read the stale answer: timed-out keys are retired for good.
-    std::string key;
-    {
-        std::lock_guard keys(m_keysMutex);
-        std::lock_guard randomLock(m_randomMutex);
-        std::uniform_int_distribution<int> d10000(0, 10000), d1000(0, 1000), d100(0, 100);
-        auto guard = api->lock_slots();
-        do {
-            key = std::to_string(d10000(m_random) + d1000(m_random) + d100(m_random));
-        } while (api->buy_multi_option().count(key) != 0 || m_awaitedBuyKeys.count(key) != 0
-                 || m_retiredBuyKeys.count(key) != 0);
-        m_awaitedBuyKeys.insert(key);
-        api->buy_multi_option()[key] = Json{{"id", nullptr}, {"value", nullptr}};
-    }
+    const std::string key = reserve_buy_key(*api);
     auto finish = [&](bool retire) {
-        std::lock_guard keys(m_keysMutex);
         {
             auto guard = api->lock_slots();
             api->buy_multi_option().erase(key);
         }
+        std::lock_guard keys(m_keysMutex);
         m_awaitedBuyKeys.erase(key);
         if (retire) {
             m_retiredBuyKeys.insert(key);
