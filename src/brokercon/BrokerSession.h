@@ -160,6 +160,9 @@ private:
         return call();
     }
     std::set<std::int64_t> takenIds() const;
+    // One try to have a live connection (a failed login is logged): true when
+    // the connection is live afterwards.
+    bool tryConnected();
     // Tries to have a connection, once a second, for at most `limit`.
     bool reconnectWithin(std::chrono::seconds limit);
     // The broker's time when a placement call that began at `start` was sent.
@@ -170,6 +173,7 @@ private:
     // after each reconnect and at the end. Throws when no result was had.
     Number awaitProfit(OperationRecord& record, char kind, std::int64_t id, double sleep_time);
     std::optional<BrokerOption> askBooks(char kind, std::int64_t id);
+    // True when the connection was down and is live again after one try.
     bool keepConnected();
     double serverNow();
     void classify(OperationRecord& record, const Number& profit, bool unorderedIsLoss);

@@ -63,19 +63,24 @@ double BrokerSession::sentAt(Clock::SteadyTime start)
     return serverNow() - std::chrono::duration<double>(Clock::instance().steady_now() - start).count();
 }
 
+bool BrokerSession::tryConnected()
+{
+    try {
+        checar_login();
+    } catch (const std::exception& error) {
+        logError(error);
+    }
+    return m_corretora->check_connect();
+}
+
 bool BrokerSession::reconnectWithin(std::chrono::seconds limit)
 {
     // A connection that dropped with the order may take a while to come back.
     Clock& clock = Clock::instance();
     const auto deadline = clock.steady_now() + limit;
     for (;;) {
-        try {
-            checar_login();
-            if (m_corretora->check_connect()) {
-                return true;
-            }
-        } catch (const std::exception& error) {
-            logError(error);
+        if (tryConnected()) {
+            return true;
         }
         if (clock.steady_now() >= deadline) {
             return false;

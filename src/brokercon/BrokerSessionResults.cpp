@@ -58,16 +58,8 @@ void BrokerSession::classify(OperationRecord& record, const Number& profit, bool
 
 bool BrokerSession::keepConnected()
 {
-    if (m_corretora->check_connect()) {
-        return false;
-    }
-    try {
-        checar_login();
-    } catch (const std::exception& error) {
-        // Tried again on the next pass, until the wait's bound.
-        logError(error);
-    }
-    return m_corretora->check_connect();
+    // A failed try is made again on the next pass, until the wait's bound.
+    return !m_corretora->check_connect() && tryConnected();
 }
 
 std::optional<BrokerOption> BrokerSession::askBooks(char kind, std::int64_t id)
