@@ -1,5 +1,7 @@
 #include "brokerapi/WssConnection.h"
 
+#include "brokerapi/BatchingStream.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -86,7 +88,8 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
 
     net::io_context& ioc; // owned by the Loop, which outlives this state
     ssl::context tls{ssl::context::tls_client};
-    std::unique_ptr<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> ws;
+    using TlsLayer = beast::ssl_stream<beast::tcp_stream>;
+    std::unique_ptr<websocket::stream<BatchingStream<TlsLayer>>> ws;
     tcp::resolver resolver{net::make_strand(ioc)};
     beast::flat_buffer readBuffer;
     bool closing = false;
@@ -101,6 +104,11 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     std::deque<std::shared_ptr<Pending>> outbox; // under outboxMutex
     bool writing = false;                        // under outboxMutex
     bool accepting = false;                      // under outboxMutex: open and not closing
+    // The writer takes every frame waiting at once into a batch, which goes
+    // out in one write: the frames before the last are kept by the stream
+    // (`held`) and count as written when the last one is.
+    std::deque<std::shared_ptr<Pending>> batch;  // io thread only
+    std::vector<std::shared_ptr<Pending>> held;  // io thread only
     std::shared_ptr<Pending> inFlight;           // io thread only
 
     // What the peer sent, and the connection's changes, wait here for the
@@ -196,13 +204,13 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
                 throw std::runtime_error("cannot read the trusted certificates in " + caFile.string() + ": " + e.what());
             }
             tls.set_verify_mode(ssl::verify_peer);
-            ws = std::make_unique<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>(net::make_strand(ioc), tls);
+            ws = std::make_unique<websocket::stream<BatchingStream<TlsLayer>>>(net::make_strand(ioc), tls);
             beast::error_code notAddress;
             net::ip::make_address(target.host, notAddress);
-            if (notAddress && SSL_ctrl(ws->next_layer().native_handle(), SSL_CTRL_SET_TLSEXT_HOSTNAME,
+            if (notAddress && SSL_ctrl(tls_layer().native_handle(), SSL_CTRL_SET_TLSEXT_HOSTNAME,
                                        TLSEXT_NAMETYPE_host_name, const_cast<char*>(target.host.c_str())) != 1)
                 throw std::runtime_error("cannot set the TLS server name");
-            ws->next_layer().set_verify_callback(ssl::host_name_verification(target.host));
+            tls_layer().set_verify_callback(ssl::host_name_verification(target.host));
             start_resolve();
             ioc.run();
         } catch (const std::exception& e) {
@@ -216,10 +224,13 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         close_socket();
         open.store(false);
         fail_pending("Websocket connection closed.");
+        fail_batch("Websocket connection closed.");
         deliver({Event::Kind::Close, {}});
         handler.join();
         finishedPromise.set_value();
     }
+
+    TlsLayer& tls_layer() { return ws->next_layer().next_layer(); }
 
     void start_resolve()
     {
@@ -249,7 +260,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     void start_tls()
     {
         beast::get_lowest_layer(*ws).expires_after(kHandshakeTimeout);
-        ws->next_layer().async_handshake(ssl::stream_base::client, [self = shared_from_this()](beast::error_code ec) {
+        tls_layer().async_handshake(ssl::stream_base::client, [self = shared_from_this()](beast::error_code ec) {
             if (ec)
                 return self->fail_and_stop(ec, "TLS handshake with " + self->target.host + " failed");
             self->start_ws_handshake();
@@ -336,32 +347,80 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         return true;
     }
 
-    // The writer: one frame at a time, in order, until the outbox is empty.
+    // The writer: every frame waiting, in order, a batch at a time, until the
+    // outbox is empty. A frame cancelled before its batch was taken is never
+    // sent; once taken it is, as a frame being written always was.
     void write_next()
     {
-        {
-            std::lock_guard lock(outboxMutex);
-            while (!outbox.empty() && outbox.front()->cancelled.load())
-                outbox.pop_front();
-            if (outbox.empty() || !accepting) {
-                writing = false;
-                return;
-            }
-            inFlight = std::move(outbox.front());
-            outbox.pop_front();
-        }
+        if (!take_batch())
+            return;
+        inFlight = std::move(batch.front());
+        batch.pop_front();
+        if (!batch.empty())
+            ws->next_layer().hold_next_write();
         ws->text(true);
         ws->async_write(net::buffer(inFlight->text), [self = shared_from_this()](beast::error_code ec, std::size_t) {
             auto pending = std::move(self->inFlight);
             if (ec) {
-                const std::string why = "WebSocket write failed: " + ec.message();
-                pending->done.set_exception(std::make_exception_ptr(std::runtime_error(why)));
-                self->fail_pending(why);
+                self->end_batch(std::move(pending), "WebSocket write failed: " + ec.message());
                 return;
             }
-            pending->done.set_value();
+            if (!self->batch.empty()) {
+                self->held.push_back(std::move(pending));
+            } else {
+                for (auto& kept : self->held)
+                    kept->done.set_value();
+                self->held.clear();
+                pending->done.set_value();
+            }
             self->write_next();
         });
+    }
+
+    // False when there is nothing to write, or the connection stopped taking
+    // frames (the rest of a batch then fails as the outbox did).
+    bool take_batch()
+    {
+        {
+            std::lock_guard lock(outboxMutex);
+            if (accepting) {
+                if (batch.empty()) {
+                    for (auto& pending : outbox)
+                        if (!pending->cancelled.load())
+                            batch.push_back(std::move(pending));
+                    outbox.clear();
+                }
+                writing = !batch.empty();
+                return writing;
+            }
+            writing = false;
+        }
+        ws->next_layer().release_hold();
+        fail_batch("Websocket connection closed.");
+        return false;
+    }
+
+    // Io thread only, with no write in flight.
+    void fail_batch(const std::string& why)
+    {
+        fail_frames(held, why);
+        fail_frames(batch, why);
+    }
+
+    void end_batch(std::shared_ptr<Pending> failed, const std::string& why)
+    {
+        ws->next_layer().release_hold();
+        failed->done.set_exception(std::make_exception_ptr(std::runtime_error(why)));
+        fail_batch(why);
+        fail_pending(why);
+    }
+
+    template <typename Frames>
+    static void fail_frames(Frames& frames, const std::string& why)
+    {
+        for (auto& pending : frames)
+            pending->done.set_exception(std::make_exception_ptr(std::runtime_error(why)));
+        frames.clear();
     }
 
     // No frame is taken from here on; every frame still waiting fails with `why`.

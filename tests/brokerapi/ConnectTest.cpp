@@ -361,11 +361,14 @@ TEST_F(ConnectTest, ConcurrentSendsArriveWholeAndUnmixed)
     ASSERT_TRUE(api->connect().ok);
     constexpr int kThreads = 8;
     constexpr int kEach = 40;
+    // Every fifth frame is longer than the WebSocket layer writes at once, so
+    // frames sent in one batch are also sent in parts.
+    const auto pad = [](int i) { return std::string(i % 5 == 0 ? 9000 : 2000, 'x'); };
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i)
-                api->send_websocket_request("probe", Json{{"t", t}, {"i", i}, {"pad", std::string(2000, 'x')}},
+                api->send_websocket_request("probe", Json{{"t", t}, {"i", i}, {"pad", pad(i)}},
                                             std::to_string(t) + "-" + std::to_string(i));
         });
     for (auto& thread : threads)
@@ -378,7 +381,7 @@ TEST_F(ConnectTest, ConcurrentSendsArriveWholeAndUnmixed)
         for (int i = 0; i < kEach; ++i) {
             std::string rid = std::to_string(t) + "-" + std::to_string(i);
             std::string expected = R"({"name": "probe", "msg": {"t": )" + std::to_string(t) + R"(, "i": )" +
-                                   std::to_string(i) + R"(, "pad": ")" + std::string(2000, 'x') +
+                                   std::to_string(i) + R"(, "pad": ")" + pad(i) +
                                    R"("}, "request_id": ")" + rid + R"("})";
             EXPECT_TRUE(received.count(expected)) << rid;
         }
@@ -390,6 +393,39 @@ TEST_F(ConnectTest, ConcurrentSendsArriveWholeAndUnmixed)
         const int t = frame["msg"]["t"].get<int>();
         EXPECT_EQ(frame["msg"]["i"].get<int>(), next[static_cast<std::size_t>(t)]++) << "sender " << t;
     }
+}
+
+TEST_F(ConnectTest, FramesQueuedAsTheConnectionClosesAreWrittenOrFailedAndEveryWrittenOneArrives)
+{
+    auto api = make_client();
+    ASSERT_TRUE(api->connect().ok);
+    WssConnection& connection = api->websocket();
+    constexpr int kFrames = 300;
+    std::vector<WssConnection::QueuedFrame> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        frames.push_back(connection.queue_text(R"({"name":"probe","msg":)" + std::to_string(i) + "}"));
+        if (i == kFrames / 2) {
+            // The writer is busy with a batch when the close comes.
+            frames.front().written.wait_for(10s);
+            api->close();
+        }
+    }
+    std::set<int> written;
+    for (int i = 0; i < kFrames; ++i) {
+        ASSERT_EQ(frames[static_cast<std::size_t>(i)].written.wait_for(10s), std::future_status::ready) << i;
+        try {
+            frames[static_cast<std::size_t>(i)].written.get();
+            written.insert(i);
+        } catch (const std::runtime_error&) {
+            // Failed by the close: it may or may not have gone out with it.
+        }
+    }
+    ASSERT_TRUE(m_sim->wait_until([&] { return frames_named("probe").size() >= written.size(); }, 10s));
+    std::set<int> arrived;
+    for (const auto& text : frames_named("probe"))
+        arrived.insert(Json::parse(text)["msg"].get<int>());
+    for (const int i : written)
+        EXPECT_TRUE(arrived.count(i)) << "frame " << i << " was reported written";
 }
 
 TEST_F(ConnectTest, SendingWithoutAnOpenConnectionFailsAtOnce)
