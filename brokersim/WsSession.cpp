@@ -221,8 +221,12 @@ void WsSession::send_now(const nlohmann::json& frame)
     send_text(frame.dump());
 }
 
+// Answers that wait go out in one write, so a burst of them leaves the
+// connection's strand free to read the next frames.
 void WsSession::write_next()
 {
+    if (m_queue.size() > 1)
+        m_ws.next_layer().hold_next_write();
     m_ws.text(true);
     m_ws.async_write(net::buffer(m_queue.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec) {

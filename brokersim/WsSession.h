@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brokerapi/BatchingStream.h"
 #include "brokersim/BeastTypes.h"
 #include "brokersim/SimBrokerImpl.h"
 
@@ -45,7 +46,7 @@ private:
     void schedule_timesync();
     void gone();
 
-    websocket::stream<TlsStream> m_ws;
+    websocket::stream<brokerapi::BatchingStream<TlsStream>> m_ws;
     SimBroker::Impl& m_broker;
     beast::flat_buffer m_buffer;
     std::deque<std::string> m_queue;
