@@ -1,5 +1,7 @@
 #include "robot/EntryMoments.h"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace robo {
@@ -37,11 +39,19 @@ void EntryMoments::Held::release()
         return;
     }
     EntryMoments& owner = *std::exchange(m_owner, nullptr);
+    bool lastOfItsMoment = false;
     {
         const std::lock_guard lock(owner.m_mutex);
+        const double moment = *m_position;
         owner.m_moments.erase(m_position);
+        // The entries of a burst share one moment: while one of them is still
+        // held, no reading waiting on that moment can go on, so only the last
+        // wakes the readings.
+        lastOfItsMoment = owner.m_moments.count(moment) == 0;
     }
-    owner.m_released.notify_all();
+    if (lastOfItsMoment) {
+        owner.m_released.notify_all();
+    }
 }
 
 EntryMoments::Held EntryMoments::hold(double moment)
@@ -49,14 +59,35 @@ EntryMoments::Held EntryMoments::hold(double moment)
     return Held(*this, moment);
 }
 
+bool EntryMoments::entryDue(double moment) const
+{
+    const auto due = m_moments.lower_bound(moment - kSameBurst);
+    return due != m_moments.end() && *due <= moment + kSameMoment;
+}
+
 bool EntryMoments::give_way(double moment, Clock::Duration bound)
 {
     Clock& clock = Clock::instance();
+    // On the wall clock's own ticks: epoch seconds as a double are coarser.
+    const Clock::WallTime at(
+        std::chrono::duration_cast<Clock::WallTime::duration>(std::chrono::duration<double>(moment)));
+    const auto untilMoment = [&] { return std::chrono::duration_cast<Clock::Duration>(at - clock.now()); };
+    const auto deadline = clock.steady_now() + std::max(untilMoment(), Clock::Duration::zero()) + bound;
     std::unique_lock lock(m_mutex);
-    return clock.wait_until(lock, m_released, clock.steady_now() + bound, [&] {
-        const auto due = m_moments.lower_bound(moment - kSameBurst);
-        return due == m_moments.end() || *due > moment + kSameMoment;
-    });
+    for (;;) {
+        if (entryDue(moment) && !clock.wait_until(lock, m_released, deadline, [&] { return !entryDue(moment); })) {
+            return false;
+        }
+        const Clock::Duration left = untilMoment();
+        if (left <= Clock::Duration::zero()) {
+            return true;
+        }
+        // Nothing of this moment is held yet: sleep to it, then look again for
+        // an entry held meanwhile.
+        lock.unlock();
+        clock.sleep_for(left);
+        lock.lock();
+    }
 }
 
 } // namespace robo

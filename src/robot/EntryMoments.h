@@ -37,11 +37,16 @@ public:
     // `moment` in epoch seconds.
     [[nodiscard]] Held hold(double moment);
 
-    // Waits until no entry due within the half second up to `moment` (epoch
-    // seconds) is still to be sent, or `bound` has passed; false in that case.
+    // Waits until `moment` (epoch seconds) has come and no entry due within
+    // the half second up to it is still to be sent, or until `bound` past the
+    // moment; false in that case. A reading that finds the entries of its
+    // moment held sleeps until the last of them is placed, without waking at
+    // the moment itself, when those entries need every core.
     bool give_way(double moment, Clock::Duration bound);
 
 private:
+    bool entryDue(double moment) const; // under m_mutex
+
     std::mutex m_mutex;
     std::condition_variable m_released;
     std::multiset<double> m_moments; // under m_mutex

@@ -52,7 +52,6 @@ void waitUntil(SignalJob& job, double moment, bool& stop_seen)
 {
     Clock& clock = Clock::instance();
     bool levelLogged = false;
-    const bool ahead = moment > clock.epoch_seconds();
     while (moment > clock.epoch_seconds()) {
         if (SignalJob::parar()) {
             stop_seen = true;
@@ -74,14 +73,17 @@ void waitUntil(SignalJob& job, double moment, bool& stop_seen)
             // The order stands at the broker: a failed reconnect is tried again on the next pass.
             BrokerSession::error_log(job.numero() + "Reconexão falhou: " + error.what());
         }
-        const double left = moment - clock.epoch_seconds();
-        if (left > 0) {
-            clock.sleep_for(std::min(kResultPoll, std::chrono::duration_cast<Clock::Duration>(
-                                                      std::chrono::duration<double>(left))));
+        const auto left = std::chrono::duration_cast<Clock::Duration>(
+            std::chrono::duration<double>(moment - clock.epoch_seconds()));
+        if (left > kResultPoll) {
+            clock.sleep_for(kResultPoll);
+            continue;
         }
-    }
-    if (ahead) {
-        job.run()->entries.give_way(moment, kGiveWay);
+        // The last stretch ends at the moment, or once the entries due then are placed.
+        if (left > Clock::Duration::zero()) {
+            job.run()->entries.give_way(moment, kGiveWay);
+        }
+        break;
     }
 }
 
