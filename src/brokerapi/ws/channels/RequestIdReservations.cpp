@@ -12,13 +12,19 @@ RequestIdReservations& RequestIdReservations::of(AwaitedSlot slot)
 std::string RequestIdReservations::reserve(const ChannelApi& api, AwaitedSlot slot,
                                            const std::function<std::string()>& draw)
 {
-    std::lock_guard lock(m_mutex);
     for (;;) {
         std::string id = draw();
-        if (!m_reserved.contains(id) && !api.holds_answer(slot, Json(id))) {
-            m_reserved.insert(id);
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_reserved.insert(id).second) {
+                continue;
+            }
+        }
+        if (!api.holds_answer(slot, Json(id))) {
             return id;
         }
+        // An answer is filed under it already (to another client): draw again.
+        release(id);
     }
 }
 

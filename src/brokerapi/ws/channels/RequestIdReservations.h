@@ -11,8 +11,11 @@ namespace robo::brokerapi::channels {
 
 // Request ids that channels draw for keyed answers. An id is handed out only
 // when no request still waits under it and the slot holds no answer under
-// it, so two callers never read each other's answer. Drawing, checking and
-// reserving happen under one lock.
+// it, so two callers never read each other's answer. The id is reserved
+// under this class's lock and the slot is looked at under the slots' own
+// lock afterwards, never one inside the other: a burst of orders would
+// otherwise queue here while each holder waits for the slot lock the
+// receive thread files answers under.
 class RequestIdReservations
 {
 public:
