@@ -139,14 +139,14 @@ bool headPasses(SignalJob& job)
     return false;
 }
 
-// The amount and the wait in the layout's order.
-std::optional<Number> sizedAtOrderMoment(SignalJob& job)
+// The amount and the wait for `moment` in the layout's order.
+std::optional<Number> sizedAtOrderMoment(SignalJob& job, double moment)
 {
     if (job.layout().amount_after_wait) {
-        return entry_wait(job) ? entry_amount(job) : std::nullopt;
+        return entry_wait(job, moment) ? entry_amount(job) : std::nullopt;
     }
     std::optional<Number> amount = entry_amount(job);
-    return amount && entry_wait(job) ? amount : std::nullopt;
+    return amount && entry_wait(job, moment) ? amount : std::nullopt;
 }
 
 StepEnd runStep(SignalJob& job, bool& stop_seen, std::string& result)
@@ -154,8 +154,9 @@ StepEnd runStep(SignalJob& job, bool& stop_seen, std::string& result)
     if (!headPasses(job)) {
         return StepEnd::Done;
     }
-    EntryMoments::Held entry = job.run()->entries.hold(order_moment(job));
-    const std::optional<Number> amount = sizedAtOrderMoment(job);
+    const double moment = order_moment(job);
+    EntryMoments::Held entry = job.run()->entries.hold(moment);
+    const std::optional<Number> amount = sizedAtOrderMoment(job, moment);
     if (!amount) {
         return StepEnd::Done;
     }

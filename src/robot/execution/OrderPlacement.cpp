@@ -79,11 +79,10 @@ double order_moment(SignalJob& job)
     return epoch_from_local(str_to_datetime(job.datetime_atual())) - option_int("gerenciamento", "delay_1_entrada");
 }
 
-bool entry_wait(SignalJob& job)
+bool entry_wait(SignalJob& job, double target)
 {
     job.log(job.numero() + "Esperando Horário.");
     job.status("Esperando Horário.");
-    const double target = order_moment(job);
     Clock& clock = Clock::instance();
     while (clock.epoch_seconds() < target) {
         clock.sleep_for(std::min(job.layout().entry_poll, untilEpoch(target)));

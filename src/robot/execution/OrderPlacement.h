@@ -12,10 +12,11 @@ namespace robo::execution {
 // The step's order moment in epoch seconds: `datetime_atual` less `delay_1_entrada`.
 double order_moment(SignalJob& job);
 
-// Waits until the step's order moment, testing the stops on every pass. The
-// passes keep their length, but the last one ends at the order moment itself
-// rather than up to a pass later. False when the step ends instead (stop, stop level, overlap).
-bool entry_wait(SignalJob& job);
+// Waits until `moment`, the step's order moment, testing the stops on every
+// pass. The passes keep their length, but the last one ends at the order
+// moment itself rather than up to a pass later. False when the step ends
+// instead (stop, stop level, overlap).
+bool entry_wait(SignalJob& job, double moment);
 
 // The order window: up to 10 seconds of attempts, in the attempt list of the
 // configured option type, with a short pause after a refused pass.
