@@ -222,15 +222,20 @@ void WsSession::send_now(const nlohmann::json& frame)
 }
 
 // Answers that wait go out in one write, so a burst of them leaves the
-// connection's strand free to read the next frames.
+// connection's strand free to read the next frames. A batch is the answers
+// queued when it began: one queued later waits for the next write, so a steady
+// stream of answers never keeps the first of them back.
 void WsSession::write_next()
 {
-    if (m_queue.size() > 1)
+    if (m_batchLeft == 0)
+        m_batchLeft = m_queue.size();
+    if (--m_batchLeft > 0)
         m_ws.next_layer().hold_next_write();
     m_ws.text(true);
     m_ws.async_write(net::buffer(m_queue.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec) {
             self->m_queue.clear();
+            self->m_batchLeft = 0;
             self->gone();
             return;
         }

@@ -50,6 +50,7 @@ private:
     SimBroker::Impl& m_broker;
     beast::flat_buffer m_buffer;
     std::deque<std::string> m_queue;
+    std::size_t m_batchLeft = 0; // answers of the current batch not yet handed to a write
     net::steady_timer m_timesync;
     // Delayed answers wait in arrival order behind one timer: separate timers with
     // near-equal deadlines may fire in any order.
