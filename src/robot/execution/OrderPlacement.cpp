@@ -79,13 +79,13 @@ double order_moment(SignalJob& job)
     return epoch_from_local(str_to_datetime(job.datetime_atual())) - option_int("gerenciamento", "delay_1_entrada");
 }
 
-bool entry_wait(SignalJob& job, double target)
+bool entry_wait(SignalJob& job, double moment)
 {
     job.log(job.numero() + "Esperando Horário.");
     job.status("Esperando Horário.");
     Clock& clock = Clock::instance();
-    while (clock.epoch_seconds() < target) {
-        clock.sleep_for(std::min(job.layout().entry_poll, untilEpoch(target)));
+    while (clock.epoch_seconds() < moment) {
+        clock.sleep_for(std::min(job.layout().entry_poll, untilEpoch(moment)));
         if (SignalJob::parar()) {
             return false;
         }
