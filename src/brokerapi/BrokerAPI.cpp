@@ -9,10 +9,14 @@
 #include "brokerapi/ws/channels/SessionRequests.h"
 #include "brokerapi/ws/objects/Profile.h"
 #include "brokerapi/ws/objects/TimeSync.h"
+#include "util/MomentGate.h"
 #include "util/WakeSignal.h"
 
+#include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace robo::brokerapi {
@@ -156,8 +160,29 @@ void BrokerAPI::send_websocket_request(const std::string& name, const Json& msg,
     // senders never take turns: each hands its frame over and waits for its
     // own write only; on the receive thread (an answer sent while a frame is
     // handled) it is only queued.
-    WssConnection& connection = websocket();
-    connection.wait_written(connection.queue_text(broker_frame_text(name, msg, request_id)), timeouts.send);
+    std::string text = broker_frame_text(name, msg, request_id);
+    MomentGate* gate = MomentGate::current();
+    if (gate == nullptr) {
+        WssConnection& connection = websocket();
+        connection.wait_written(connection.queue_text(std::move(text)), timeouts.send);
+        return;
+    }
+    // An order due at a moment is queued at it, by whichever thread of that
+    // moment's orders wakes first; the write is then waited for as usual.
+    WssConnection* connection = nullptr;
+    std::optional<WssConnection::QueuedFrame> frame;
+    std::exception_ptr failure;
+    gate->pass([&]() noexcept {
+        try {
+            connection = &websocket();
+            frame = connection->queue_text(std::move(text));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+    connection->wait_written(*frame, timeouts.send);
 }
 
 // --- connection and login --------------------------------------------------

@@ -133,6 +133,7 @@ public:
     // One broker frame, handed to the connection's writer. Throws
     // std::runtime_error when the connection is not open, or the write fails
     // or is not done within `timeouts.send` (the frame is then never written).
+    // Sent under a MomentGate::Scope, the frame is queued at the gate's moment.
     void send_websocket_request(const std::string& name, const Json& msg, const Json& request_id = Json(""),
                                 bool no_force_send = true) override;
 

@@ -14,17 +14,31 @@ constexpr double kSameBurst = 0.5;
 // Moments are whole seconds read back from text; this absorbs the rounding.
 constexpr double kSameMoment = 0.001;
 
+// On the wall clock's own ticks: epoch seconds as a double are coarser.
+Clock::WallTime wallTime(double moment)
+{
+    return Clock::WallTime(std::chrono::duration_cast<Clock::WallTime::duration>(std::chrono::duration<double>(moment)));
+}
+
 } // namespace
 
 EntryMoments::Held::Held(EntryMoments& owner, double moment) : m_owner(&owner)
 {
+    Clock& clock = Clock::instance();
+    const Clock::SteadyTime due = clock.steady_now() + (wallTime(moment) - clock.now());
     const std::lock_guard lock(owner.m_mutex);
     m_position = owner.m_moments.insert(moment);
+    std::shared_ptr<MomentGate>& gate = owner.m_gates[moment];
+    if (!gate) {
+        gate = std::make_shared<MomentGate>(due);
+    }
+    m_gate = gate;
 }
 
 EntryMoments::Held::Held(Held&& other) noexcept
     : m_owner(std::exchange(other.m_owner, nullptr))
     , m_position(other.m_position)
+    , m_gate(std::move(other.m_gate))
 {
 }
 
@@ -48,6 +62,9 @@ void EntryMoments::Held::release()
         // held, no reading waiting on that moment can go on, so only the last
         // wakes the readings.
         lastOfItsMoment = owner.m_moments.count(moment) == 0;
+        if (lastOfItsMoment) {
+            owner.m_gates.erase(moment);
+        }
     }
     if (lastOfItsMoment) {
         owner.m_released.notify_all();
@@ -68,9 +85,7 @@ bool EntryMoments::entryDue(double moment) const
 bool EntryMoments::give_way(double moment, Clock::Duration bound)
 {
     Clock& clock = Clock::instance();
-    // On the wall clock's own ticks: epoch seconds as a double are coarser.
-    const Clock::WallTime at(
-        std::chrono::duration_cast<Clock::WallTime::duration>(std::chrono::duration<double>(moment)));
+    const Clock::WallTime at = wallTime(moment);
     const auto untilMoment = [&] { return std::chrono::duration_cast<Clock::Duration>(at - clock.now()); };
     const auto deadline = clock.steady_now() + std::max(untilMoment(), Clock::Duration::zero()) + bound;
     std::unique_lock lock(m_mutex);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "util/Clock.h"
+#include "util/MomentGate.h"
 
 #include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -29,9 +32,14 @@ public:
 
         void release();
 
+        // The gate the orders of this moment pass through: each is handed in
+        // ahead of the moment and all of them are queued when it comes.
+        MomentGate* gate() const { return m_gate.get(); }
+
     private:
         EntryMoments* m_owner;
         std::multiset<double>::iterator m_position;
+        std::shared_ptr<MomentGate> m_gate;
     };
 
     // `moment` in epoch seconds.
@@ -50,6 +58,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_released;
     std::multiset<double> m_moments; // under m_mutex
+    std::map<double, std::shared_ptr<MomentGate>> m_gates; // one per held moment, under m_mutex
 };
 
 } // namespace robo

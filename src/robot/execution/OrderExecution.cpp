@@ -139,14 +139,14 @@ bool headPasses(SignalJob& job)
     return false;
 }
 
-// The amount and the wait for `moment` in the layout's order.
-std::optional<Number> sizedAtOrderMoment(SignalJob& job, double moment)
+// The amount and the wait for the hand-in time in the layout's order.
+std::optional<Number> sizedAtHandIn(SignalJob& job, double handIn)
 {
     if (job.layout().amount_after_wait) {
-        return entry_wait(job, moment) ? entry_amount(job) : std::nullopt;
+        return entry_wait(job, handIn) ? entry_amount(job) : std::nullopt;
     }
     std::optional<Number> amount = entry_amount(job);
-    return amount && entry_wait(job, moment) ? amount : std::nullopt;
+    return amount && entry_wait(job, handIn) ? amount : std::nullopt;
 }
 
 StepEnd runStep(SignalJob& job, bool& stop_seen, std::string& result)
@@ -156,11 +156,11 @@ StepEnd runStep(SignalJob& job, bool& stop_seen, std::string& result)
     }
     const double moment = order_moment(job);
     EntryMoments::Held entry = job.run()->entries.hold(moment);
-    const std::optional<Number> amount = sizedAtOrderMoment(job, moment);
+    const std::optional<Number> amount = sizedAtHandIn(job, hand_in_time(moment));
     if (!amount) {
         return StepEnd::Done;
     }
-    const std::optional<Placement> placement = order_window(job, *amount);
+    const std::optional<Placement> placement = order_window(job, *amount, entry.gate());
     entry.release();
     if (!placement) {
         return StepEnd::Done;

@@ -25,6 +25,10 @@ using namespace std::chrono_literals;
 // does not hammer the broker for the whole window.
 constexpr Clock::Duration kRetryPause = 250ms;
 constexpr Clock::Duration kWindow = 10s;
+// Long enough for a burst's threads to wake and build their orders on a busy
+// machine; no result that could change a stake or a stop falls due inside it,
+// since results fall due on whole seconds and readings give way to entries.
+constexpr double kHandInLead = 0.05;
 
 constexpr std::string_view kSemResposta = "Ordem Sem Resposta Da Corretora.";
 
@@ -79,6 +83,11 @@ double order_moment(SignalJob& job)
     return epoch_from_local(str_to_datetime(job.datetime_atual())) - option_int("gerenciamento", "delay_1_entrada");
 }
 
+double hand_in_time(double moment)
+{
+    return moment - kHandInLead;
+}
+
 bool entry_wait(SignalJob& job, double moment)
 {
     job.log(job.numero() + "Esperando Horário.");
@@ -101,8 +110,9 @@ bool entry_wait(SignalJob& job, double moment)
     return true;
 }
 
-std::optional<Placement> order_window(SignalJob& job, const Number& amount)
+std::optional<Placement> order_window(SignalJob& job, const Number& amount, MomentGate* gate)
 {
+    const MomentGate::Scope atMoment(gate);
     if (job.layout().mt4) {
         job.log(job.numero() + "Fazendo Entrada | Valor: " + amount.str() + ".");
     } else {

@@ -2,6 +2,7 @@
 
 #include "brokercon/OperationRecord.h"
 #include "robot/execution/SignalJob.h"
+#include "util/MomentGate.h"
 #include "util/Number.h"
 
 #include <optional>
@@ -12,14 +13,21 @@ namespace robo::execution {
 // The step's order moment in epoch seconds: `datetime_atual` less `delay_1_entrada`.
 double order_moment(SignalJob& job);
 
-// Waits until `moment`, the step's order moment, testing the stops on every
+// When the step hands its order in: this far ahead of the order moment, so
+// that the order is ready when the moment comes. The frame itself is held
+// until the moment (see order_window).
+double hand_in_time(double moment);
+
+// Waits until `moment`, the step's hand-in time, testing the stops on every
 // pass. The passes keep their length, but the last one ends at the order
-// moment itself rather than up to a pass later. False when the step ends
+// time itself rather than up to a pass later. False when the step ends
 // instead (stop, stop level, overlap).
 bool entry_wait(SignalJob& job, double moment);
 
 // The order window: up to 10 seconds of attempts, in the attempt list of the
-// configured option type, with a short pause after a refused pass.
+// configured option type, with a short pause after a refused pass. The
+// attempts' frames pass through `gate` (may be null): one handed in before
+// the gate's moment is sent at that moment, together with the others due then.
 struct Placement
 {
     OperationRecordPtr ordem; // the last attempt's record; null when none was made
@@ -30,7 +38,7 @@ struct Placement
 };
 // Empty when a stop level, or the stop button between attempts, ended the
 // step inside the window.
-std::optional<Placement> order_window(SignalJob& job, const Number& amount);
+std::optional<Placement> order_window(SignalJob& job, const Number& amount, MomentGate* gate);
 
 // Books an accepted order: message, step text as status, balance. Answers the
 // step text. An error here is written to the order log and the result is

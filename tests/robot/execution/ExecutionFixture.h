@@ -10,6 +10,7 @@
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"
 #include "util/DateTime.h"
+#include "util/MomentGate.h"
 #include "util/Text.h"
 
 #include "TradingState.h"
@@ -26,6 +27,20 @@
 #include <vector>
 
 namespace robo::test {
+
+// The fake time at which an order placed now reaches the broker, as the
+// broker client sends it: through the gate of its moment when there is one.
+inline std::string order_sent_at()
+{
+    const auto stamp = [] { return format_datetime(local_from_epoch(Clock::instance().epoch_seconds()), "%H:%M:%S.%f"); };
+    std::string sentAt;
+    if (MomentGate* gate = MomentGate::current()) {
+        gate->pass([&]() noexcept { sentAt = stamp(); });
+    } else {
+        sentAt = stamp();
+    }
+    return sentAt;
+}
 
 // Live candles and positions a test scripts, and a count of stream holds so a
 // test can see every start matched by a stop (the last one runs detached).

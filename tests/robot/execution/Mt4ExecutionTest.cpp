@@ -28,7 +28,7 @@ public:
         ExecutionFixture::SetUp();
         run->layout = ListLayout::Mt4;
         ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([this](auto&&...) {
-            placedAt.push_back(format_datetime(local_from_epoch(Clock::instance().epoch_seconds()), "%H:%M:%S.%f"));
+            placedAt.push_back(order_sent_at());
             return FlaggedReply{true, FacadeJson(300 + static_cast<int>(placedAt.size()))};
         });
         fillCaches();

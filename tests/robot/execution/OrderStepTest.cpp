@@ -14,7 +14,7 @@ using ::testing::_;
 using ::testing::Return;
 
 // Digital results handed out in order, and every digital order's amount and
-// fake time of placement.
+// fake time of arrival at the broker.
 class OrderStep : public ExecutionFixture
 {
 public:
@@ -27,7 +27,7 @@ public:
         ExecutionFixture::SetUp();
         ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([this](const std::string&, double amount, auto&&...) {
             amounts.push_back(amount);
-            placedAt.push_back(format_datetime(local_from_epoch(Clock::instance().epoch_seconds()), "%H:%M:%S.%f"));
+            placedAt.push_back(order_sent_at());
             return FlaggedReply{true, FacadeJson(202 + static_cast<int>(amounts.size()))};
         });
         ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([this](std::int64_t, auto) {

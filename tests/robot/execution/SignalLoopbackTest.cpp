@@ -96,12 +96,24 @@ protected:
     }
 };
 
-TEST_F(SignalLoopback, ASignalIsTradedAndItsBrokerResultBooked)
+// The order is made ready ahead of its moment, but reaches the broker only then.
+TEST_F(SignalLoopback, ASignalIsTradedAtItsMomentAndItsBrokerResultBooked)
 {
     m_market->switches().force_outcome("win");
     const auto record = schedule();
     trade(record);
     EXPECT_EQ(situacao(record), "Win 1° Entrada.") << ::testing::PrintToString(m_reporter->logs());
+    const double moment = epoch_from_local(m_signal) - 2; // delay_1_entrada
+    int orders = 0;
+    for (const auto& [at, text] : m_sim->received_frames_at()) {
+        if (text.find("binary-options.open-option") != std::string::npos
+            || text.find("digital-options.place-digital-option") != std::string::npos) {
+            ++orders;
+            EXPECT_GE(std::chrono::duration<double>(at.time_since_epoch()).count(), moment)
+                << "the order reached the broker before its moment";
+        }
+    }
+    EXPECT_EQ(orders, 1);
     EXPECT_EQ(globais().wins.load(), 1);
     EXPECT_GT(globais().ganho.get().as_double(), 0);
     EXPECT_DOUBLE_EQ(globais().saldo_atual.get().as_double(), amountOf(sim::kPracticeBalance));

@@ -1,0 +1,66 @@
+#include "util/MomentGate.h"
+
+#include <utility>
+
+namespace robo {
+
+namespace {
+
+thread_local MomentGate* t_current = nullptr;
+
+} // namespace
+
+MomentGate::MomentGate(Clock::SteadyTime moment) : m_moment(moment) { }
+
+void MomentGate::pass(const std::function<void()>& action)
+{
+    Clock& clock = Clock::instance();
+    bool held = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_open && clock.steady_now() < m_moment) {
+            m_held.push_back(&action);
+            held = true;
+        }
+    }
+    if (held) {
+        for (Clock::Duration left = m_moment - clock.steady_now(); left > Clock::Duration::zero();
+             left = m_moment - clock.steady_now()) {
+            clock.sleep_for(left);
+        }
+        open(); // runs this action unless another thread woke first and ran it
+        return;
+    }
+    // Late: what was handed in earlier still goes first.
+    open();
+    action();
+}
+
+// The actions run under the lock, so a thread that finds the gate open knows
+// that its own action has run.
+void MomentGate::open() noexcept
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_open) {
+        return;
+    }
+    m_open = true;
+    for (const std::function<void()>* action : m_held) {
+        (*action)();
+    }
+    m_held.clear();
+}
+
+MomentGate* MomentGate::current()
+{
+    return t_current;
+}
+
+MomentGate::Scope::Scope(MomentGate* gate) : m_previous(std::exchange(t_current, gate)) { }
+
+MomentGate::Scope::~Scope()
+{
+    t_current = m_previous;
+}
+
+} // namespace robo

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "util/Clock.h"
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace robo {
+
+// Work handed in ahead of a moment and run together when the moment comes.
+// A burst of orders due at one second otherwise needs every one of its
+// threads to get a core at that second; through a gate each thread hands its
+// work in early, and the first of them to wake at the moment runs it all.
+//
+// A thread opts in with a Scope; code below it (the broker client's send)
+// asks `current()` and passes its work through the gate it finds.
+class MomentGate
+{
+public:
+    explicit MomentGate(Clock::SteadyTime moment);
+    MomentGate(const MomentGate&) = delete;
+    MomentGate& operator=(const MomentGate&) = delete;
+
+    // Runs `action` at the moment and returns once it has run. Until then the
+    // action is held and the caller sleeps to the moment; the first thread to
+    // wake runs every held action, in the order they were handed in. After the
+    // moment, or once the gate is open, the action runs at once. An action
+    // must not throw.
+    void pass(const std::function<void()>& action);
+
+    // The gate of the calling thread's innermost live Scope; null without one.
+    static MomentGate* current();
+
+    class Scope
+    {
+    public:
+        explicit Scope(MomentGate* gate); // a null gate opts out
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        MomentGate* m_previous;
+    };
+
+private:
+    void open() noexcept;
+
+    const Clock::SteadyTime m_moment;
+    std::mutex m_mutex;
+    bool m_open = false;                             // under m_mutex
+    std::vector<const std::function<void()>*> m_held; // under m_mutex; each owner waits in pass until its action ran
+};
+
+} // namespace robo
