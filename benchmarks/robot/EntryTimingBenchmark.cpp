@@ -243,6 +243,8 @@ void BM_EntryTiming(benchmark::State& state)
     state.counters["median_ms"] = percentile(lateMs, 50);
     state.counters["p99_ms"] = percentile(lateMs, 99);
     state.counters["max_ms"] = percentile(lateMs, 100);
+    // Below zero, an order reached the broker before its moment: a fault, not a speed.
+    state.counters["min_ms"] = percentile(lateMs, 0);
     for (std::size_t m = 0; m < worstPerMinute.size() && m < 10; ++m) {
         state.counters["worst_min" + std::to_string(m + 1) + "_ms"] = worstPerMinute[m];
     }
