@@ -24,13 +24,11 @@ Clock::WallTime wallTime(double moment)
 
 EntryMoments::Held::Held(EntryMoments& owner, double moment) : m_owner(&owner)
 {
-    Clock& clock = Clock::instance();
-    const Clock::SteadyTime due = clock.steady_now() + (wallTime(moment) - clock.now());
     const std::lock_guard lock(owner.m_mutex);
     m_position = owner.m_moments.insert(moment);
     std::shared_ptr<MomentGate>& gate = owner.m_gates[moment];
     if (!gate) {
-        gate = std::make_shared<MomentGate>(due);
+        gate = std::make_shared<MomentGate>(wallTime(moment));
     }
     m_gate = gate;
 }

@@ -10,7 +10,7 @@ thread_local MomentGate* t_current = nullptr;
 
 } // namespace
 
-MomentGate::MomentGate(Clock::SteadyTime moment) : m_moment(moment) { }
+MomentGate::MomentGate(Clock::WallTime moment) : m_moment(moment) { }
 
 void MomentGate::pass(const std::function<void()>& action)
 {
@@ -18,14 +18,14 @@ void MomentGate::pass(const std::function<void()>& action)
     bool held = false;
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_open && clock.steady_now() < m_moment) {
+        if (!m_open && clock.now() < m_moment) {
             m_held.push_back(&action);
             held = true;
         }
     }
     if (held) {
-        for (Clock::Duration left = m_moment - clock.steady_now(); left > Clock::Duration::zero();
-             left = m_moment - clock.steady_now()) {
+        for (Clock::Duration left = m_moment - clock.now(); left > Clock::Duration::zero();
+             left = m_moment - clock.now()) {
             clock.sleep_for(left);
         }
         open(); // runs this action unless another thread woke first and ran it

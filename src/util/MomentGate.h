@@ -15,10 +15,13 @@ namespace robo {
 //
 // A thread opts in with a Scope; code below it (the broker client's send)
 // asks `current()` and passes its work through the gate it finds.
+//
+// The moment is a wall-clock time, as the entry wait that leads up to it is:
+// a gate made long ahead must not drift from it when the system clock is set.
 class MomentGate
 {
 public:
-    explicit MomentGate(Clock::SteadyTime moment);
+    explicit MomentGate(Clock::WallTime moment);
     MomentGate(const MomentGate&) = delete;
     MomentGate& operator=(const MomentGate&) = delete;
 
@@ -47,7 +50,7 @@ public:
 private:
     void open() noexcept;
 
-    const Clock::SteadyTime m_moment;
+    const Clock::WallTime m_moment;
     std::mutex m_mutex;
     bool m_open = false;                             // under m_mutex
     std::vector<const std::function<void()>*> m_held; // under m_mutex; each owner waits in pass until its action ran

@@ -23,7 +23,7 @@ class MomentGateTest : public ::testing::Test
 protected:
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     ScopedClockOverride scope{clock};
-    const Clock::SteadyTime moment = clock->steady_now() + kAhead;
+    const Clock::WallTime moment = clock->now() + kAhead;
     MomentGate gate{moment};
 
     // What ran, and when, relative to the moment.
@@ -33,7 +33,7 @@ protected:
     {
         return [this, name] {
             const std::lock_guard lock(ranMutex);
-            ran.emplace_back(name, clock->steady_now() - moment);
+            ran.emplace_back(name, clock->now() - moment);
         };
     }
 };
@@ -60,6 +60,24 @@ TEST_F(MomentGateTest, WorkHandedInLateRunsAtOnce)
     EXPECT_EQ(clock->slept(), 0ms);
 }
 
+// The system clock is set after the gate was made (the entry waits that lead
+// up to it run on the same clock): the work runs at the moment as the clock
+// now reads it.
+TEST(MomentGateClock, ASetSystemClockMovesTheMomentWithIt)
+{
+    for (const Clock::Duration step : {Clock::Duration(20ms), Clock::Duration(-20ms)}) {
+        const auto clock = std::make_shared<test::FakeClock>();
+        const ScopedClockOverride scope(clock);
+        const Clock::WallTime moment = clock->now() + kAhead;
+        MomentGate gate{moment};
+        clock->set(clock->now() + step);
+        Clock::WallTime ranAt{};
+        gate.pass([&] { ranAt = clock->now(); });
+        EXPECT_EQ(ranAt, moment) << step.count();
+        EXPECT_EQ(clock->slept(), kAhead - step) << step.count();
+    }
+}
+
 // Threads race to hand in and to open: each piece of work runs exactly once,
 // and none before the moment.
 TEST_F(MomentGateTest, ManyThreadsEachRunOnceAndNeverEarly)
@@ -83,8 +101,8 @@ TEST_F(MomentGateTest, ManyThreadsEachRunOnceAndNeverEarly)
 
 TEST(MomentGateScope, NamesTheInnermostGateOfItsThreadOnly)
 {
-    MomentGate outer{Clock::SteadyTime{}};
-    MomentGate inner{Clock::SteadyTime{}};
+    MomentGate outer{Clock::WallTime{}};
+    MomentGate inner{Clock::WallTime{}};
     EXPECT_EQ(MomentGate::current(), nullptr);
     {
         const MomentGate::Scope a(&outer);
