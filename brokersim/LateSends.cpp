@@ -11,12 +11,19 @@ LateSends::LateSends() : m_thread([this] { run(); })
 
 LateSends::~LateSends()
 {
+    stop();
+}
+
+void LateSends::stop()
+{
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        m_waiting.clear();
     }
     m_wake.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void LateSends::run_after(Clock::Duration delay, std::function<void()> action)

@@ -17,11 +17,17 @@ class LateSends
 {
 public:
     LateSends();
-    ~LateSends(); // drops what is still waiting
+    ~LateSends(); // stops, as stop() does
     LateSends(const LateSends&) = delete;
     LateSends& operator=(const LateSends&) = delete;
 
     void run_after(Clock::Duration delay, std::function<void()> action);
+
+    // Drops what is still waiting and returns once an action being run has
+    // ended, so nothing it reached is still in use; later actions never run.
+    // A late action may hold the last reference to a connection, whose end
+    // needs the io context that the broker's stop is about to destroy.
+    void stop();
 
 private:
     void run();

@@ -157,6 +157,7 @@ void SimBroker::Impl::stop()
     for (const auto& session : live_sessions())
         session->drop();
     wait_sessions_gone();
+    lateSends.stop(); // before the io context goes: a late answer may hold a connection
     m_work.reset();
     m_io->stop();
     for (auto& t : m_threads)
