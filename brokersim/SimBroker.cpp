@@ -262,9 +262,8 @@ SimBroker::WsHandler SimBroker::Impl::find_ws_handler(const std::string& key) co
     return it == wsHandlers.end() ? WsHandler{} : it->second;
 }
 
-void SimBroker::Impl::record_frame(const std::string& text)
+void SimBroker::Impl::record_frame(const std::string& text, std::chrono::system_clock::time_point arrival)
 {
-    const auto arrival = Clock::instance().now();
     {
         std::lock_guard lock(eventsMutex);
         frames.push_back(text);

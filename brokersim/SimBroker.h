@@ -89,8 +89,9 @@ public:
 
     // Every text frame received from clients, in order, as raw text.
     std::vector<std::string> received_frames() const;
-    // The same with the process clock's time of arrival of each frame, to
-    // measure when a client's request reached the broker.
+    // The same with the process clock's time of arrival of each frame (when
+    // its bytes were read off the socket), to measure when a client's request
+    // reached the broker.
     std::vector<std::pair<std::chrono::system_clock::time_point, std::string>> received_frames_at() const;
     void clear_received_frames();
     // True once a received frame (parsed; unparsable ones are skipped) satisfies `pred`.

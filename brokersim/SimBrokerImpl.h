@@ -39,7 +39,8 @@ public:
     HttpReply handle_http(const HttpRequest& request);
     WsHandler find_ws_handler(const std::string& key) const;
 
-    void record_frame(const std::string& text);
+    // `arrival`: when the frame's bytes came off the socket, on the process clock.
+    void record_frame(const std::string& text, std::chrono::system_clock::time_point arrival);
     void connection_opened(const std::shared_ptr<WsSession>& session);
     void connection_closed(std::uint64_t id);
     std::uint64_t next_connection_id() { return ++m_lastConnectionId; }

@@ -57,7 +57,7 @@ void WsSession::on_read(beast::error_code ec, std::size_t)
     std::string text = beast::buffers_to_string(m_buffer.data());
     m_buffer.consume(m_buffer.size());
     const std::int64_t arrivalMs = m_broker.server_time_ms();
-    m_broker.record_frame(text);
+    m_broker.record_frame(text, m_ws.next_layer().next_layer().next_layer().last_read());
     const int dropAfter = m_broker.scenario.drop_after_frames.load();
     if (dropAfter > 0 && ++m_framesReceived >= dropAfter) {
         beast::error_code ignored;
