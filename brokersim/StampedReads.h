@@ -31,6 +31,7 @@ public:
 
     next_layer_type& next_layer() noexcept { return m_next; }
     const next_layer_type& next_layer() const noexcept { return m_next; }
+    // The TLS stream above asks for the lowest layer, as it does of the TCP stream.
     lowest_layer_type& lowest_layer() noexcept { return boost::beast::get_lowest_layer(m_next); }
     const lowest_layer_type& lowest_layer() const noexcept { return boost::beast::get_lowest_layer(m_next); }
     executor_type get_executor() noexcept { return m_next.get_executor(); }
