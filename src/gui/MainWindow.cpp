@@ -40,6 +40,10 @@ MainWindow::MainWindow(QWidget* parent)
     complete_main_window_form(*m_ui, *this);
     config_sinais();
     manutencao();
+    m_display = std::make_unique<RunDisplay>(RunDisplayWidgets{
+        m_ui->lineEdit_saldo, m_ui->lineEdit_ganho, m_ui->lineEdit_wins, m_ui->lineEdit_hits, m_ui->lineEdit_stop_win,
+        m_ui->lineEdit_stop_loss, m_ui->lineEdit_porcentagem_de_wins, m_ui->tableWidget_entradas,
+        m_ui->tableWidget_noticias});
 }
 
 MainWindow::~MainWindow() = default;
@@ -142,18 +146,7 @@ void MainWindow::framer_config_status_msg(const QString& msg, bool good, bool sh
 
 void MainWindow::refresh_view()
 {
-    const Ui::MainWindow& ui = *m_ui;
-    RunDisplayWidgets widgets;
-    widgets.saldo = ui.lineEdit_saldo;
-    widgets.ganho = ui.lineEdit_ganho;
-    widgets.wins = ui.lineEdit_wins;
-    widgets.hits = ui.lineEdit_hits;
-    widgets.stop_win = ui.lineEdit_stop_win;
-    widgets.stop_loss = ui.lineEdit_stop_loss;
-    widgets.porcentagem_de_wins = ui.lineEdit_porcentagem_de_wins;
-    widgets.entradas = ui.tableWidget_entradas;
-    widgets.noticias = ui.tableWidget_noticias;
-    robo::refresh_view(widgets, globais());
+    m_display->refresh(globais());
 }
 
 void MainWindow::set_item_table(int x, int y, const QString& msg)

@@ -13,6 +13,7 @@ namespace robo {
 
 class GuiReporter;
 class ListDownloadWindow;
+class RunDisplay;
 class RunReporter;
 class Sinais;
 
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<Sinais> m_sinais;
     std::shared_ptr<GuiReporter> m_reporter;
     ListDownloadWindow* m_download = nullptr;
+    std::unique_ptr<RunDisplay> m_display;
 };
 
 } // namespace robo

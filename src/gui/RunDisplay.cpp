@@ -18,29 +18,21 @@ namespace robo {
 
 namespace {
 
-// What a pass shows of one record, copied under the robot state's lock; the
-// texts are made after the lock is let go, so the workers never wait on them.
-struct RowCopy
+// The records whose row does not show them yet, copied under the robot
+// state's lock; the texts are made after the lock is let go, so the workers
+// never wait on them. A row below the highest one written (`counter`) that
+// shows its record is left alone: writing it again would change nothing.
+std::vector<ScheduleRow> changed_rows(Globais& state, const ShownRows& shown, int counter)
 {
-    int number = 0;
-    std::string datetime;
-    std::string par;
-    std::string direcao;
-    int timeframe = 0;
-    std::string situacao;
-    Number ganho;
-};
-
-std::vector<RowCopy> copy_schedule(Globais& state)
-{
-    std::vector<RowCopy> rows;
+    std::vector<ScheduleRow> rows;
     std::lock_guard lock(state.lock);
     for (const auto& [key, records] : state.sinais) {
         for (const SignalRecordPtr& record : records) {
             if (!record || !record->number)
                 continue; // the partial result of a failed read has no row
-            rows.push_back({*record->number, record->datetime, record->par, record->direcao, record->timeframe,
-                            record->situacao, record->ganho});
+            if (*record->number < counter && shown.shows(*record))
+                continue;
+            rows.push_back(ScheduleRow::of(*record));
         }
     }
     return rows;
@@ -128,8 +120,11 @@ void set_item_table(QTableWidget& table, std::atomic<int>& counter, int x, int y
     }
 }
 
-void refresh_view(const RunDisplayWidgets& w, Globais& state)
+RunDisplay::RunDisplay(const RunDisplayWidgets& widgets) : m_widgets(widgets), m_shown(*widgets.entradas) { }
+
+void RunDisplay::refresh(Globais& state)
 {
+    const RunDisplayWidgets& w = m_widgets;
     const int wins = state.wins.load();
     const int hits = state.hits.load();
     show_text(*w.saldo, qtext(state.saldo_atual.get().str()));
@@ -140,13 +135,16 @@ void refresh_view(const RunDisplayWidgets& w, Globais& state)
     show_text(*w.stop_loss, qtext(state.stop_loss_valor.get().str()));
     show_text(*w.porcentagem_de_wins, win_percentage_text(wins, hits));
 
-    for (const RowCopy& row : copy_schedule(state)) {
+    m_shown.begin_writing();
+    for (ScheduleRow& row : changed_rows(state, m_shown, state.linhas_tabela_de_entradas.load())) {
         const DateCells& date = date_cells(row.datetime);
         const QString cells[] = {date.data,         date.hora,          qtext(row.par),           qtext(row.direcao),
                                  QString::number(row.timeframe), qtext(row.situacao), qtext(row.ganho.str())};
         for (int column = 0; column < 7; ++column)
             set_item_table(*w.entradas, state.linhas_tabela_de_entradas, row.number, column, cells[column]);
+        m_shown.wrote(std::move(row));
     }
+    m_shown.end_writing();
 
     const auto news = state.noticias.snapshot();
     int i = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/ShownRows.h"
+
 #include <QString>
 
 #include <atomic>
@@ -42,11 +44,22 @@ QString ganho_text(const Number& ganho);
 // that already shows `text` keeps its item.
 void set_item_table(QTableWidget& table, std::atomic<int>& counter, int x, int y, const QString& text);
 
-// Brings every counter and both tables up to the robot state, changing only
-// the texts that differ from what is shown; the changed widgets are redrawn
-// later by the event loop, never during the pass. The schedule and the news
-// are copied under their locks first, so a pass never sees a half-changed
+// Keeps the Lista tab up to the robot state. Each refresh changes only the
+// texts that differ from what is shown, and writes only the signal rows whose
+// record changed since it last wrote them; the changed widgets are redrawn
+// later by the event loop, never during the pass. The changed records and the
+// news are copied under their locks first, so a pass never sees a half-changed
 // structure and never holds a lock while it makes texts or touches widgets.
-void refresh_view(const RunDisplayWidgets& widgets, Globais& state);
+class RunDisplay
+{
+public:
+    explicit RunDisplay(const RunDisplayWidgets& widgets);
+
+    void refresh(Globais& state);
+
+private:
+    RunDisplayWidgets m_widgets;
+    ShownRows m_shown;
+};
 
 } // namespace robo

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace robo {
@@ -104,7 +105,10 @@ protected:
             *field = new QLineEdit(&tab);
         w.entradas = new QTableWidget(0, 7, &tab);
         w.noticias = new QTableWidget(0, 3, &tab);
+        display = std::make_unique<RunDisplay>(w);
     }
+
+    void refresh() { display->refresh(state); }
 
     void add_record(const std::string& key, int number, const std::string& datetime, const std::string& par)
     {
@@ -121,11 +125,12 @@ protected:
     QWidget tab;
     RunDisplayWidgets w;
     Globais state;
+    std::unique_ptr<RunDisplay> display;
 };
 
 TEST_F(RunDisplayFixture, AFreshStateShowsZerosAndAFullPercentage)
 {
-    refresh_view(w, state);
+    refresh();
     EXPECT_EQ(w.saldo->text(), "0");
     EXPECT_EQ(w.ganho->text(), "0");
     EXPECT_EQ(w.wins->text(), "0");
@@ -147,7 +152,7 @@ TEST_F(RunDisplayFixture, CountersAndRowsComeFromTheRobotState)
     add_record("10:06:00 05/10/2020", 1, "10:06:00 05/10/2020", "<b>GBPUSD</b>");
     state.noticias.publish(NewsSnapshot{{Noticia("10:30", "usd", "Payrolls <i>&amp;</i>")}, std::nullopt});
 
-    refresh_view(w, state);
+    refresh();
     EXPECT_EQ(w.saldo->text(), "1234.5");
     EXPECT_EQ(w.ganho->text(), "17.41");
     EXPECT_EQ(w.stop_loss->text(), "-10.0");
@@ -165,14 +170,14 @@ TEST_F(RunDisplayFixture, ANewsListThatShrinksKeepsOldRowsUntilTheCounterIsReset
     for (int i = 0; i < 5; ++i)
         five.noticias.emplace_back("10:0" + std::to_string(i), "usd", "n" + std::to_string(i));
     state.noticias.publish(five);
-    refresh_view(w, state);
+    refresh();
     NewsSnapshot three = five;
     three.noticias.erase(three.noticias.begin() + 3, three.noticias.end());
     state.noticias.publish(three);
-    refresh_view(w, state);
+    refresh();
     EXPECT_EQ(w.noticias->rowCount(), 5);
     state.linhas_tabela_de_noticias = 0;
-    refresh_view(w, state);
+    refresh();
     EXPECT_EQ(w.noticias->rowCount(), 3);
 }
 
@@ -181,7 +186,7 @@ TEST_F(RunDisplayFixture, APassChangesOnlyTheCellsAndCountersThatDiffer)
     add_record("10:05:00 05/10/2020", 0, "10:05:00 05/10/2020", "EURUSD");
     add_record("10:06:00 05/10/2020", 1, "10:06:00 05/10/2020", "GBPUSD");
     state.wins = 1;
-    refresh_view(w, state);
+    refresh();
     std::vector<QModelIndex> changed;
     QObject::connect(w.entradas->model(), &QAbstractItemModel::dataChanged,
                      [&](const QModelIndex& from, const QModelIndex&) { changed.push_back(from); });
@@ -189,7 +194,7 @@ TEST_F(RunDisplayFixture, APassChangesOnlyTheCellsAndCountersThatDiffer)
     for (QLineEdit* field : {w.saldo, w.ganho, w.wins, w.hits, w.stop_win, w.stop_loss, w.porcentagem_de_wins})
         QObject::connect(field, &QLineEdit::textChanged, [&] { ++counterEdits; });
 
-    refresh_view(w, state);
+    refresh();
     EXPECT_TRUE(changed.empty());
     EXPECT_EQ(counterEdits, 0);
 
@@ -198,12 +203,40 @@ TEST_F(RunDisplayFixture, APassChangesOnlyTheCellsAndCountersThatDiffer)
         state.sinais.find("10:05:00 05/10/2020")->front()->situacao = "Win 1° Entrada.";
     }
     state.hits = 1;
-    refresh_view(w, state);
+    refresh();
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0].row(), 0);
     EXPECT_EQ(changed[0].column(), 5);
     EXPECT_EQ(w.entradas->item(0, 5)->text(), "Win 1° Entrada.");
     EXPECT_EQ(counterEdits, 2); // the losses and the win percentage
+}
+
+TEST_F(RunDisplayFixture, ARowChangedBehindTheDisplaysBackIsWrittenAgainOnTheNextPass)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(QTableWidget&)> change;
+    };
+    const Case cases[] = {
+        {"a cell edited", [](QTableWidget& t) { t.item(1, 2)->setText("edited"); }},
+        {"a cell replaced", [](QTableWidget& t) { t.setItem(1, 2, new QTableWidgetItem("other")); }},
+        {"the contents cleared", [](QTableWidget& t) { t.clearContents(); }},
+        {"the rows removed", [](QTableWidget& t) { t.setRowCount(0); }},
+        {"a row inserted above", [](QTableWidget& t) { t.insertRow(0); }},
+    };
+    add_record("10:05:00 05/10/2020", 0, "10:05:00 05/10/2020", "EURUSD");
+    add_record("10:06:00 05/10/2020", 1, "10:06:00 05/10/2020", "GBPUSD");
+    add_record("10:07:00 05/10/2020", 2, "10:07:00 05/10/2020", "USDJPY");
+    refresh();
+    const QStringList shown = row_texts(*w.entradas, 1);
+    for (const Case& c : cases) {
+        c.change(*w.entradas);
+        refresh();
+        EXPECT_EQ(row_texts(*w.entradas, 1), shown) << c.what;
+        if (w.entradas->rowCount() > 3)
+            w.entradas->removeRow(3); // what an inserted row pushed down
+    }
 }
 
 TEST_F(RunDisplayFixture, APassWhileAnotherThreadFilesRecordsNeverSeesHalfABuiltSchedule)
@@ -215,9 +248,9 @@ TEST_F(RunDisplayFixture, APassWhileAnotherThreadFilesRecordsNeverSeesHalfABuilt
         done = true;
     });
     while (!done)
-        refresh_view(w, state);
+        refresh();
     writer.join();
-    refresh_view(w, state);
+    refresh();
     EXPECT_EQ(w.entradas->rowCount(), 400);
 }
 
