@@ -1,5 +1,7 @@
 #include "brokerapi/GlobalValue.h"
 
+#include "util/PassBell.h"
+
 namespace robo::brokerapi {
 
 GlobalValue& GlobalValue::instance()
@@ -16,8 +18,16 @@ std::optional<int> GlobalValue::check_websocket_if_connect() const
 
 void GlobalValue::set_check_websocket_if_connect(std::optional<int> value)
 {
-    std::lock_guard lock(m_mutex);
-    m_connect = value;
+    bool lost = false;
+    {
+        std::lock_guard lock(m_mutex);
+        lost = value == 0 && m_connect != 0;
+        m_connect = value;
+    }
+    if (lost) {
+        // The waiting steps reconnect on their next pass.
+        PassBell::shared().ring();
+    }
 }
 
 bool GlobalValue::check_websocket_if_error() const

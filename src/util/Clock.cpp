@@ -82,6 +82,18 @@ bool SystemClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_
     return cv.wait_until(lock, deadline, ready);
 }
 
+bool SystemClock::wait_until_wall(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, WallTime deadline,
+                                  const std::function<bool()>& ready)
+{
+    return cv.wait_until(lock, deadline, ready);
+}
+
+bool Clock::wait_until_wall(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, WallTime deadline,
+                            const std::function<bool()>& ready)
+{
+    return wait_until(lock, cv, steady_now() + (deadline - now()), ready);
+}
+
 Clock& Clock::instance()
 {
     return *currentClock().load(std::memory_order_acquire);

@@ -32,6 +32,11 @@ public:
     // again, so a test clock that advances in sleep_for stays instant.
     virtual bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
                             const std::function<bool()>& ready);
+    // The same wait up to a wall-clock `deadline`. The real clock waits for the
+    // system clock to read it, so a clock set forward or back during the wait
+    // moves its end with it; this default turns it into a steady deadline.
+    virtual bool wait_until_wall(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, WallTime deadline,
+                                 const std::function<bool()>& ready);
 
     // Seconds since the epoch as a floating-point number, like a time stamp.
     double epoch_seconds() const;
@@ -48,6 +53,8 @@ public:
     void sleep_for(Duration d) override;
     bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
                     const std::function<bool()>& ready) override;
+    bool wait_until_wall(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, WallTime deadline,
+                         const std::function<bool()>& ready) override;
 };
 
 // Installs `replacement` as the process-wide clock for the lifetime of this

@@ -30,6 +30,12 @@ public:
     {
         return m_real.wait_until(lock, cv, deadline, ready);
     }
+    bool wait_until_wall(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, WallTime deadline,
+                         const std::function<bool()>& ready) override
+    {
+        return m_real.wait_until_wall(
+            lock, cv, deadline - std::chrono::duration_cast<WallTime::duration>(Duration(m_offset.load())), ready);
+    }
 
     // Moves the wall clock on by `d`, so a coming moment of the day comes at once;
     // the steady side, and with it every running wait's bound, is left alone.

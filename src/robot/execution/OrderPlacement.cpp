@@ -5,6 +5,7 @@
 #include "robot/execution/EntryAmount.h"
 #include "robot/execution/ExecutionConfig.h"
 #include "robot/execution/OverlapLock.h"
+#include "robot/execution/StepPasses.h"
 #include "util/Clock.h"
 #include "util/DateTime.h"
 #include "util/Numbers.h"
@@ -31,12 +32,6 @@ constexpr Clock::Duration kWindow = 10s;
 constexpr double kHandInLead = 0.05;
 
 constexpr std::string_view kSemResposta = "Ordem Sem Resposta Da Corretora.";
-
-Clock::Duration untilEpoch(double target)
-{
-    const double left = target - Clock::instance().epoch_seconds();
-    return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(left));
-}
 
 std::string recordTipo(SignalJob& job)
 {
@@ -93,8 +88,9 @@ bool entry_wait(SignalJob& job, double moment)
     job.log(job.numero() + "Esperando Horário.");
     job.status("Esperando Horário.");
     Clock& clock = Clock::instance();
+    StepPasses passes(job.layout().entry_poll);
     while (clock.epoch_seconds() < moment) {
-        clock.sleep_for(std::min(job.layout().entry_poll, untilEpoch(moment)));
+        passes.wait_until(moment);
         if (SignalJob::parar()) {
             return false;
         }
@@ -106,6 +102,7 @@ bool entry_wait(SignalJob& job, double moment)
             return false;
         }
         job.session().checar_login();
+        passes.passed(job.session().corretora().check_connect());
     }
     return true;
 }

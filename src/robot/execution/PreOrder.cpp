@@ -8,6 +8,7 @@
 #include "modulos/TendenciaCandles.h"
 #include "robot/execution/ExecutionConfig.h"
 #include "robot/execution/OverlapLock.h"
+#include "robot/execution/StepPasses.h"
 #include "util/Clock.h"
 #include "util/Numbers.h"
 #include "util/Text.h"
@@ -204,14 +205,15 @@ bool trendAgrees(SignalJob& job)
     return directionAgrees(job, trend->direcao);
 }
 
-// The dispatch lead, in one-second passes so that a stop is noticed at once;
-// the checks that follow then end the signal in their usual order.
+// The dispatch lead, ended early by a stop, which the checks that follow then
+// end the signal for in their usual order.
 void leadWait(Clock::Duration lead)
 {
     Clock& clock = Clock::instance();
     const auto end = clock.steady_now() + lead;
+    StepPasses passes(std::chrono::seconds(1));
     while (!SignalJob::parar() && clock.steady_now() < end) {
-        clock.sleep_for(std::min<Clock::Duration>(std::chrono::seconds(1), end - clock.steady_now()));
+        passes.wait_until(end);
     }
 }
 

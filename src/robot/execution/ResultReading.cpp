@@ -4,6 +4,7 @@
 #include "globais/Globais.h"
 #include "robot/execution/ExecutionConfig.h"
 #include "robot/execution/ResultadoCandle.h"
+#include "robot/execution/StepPasses.h"
 #include "util/Clock.h"
 #include "util/DateTime.h"
 #include "util/Numbers.h"
@@ -52,6 +53,7 @@ void waitUntil(SignalJob& job, double moment, bool& stop_seen)
 {
     Clock& clock = Clock::instance();
     bool levelLogged = false;
+    StepPasses passes(kResultPoll);
     while (moment > clock.epoch_seconds()) {
         if (SignalJob::parar()) {
             stop_seen = true;
@@ -67,16 +69,19 @@ void waitUntil(SignalJob& job, double moment, bool& stop_seen)
                 stop_seen = true;
             }
         }
+        bool connected = false;
         try {
             job.session().checar_login();
+            connected = job.session().corretora().check_connect();
         } catch (const std::exception& error) {
             // The order stands at the broker: a failed reconnect is tried again on the next pass.
             BrokerSession::error_log(job.numero() + "Reconexão falhou: " + error.what());
         }
+        passes.passed(connected);
         const auto left = std::chrono::duration_cast<Clock::Duration>(
             std::chrono::duration<double>(moment - clock.epoch_seconds()));
         if (left > kResultPoll) {
-            clock.sleep_for(kResultPoll);
+            passes.wait_until(moment - std::chrono::duration<double>(kResultPoll).count());
             continue;
         }
         // The last stretch ends at the moment, or once the entries due then are placed.

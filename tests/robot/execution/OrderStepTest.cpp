@@ -39,18 +39,13 @@ public:
         });
     }
 
-    // Runs `f` once the fake time reaches hh:mm:ss, from the login check of a wait pass.
+    // Runs `f` once the fake time reaches hh:mm:ss, on whichever wait passes it.
     void at(int hour, int minute, int second, std::function<void()> f)
     {
-        const double moment = epoch_from_local(make_datetime(2020, 10, 5, hour, minute, second));
-        auto done = std::make_shared<bool>(false);
-        ON_CALL(*facade, check_connect()).WillByDefault([moment, done, f = std::move(f)] {
-            if (!*done && Clock::instance().epoch_seconds() >= moment) {
-                *done = true;
-                f();
-            }
-            return true;
-        });
+        const double left = epoch_from_local(make_datetime(2020, 10, 5, hour, minute, second))
+                            - Clock::instance().epoch_seconds();
+        clock.clock().at(std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(left)),
+                         std::move(f));
     }
 
     // A fresh case of a table: state, clock, reports and placements as at the start.

@@ -1,0 +1,103 @@
+#include "robot/execution/StepPasses.h"
+
+#include "globais/Globais.h"
+#include "util/Numbers.h"
+#include "util/PassBell.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <mutex>
+
+namespace robo::execution {
+
+namespace {
+
+// Whether the profit stands at a stop level by any of the robot's readings
+// of it (plain or rounded to cents): a pass then decides which, if any.
+bool atStopLevel(double ganho, double win, double loss)
+{
+    return ganho >= win || ganho <= loss || round2(ganho) >= round2(win) || round2(ganho) <= round2(loss);
+}
+
+std::uint64_t mixed(std::uint64_t seed, std::uint64_t value)
+{
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+// What the passes look at that a pass of its own would not see change: the
+// stop request, a stop level reached and the overlap lock's holder. (A lost
+// connection rings the bell itself.)
+PassBell::Sight lookForThePasses()
+{
+    Globais& state = globais();
+    const bool stop = state.parar_aplicativo.load();
+    const bool level = atStopLevel(state.ganho.get().as_double(), state.stop_win_valor.get().as_double(),
+                                   state.stop_loss_valor.get().as_double());
+    bool locked = false;
+    int holder = -1;
+    {
+        const std::lock_guard guard(state.lock);
+        locked = state.trava_seguranca.load();
+        holder = state.trava_seguranca_name.value_or(-1);
+    }
+    std::uint64_t print = mixed(stop ? 1 : 0, level ? 1 : 0);
+    print = mixed(print, locked ? 1 : 0);
+    print = mixed(print, static_cast<std::uint64_t>(static_cast<std::int64_t>(holder)));
+    return {print, false};
+}
+
+PassBell& watchedBell()
+{
+    static PassBell& bell = [] () -> PassBell& {
+        PassBell::shared().set_watch(&lookForThePasses);
+        return PassBell::shared();
+    }();
+    return bell;
+}
+
+// The wall-clock instant at which the clock's own reading in epoch seconds has
+// reached `epoch`: rounded up, with a microsecond to spare for the rounding of
+// that reading, so a wait that ends there never ends just short of it.
+Clock::WallTime wallOf(double epoch)
+{
+    using namespace std::chrono;
+    return Clock::WallTime(ceil<Clock::WallTime::duration>(duration<double>(epoch)) + microseconds(1));
+}
+
+} // namespace
+
+StepPasses::StepPasses(Clock::Duration beat) : m_beat(beat), m_seen(watchedBell().rings()) { }
+
+void StepPasses::wait_until(double moment)
+{
+    Clock& clock = Clock::instance();
+    const Clock::WallTime end = wallOf(moment);
+    if (m_beat < PassBell::kBeat) {
+        clock.sleep_for(std::clamp<Clock::Duration>(end - clock.now(), Clock::Duration::zero(), m_beat));
+        return;
+    }
+    Clock::WallTime until = end;
+    if (m_beatAgain) {
+        until = std::min(end, clock.now() + std::chrono::duration_cast<Clock::WallTime::duration>(m_beat));
+        m_beatAgain = false;
+    }
+    watchedBell().wait(m_seen, until);
+}
+
+void StepPasses::wait_until(Clock::SteadyTime end)
+{
+    Clock& clock = Clock::instance();
+    if (m_beat < PassBell::kBeat) {
+        clock.sleep_for(std::clamp<Clock::Duration>(end - clock.steady_now(), Clock::Duration::zero(), m_beat));
+        return;
+    }
+    Clock::SteadyTime until = end;
+    if (m_beatAgain) {
+        until = std::min(end, clock.steady_now() + m_beat);
+        m_beatAgain = false;
+    }
+    watchedBell().wait(m_seen, until);
+}
+
+} // namespace robo::execution
