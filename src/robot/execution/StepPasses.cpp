@@ -65,36 +65,42 @@ Clock::WallTime wallOf(double epoch)
     return Clock::WallTime(ceil<Clock::WallTime::duration>(duration<double>(epoch)) + microseconds(1));
 }
 
+Clock::WallTime nowOn(Clock& clock, Clock::WallTime)
+{
+    return clock.now();
+}
+
+Clock::SteadyTime nowOn(Clock& clock, Clock::SteadyTime)
+{
+    return clock.steady_now();
+}
+
 } // namespace
 
 StepPasses::StepPasses(Clock::Duration beat) : m_beat(beat), m_seen(watchedBell().rings()) { }
 
 void StepPasses::wait_until(double moment)
 {
-    Clock& clock = Clock::instance();
-    const Clock::WallTime end = wallOf(moment);
-    if (m_beat < PassBell::kBeat) {
-        clock.sleep_for(std::clamp<Clock::Duration>(end - clock.now(), Clock::Duration::zero(), m_beat));
-        return;
-    }
-    Clock::WallTime until = end;
-    if (m_beatAgain) {
-        until = std::min(end, clock.now() + std::chrono::duration_cast<Clock::WallTime::duration>(m_beat));
-        m_beatAgain = false;
-    }
-    watchedBell().wait(m_seen, until);
+    waitUntil(wallOf(moment));
 }
 
 void StepPasses::wait_until(Clock::SteadyTime end)
 {
+    waitUntil(end);
+}
+
+template <typename Time>
+void StepPasses::waitUntil(Time end)
+{
     Clock& clock = Clock::instance();
+    const Time now = nowOn(clock, end);
     if (m_beat < PassBell::kBeat) {
-        clock.sleep_for(std::clamp<Clock::Duration>(end - clock.steady_now(), Clock::Duration::zero(), m_beat));
+        clock.sleep_for(std::clamp<Clock::Duration>(end - now, Clock::Duration::zero(), m_beat));
         return;
     }
-    Clock::SteadyTime until = end;
+    Time until = end;
     if (m_beatAgain) {
-        until = std::min(end, clock.steady_now() + m_beat);
+        until = std::min(end, now + std::chrono::duration_cast<typename Time::duration>(m_beat));
         m_beatAgain = false;
     }
     watchedBell().wait(m_seen, until);

@@ -28,6 +28,9 @@ public:
     void passed(bool connected) { m_beatAgain = !connected; }
 
 private:
+    template <typename Time>
+    void waitUntil(Time end);
+
     Clock::Duration m_beat;
     bool m_beatAgain = true;
     std::uint64_t m_seen = 0;
