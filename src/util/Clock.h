@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 namespace robo {
 
@@ -37,6 +38,18 @@ public:
     // moves its end with it; this default turns it into a steady deadline.
     virtual bool wait_until_wall(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, WallTime deadline,
                                  const std::function<bool()>& ready);
+
+    // The present on the time line of `Time` (WallTime or SteadyTime), for a
+    // wait written once for both.
+    template <typename Time>
+    Time now_as() const
+    {
+        if constexpr (std::is_same_v<Time, SteadyTime>) {
+            return steady_now();
+        } else {
+            return now();
+        }
+    }
 
     // Seconds since the epoch as a floating-point number, like a time stamp.
     double epoch_seconds() const;

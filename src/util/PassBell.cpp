@@ -35,16 +35,6 @@ std::uint64_t PassBell::rings() const
 
 namespace {
 
-Clock::WallTime nowOn(Clock& clock, Clock::WallTime)
-{
-    return clock.now();
-}
-
-Clock::SteadyTime nowOn(Clock& clock, Clock::SteadyTime)
-{
-    return clock.steady_now();
-}
-
 Clock::WallTime wallOf(Clock&, Clock::WallTime at)
 {
     return at;
@@ -86,7 +76,7 @@ void PassBell::waitUntil(std::uint64_t& seen, Time deadline)
     std::unique_lock lock(m_mutex);
     bool watching = false;
     while (m_rings == seen) {
-        if (nowOn(clock, deadline) >= deadline) {
+        if (clock.now_as<Time>() >= deadline) {
             break;
         }
         if (!m_watched && m_watch) {
@@ -126,12 +116,12 @@ void PassBell::look(std::unique_lock<std::mutex>& lock)
     m_nextLook = clock.now() + std::chrono::duration_cast<Clock::WallTime::duration>(kBeat);
     const Watch watch = m_watch;
     lock.unlock();
-    const Sight sight = watch();
+    const std::uint64_t sight = watch();
     lock.lock();
-    const bool changed = m_seenOnce && sight.fingerprint != m_lastFingerprint;
+    const bool changed = m_seenOnce && sight != m_lastFingerprint;
     m_seenOnce = true;
-    m_lastFingerprint = sight.fingerprint;
-    if (changed || sight.pass_every_beat) {
+    m_lastFingerprint = sight;
+    if (changed) {
         ++m_rings;
         m_cv.notify_all();
     }

@@ -15,20 +15,14 @@ namespace robo {
 // signals waiting, those wake-ups were most of what a quiet robot cost.
 //
 // Now one of the waiters looks on the others' behalf, once a beat, through
-// the watch the robot installed, and rings when what it sees changed, or on
-// every beat while the watch asks for passes (a connection to restore). A
-// step alone keeps its pass a beat, as before; many steps share one.
+// the watch the robot installed, and rings when what it sees changed. A step
+// alone keeps its pass a beat, as before; many steps share one.
 class PassBell
 {
 public:
     // What the waiting steps look at, reduced to a value that changes
     // whenever any of it does.
-    struct Sight
-    {
-        std::uint64_t fingerprint = 0;
-        bool pass_every_beat = false;
-    };
-    using Watch = std::function<Sight()>;
+    using Watch = std::function<std::uint64_t()>;
 
     static PassBell& shared();
 

@@ -18,7 +18,7 @@ class PassBellTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        bell.set_watch([this] { return PassBell::Sight{watched.load(), everyBeat.load()}; });
+        bell.set_watch([this] { return watched.load(); });
     }
 
     // How long one wait with nothing rung before it lasted.
@@ -34,7 +34,6 @@ protected:
     ScopedClockOverride scope{clock};
     PassBell bell;
     std::atomic<std::uint64_t> watched{0};
-    std::atomic<bool> everyBeat{false};
 };
 
 TEST_F(PassBellTest, AWaitLastsToItsEndUnlessARingOrAChangeTheWatchSeesEndsItEarlier)
@@ -48,9 +47,6 @@ TEST_F(PassBellTest, AWaitLastsToItsEndUnlessARingOrAChangeTheWatchSeesEndsItEar
     const Clock::Duration seen = waited(60s);
     EXPECT_GE(seen, 10500ms);
     EXPECT_LE(seen, 10500ms + PassBell::kBeat) << "the watch is looked at every beat";
-
-    everyBeat = true;
-    EXPECT_LE(waited(60s), PassBell::kBeat) << "the watch asks for a pass every beat";
 }
 
 TEST_F(PassBellTest, ASteadyDeadlineEndsTheWaitToo)

@@ -5,8 +5,7 @@
 #include "util/PassBell.h"
 
 #include <algorithm>
-#include <cmath>
-#include <functional>
+#include <cstdint>
 #include <mutex>
 
 namespace robo::execution {
@@ -20,15 +19,10 @@ bool atStopLevel(double ganho, double win, double loss)
     return ganho >= win || ganho <= loss || round2(ganho) >= round2(win) || round2(ganho) <= round2(loss);
 }
 
-std::uint64_t mixed(std::uint64_t seed, std::uint64_t value)
-{
-    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
 // What the passes look at that a pass of its own would not see change: the
 // stop request, a stop level reached and the overlap lock's holder. (A lost
 // connection rings the bell itself.)
-PassBell::Sight lookForThePasses()
+std::uint64_t lookForThePasses()
 {
     Globais& state = globais();
     const bool stop = state.parar_aplicativo.load();
@@ -41,10 +35,9 @@ PassBell::Sight lookForThePasses()
         locked = state.trava_seguranca.load();
         holder = state.trava_seguranca_name.value_or(-1);
     }
-    std::uint64_t print = mixed(stop ? 1 : 0, level ? 1 : 0);
-    print = mixed(print, locked ? 1 : 0);
-    print = mixed(print, static_cast<std::uint64_t>(static_cast<std::int64_t>(holder)));
-    return {print, false};
+    // Each part has its own bits, so no two sights read the same.
+    return (stop ? 1U : 0U) | (level ? 2U : 0U) | (locked ? 4U : 0U)
+           | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(holder)) << 3);
 }
 
 PassBell& watchedBell()
@@ -65,16 +58,6 @@ Clock::WallTime wallOf(double epoch)
     return Clock::WallTime(ceil<Clock::WallTime::duration>(duration<double>(epoch)) + microseconds(1));
 }
 
-Clock::WallTime nowOn(Clock& clock, Clock::WallTime)
-{
-    return clock.now();
-}
-
-Clock::SteadyTime nowOn(Clock& clock, Clock::SteadyTime)
-{
-    return clock.steady_now();
-}
-
 } // namespace
 
 StepPasses::StepPasses(Clock::Duration beat) : m_beat(beat), m_seen(watchedBell().rings()) { }
@@ -93,7 +76,7 @@ template <typename Time>
 void StepPasses::waitUntil(Time end)
 {
     Clock& clock = Clock::instance();
-    const Time now = nowOn(clock, end);
+    const Time now = clock.now_as<Time>();
     if (m_beat < PassBell::kBeat) {
         clock.sleep_for(std::clamp<Clock::Duration>(end - now, Clock::Duration::zero(), m_beat));
         return;
