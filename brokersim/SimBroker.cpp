@@ -262,12 +262,13 @@ SimBroker::WsHandler SimBroker::Impl::find_ws_handler(const std::string& key) co
     return it == wsHandlers.end() ? WsHandler{} : it->second;
 }
 
-void SimBroker::Impl::record_frame(const std::string& text, std::chrono::system_clock::time_point arrival)
+void SimBroker::Impl::record_frame(const std::string& text, std::chrono::system_clock::time_point arrived,
+                                   std::chrono::system_clock::time_point read)
 {
     {
         std::lock_guard lock(eventsMutex);
         frames.push_back(text);
-        frameTimes.push_back(arrival);
+        frameTimes.push_back({arrived, read});
         ++eventCount;
     }
     ring();
@@ -463,12 +464,12 @@ std::vector<std::string> SimBroker::received_frames() const
     return m_impl->frames;
 }
 
-std::vector<std::pair<std::chrono::system_clock::time_point, std::string>> SimBroker::received_frames_at() const
+std::vector<SimBroker::ReceivedFrame> SimBroker::received_frames_at() const
 {
     std::lock_guard lock(m_impl->eventsMutex);
-    std::vector<std::pair<std::chrono::system_clock::time_point, std::string>> out;
+    std::vector<ReceivedFrame> out;
     for (std::size_t i = 0; i < m_impl->frames.size(); ++i)
-        out.emplace_back(m_impl->frameTimes[i], m_impl->frames[i]);
+        out.push_back({m_impl->frameTimes[i].arrived, m_impl->frameTimes[i].read, m_impl->frames[i]});
     return out;
 }
 

@@ -89,10 +89,15 @@ public:
 
     // Every text frame received from clients, in order, as raw text.
     std::vector<std::string> received_frames() const;
-    // The same with the process clock's time of arrival of each frame (when
-    // its bytes were read off the socket), to measure when a client's request
-    // reached the broker.
-    std::vector<std::pair<std::chrono::system_clock::time_point, std::string>> received_frames_at() const;
+    // The same with their times on the process clock, to measure when a
+    // client's request reached the broker.
+    struct ReceivedFrame
+    {
+        std::chrono::system_clock::time_point arrived; // when its bytes reached the host
+        std::chrono::system_clock::time_point read;    // when the broker had read them
+        std::string text;
+    };
+    std::vector<ReceivedFrame> received_frames_at() const;
     void clear_received_frames();
     // True once a received frame (parsed; unparsable ones are skipped) satisfies `pred`.
     bool wait_for_frame(const std::function<bool(const nlohmann::json&)>& pred,

@@ -40,7 +40,8 @@ public:
     WsHandler find_ws_handler(const std::string& key) const;
 
     // `arrival`: when the frame's bytes came off the socket, on the process clock.
-    void record_frame(const std::string& text, std::chrono::system_clock::time_point arrival);
+    void record_frame(const std::string& text, std::chrono::system_clock::time_point arrived,
+                      std::chrono::system_clock::time_point read);
     void connection_opened(const std::shared_ptr<WsSession>& session);
     void connection_closed(std::uint64_t id);
     std::uint64_t next_connection_id() { return ++m_lastConnectionId; }
@@ -69,7 +70,12 @@ public:
     mutable WakeSignal activity;
     std::uint64_t eventCount = 0;
     std::vector<std::string> frames;
-    std::vector<std::chrono::system_clock::time_point> frameTimes; // process clock at arrival, one per frame
+    struct FrameTimes
+    {
+        std::chrono::system_clock::time_point arrived;
+        std::chrono::system_clock::time_point read;
+    };
+    std::vector<FrameTimes> frameTimes; // on the process clock, one per frame
     std::map<std::uint64_t, std::weak_ptr<WsSession>> sessions;
 
 private:

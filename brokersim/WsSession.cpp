@@ -21,6 +21,7 @@ void WsSession::run(http::request<http::string_body> upgrade)
     auto self = shared_from_this();
     net::dispatch(m_ws.get_executor(), [self, req = std::move(upgrade)]() mutable {
         beast::get_lowest_layer(self->m_ws).expires_never();
+        self->reads().stamp_arrivals();
         self->m_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         self->m_ws.async_accept(req, [self](beast::error_code ec) { self->on_accept(ec); });
     });
@@ -41,6 +42,11 @@ void WsSession::on_accept(beast::error_code ec)
     read_next();
 }
 
+StampedReads<beast::tcp_stream>& WsSession::reads()
+{
+    return m_ws.next_layer().next_layer().next_layer();
+}
+
 void WsSession::read_next()
 {
     m_ws.async_read(m_buffer, [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
@@ -57,7 +63,7 @@ void WsSession::on_read(beast::error_code ec, std::size_t)
     std::string text = beast::buffers_to_string(m_buffer.data());
     m_buffer.consume(m_buffer.size());
     const std::int64_t arrivalMs = m_broker.server_time_ms();
-    m_broker.record_frame(text, m_ws.next_layer().next_layer().next_layer().last_read());
+    m_broker.record_frame(text, reads().last_arrival(), reads().last_read());
     const int dropAfter = m_broker.scenario.drop_after_frames.load();
     if (dropAfter > 0 && ++m_framesReceived >= dropAfter) {
         beast::error_code ignored;

@@ -45,6 +45,7 @@ private:
     void send_timesync();
     void schedule_timesync();
     void gone();
+    StampedReads<beast::tcp_stream>& reads();
 
     websocket::stream<brokerapi::BatchingStream<TlsStream>> m_ws;
     SimBroker::Impl& m_broker;

@@ -8,7 +8,11 @@
 // each minute's orders go out while the former minute's results are pending.
 //
 // Lateness is the broker's arrival time of each order frame less its order
-// moment (signal time minus delay_1_entrada). Between two minutes' orders the
+// moment (signal time minus delay_1_entrada): when the frame's bytes reached
+// the broker's host, by the kernel's stamp. The broker decrypts and parses a
+// burst one frame at a time, between its answers; when it had read each
+// order is reported beside it (`read_*`), and the difference is the
+// simulated broker's own work, not the robot's. Between two minutes' orders the
 // run measures what waiting costs: the CPU the robot uses (the simulated
 // broker's own threads left out) and the GUI thread's share, while a minute's
 // entries and the former minute's results wait. The one-signal run is the
@@ -176,6 +180,7 @@ void BM_EntryTiming(benchmark::State& state)
     const int total = perMinute * minutes;
 
     std::vector<double> lateMs;
+    std::vector<double> readLateMs;
     std::vector<double> worstPerMinute(static_cast<std::size_t>(minutes), 0.0);
     robo::bench::UsageWindow waiting(simThreads);
     double peakThreads = 0;
@@ -225,16 +230,17 @@ void BM_EntryTiming(benchmark::State& state)
         program.reset();
         robo::redefinir_globais();
 
-        for (const auto& [at, text] : sim->received_frames_at()) {
-            if (!is_order_frame(text)) {
+        for (const auto& frame : sim->received_frames_at()) {
+            if (!is_order_frame(frame.text)) {
                 continue;
             }
-            const double arrival = std::chrono::duration<double>(at.time_since_epoch()).count();
+            const double arrival = std::chrono::duration<double>(frame.arrived.time_since_epoch()).count();
             const auto nearest = std::min_element(moments.begin(), moments.end(), [&](double a, double b) {
                 return std::abs(arrival - a) < std::abs(arrival - b);
             });
             const double late = (arrival - *nearest) * 1000;
             lateMs.push_back(late);
+            readLateMs.push_back((std::chrono::duration<double>(frame.read.time_since_epoch()).count() - *nearest) * 1000);
             auto& worst = worstPerMinute[static_cast<std::size_t>(nearest - moments.begin())];
             worst = std::max(worst, late);
         }
@@ -245,6 +251,8 @@ void BM_EntryTiming(benchmark::State& state)
     state.counters["max_ms"] = percentile(lateMs, 100);
     // Below zero, an order reached the broker before its moment: a fault, not a speed.
     state.counters["min_ms"] = percentile(lateMs, 0);
+    state.counters["read_median_ms"] = percentile(readLateMs, 50);
+    state.counters["read_p99_ms"] = percentile(readLateMs, 99);
     for (std::size_t m = 0; m < worstPerMinute.size() && m < 10; ++m) {
         state.counters["worst_min" + std::to_string(m + 1) + "_ms"] = worstPerMinute[m];
     }

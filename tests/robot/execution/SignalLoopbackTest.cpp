@@ -105,11 +105,11 @@ TEST_F(SignalLoopback, ASignalIsTradedAtItsMomentAndItsBrokerResultBooked)
     EXPECT_EQ(situacao(record), "Win 1° Entrada.") << ::testing::PrintToString(m_reporter->logs());
     const double moment = epoch_from_local(m_signal) - 2; // delay_1_entrada
     int orders = 0;
-    for (const auto& [at, text] : m_sim->received_frames_at()) {
-        if (text.find("binary-options.open-option") != std::string::npos
-            || text.find("digital-options.place-digital-option") != std::string::npos) {
+    for (const auto& frame : m_sim->received_frames_at()) {
+        if (frame.text.find("binary-options.open-option") != std::string::npos
+            || frame.text.find("digital-options.place-digital-option") != std::string::npos) {
             ++orders;
-            EXPECT_GE(std::chrono::duration<double>(at.time_since_epoch()).count(), moment)
+            EXPECT_GE(std::chrono::duration<double>(frame.arrived.time_since_epoch()).count(), moment)
                 << "the order reached the broker before its moment";
         }
     }
