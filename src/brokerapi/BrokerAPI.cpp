@@ -169,6 +169,8 @@ void BrokerAPI::send_websocket_request(const std::string& name, const Json& msg,
     }
     // An order due at a moment is queued at it, by whichever thread of that
     // moment's orders wakes first; the write is then waited for as usual.
+    if (m_wss)
+        m_wss->expect_frames_at(gate->moment());
     WssConnection* connection = nullptr;
     std::optional<WssConnection::QueuedFrame> frame;
     std::exception_ptr failure;

@@ -1,6 +1,7 @@
 #include "brokerapi/WssConnection.h"
 
 #include "brokerapi/BatchingStream.h"
+#include "util/Clock.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -63,6 +64,16 @@ WssUrl parse_url(const std::string& url)
 
 constexpr auto kHandshakeTimeout = std::chrono::seconds(15);
 
+// A thread asleep wakes a fraction of a millisecond late, on a busy or virtual
+// machine sometimes milliseconds late: around a burst's moment the io thread
+// polls instead. Some milliseconds of one core, once per moment.
+constexpr auto kAwakeBefore = std::chrono::milliseconds(2);
+constexpr auto kAwakeAfter = std::chrono::milliseconds(5);
+constexpr auto kFarthestBurst = std::chrono::seconds(10);
+// The senders of one burst each turn its moment into a steady time, a few
+// microseconds apart.
+constexpr auto kSameBurst = std::chrono::milliseconds(1);
+
 } // namespace
 
 struct WssConnection::Loop
@@ -123,6 +134,9 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     std::mutex inboxMutex;
     std::condition_variable inboxReady;
     std::deque<Event> inbox; // under inboxMutex
+
+    // The steady time of the next burst of frames (0: none), see expect_frames_at.
+    std::atomic<std::chrono::steady_clock::rep> burstAt{0};
 
     std::thread handler; // joined by the io thread, after the close is handled
     std::thread thread;
@@ -212,7 +226,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
                 throw std::runtime_error("cannot set the TLS server name");
             tls_layer().set_verify_callback(ssl::host_name_verification(target.host));
             start_resolve();
-            ioc.run();
+            run_loop();
         } catch (const std::exception& e) {
             fail(e.what());
         } catch (...) {
@@ -231,6 +245,41 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     }
 
     TlsLayer& tls_layer() { return ws->next_layer().next_layer(); }
+
+    // As io_context::run, awake around a burst's moment.
+    void run_loop()
+    {
+        using steady = std::chrono::steady_clock;
+        while (!ioc.stopped()) {
+            const steady::rep at = burstAt.load();
+            const steady::time_point burst{steady::duration(at)};
+            const steady::time_point now = steady::now();
+            if (at == 0 || now >= burst + kAwakeAfter) {
+                ioc.run_one();
+            } else if (now < burst - kAwakeBefore) {
+                ioc.run_one_until(burst - kAwakeBefore);
+            } else if (ioc.poll() == 0) {
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    void expect_burst(std::chrono::steady_clock::time_point burst)
+    {
+        using steady = std::chrono::steady_clock;
+        const steady::rep wanted = burst.time_since_epoch().count();
+        const steady::time_point now = steady::now();
+        steady::rep current = burstAt.load();
+        for (;;) {
+            const bool over = current == 0 || steady::time_point(steady::duration(current)) + kAwakeAfter <= now;
+            if (!over && steady::duration(current) <= steady::duration(wanted) + kSameBurst)
+                return; // that one comes first, or it is this one
+            if (burstAt.compare_exchange_weak(current, wanted))
+                break;
+        }
+        // A loop asleep with nothing to do would not see the new moment.
+        net::post(ioc, [] { });
+    }
 
     void start_resolve()
     {
@@ -542,6 +591,16 @@ void WssConnection::wait_written(const QueuedFrame& frame, std::chrono::millisec
         throw std::runtime_error("WebSocket write timed out");
     }
     frame.written.get();
+}
+
+void WssConnection::expect_frames_at(std::chrono::system_clock::time_point moment)
+{
+    // The moment is on the process clock; the io loop runs on the steady one.
+    const auto ahead = moment - Clock::instance().now();
+    if (ahead <= std::chrono::system_clock::duration::zero() || ahead > kFarthestBurst)
+        return;
+    m_impl->expect_burst(std::chrono::steady_clock::now()
+                         + std::chrono::duration_cast<std::chrono::steady_clock::duration>(ahead));
 }
 
 void WssConnection::close(std::chrono::milliseconds bound)

@@ -58,6 +58,12 @@ public:
     // rethrows its error.
     void wait_written(const QueuedFrame& frame, std::chrono::milliseconds bound);
 
+    // Frames are due to be queued at `moment` (a burst of orders): the io
+    // thread stays awake from shortly before it to shortly after, so their
+    // write does not wait for the thread to wake. Of two such moments the
+    // earlier is kept; a moment past or far ahead is ignored.
+    void expect_frames_at(std::chrono::system_clock::time_point moment);
+
     // Closes the connection and waits (bounded) for the receive thread to end.
     // Called on the receive thread itself it only starts the close. Calling it
     // again, or after the connection ended by itself, does nothing more.

@@ -61,6 +61,26 @@ void SystemClock::sleep_for(Duration d)
     std::this_thread::sleep_for(d);
 }
 
+void Clock::sleep_until_wall(WallTime moment)
+{
+    for (Duration left = moment - now(); left > Duration::zero(); left = moment - now()) {
+        sleep_for(left);
+    }
+}
+
+void SystemClock::sleep_until_wall(WallTime moment)
+{
+    // Covers nearly every late wake-up measured on a virtual machine, at the
+    // cost of one core for two milliseconds.
+    constexpr Duration kAwakeStretch = std::chrono::milliseconds(2);
+    for (Duration left = moment - now(); left > kAwakeStretch; left = moment - now()) {
+        std::this_thread::sleep_for(left - kAwakeStretch);
+    }
+    while (now() < moment) {
+        std::this_thread::yield();
+    }
+}
+
 bool Clock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable&, SteadyTime deadline,
                        const std::function<bool()>& ready)
 {

@@ -24,6 +24,12 @@ public:
     virtual WallTime now() const = 0;
     virtual SteadyTime steady_now() const = 0;
     virtual void sleep_for(Duration d) = 0;
+    // Sleeps until the wall clock reads `moment`, for work due at that very
+    // moment. A sleeping thread wakes a fraction of a millisecond late, and
+    // on a busy or virtual machine sometimes milliseconds late; the real clock
+    // wakes ahead and stays awake for the last stretch. This default sleeps
+    // through sleep_for, as a test clock wants.
+    virtual void sleep_until_wall(WallTime moment);
 
     // Waits on `cv` (with `lock` held on entry and on return) until `ready()`
     // holds or the steady `deadline` has passed; `ready()` is checked under
@@ -64,6 +70,7 @@ public:
     WallTime now() const override;
     SteadyTime steady_now() const override;
     void sleep_for(Duration d) override;
+    void sleep_until_wall(WallTime moment) override;
     bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
                     const std::function<bool()>& ready) override;
     bool wait_until_wall(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, WallTime deadline,

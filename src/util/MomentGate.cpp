@@ -16,14 +16,21 @@ void MomentGate::pass(const std::function<void()>& action)
 {
     Clock& clock = Clock::instance();
     bool held = false;
+    bool watcher = false;
     {
         const std::lock_guard lock(m_mutex);
         if (!m_open && clock.now() < m_moment) {
             m_held.push_back(&action);
             held = true;
+            watcher = !std::exchange(m_watched, true);
         }
     }
     if (held) {
+        // One thread awake is enough, and a hundred would take the cores the
+        // writes need; the others only stand in if it is late.
+        if (watcher) {
+            clock.sleep_until_wall(m_moment);
+        }
         for (Clock::Duration left = m_moment - clock.now(); left > Clock::Duration::zero();
              left = m_moment - clock.now()) {
             clock.sleep_for(left);

@@ -27,10 +27,13 @@ public:
 
     // Runs `action` at the moment and returns once it has run. Until then the
     // action is held and the caller sleeps to the moment; the first thread to
-    // wake runs every held action, in the order they were handed in. After the
-    // moment, or once the gate is open, the action runs at once. An action
-    // must not throw.
+    // wake runs every held action, in the order they were handed in. The
+    // first to hand in stays awake for the last stretch, so that one is
+    // seldom late. After the moment, or once the gate is open, the action
+    // runs at once. An action must not throw.
     void pass(const std::function<void()>& action);
+
+    Clock::WallTime moment() const { return m_moment; }
 
     // The gate of the calling thread's innermost live Scope; null without one.
     static MomentGate* current();
@@ -53,6 +56,7 @@ private:
     const Clock::WallTime m_moment;
     std::mutex m_mutex;
     bool m_open = false;                             // under m_mutex
+    bool m_watched = false;                          // under m_mutex: a held thread stays awake for the moment
     std::vector<const std::function<void()>*> m_held; // under m_mutex; each owner waits in pass until its action ran
 };
 

@@ -3,6 +3,7 @@
 #include "brokerapi/GlobalValue.h"
 #include "brokerapi/WssConnection.h"
 #include "brokerapi/ws/objects/TimeSync.h"
+#include "util/Clock.h"
 
 #include <future>
 #include <set>
@@ -426,6 +427,29 @@ TEST_F(ConnectTest, FramesQueuedAsTheConnectionClosesAreWrittenOrFailedAndEveryW
         arrived.insert(Json::parse(text)["msg"].get<int>());
     for (const int i : written)
         EXPECT_TRUE(arrived.count(i)) << "frame " << i << " was reported written";
+}
+
+// Around a burst's moment the io thread polls instead of sleeping: frames
+// still go out whole and in order, and a close that comes meanwhile ends the
+// connection as it would otherwise.
+TEST_F(ConnectTest, AConnectionAwakeForABurstWritesReadsAndClosesAsUsual)
+{
+    auto api = make_client();
+    ASSERT_TRUE(api->connect().ok);
+    WssConnection& connection = api->websocket();
+    constexpr int kFrames = 200;
+    connection.expect_frames_at(Clock::instance().now() + 3ms);
+    for (int i = 0; i < kFrames; ++i)
+        api->send_websocket_request("probe", Json{{"i", i}}, std::to_string(i));
+    ASSERT_TRUE(m_sim->wait_until([&] { return frames_named("probe").size() == kFrames; }, 10s));
+    int next = 0;
+    for (const auto& text : frames_named("probe"))
+        EXPECT_EQ(Json::parse(text)["msg"]["i"].get<int>(), next++);
+
+    connection.expect_frames_at(Clock::instance().now() + 2ms);
+    api->close();
+    EXPECT_FALSE(api->websocket_alive());
+    EXPECT_FALSE(connection.running());
 }
 
 TEST_F(ConnectTest, SendingWithoutAnOpenConnectionFailsAtOnce)

@@ -25,6 +25,10 @@ public:
     }
     SteadyTime steady_now() const override { return m_real.steady_now(); }
     void sleep_for(Duration d) override { m_real.sleep_for(d); }
+    void sleep_until_wall(WallTime moment) override
+    {
+        m_real.sleep_until_wall(moment - std::chrono::duration_cast<WallTime::duration>(Duration(m_offset.load())));
+    }
     bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
                     const std::function<bool()>& ready) override
     {

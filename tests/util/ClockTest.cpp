@@ -1,6 +1,7 @@
 #include "util/Clock.h"
 
 #include "support/FakeClock.h"
+#include "support/ShiftedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,22 @@ TEST(Clock, EpochSecondsKeepsExactFractions)
     scope.clock().advance(std::chrono::milliseconds(250));
     const double t = Clock::instance().epoch_seconds();
     EXPECT_EQ(t - static_cast<double>(static_cast<long long>(t)), 0.25);
+}
+
+// Staying awake for the last stretch must not end the sleep early, on the
+// real clock or on one shifted from it; a moment already past ends it at once.
+TEST(Clock, ASleepToAWallMomentNeverEndsBeforeIt)
+{
+    using namespace std::chrono_literals;
+    SystemClock real;
+    test::ShiftedClock shifted(-90s);
+    for (Clock* clock : {static_cast<Clock*>(&real), static_cast<Clock*>(&shifted)}) {
+        for (const Clock::Duration ahead : {Clock::Duration(3ms), Clock::Duration(-1ms)}) {
+            const Clock::WallTime moment = clock->now() + ahead;
+            clock->sleep_until_wall(moment);
+            EXPECT_GE(clock->now(), moment) << ahead.count();
+        }
+    }
 }
 
 TEST(Clock, OverrideIsRestoredAtTheEndOfItsScope)
