@@ -73,11 +73,17 @@ void SystemClock::sleep_until_wall(WallTime moment)
     // Covers nearly every late wake-up measured on a virtual machine, at the
     // cost of one core for two milliseconds.
     constexpr Duration kAwakeStretch = std::chrono::milliseconds(2);
-    for (Duration left = moment - now(); left > kAwakeStretch; left = moment - now()) {
-        std::this_thread::sleep_for(left - kAwakeStretch);
-    }
-    while (now() < moment) {
-        std::this_thread::yield();
+    for (Duration left = moment - now(); left > Duration::zero(); left = moment - now()) {
+        if (left > kAwakeStretch) {
+            std::this_thread::sleep_for(left - kAwakeStretch);
+            continue;
+        }
+        // Never awake for longer than the stretch: a clock set back meanwhile
+        // sends the thread back to sleep.
+        const SteadyTime until = steady_now() + left;
+        while (now() < moment && steady_now() < until) {
+            std::this_thread::yield();
+        }
     }
 }
 
