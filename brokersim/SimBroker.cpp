@@ -267,8 +267,7 @@ void SimBroker::Impl::record_frame(const std::string& text, std::chrono::system_
 {
     {
         std::lock_guard lock(eventsMutex);
-        frames.push_back(text);
-        frameTimes.push_back({arrived, read});
+        frames.push_back({arrived, read, text});
         ++eventCount;
     }
     ring();
@@ -461,23 +460,23 @@ std::string SimBroker::dispatch_key(const nlohmann::json& frame)
 std::vector<std::string> SimBroker::received_frames() const
 {
     std::lock_guard lock(m_impl->eventsMutex);
-    return m_impl->frames;
+    std::vector<std::string> texts;
+    texts.reserve(m_impl->frames.size());
+    for (const ReceivedFrame& frame : m_impl->frames)
+        texts.push_back(frame.text);
+    return texts;
 }
 
 std::vector<SimBroker::ReceivedFrame> SimBroker::received_frames_at() const
 {
     std::lock_guard lock(m_impl->eventsMutex);
-    std::vector<ReceivedFrame> out;
-    for (std::size_t i = 0; i < m_impl->frames.size(); ++i)
-        out.push_back({m_impl->frameTimes[i].arrived, m_impl->frameTimes[i].read, m_impl->frames[i]});
-    return out;
+    return m_impl->frames;
 }
 
 void SimBroker::clear_received_frames()
 {
     std::lock_guard lock(m_impl->eventsMutex);
     m_impl->frames.clear();
-    m_impl->frameTimes.clear();
 }
 
 bool SimBroker::wait_for_frame(const std::function<bool(const nlohmann::json&)>& pred,
@@ -491,8 +490,8 @@ bool SimBroker::wait_for_frame(const std::function<bool(const nlohmann::json&)>&
                 std::lock_guard lock(m_impl->eventsMutex);
                 if (checked > m_impl->frames.size())
                     checked = 0; // the log was cleared meanwhile
-                fresh.assign(m_impl->frames.begin() + static_cast<std::ptrdiff_t>(checked), m_impl->frames.end());
-                checked = m_impl->frames.size();
+                for (; checked < m_impl->frames.size(); ++checked)
+                    fresh.push_back(m_impl->frames[checked].text);
             }
             for (const auto& text : fresh) {
                 const auto frame = nlohmann::json::parse(text, nullptr, false);

@@ -69,13 +69,7 @@ public:
     // Rung with `events`, for waiters that wait on a WakeSignal.
     mutable WakeSignal activity;
     std::uint64_t eventCount = 0;
-    std::vector<std::string> frames;
-    struct FrameTimes
-    {
-        std::chrono::system_clock::time_point arrived;
-        std::chrono::system_clock::time_point read;
-    };
-    std::vector<FrameTimes> frameTimes; // on the process clock, one per frame
+    std::vector<SimBroker::ReceivedFrame> frames;
     std::map<std::uint64_t, std::weak_ptr<WsSession>> sessions;
 
 private:

@@ -30,10 +30,11 @@ void MomentGate::pass(const std::function<void()>& action)
         // writes need; the others only stand in if it is late.
         if (watcher) {
             clock.sleep_until_wall(m_moment);
-        }
-        for (Clock::Duration left = m_moment - clock.now(); left > Clock::Duration::zero();
-             left = m_moment - clock.now()) {
-            clock.sleep_for(left);
+        } else {
+            for (Clock::Duration left = m_moment - clock.now(); left > Clock::Duration::zero();
+                 left = m_moment - clock.now()) {
+                clock.sleep_for(left);
+            }
         }
         open(); // runs this action unless another thread woke first and ran it
         return;
