@@ -21,7 +21,7 @@ void WsSession::run(http::request<http::string_body> upgrade)
     auto self = shared_from_this();
     net::dispatch(m_ws.get_executor(), [self, req = std::move(upgrade)]() mutable {
         beast::get_lowest_layer(self->m_ws).expires_never();
-        self->reads().stamp_arrivals();
+        self->reads().stamp_arrivals(self);
         self->m_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         self->m_ws.async_accept(req, [self](beast::error_code ec) { self->on_accept(ec); });
     });
