@@ -55,6 +55,9 @@ protected:
         if (!m_program) {
             ProgramOptions options;
             options.timing = Timing{}.scaled(0.001);
+            // Not a wait but the time a user has between two double-clicks:
+            // shrunk, a slow machine takes longer than it between the two.
+            options.timing.cancel_arm = Timing{}.cancel_arm;
             options.services.make_session = [this](const std::string& email, const SecretText& senha) {
                 const std::lock_guard lock(m_mutex);
                 sessions.push_back(email + "|" + senha.reveal());
