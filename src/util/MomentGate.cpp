@@ -27,12 +27,15 @@ void MomentGate::pass(const std::function<void()>& action)
     }
     if (held) {
         // One thread awake is enough, and a hundred would take the cores the
-        // writes need; the others only stand in if it is late.
+        // writes need; the others only stand in if it is late. Woken at the
+        // moment they would crowd the cores just as the writes go out, and
+        // with their work done they have nothing to do then.
         if (watcher) {
             clock.sleep_until_wall(m_moment);
         } else {
-            for (Clock::Duration left = m_moment - clock.now(); left > Clock::Duration::zero();
-                 left = m_moment - clock.now()) {
+            const Clock::WallTime standIn = m_moment + kStandInAfter;
+            for (Clock::Duration left = standIn - clock.now(); left > Clock::Duration::zero();
+                 left = standIn - clock.now()) {
                 clock.sleep_for(left);
             }
         }

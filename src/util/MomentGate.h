@@ -2,6 +2,7 @@
 
 #include "util/Clock.h"
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -26,14 +27,17 @@ public:
     MomentGate& operator=(const MomentGate&) = delete;
 
     // Runs `action` at the moment and returns once it has run. Until then the
-    // action is held and the caller sleeps to the moment; the first thread to
-    // wake runs every held action, in the order they were handed in. The
-    // first to hand in stays awake for the last stretch, so that one is
-    // seldom late. After the moment, or once the gate is open, the action
-    // runs at once. An action must not throw.
+    // action is held and the caller sleeps; the first thread to wake runs
+    // every held action, in the order they were handed in. The first to hand
+    // in stays awake for the last stretch and wakes at the moment; the others
+    // wake `kStandInAfter` later and stand in only if it has not opened the
+    // gate. After the moment, or once the gate is open, the action runs at
+    // once. An action must not throw.
     void pass(const std::function<void()>& action);
 
     Clock::WallTime moment() const { return m_moment; }
+
+    static constexpr Clock::Duration kStandInAfter = std::chrono::milliseconds(2);
 
     // The gate of the calling thread's innermost live Scope; null without one.
     static MomentGate* current();

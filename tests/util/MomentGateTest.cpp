@@ -38,14 +38,24 @@ protected:
     }
 };
 
-TEST_F(MomentGateTest, WorkHandedInEarlyRunsAtTheMomentInHandInOrderByTheFirstToWake)
+TEST_F(MomentGateTest, WorkHandedInEarlyRunsAtTheMoment)
+{
+    clock->advance(10ms);
+    gate.pass(record("only"));
+
+    const std::vector<std::pair<std::string, Clock::Duration>> expected{{"only", 0ms}};
+    EXPECT_EQ(ran, expected);
+}
+
+TEST_F(MomentGateTest, WhenTheFirstSleepsThroughTheMomentAnotherRunsEverythingALittleAfterIt)
 {
     const std::function<void()> second = record("second");
-    // The second hand-in comes while the first sleeps, and wakes first: it runs both.
+    // The second hands in while the first sleeps, and here wakes first.
     clock->at(10ms, [&] { gate.pass(second); });
     gate.pass(record("first"));
 
-    const std::vector<std::pair<std::string, Clock::Duration>> expected{{"first", 0ms}, {"second", 0ms}};
+    const std::vector<std::pair<std::string, Clock::Duration>> expected{{"first", MomentGate::kStandInAfter},
+                                                                        {"second", MomentGate::kStandInAfter}};
     EXPECT_EQ(ran, expected);
 }
 
