@@ -22,10 +22,10 @@ Clock::WallTime on_process_clock(const timespec& stamp)
 
 } // namespace
 
-bool stamp_arrivals_of(int fd)
+void stamp_arrivals_of(int fd)
 {
     const int on = 1;
-    return ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0;
+    ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
 }
 
 StampedReceive receive_stamped(int fd, iovec* parts, int count)

@@ -32,8 +32,9 @@ struct StampedReceive
     std::optional<Clock::WallTime> arrived; // on the process clock
 };
 StampedReceive receive_stamped(int fd, iovec* parts, int count);
-// Asks the kernel to note when each packet of `fd` arrives; false if it will not.
-bool stamp_arrivals_of(int fd);
+// Asks the kernel to note when each packet of `fd` arrives; where it will
+// not, reads carry no arrival time.
+void stamp_arrivals_of(int fd);
 
 // A stream layer under TLS that notes when the bytes of each read came in.
 // A burst of frames arrives at once, but the broker decrypts and parses its
@@ -75,6 +76,7 @@ public:
     {
         stamp_arrivals_of(lowest_layer().socket().native_handle());
         m_owner = owner;
+        m_landing.resize(kLandingSize);
         m_readingAhead = true;
         wait_for_bytes(owner);
     }
@@ -106,7 +108,7 @@ private:
         std::size_t taken = 0;
         Clock::WallTime arrived{};
     };
-    static constexpr std::size_t kLotSize = 64 * 1024;
+    static constexpr std::size_t kLandingSize = 64 * 1024; // the most one read of the socket takes
     // Beyond this the layer stops taking bytes in until the reads above catch
     // up, and the socket's own window holds the peer back.
     static constexpr std::size_t kMostAhead = 1024 * 1024;
@@ -163,9 +165,7 @@ private:
             end(ec);
             return;
         }
-        Lot lot;
-        lot.bytes.resize(kLotSize);
-        iovec part{lot.bytes.data(), lot.bytes.size()};
+        iovec part{m_landing.data(), m_landing.size()};
         const StampedReceive got = receive_stamped(lowest_layer().socket().native_handle(), &part, 1);
         if (got.bytes < 0 && (got.error == EAGAIN || got.error == EWOULDBLOCK || got.error == EINTR)) {
             wait_for_bytes(owner); // woken for nothing
@@ -176,7 +176,9 @@ private:
                                : boost::beast::error_code(got.error, boost::system::system_category()));
             return;
         }
-        lot.bytes.resize(static_cast<std::size_t>(got.bytes));
+        // A lot holds only what arrived: a few hundred bytes each, not a landing's size.
+        Lot lot;
+        lot.bytes.assign(m_landing.data(), m_landing.data() + got.bytes);
         lot.arrived = got.arrived.value_or(Clock::instance().now());
         m_aheadBytes += lot.bytes.size();
         m_ahead.push_back(std::move(lot));
@@ -202,8 +204,7 @@ private:
             buffers, boost::asio::buffer(lot.bytes.data() + lot.taken, lot.bytes.size() - lot.taken));
         lot.taken += copied;
         m_aheadBytes -= copied;
-        m_lastRead = Clock::instance().now();
-        m_lastArrival = lot.arrived;
+        note(lot.arrived);
         if (lot.taken == lot.bytes.size())
             m_ahead.pop_front();
         if (m_paused && !m_end && m_aheadBytes < kMostAhead / 2) {
@@ -226,6 +227,7 @@ private:
     bool m_readingAhead = false;
     bool m_paused = false;
     std::weak_ptr<void> m_owner; // not owned: the owner holds this layer
+    std::vector<char> m_landing; // where each read of the socket lands, once reading ahead
     std::deque<Lot> m_ahead;
     std::size_t m_aheadBytes = 0;
     boost::beast::error_code m_end; // how the socket ended, once it has
