@@ -86,7 +86,33 @@ LoginStatus BrokerSession::checar_login()
     if (m_corretora->check_connect()) {
         return logged();
     }
-    const FacadeStatus status = m_corretora->connect();
+    Clock& clock = Clock::instance();
+    if (m_lastAttempt && clock.steady_now() - *m_lastAttempt < kReconnectPause) {
+        LoginStatus down = logged();
+        down.logged = false;
+        if (down.logged_msg.empty()) {
+            down.logged_msg = kMsgLoginError;
+        }
+        return down;
+    }
+    m_lastAttempt = clock.steady_now();
+    FacadeStatus status;
+    try {
+        status = m_corretora->connect();
+    } catch (const std::exception& error) {
+        if (!m_outageLogged) {
+            logError(error);
+            m_outageLogged = true;
+        }
+        storeLogin({false, std::string(kMsgLoginError)});
+        throw;
+    }
+    if (status.check && m_outageLogged) {
+        error_log("reconnected after a failed attempt");
+    } else if (!status.check && !m_outageLogged) {
+        error_log("reconnection refused by the broker");
+    }
+    m_outageLogged = !status.check;
     return storeLogin(status.check ? kConnected : refusal(status));
 }
 

@@ -54,8 +54,10 @@ public:
     ~BrokerSession();
 
     LoginStatus login();
-    // Reconnects when the connection is down, one attempt at a time; facade
-    // errors reach the caller.
+    // Reconnects when the connection is down, one attempt at a time and at most
+    // one a pause (kReconnectPause): a call inside the pause answers not logged
+    // without trying. Facade errors reach the caller; the first of an outage is
+    // logged.
     LoginStatus checar_login();
     bool trocar_modo(const std::string& modo);
     void set_initial_config();
@@ -69,6 +71,14 @@ public:
     OperationRecordPtr enviar_ordem(const std::string& ativo, const std::string& tipo, int time_frame, double amount,
                                     const std::string& action, int number, const std::string& channel,
                                     bool calculate_5min_vela_b = true, const std::string& forex_tipo = "forex");
+
+    // An order placed without an answer (its record `no_answer`, `sought` set) is
+    // looked for until its bound: its late answer taken, the broker's books asked
+    // on every reconnect and now and again. On return the record is the accepted
+    // order, the broker's refusal, or still unanswered at the bound.
+    void search_unanswered(OperationRecord& record);
+    // The wall-clock moment that search gives up, while it may still run.
+    std::optional<double> search_bound(const OperationRecord& record) const;
 
     // Waits for the order's result and files it in the record it returns.
     OperationRecordPtr checar_win(int number, const std::string& channel, double sleep_time = 0.5);
@@ -110,6 +120,10 @@ public:
     // then for the other orders in flight to be answered, so that it never
     // takes one of theirs.
     static constexpr std::chrono::seconds kInFlightWait{20};
+    // The least time between two connection attempts, whoever asks for them.
+    static constexpr std::chrono::seconds kReconnectPause{1};
+    // How often a search asks the books while the connection stays up.
+    static constexpr std::chrono::seconds kSearchPause{5};
 
 private:
     LoginStatus storeLogin(LoginStatus status);
@@ -127,6 +141,8 @@ private:
                                    const std::string& action, const std::string& channel, const std::string& key,
                                    const std::string& forex_tipo);
     void readDigitalPosition(OperationRecord& record);
+    // set_amount_balance with its failure logged, never thrown.
+    void refreshBalance();
     // After a branch failed: an order the broker took keeps its record (so no
     // worker places it again); otherwise the branch's error record is filed.
     OperationRecordPtr afterBranchError(const std::exception& error, OperationRecordPtr record,
@@ -135,8 +151,17 @@ private:
 
     // After an order got no answer: reconnects, waits for the orders still in
     // flight, and looks for it in the broker's books. Found: the record becomes
-    // the accepted order. Otherwise it stays refused and marked unanswered.
-    void findUnanswered(OperationRecord& record, const UnansweredOrder& order);
+    // the accepted order. Otherwise it stays marked unanswered, its search's
+    // bound set, for search_unanswered to go on with.
+    void findUnanswered(OperationRecord& record, UnansweredOrder order);
+    void setSearchBound(UnansweredOrder& order);
+    // Files the order's late answer, if one came: true when it did.
+    bool takeLateAnswer(OperationRecord& record, const UnansweredOrder& order);
+    // One look: the late answer, a connection within `connectWithin`, the books.
+    // True once the record holds the broker's word or the order it found.
+    bool searchOnce(OperationRecord& record, const UnansweredOrder& order, std::chrono::seconds connectWithin);
+    // The answer is no longer awaited.
+    void endSearch(OperationRecord& record);
     // Runs one placement call, counted as in flight while it lasts.
     template <typename Call>
     auto placing(Call&& call)
@@ -163,7 +188,7 @@ private:
     // One try to have a live connection (a failed login is logged): true when
     // the connection is live afterwards.
     bool tryConnected();
-    // Tries to have a connection, once a second, for at most `limit`.
+    // Tries to have a connection, once a pause, for at most `limit`.
     bool reconnectWithin(std::chrono::seconds limit);
     // The broker's time when a placement call that began at `start` was sent.
     double sentAt(Clock::SteadyTime start);
@@ -181,6 +206,9 @@ private:
 
     mutable std::mutex m_mutex;   // session lock: never held across a facade call
     std::mutex m_reconnect;       // one connection attempt at a time
+    // Under m_reconnect: when the last attempt began, and whether this outage was logged.
+    std::optional<Clock::SteadyTime> m_lastAttempt;
+    bool m_outageLogged = false;
     std::mutex m_search;          // one search for an unanswered order at a time
     std::condition_variable m_placed;  // rung when an order's placement call returns
     int m_placing = 0;            // placement calls in flight, under m_mutex

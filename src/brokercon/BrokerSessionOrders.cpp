@@ -48,94 +48,6 @@ std::optional<Number> optionalNumber(const FacadeJson& value)
 
 } // namespace
 
-double BrokerSession::serverNow()
-{
-    try {
-        return m_corretora->get_server_timestamp();
-    } catch (const std::exception&) {
-        return Clock::instance().epoch_seconds();
-    }
-}
-
-double BrokerSession::sentAt(Clock::SteadyTime start)
-{
-    // Read only when an order went unanswered: the broker's time now, less the wait.
-    return serverNow() - std::chrono::duration<double>(Clock::instance().steady_now() - start).count();
-}
-
-bool BrokerSession::tryConnected()
-{
-    try {
-        checar_login();
-    } catch (const std::exception& error) {
-        logError(error);
-    }
-    return m_corretora->check_connect();
-}
-
-bool BrokerSession::reconnectWithin(std::chrono::seconds limit)
-{
-    // A connection that dropped with the order may take a while to come back.
-    Clock& clock = Clock::instance();
-    const auto deadline = clock.steady_now() + limit;
-    for (;;) {
-        if (tryConnected()) {
-            return true;
-        }
-        if (clock.steady_now() >= deadline) {
-            return false;
-        }
-        clock.sleep_for(std::chrono::seconds(1));
-    }
-}
-
-std::set<std::int64_t> BrokerSession::takenIds() const
-{
-    std::set<std::int64_t> taken;
-    const std::lock_guard lock(m_mutex);
-    for (const auto& [channel, records] : m_operacao) {
-        for (const auto& [key, record] : records) {
-            if (record->check && record->id_number.is_number_integer()) {
-                taken.insert(record->id_number.get<std::int64_t>());
-            }
-        }
-    }
-    return taken;
-}
-
-void BrokerSession::findUnanswered(OperationRecord& record, const UnansweredOrder& order)
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        record.no_answer = true;
-    }
-    const std::lock_guard search(m_search);
-    if (!reconnectWithin(kInFlightWait)) {
-        return;
-    }
-    {
-        // An order answered meanwhile is filed before its option is told apart from this one.
-        std::unique_lock lock(m_mutex);
-        Clock::instance().wait_until(lock, m_placed, Clock::instance().steady_now() + kInFlightWait,
-                                     [&] { return m_placing == 0; });
-    }
-    const std::optional<std::vector<BrokerOption>> options = m_corretora->placed_options(order.kind);
-    if (!options) {
-        error_log("order without answer: the broker's books could not be read");
-        return;
-    }
-    const std::optional<BrokerOption> found = find_unanswered(*options, order, takenIds());
-    if (!found) {
-        return;
-    }
-    const std::lock_guard lock(m_mutex);
-    record.check = true;
-    record.no_answer = false;
-    record.result = "open";
-    record.id_number = found->id;
-    record.exp_time = Number(found->expiry);
-}
-
 void BrokerSession::requireChannel(const std::string& channel) const
 {
     const std::lock_guard lock(m_mutex);
@@ -156,14 +68,16 @@ OperationRecordPtr BrokerSession::afterBranchError(const std::exception& error, 
                                                    const std::string& channel, const std::string& key,
                                                    Shape errorShape)
 {
-    bool accepted = false;
+    bool mayStand = false;
     std::string tipo;
     {
         const std::lock_guard lock(m_mutex);
-        accepted = record->check;
+        mayStand = record->check || record->no_answer;
         tipo = record->tipo;
     }
-    if (!accepted) {
+    // Only the broker's own refusal is a refusal: an order it took, or may have
+    // taken, keeps its record whatever failed after the send.
+    if (!mayStand) {
         record = file(channel, key, OperationRecord::error(tipo, errorShape));
     }
     logError(error);
@@ -192,13 +106,7 @@ OperationRecordPtr BrokerSession::enviar_ordem(const std::string& ativo, const s
         logError(error);
     }
 
-    // The order is filed; a failing refresh must not make the caller believe
-    // otherwise and place it a second time.
-    try {
-        set_amount_balance();
-    } catch (const std::exception& error) {
-        logError(error);
-    }
+    refreshBalance();
     FacadeJson text;
     {
         const std::lock_guard lock(m_mutex);
@@ -206,6 +114,17 @@ OperationRecordPtr BrokerSession::enviar_ordem(const std::string& ativo, const s
     }
     error_log(text);
     return record;
+}
+
+void BrokerSession::refreshBalance()
+{
+    // The order is filed; a failing refresh must not make the caller believe
+    // otherwise and place it a second time.
+    try {
+        set_amount_balance();
+    } catch (const std::exception& error) {
+        logError(error);
+    }
 }
 
 OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const std::string& tipo, int time_frame,
@@ -229,12 +148,13 @@ OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const st
             record->exp_time = bought.expiry ? std::optional<Number>(Number(*bought.expiry)) : std::nullopt;
         }
         if (bought.no_answer) {
-            findUnanswered(*record, {'B', ativo, action, price, duration, sentAt(start), bought.expiry});
+            findUnanswered(*record, {'B', ativo, action, price, duration, sentAt(start), bought.expiry,
+                                     bought.answer_key});
         }
-        set_amount_balance();
     } catch (const std::exception& error) {
         return afterBranchError(error, record, channel, key, Shape::BinaryError);
     }
+    refreshBalance();
     return record;
 }
 
@@ -258,7 +178,8 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
             }
         }
         if (bought.no_answer) {
-            findUnanswered(*record, {'D', ativo, action, price, time_frame, sentAt(start), std::nullopt});
+            findUnanswered(*record, {'D', ativo, action, price, time_frame, sentAt(start), std::nullopt,
+                                     bought.answer_key});
         }
         bool accepted = false;
         {
@@ -268,10 +189,10 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
         if (accepted) {
             readDigitalPosition(*record);
         }
-        set_amount_balance();
     } catch (const std::exception& error) {
         return afterBranchError(error, record, channel, key, Shape::Option);
     }
+    refreshBalance();
     return record;
 }
 
@@ -294,7 +215,7 @@ void BrokerSession::readDigitalPosition(OperationRecord& record)
                 return;
             }
         }
-    } catch (const FacadeJson::out_of_range&) {
+    } catch (const FacadeJson::exception&) {
         // A reply without the order list leaves expiry and strike unknown;
         // the worker then finds the strike from the candles itself.
     }
@@ -315,10 +236,10 @@ OperationRecordPtr BrokerSession::placeMargin(const std::string& ativo, const st
             record->check = bought.check;
             record->id_number = bought.value;
         }
-        set_amount_balance();
     } catch (const std::exception& error) {
         return afterBranchError(error, record, channel, key, Shape::Margin);
     }
+    refreshBalance();
     return record;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 namespace robo {
 
@@ -79,14 +80,22 @@ std::optional<BrokerOption> BrokerSession::askBooks(char kind, std::int64_t id)
 Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64_t id, double sleep_time)
 {
     std::optional<Number> expiry;
+    bool booksFirst = false;
     {
         const std::lock_guard lock(m_mutex);
         expiry = record.exp_time;
+        booksFirst = record.found_in_books;
     }
+    // The bound is read once on the broker's clock and kept on the steady one: the
+    // broker's clock stops when its connection does, and a wait bounded by it would
+    // never end while the broker is gone.
+    Clock& clock = Clock::instance();
     const double start = serverNow();
-    const double bound = (expiry ? expiry->as_double() : start + std::chrono::duration<double>(kLongestExpiry).count())
-                         + std::chrono::duration<double>(kResultMargin).count();
-    const double lastAsk = bound - std::chrono::duration<double>(kLastAsk).count();
+    const double longest = std::chrono::duration<double>(kLongestExpiry + kResultMargin).count();
+    const double untilBound =
+        std::clamp((expiry ? expiry->as_double() - start : longest) + std::chrono::duration<double>(kResultMargin).count(),
+                   0.0, longest);
+    const auto lastAsk = clock.steady_now() + seconds(untilBound) - kLastAsk;
     const auto fromBooks = [&](const BrokerOption& option) {
         if (kind == 'B') {
             const std::lock_guard lock(m_mutex);
@@ -94,15 +103,16 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
         }
         return option.profit;
     };
-    Clock& clock = Clock::instance();
     for (;;) {
-        if (keepConnected()) {
-            // A settlement pushed while the connection was down was lost: the books still have it.
+        // A settlement pushed while the connection was down was lost, and an order found
+        // in the books may have settled before it was found: the books still have it.
+        const bool reconnected = keepConnected();
+        if (reconnected || (std::exchange(booksFirst, false) && m_corretora->check_connect())) {
             if (const auto option = askBooks(kind, id)) {
                 return fromBooks(*option);
             }
         }
-        const double left = lastAsk - serverNow();
+        const double left = std::chrono::duration<double>(lastAsk - clock.steady_now()).count();
         if (left <= 0) {
             break;
         }
@@ -127,7 +137,7 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
             clock.sleep_for(seconds(std::min(left, 1.0)));
         }
     }
-    if (m_corretora->check_connect()) {
+    if (m_corretora->check_connect() || tryConnected()) {
         if (const auto option = askBooks(kind, id)) {
             return fromBooks(*option);
         }

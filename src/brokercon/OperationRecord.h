@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brokerapi/facade/TradingFacade.h"
+#include "brokercon/UnansweredOrder.h"
 #include "util/Number.h"
 
 #include <map>
@@ -35,6 +36,11 @@ struct OperationRecord
     // Sent, but neither taken nor refused: no answer came and the broker's books
     // did not show it (or could not be asked). Never sent again; not printed.
     bool no_answer = false;
+    // What the search for it looks for, while it may still be found.
+    std::optional<UnansweredOrder> sought;
+    // Found in the broker's books after its answer was lost: they may hold its
+    // settlement already.
+    bool found_in_books = false;
 
     static OperationRecord open(std::string tipo, Shape shape);
     static OperationRecord error(std::string tipo, Shape shape);

@@ -24,7 +24,22 @@ bool expiryFits(const BrokerOption& option, const UnansweredOrder& order)
     // than 30 s after its send, and at the latest 90 s plus one duration after it.
     const double earliest = std::floor((order.sent_at + 30) / 60) * 60;
     const double latest = order.sent_at + 90 + 60.0 * order.duration;
-    return option.duration == order.duration && option.expiry >= earliest && option.expiry <= latest;
+    return (option.duration == 0 || option.duration == order.duration) && option.expiry >= earliest
+           && option.expiry <= latest;
+}
+
+bool openedAfterTheSend(const BrokerOption& option, const UnansweredOrder& order)
+{
+    return option.opened_at <= 0 || option.opened_at + kListedTimeSlack >= order.sent_at;
+}
+
+// Without open times the lowest id is the oldest: the broker numbers options as it opens them.
+bool olderThan(const BrokerOption& a, const BrokerOption& b)
+{
+    if (a.opened_at > 0 && b.opened_at > 0 && a.opened_at != b.opened_at) {
+        return a.opened_at < b.opened_at;
+    }
+    return a.id < b.id;
 }
 
 } // namespace
@@ -35,11 +50,10 @@ std::optional<BrokerOption> find_unanswered(const std::vector<BrokerOption>& opt
     const BrokerOption* found = nullptr;
     for (const BrokerOption& option : options) {
         if (option.active != order.active || option.action != order.action || !sameAmount(option.amount, order.amount)
-            || !expiryFits(option, order) || option.opened_at + kListedTimeSlack < order.sent_at
-            || taken.contains(option.id)) {
+            || !expiryFits(option, order) || !openedAfterTheSend(option, order) || taken.contains(option.id)) {
             continue;
         }
-        if (found == nullptr || option.opened_at < found->opened_at) {
+        if (found == nullptr || olderThan(option, *found)) {
             found = &option;
         }
     }

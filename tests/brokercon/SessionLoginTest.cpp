@@ -113,9 +113,36 @@ TEST_F(SessionLoginTest, ChecarLoginReconnectsOnceAndPassesFacadeErrorsOn)
         .WillOnce(Throw(FacadeError("no route")));
 
     EXPECT_TRUE(session->checar_login().logged);
+    Clock::instance().sleep_for(BrokerSession::kReconnectPause);
     EXPECT_EQ(session->checar_login().logged_msg, "Ocorreu um erro durante o Login\nContacte o Suporte.");
+    Clock::instance().sleep_for(BrokerSession::kReconnectPause);
     EXPECT_THROW(session->checar_login(), FacadeError);
     EXPECT_FALSE(session->logged().logged);  // a failed reconnection keeps answering false
+}
+
+TEST_F(SessionLoginTest, ReconnectsAreTriedAtMostOnceAPauseAndAnOutageIsLoggedOnce)
+{
+    // Three workers look at the connection every 100 ms through 30 s of refused reconnects.
+    int attempts = 0;
+    EXPECT_CALL(*facade, check_connect()).WillRepeatedly(Return(false));
+    EXPECT_CALL(*facade, connect()).WillRepeatedly([&]() -> FacadeStatus {
+        ++attempts;
+        throw FacadeError("connection refused");
+    });
+    int notLogged = 0;
+    for (int pass = 0; pass < 300; ++pass) {
+        for (int worker = 0; worker < 3; ++worker) {
+            try {
+                notLogged += session->checar_login().logged ? 0 : 1;
+            } catch (const FacadeError&) {
+                ++notLogged;
+            }
+        }
+        Clock::instance().sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(notLogged, 900);
+    EXPECT_EQ(attempts, 30) << "one attempt a second";
+    EXPECT_EQ(logLines(), std::vector<std::string>{"connection refused"}) << "one line for the outage";
 }
 
 TEST_F(SessionLoginTest, TwoWorkersFindingTheConnectionDownCauseOneReconnection)

@@ -115,6 +115,8 @@ TEST_F(SessionLoopback, ChecarLoginReconnectsOnlyAfterTheBrokerDroppedTheConnect
     EXPECT_EQ(sessionsOpened(), opened);
     writeServers(m_sim->host());
 
+    // The next attempt waits out the pause after the failed one.
+    Clock::instance().sleep_for(BrokerSession::kReconnectPause);
     const LoginStatus again = s.checar_login();
     EXPECT_TRUE(again.logged) << again.logged_msg;
     EXPECT_EQ(again.logged_msg, "");

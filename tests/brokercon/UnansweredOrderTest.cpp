@@ -22,7 +22,7 @@ BrokerOption option(std::int64_t id, double openedAt)
 
 TEST(FindUnanswered, TakesTheOldestOptionThatIsThisOrderAndNobodyHolds)
 {
-    const UnansweredOrder binary{'B', "EURUSD", "call", 2.5, 1, kSent, kTurboExpiry};
+    const UnansweredOrder binary{'B', "EURUSD", "call", 2.5, 1, kSent, kTurboExpiry, ""};
     const struct {
         const char* what;
         void (*change)(BrokerOption&);
@@ -31,6 +31,7 @@ TEST(FindUnanswered, TakesTheOldestOptionThatIsThisOrderAndNobodyHolds)
         {"the same order", [](BrokerOption&) {}, true},
         {"opened in the second the send was read in", [](BrokerOption& o) { o.opened_at = 1601906758; }, true},
         {"opened before the send", [](BrokerOption& o) { o.opened_at = kSent - 5; }, false},
+        {"listed without an open time", [](BrokerOption& o) { o.opened_at = 0; }, true},
         {"another asset", [](BrokerOption& o) { o.active = "GBPUSD"; }, false},
         {"the other direction", [](BrokerOption& o) { o.action = "put"; }, false},
         {"another amount", [](BrokerOption& o) { o.amount = 2.51; }, false},
@@ -46,12 +47,17 @@ TEST(FindUnanswered, TakesTheOldestOptionThatIsThisOrderAndNobodyHolds)
     EXPECT_EQ(find_unanswered(twins, binary, {})->id, 8);
     EXPECT_EQ(find_unanswered(twins, binary, {8})->id, 7);
     EXPECT_FALSE(find_unanswered(twins, binary, {7, 8, 9}));
+
+    // Books that list no open times: the option the broker numbered first.
+    const std::vector<BrokerOption> untimed{option(9, 0), option(7, 0), option(8, 0)};
+    EXPECT_EQ(find_unanswered(untimed, binary, {})->id, 7);
+    EXPECT_EQ(find_unanswered(untimed, binary, {7})->id, 8);
 }
 
 TEST(FindUnanswered, ADigitalIsMatchedByItsDurationAndTheMinutesItCanExpireIn)
 {
     // A two-minute spot order sent at 14:05:58 expires at least 90 s later, on an even minute.
-    const UnansweredOrder digital{'D', "EURUSD", "call", 2.5, 2, kSent, std::nullopt};
+    const UnansweredOrder digital{'D', "EURUSD", "call", 2.5, 2, kSent, std::nullopt, ""};
     const struct {
         std::int64_t expiry;
         int duration;

@@ -145,6 +145,8 @@ public:
     DigitalWinResult await_digital_settlement(std::int64_t buy_order_id,
                                               std::chrono::duration<double> limit) override;
     std::optional<std::vector<BrokerOption>> placed_options(char kind) override;
+    std::optional<BinaryBuyResult> late_order_answer(char kind, const std::string& answer_key) override;
+    void forget_order_answer(char kind, const std::string& answer_key) override;
     FacadeJson get_digital_position(std::int64_t order_id) override;
     FacadeJson get_async_order(std::int64_t buy_order_id);
     FlaggedReply buy_digital(double amount, const std::string& instrument_id);
@@ -256,13 +258,23 @@ private:
     // A keyed request-and-wait (positions, histories, alerts): draws a key up to `upper`
     // that no waiter holds, presets it to null, sends with it, waits for the answer.
     FlaggedReply alert_request(const std::function<void(const FacadeJson& key)>& send);
+    // With `endsWithConnection` the wait ends, null, as soon as the connection does.
     FacadeJson ask_keyed(brokerapi::RidMap brokerapi::ReplySlots::*slot, int upper,
-                         const std::function<void(const FacadeJson& key)>& send);
+                         const std::function<void(const FacadeJson& key)>& send, bool endsWithConnection = false);
+    // The option history as get_optioninfo_v2 asks for it, given up when the connection ends.
+    FacadeJson option_history(std::int64_t limit);
     static brokerapi::channels::ChannelApi& channel(brokerapi::BrokerAPI& api);
     static std::int64_t active_id(const std::string& asset);
     std::string draw_key(int upper, const std::function<bool(const std::string&)>& taken);
     // A binary order's request id, awaited and preset in the reply slots.
     std::string reserve_buy_key(brokerapi::BrokerAPI& api);
+    // A binary order's answer as the slot holds it; empty while it is incomplete.
+    static std::optional<BinaryBuyResult> binary_answer(const FacadeJson& entry);
+    // An order left without an answer keeps its key awaited on the connection
+    // that sent it, until forget_order_answer.
+    void keep_awaiting(char kind, const std::string& key, std::shared_ptr<brokerapi::BrokerAPI> api);
+    // True once a reconnect replaced `api` as this facade's connection.
+    bool superseded(const brokerapi::BrokerAPI& api) const;
 
     // Lock order where one is taken under another (docs/architecture.md keeps the
     // whole list): order map -> keys -> random -> slot lock (ReplySlots::mutex());
@@ -285,6 +297,11 @@ private:
     // Locks of the single reply slots: held from the reset until the answer is taken.
     std::mutex m_balancesSlot, m_initSlot, m_initV2Slot, m_underlyingSlot, m_soldOptionsSlot, m_resultSlot,
         m_closeSlot, m_orderDataSlot, m_buyOrderSlot;
+
+    // Unanswered orders' keys ('B' buy key, 'D' placement request id) -> the connection
+    // that sent them. A leaf lock: taken alone, before any slot lock.
+    std::mutex m_lateMutex;
+    std::map<std::pair<char, std::string>, std::shared_ptr<brokerapi::BrokerAPI>> m_lateAnswers;
 
     std::mutex m_keysMutex;                     // awaited and retired keys of the keyed slots
     std::set<std::string> m_awaitedBuyKeys;

@@ -94,12 +94,12 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
     } catch (const std::exception& error) {
         // A send that fails as the connection ends may still have reached the broker:
         // it is an order without an answer, never one to send again.
-        finish(true);
-        return {false, Json(error.what()), std::nullopt, askedExpiry, true};
+        keep_awaiting('B', key, api);
+        return {false, Json(error.what()), std::nullopt, askedExpiry, true, key};
     }
     // The pause is the longest time between two looks; a landing frame wakes the wait at once.
     // Without an answer the order may still have been taken: the caller must not send it again.
-    BinaryBuyResult result{false, Json("buy late 15 sec"), std::nullopt, askedExpiry, true};
+    BinaryBuyResult result{false, Json("buy late 15 sec"), std::nullopt, askedExpiry, true, key};
     bool answered = false;
     await_answer(
         "option", key,
@@ -111,30 +111,45 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
                 const auto it = slot.find(key);
                 entry = it == slot.end() ? Json() : it->second;
             }
-            if (entry.is_object() && entry.contains("message")) {
-                result = {false, entry["message"], std::nullopt, std::nullopt, false};
-                answered = true;
-                return true;
-            }
             // A complete answer counts even when it is read at the limit: reporting it late
             // would have the caller place the same order again.
-            if (entry.is_object() && entry.contains("id") && entry["id"].is_number_integer() && entry.contains("value")
-                && entry.contains("exp")) {
-                result = {true, entry["id"], std::nullopt, std::nullopt};
-                if (entry["value"].is_number()) {
-                    result.rate = entry["value"].get<double>();
-                }
-                if (entry["exp"].is_number()) {
-                    result.expiry = static_cast<std::int64_t>(entry["exp"].get<double>());
-                }
+            if (auto answer = binary_answer(entry)) {
+                result = std::move(*answer);
                 answered = true;
                 return true;
             }
-            // A connection that has ended brings no answer: no use waiting out the bound.
-            return !api->websocket_alive();
+            // A connection that has ended, or that another thread replaced, brings no answer:
+            // no use waiting out the bound.
+            return connection_ended(*api) || superseded(*api);
         },
         m_timings.order_answer, std::chrono::duration<double>(sleep_time));
-    finish(!answered);
+    if (answered) {
+        finish(false);
+    } else {
+        keep_awaiting('B', key, api);
+    }
+    return result;
+}
+
+std::optional<BinaryBuyResult> BrokerFacade::binary_answer(const Json& entry)
+{
+    if (!entry.is_object()) {
+        return std::nullopt;
+    }
+    if (entry.contains("message")) {
+        return BinaryBuyResult{false, entry["message"], std::nullopt, std::nullopt, false};
+    }
+    if (!entry.contains("id") || !entry["id"].is_number_integer() || !entry.contains("value")
+        || !entry.contains("exp")) {
+        return std::nullopt;
+    }
+    BinaryBuyResult result{true, entry["id"], std::nullopt, std::nullopt};
+    if (entry["value"].is_number()) {
+        result.rate = entry["value"].get<double>();
+    }
+    if (entry["exp"].is_number()) {
+        result.expiry = static_cast<std::int64_t>(entry["exp"].get<double>());
+    }
     return result;
 }
 

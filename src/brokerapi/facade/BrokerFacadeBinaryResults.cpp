@@ -149,6 +149,16 @@ FacadeJson BrokerFacade::get_optioninfo_v2(std::int64_t limit)
         m_timings.reply, m_timings.recheck);
 }
 
+FacadeJson BrokerFacade::option_history(std::int64_t limit)
+{
+    auto api = client();
+    std::lock_guard slot(m_optionsV2Slot);
+    return ask_single(
+        *api, &ClientAnswers::get_options_v2_data,
+        [&] { brokerapi::channels::Get_options_v2{channel(*api)}(Json(limit), Json("binary,turbo")); },
+        m_timings.reply, m_timings.recheck, true);
+}
+
 BinaryWinResult BrokerFacade::check_win_v3(std::int64_t id_number)
 {
     const auto start = Clock::instance().steady_now();

@@ -1,4 +1,5 @@
 #include "brokerapi/facade/BrokerFacade.h"
+#include "brokerapi/facade/SlotAsk.h"
 
 #include "brokerapi/BrokerAPI.h"
 #include "brokerapi/Constants.h"
@@ -201,7 +202,18 @@ FacadeStatus BrokerFacade::connect(const std::optional<std::string>& sms_code)
 
 bool BrokerFacade::check_connect()
 {
-    return GlobalValue::instance().check_websocket_if_connect() != std::optional<int>(0);
+    if (GlobalValue::instance().check_websocket_if_connect() == std::optional<int>(0)) {
+        return false;
+    }
+    // The flag is set by the receive thread once it has seen the close; the socket
+    // itself knows first. A caller told "connected" right after a drop would ask the
+    // dead connection and take its silence for the broker's.
+    std::shared_ptr<BrokerAPI> api;
+    {
+        std::lock_guard lock(m_apiMutex);
+        api = m_api;
+    }
+    return !api || !connection_ended(*api);
 }
 
 double BrokerFacade::get_server_timestamp()

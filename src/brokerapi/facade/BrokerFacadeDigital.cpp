@@ -10,6 +10,7 @@
 #include "brokerapi/ws/objects/TimeSync.h"
 
 #include <cstdio>
+#include <functional>
 #include <ctime>
 
 namespace robo {
@@ -47,10 +48,12 @@ double money(const Json& msg, const char* key)
 
 // Sends a placement and waits for its answer under the id the request drew: the order id
 // or the refusal map; nullopt when none came within `limit`.
+// `rid` is the request id drawn, empty when the send failed before one was. An id
+// left without an answer stays drawn: the caller releases it.
 std::optional<Json> place_digital(brokerapi::BrokerAPI& api, const std::string& instrument, double amount,
-                                  std::chrono::duration<double> limit, std::chrono::duration<double> interval)
+                                  std::chrono::duration<double> limit, std::chrono::duration<double> interval,
+                                  const std::function<bool()>& superseded, std::string& rid)
 {
-    std::string rid;
     try {
         rid = brokerapi::channels::Digital_options_place_digital_option{api}(Json(instrument), Json(amount));
     } catch (const std::exception&) {
@@ -61,13 +64,18 @@ std::optional<Json> place_digital(brokerapi::BrokerAPI& api, const std::string& 
     await_answer(
         "digital-option-placed", rid,
         [&] {
-            auto guard = api.lock_slots();
-            answer = api.reply_slots().digital_option_placed_id.get(Json(rid));
-            // A connection that has ended brings no answer: no use waiting out the bound.
-            return answer.has_value() || !api.websocket_alive();
+            {
+                auto guard = api.lock_slots();
+                answer = api.reply_slots().digital_option_placed_id.get(Json(rid));
+            }
+            // A connection that has ended, or that another thread replaced, brings no
+            // answer: no use waiting out the bound.
+            return answer.has_value() || connection_ended(api) || superseded();
         },
         limit, interval);
-    brokerapi::channels::release_placement_request_id(rid);
+    if (answer) {
+        brokerapi::channels::release_placement_request_id(rid);
+    }
     return answer;
 }
 
@@ -107,10 +115,15 @@ FlaggedReply BrokerFacade::buy_digital_spot(const std::string& active, double am
     auto api = client();
     const auto now = static_cast<std::int64_t>(api->timesync().server_timestamp());
     const std::string instrument = digital_instrument_id(active, digital_spot_expiry(now, duration), duration, side);
-    const auto answer = place_digital(*api, instrument, amount, m_timings.reply, m_timings.recheck);
+    std::string rid;
+    const auto answer = place_digital(*api, instrument, amount, m_timings.digital_order_answer, m_timings.recheck,
+                                      [&] { return superseded(*api); }, rid);
     if (!answer) {
         // The order may have been taken all the same: the caller must ask before sending it again.
-        return {false, Json(), true};
+        if (!rid.empty()) {
+            keep_awaiting('D', rid, api);
+        }
+        return {false, Json(), true, rid};
     }
     return {answer->is_number_integer(), *answer};
 }
@@ -234,7 +247,12 @@ FacadeJson BrokerFacade::get_digital_position(std::int64_t order_id)
 FlaggedReply BrokerFacade::buy_digital(double amount, const std::string& instrument_id)
 {
     auto api = client();
-    const auto answer = place_digital(*api, instrument_id, amount, m_timings.digital_order, m_timings.recheck);
+    std::string rid;
+    const auto answer = place_digital(*api, instrument_id, amount, m_timings.digital_order, m_timings.recheck,
+                                      [&] { return superseded(*api); }, rid);
+    if (!answer && !rid.empty()) {
+        brokerapi::channels::release_placement_request_id(rid);
+    }
     if (!answer) {
         return {false, Json("buy_digital loss digital_option_placed_id")};
     }

@@ -102,7 +102,7 @@ FlaggedReply BrokerFacade::get_position(std::int64_t buy_order_id)
 }
 
 FacadeJson BrokerFacade::ask_keyed(brokerapi::RidMap brokerapi::ReplySlots::*slot, int upper,
-                                   const std::function<void(const FacadeJson& key)>& send)
+                                   const std::function<void(const FacadeJson& key)>& send, bool endsWithConnection)
 {
     auto api = client();
     std::string key;
@@ -124,13 +124,15 @@ FacadeJson BrokerFacade::ask_keyed(brokerapi::RidMap brokerapi::ReplySlots::*slo
         send(Json(key));
         await_answer(
             [&] {
-                auto guard = api->lock_slots();
-                const auto& answers = api->reply_slots().*slot;
-                const auto it = answers.find(Json(key));
-                if (it != answers.end()) {
-                    frame = it->second;
+                {
+                    auto guard = api->lock_slots();
+                    const auto& answers = api->reply_slots().*slot;
+                    const auto it = answers.find(Json(key));
+                    if (it != answers.end()) {
+                        frame = it->second;
+                    }
                 }
-                return !frame.is_null();
+                return !frame.is_null() || (endsWithConnection && connection_ended(*api));
             },
             m_timings.reply, m_timings.recheck);
     } catch (...) {

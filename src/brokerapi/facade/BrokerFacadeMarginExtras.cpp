@@ -113,7 +113,7 @@ FlaggedReply BrokerFacade::get_positions(const std::string& instrument_type)
     auto api = client();
     return verdict(ask_keyed(&brokerapi::ReplySlots::positions, 1000, [&](const Json& key) {
         brokerapi::channels::Get_positions{channel(*api)}(Json(instrument_type), key);
-    }));
+    }, true));
 }
 
 FacadeJson BrokerFacade::get_digital_position_by_position_id(const FacadeJson& position_id)
@@ -151,7 +151,7 @@ FlaggedReply BrokerFacade::get_position_history_v2(const std::string& instrument
     return verdict(ask_keyed(&brokerapi::ReplySlots::position_history_v2, 100, [&](const Json& key) {
         brokerapi::channels::Get_position_history_v2{channel(*api)}(Json(instrument_type), Json(limit), Json(offset),
                                                                     Json(start), Json(end), key);
-    }));
+    }, true));
 }
 
 FlaggedReply BrokerFacade::get_available_leverages(const std::string& instrument_type, const std::string& actives)

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <regex>
 
 namespace robo {
@@ -45,6 +46,40 @@ std::string text_or_empty(const Json& entry, const char* key)
     return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The first of `keys` the entry lists as a number.
+std::optional<double> first_number(const Json& entry, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys) {
+        const auto it = entry.find(key);
+        if (it != entry.end() && it->is_number()) {
+            return it->get<double>();
+        }
+    }
+    return std::nullopt;
+}
+
+// Broker times come in seconds or in milliseconds, by field and by query: a
+// count of seconds this large is a count of milliseconds.
+double seconds_of(double stamp)
+{
+    constexpr double kMillisecondsFrom = 1e11;
+    return stamp >= kMillisecondsFrom ? stamp / 1000.0 : stamp;
+}
+
+// Where the broker names an option's expiry and its opening time. 0 when it
+// names neither: the search then matches on what the entry does list.
+std::int64_t expiry_of(const Json& entry)
+{
+    const auto stamp = first_number(entry, {"expired", "exp", "expiration", "instrument_expiration"});
+    return stamp ? static_cast<std::int64_t>(seconds_of(*stamp)) : 0;
+}
+
+double opened_at_of(const Json& entry)
+{
+    const auto stamp = first_number(entry, {"created", "open_time", "create_at", "created_millisecond"});
+    return stamp ? seconds_of(*stamp) : 0.0;
+}
+
 // A binary or turbo option of the option history; nullopt for an entry that
 // cannot be one of ours (no id, an asset the table does not know).
 std::optional<BrokerOption> binary_option(const Json& entry, bool closed)
@@ -66,8 +101,8 @@ std::optional<BrokerOption> binary_option(const Json& entry, bool closed)
     option.active = *name;
     option.action = text_or_empty(entry, "direction");
     option.amount = number_or_zero(entry, "amount");
-    option.expiry = whole_number(entry.value("expired", Json())).value_or(0);
-    option.opened_at = number_or_zero(entry, "created");
+    option.expiry = expiry_of(entry);
+    option.opened_at = opened_at_of(entry);
     if (closed) {
         option.closed = true;
         const Json win = entry.value("win", Json());
@@ -86,20 +121,34 @@ std::optional<BrokerOption> digital_option(const Json& entry)
     if (!entry.is_object()) {
         return std::nullopt;
     }
-    const auto instrument = parse_digital_instrument(text_or_empty(entry, "instrument_id"));
     const Json raw = entry.value("raw_event", Json::object());
-    const auto orderId = raw.is_object() ? whole_number(raw.value("order_ids", Json())) : std::nullopt;
-    if (!instrument || !orderId) {
+    auto orderId = raw.is_object() ? whole_number(raw.value("order_ids", Json())) : std::nullopt;
+    if (!orderId) {
+        orderId = whole_number(entry.value("order_ids", Json()));
+    }
+    if (!orderId) {
         return std::nullopt;
     }
     BrokerOption option;
     option.id = *orderId;
-    option.active = instrument->active;
-    option.action = instrument->side == 'C' ? "call" : "put";
-    option.amount = number_or_zero(entry, "invest");
-    option.expiry = instrument->expiry;
-    option.duration = instrument->duration;
-    option.opened_at = number_or_zero(entry, "create_at") / 1000.0;
+    if (const auto instrument = parse_digital_instrument(text_or_empty(entry, "instrument_id"))) {
+        option.active = instrument->active;
+        option.action = instrument->side == 'C' ? "call" : "put";
+        option.expiry = instrument->expiry;
+        option.duration = instrument->duration;
+    } else {
+        // A listing without the instrument's name: what it tells of asset, side and expiry.
+        const auto activeId = whole_number(entry.value("active_id", Json()));
+        const auto name = activeId ? brokerapi::active_name(*activeId) : std::nullopt;
+        if (!name) {
+            return std::nullopt;
+        }
+        option.active = *name;
+        option.action = text_or_empty(entry, "direction");
+        option.expiry = expiry_of(entry);
+    }
+    option.amount = first_number(entry, {"invest", "buy_amount", "amount"}).value_or(0.0);
+    option.opened_at = opened_at_of(entry);
     const DigitalWinResult result = digital_result_of(entry);
     option.closed = result.closed;
     if (result.closed) {
@@ -148,7 +197,7 @@ std::optional<std::vector<BrokerOption>> BrokerFacade::placed_options(char kind)
     std::vector<BrokerOption> options;
     try {
         if (kind == 'B') {
-            const Json history = get_optioninfo_v2(kRecentOptions);
+            const Json history = option_history(kRecentOptions);
             if (!history.is_object() || !history.contains("msg") || !history["msg"].is_object()) {
                 return std::nullopt;
             }

@@ -20,6 +20,7 @@ struct FacadeTimings
     Seconds reply{15.0};          // an answer to one request
     Seconds balance_id{30.0};     // connect's wait for the selected balance
     Seconds order_answer{15.0};   // buy
+    Seconds digital_order_answer{15.0};  // buy_digital_spot's placement answer
     Seconds init_pass{30.0};      // one pass of the start-up data
     int init_passes = 4;          // passes of the full start-up data before giving up
     Seconds binary_result{3.0 * 3600.0};   // longest binary option plus settlement

@@ -5,15 +5,27 @@
 #include "brokerapi/facade/SlotWait.h"
 
 #include <functional>
+#include <stdexcept>
 
 namespace robo {
+
+// True when no answer can come on `api` any more: its WebSocket has ended or never opened.
+inline bool connection_ended(const brokerapi::BrokerAPI& api)
+{
+    try {
+        return !api.websocket_alive();
+    } catch (const std::logic_error&) {
+        return true;
+    }
+}
 
 // One request-and-wait on a single slot of the client: reset, send, poll until the
 // slot is no longer null or `limit` has passed (null then). The slot's own lock is
 // the caller's; the reset comes before the send so that an early answer survives.
+// With `endsWithConnection` the wait also ends, null, as soon as the connection does.
 inline brokerapi::Json ask_single(brokerapi::BrokerAPI& api, brokerapi::Json brokerapi::ClientAnswers::*slot,
                                   const std::function<void()>& send, std::chrono::duration<double> limit,
-                                  std::chrono::duration<double> interval)
+                                  std::chrono::duration<double> interval, bool endsWithConnection = false)
 {
     {
         auto guard = api.lock_slots();
@@ -23,9 +35,11 @@ inline brokerapi::Json ask_single(brokerapi::BrokerAPI& api, brokerapi::Json bro
     brokerapi::Json value;
     await_answer(
         [&] {
-            auto guard = api.lock_slots();
-            value = api.answers().*slot;
-            return !value.is_null();
+            {
+                auto guard = api.lock_slots();
+                value = api.answers().*slot;
+            }
+            return !value.is_null() || (endsWithConnection && connection_ended(api));
         },
         limit, interval);
     return value;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace robo {
@@ -52,14 +53,25 @@ using CookieMap = std::map<std::string, std::string>;
 // `no_answer` tells a refusal (the broker said no) from an order whose answer
 // never came, whose connection ended while waiting, or whose send failed: such
 // an order may have been taken, so it must not be sent again before the broker
-// is asked.
+// is asked. Its `answer_key` stays awaited until forget_order_answer: an
+// answer that comes late is still the broker's word on the order.
 struct BinaryBuyResult
 {
+    BinaryBuyResult() = default;
+    BinaryBuyResult(bool check, FacadeJson id, std::optional<double> rate = std::nullopt,
+                    std::optional<std::int64_t> expiry = std::nullopt, bool no_answer = false,
+                    std::string answer_key = {})
+        : check(check), id(std::move(id)), rate(rate), expiry(expiry), no_answer(no_answer),
+          answer_key(std::move(answer_key))
+    {
+    }
+
     bool check = false;
     FacadeJson id;
     std::optional<double> rate;              // entry rate
     std::optional<std::int64_t> expiry;      // seconds since the epoch
     bool no_answer = false;
+    std::string answer_key;                  // set with no_answer
 };
 
 // Result of one binary option: word "win", "loose" or "equal" and the net
@@ -73,12 +85,19 @@ struct BinaryWinResult
 // A placement answered with a flag and a value: buy_digital_spot (flag = the
 // answer is an integer order id), buy_order (order id / reject status / null),
 // get_order and get_position (the reply's "msg" or null).
-// `no_answer` as for BinaryBuyResult, set by the placements only.
+// `no_answer` and `answer_key` as for BinaryBuyResult, set by the placements only.
 struct FlaggedReply
 {
+    FlaggedReply() = default;
+    FlaggedReply(bool check, FacadeJson value, bool no_answer = false, std::string answer_key = {})
+        : check(check), value(std::move(value)), no_answer(no_answer), answer_key(std::move(answer_key))
+    {
+    }
+
     bool check = false;
     FacadeJson value;
     bool no_answer = false;
+    std::string answer_key;
 };
 
 // One option as the broker's own books list it (its open-position and history
@@ -177,6 +196,14 @@ public:
     // open and closed, as the broker's open-position and history queries list
     // them; empty when the broker could not be asked (no connection, no answer).
     virtual std::optional<std::vector<BrokerOption>> placed_options(char kind) = 0;
+    // The answer that came late for an order of `kind` ('B' or 'D') placed
+    // without one, under the `answer_key` its placement gave: accepted (`check`,
+    // the order id in `id`) or refused (the broker's message). Empty while none
+    // came. Never waits.
+    virtual std::optional<BinaryBuyResult> late_order_answer(char kind, const std::string& answer_key) = 0;
+    // Ends the wait for that late answer: the key may be drawn again only once
+    // no answer can be mistaken for a later order's.
+    virtual void forget_order_answer(char kind, const std::string& answer_key) = 0;
 
     virtual FlaggedReply buy_order(const std::string& instrument_type, const std::string& instrument_id,
                                    const std::string& side, double amount, int leverage, const std::string& type,

@@ -180,10 +180,13 @@ void RunScheduler::stopSequence()
                               + format_datetime(local_from_epoch(*bound), "%H:%M:%S") + ".");
         }
     }
-    // Each wait ends by its own bound; the stop never waits past the last of them.
+    // Each wait ends by its own bound, and the reading that ends there still files
+    // its row: the stop waits for it that little longer, never for a bound that has
+    // long passed, before the cancel-all.
+    constexpr double kBookingGrace = 5.0;
     for (;;) {
         const std::optional<double> bound = last_result_bound();
-        if (!bound || Clock::instance().epoch_seconds() >= *bound) {
+        if (!bound || Clock::instance().epoch_seconds() >= *bound + kBookingGrace) {
             break;
         }
         Clock::instance().sleep_for(m_env.timing.result_poll);

@@ -78,10 +78,8 @@ public:
     AwaitingResult(const AwaitingResult&) = delete;
     AwaitingResult& operator=(const AwaitingResult&) = delete;
 
-    void expires_at(double expiry)
-    {
-        m_handle = resultBounds().move(m_handle, expiry + seconds(BrokerSession::kResultMargin));
-    }
+    void expires_at(double expiry) { until(expiry + seconds(BrokerSession::kResultMargin)); }
+    void until(double bound) { m_handle = resultBounds().move(m_handle, bound); }
 
 private:
     template <typename Duration>
@@ -160,20 +158,26 @@ StepEnd runStep(SignalJob& job, bool& stop_seen, std::string& result)
     if (!amount) {
         return StepEnd::Done;
     }
-    const std::optional<Placement> placement = order_window(job, *amount, entry.gate());
+    std::optional<Placement> placement = order_window(job, *amount, entry.gate());
     entry.release();
     if (!placement) {
         return StepEnd::Done;
     }
+    // Counted from here on, so that a stop waits for the search as for the result.
+    AwaitingResult awaiting;
     if (placement->no_answer) {
-        unanswered_order(job, placement->ordem);
-        return StepEnd::Done;
+        if (const std::optional<double> bound = job.session().search_bound(*placement->ordem)) {
+            awaiting.until(*bound);
+        }
+        if (!search_unanswered(job, *placement)) {
+            unanswered_order(job, placement->ordem);
+            return StepEnd::Done;
+        }
     }
     if (!placement->accepted) {
         refuse_order(job, placement->ordem);
         return StepEnd::Done;
     }
-    AwaitingResult awaiting;
     const std::string situacao = accept_order(job, *placement->ordem);
     try {
         awaiting.expires_at(epoch_from_local(str_to_datetime(job.expiracao())));

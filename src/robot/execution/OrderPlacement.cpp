@@ -157,6 +157,26 @@ std::optional<Placement> order_window(SignalJob& job, const Number& amount, Mome
     return placement;
 }
 
+bool search_unanswered(SignalJob& job, Placement& placement)
+{
+    OperationRecord& ordem = *placement.ordem;
+    if (job.session().search_bound(ordem)) {
+        job.log(job.numero() + "Ordem Sem Resposta | Procurando Na Corretora.");
+        job.status("Procurando Ordem Na Corretora.");
+        job.session().search_unanswered(ordem);
+    }
+    // The search ran on this thread: its writes to the record are this thread's own.
+    if (ordem.no_answer) {
+        return false;
+    }
+    placement.no_answer = false;
+    placement.accepted = ordem.check;
+    if (ordem.check) {
+        setRecordTipo(job, ordem.tipo);
+    }
+    return true;
+}
+
 std::string accept_order(SignalJob& job, const OperationRecord& ordem)
 {
     std::string situacao;

@@ -40,6 +40,12 @@ struct Placement
 // step inside the window.
 std::optional<Placement> order_window(SignalJob& job, const Number& amount, MomentGate* gate);
 
+// An order sent without an answer: looked for at the broker until its bound,
+// with a message and status while it is. True once the broker's word on it is
+// known (`placement` then accepted or refused), false when it is still
+// unknown at the bound.
+bool search_unanswered(SignalJob& job, Placement& placement);
+
 // Books an accepted order: message, step text as status, balance. Answers the
 // step text. An error here is written to the order log and the result is
 // still read: the order is at the broker whatever the window shows.
@@ -49,7 +55,7 @@ std::string accept_order(SignalJob& job, const OperationRecord& ordem);
 // and the signal closed.
 void refuse_order(SignalJob& job, const OperationRecordPtr& ordem);
 
-// Sent without an answer and not found at the broker: message, status, the
+// Sent without an answer and not found at the broker by the search's bound: message, status, the
 // order record to the order log, and the signal closed. Never counted as a
 // refusal: the order may stand at the broker.
 void unanswered_order(SignalJob& job, const OperationRecordPtr& ordem);

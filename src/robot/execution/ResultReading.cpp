@@ -73,9 +73,9 @@ void waitUntil(SignalJob& job, double moment, bool& stop_seen)
         try {
             job.session().checar_login();
             connected = job.session().corretora().check_connect();
-        } catch (const std::exception& error) {
-            // The order stands at the broker: a failed reconnect is tried again on the next pass.
-            BrokerSession::error_log(job.numero() + "Reconexão falhou: " + error.what());
+        } catch (const std::exception&) {
+            // The order stands at the broker: a failed reconnect is tried again on the next
+            // pass, and the session logs the first failure of the outage.
         }
         passes.passed(connected);
         const auto left = std::chrono::duration_cast<Clock::Duration>(

@@ -1,0 +1,245 @@
+// The search for an order whose answer was lost. Such an order may stand at
+// the broker, so it is never sent again: it is looked for in the broker's
+// books, and its answer is still taken should it come late, until the latest
+// moment its result could be read.
+#include "brokercon/BrokerSession.h"
+
+#include "util/Clock.h"
+
+#include <algorithm>
+
+namespace robo {
+
+namespace {
+
+double seconds(std::chrono::duration<double> d)
+{
+    return d.count();
+}
+
+} // namespace
+
+double BrokerSession::serverNow()
+{
+    try {
+        return m_corretora->get_server_timestamp();
+    } catch (const std::exception&) {
+        return Clock::instance().epoch_seconds();
+    }
+}
+
+double BrokerSession::sentAt(Clock::SteadyTime start)
+{
+    // Read only when an order went unanswered: the broker's time now, less the wait.
+    return serverNow() - std::chrono::duration<double>(Clock::instance().steady_now() - start).count();
+}
+
+bool BrokerSession::tryConnected()
+{
+    try {
+        checar_login();
+    } catch (const std::exception&) {
+        // Logged once per outage by the reconnection itself.
+    }
+    return m_corretora->check_connect();
+}
+
+bool BrokerSession::reconnectWithin(std::chrono::seconds limit)
+{
+    // A connection that dropped with the order may take a while to come back.
+    Clock& clock = Clock::instance();
+    const auto deadline = clock.steady_now() + limit;
+    for (;;) {
+        if (tryConnected()) {
+            return true;
+        }
+        if (clock.steady_now() >= deadline) {
+            return false;
+        }
+        clock.sleep_for(std::min<Clock::Duration>(kReconnectPause, deadline - clock.steady_now()));
+    }
+}
+
+std::set<std::int64_t> BrokerSession::takenIds() const
+{
+    std::set<std::int64_t> taken;
+    const std::lock_guard lock(m_mutex);
+    for (const auto& [channel, records] : m_operacao) {
+        for (const auto& [key, record] : records) {
+            if (record->check && record->id_number.is_number_integer()) {
+                taken.insert(record->id_number.get<std::int64_t>());
+            }
+        }
+    }
+    return taken;
+}
+
+void BrokerSession::setSearchBound(UnansweredOrder& order)
+{
+    // A digital names only its duration: it expires by the latest minute a spot order can.
+    const double expiry = order.expiry ? static_cast<double>(*order.expiry)
+                                       : order.sent_at + 90 + 60.0 * order.duration;
+    const double longest = seconds(kLongestExpiry) + seconds(kResultMargin);
+    const double left = std::clamp(expiry + seconds(kResultMargin) - serverNow(), 0.0, longest);
+    Clock& clock = Clock::instance();
+    order.until = clock.steady_now() + std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(left));
+    order.until_epoch = clock.epoch_seconds() + left;
+}
+
+bool BrokerSession::takeLateAnswer(OperationRecord& record, const UnansweredOrder& order)
+{
+    if (order.answer_key.empty()) {
+        return false;
+    }
+    std::optional<BinaryBuyResult> late;
+    try {
+        late = m_corretora->late_order_answer(order.kind, order.answer_key);
+    } catch (const std::exception& error) {
+        logError(error);
+    }
+    if (!late) {
+        return false;
+    }
+    error_log("order without answer: its answer came late");
+    {
+        const std::lock_guard lock(m_mutex);
+        record.no_answer = false;
+        record.check = late->check;
+        record.id_number = late->id;
+        if (late->check) {
+            record.result = "open";
+            if (late->rate) {
+                record.taxa = Number(*late->rate);
+            }
+            if (late->expiry) {
+                record.exp_time = Number(*late->expiry);
+            }
+        }
+    }
+    if (late->check && order.kind == 'D') {
+        try {
+            readDigitalPosition(record);
+        } catch (const std::exception& error) {
+            logError(error);
+        }
+    }
+    return true;
+}
+
+bool BrokerSession::searchOnce(OperationRecord& record, const UnansweredOrder& order,
+                               std::chrono::seconds connectWithin)
+{
+    const std::lock_guard search(m_search);
+    if (takeLateAnswer(record, order)) {
+        return true;
+    }
+    if (!reconnectWithin(connectWithin)) {
+        return false;
+    }
+    {
+        // An order answered meanwhile is filed before its option is told apart from this one.
+        std::unique_lock lock(m_mutex);
+        Clock::instance().wait_until(lock, m_placed, Clock::instance().steady_now() + kInFlightWait,
+                                     [&] { return m_placing == 0; });
+    }
+    const std::optional<std::vector<BrokerOption>> options = m_corretora->placed_options(order.kind);
+    if (!options) {
+        error_log("order without answer: the broker's books could not be read");
+        return takeLateAnswer(record, order);
+    }
+    const std::optional<BrokerOption> found = find_unanswered(*options, order, takenIds());
+    if (!found) {
+        return takeLateAnswer(record, order);
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        record.check = true;
+        record.no_answer = false;
+        record.found_in_books = true;
+        record.result = "open";
+        record.id_number = found->id;
+        record.exp_time = Number(found->expiry);
+    }
+    if (order.kind == 'D') {
+        try {
+            readDigitalPosition(record);
+        } catch (const std::exception& error) {
+            logError(error);
+        }
+    }
+    return true;
+}
+
+void BrokerSession::findUnanswered(OperationRecord& record, UnansweredOrder order)
+{
+    setSearchBound(order);
+    {
+        const std::lock_guard lock(m_mutex);
+        record.no_answer = true;
+        record.sought = order;
+    }
+    if (searchOnce(record, order, kInFlightWait)) {
+        endSearch(record);
+    }
+}
+
+void BrokerSession::endSearch(OperationRecord& record)
+{
+    std::optional<UnansweredOrder> order;
+    {
+        const std::lock_guard lock(m_mutex);
+        order.swap(record.sought);
+    }
+    if (order && !order->answer_key.empty()) {
+        try {
+            m_corretora->forget_order_answer(order->kind, order->answer_key);
+        } catch (const std::exception& error) {
+            logError(error);
+        }
+    }
+}
+
+std::optional<double> BrokerSession::search_bound(const OperationRecord& record) const
+{
+    const std::lock_guard lock(m_mutex);
+    return record.sought ? std::optional<double>(record.sought->until_epoch) : std::nullopt;
+}
+
+void BrokerSession::search_unanswered(OperationRecord& record)
+{
+    std::optional<UnansweredOrder> sought;
+    {
+        const std::lock_guard lock(m_mutex);
+        sought = record.sought;
+    }
+    if (!sought) {
+        return;
+    }
+    const UnansweredOrder& order = *sought;
+    Clock& clock = Clock::instance();
+    auto nextAsk = clock.steady_now();
+    bool wasConnected = true;
+    for (;;) {
+        const auto now = clock.steady_now();
+        const bool last = now >= order.until;
+        const bool connected = tryConnected();
+        // Asked on every reconnect, now and again while connected, and once more at the bound.
+        if (connected && (now >= nextAsk || !wasConnected || last)) {
+            if (searchOnce(record, order, std::chrono::seconds(0))) {
+                break;
+            }
+            nextAsk = clock.steady_now() + kSearchPause;
+        } else if (takeLateAnswer(record, order)) {
+            break;
+        }
+        wasConnected = connected;
+        if (last) {
+            break;
+        }
+        clock.sleep_for(std::clamp<Clock::Duration>(order.until - clock.steady_now(), Clock::Duration::zero(),
+                                                     kReconnectPause));
+    }
+    endSearch(record);
+}
+
+} // namespace robo
