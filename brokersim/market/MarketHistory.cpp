@@ -14,8 +14,13 @@ namespace {
 
 // What the option queries tell of one option; `win` and `win_amount` (the payback, the
 // stake included) are empty and 0 while it is open.
-json option_record(const BinaryOption& option, const std::string& outcome, double payback)
+json option_record(const BinaryOption& option, const std::string& outcome, double payback, bool bare = false)
 {
+    if (bare) {
+        return json{{"id", json::array({option.id})}, {"win", outcome},           {"win_amount", payback},
+                    {"amount", option.stake},         {"active_id", option.active_id}, {"direction", option.direction},
+                    {"exp", option.expiration}};
+    }
     return json{{"id", json::array({option.id})},
                 {"win", outcome},
                 {"win_amount", payback},
@@ -36,7 +41,7 @@ json TradingMarket::closed_options(const std::string& email, std::size_t limit) 
     std::lock_guard lock(m_mutex);
     for (auto it = m_settled.rbegin(); it != m_settled.rend() && list.size() < limit; ++it) {
         if (it->option.email == email) {
-            list.push_back(option_record(it->option, it->outcome, it->payback));
+            list.push_back(option_record(it->option, it->outcome, it->payback, m_switches.bare_history.load()));
         }
     }
     return list;
@@ -48,7 +53,7 @@ json TradingMarket::open_options(const std::string& email) const
     std::lock_guard lock(m_mutex);
     for (const auto& [id, option] : m_binary) {
         if (option.email == email) {
-            list.push_back(option_record(option, "", 0.0));
+            list.push_back(option_record(option, "", 0.0, m_switches.bare_history.load()));
         }
     }
     return list;

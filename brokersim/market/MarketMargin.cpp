@@ -78,9 +78,10 @@ void TradingMarket::install_margin_desk()
     std::weak_ptr<TradingMarket> weak = weak_from_this();
     using Handler = std::function<void(TradingMarket&, SimConnection&, const json&)>;
     auto route = [this, weak](const std::string& operation, Handler handler) {
-        m_broker.add_ws_handler("sendMessage/" + operation, [weak, handler](SimConnection& conn, const json& frame) {
+        const std::string key = "sendMessage/" + operation;
+        m_broker.add_ws_handler(key, [weak, handler, key](SimConnection& conn, const json& frame) {
             if (auto self = weak.lock()) {
-                if (!self->drop_instead_of_answer(conn)) {
+                if (!self->fault_instead_of_answer(conn, key, frame)) {
                     handler(*self, conn, frame);
                 }
             }

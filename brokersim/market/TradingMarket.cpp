@@ -100,9 +100,9 @@ void TradingMarket::install()
     // The broker outlives no test's market for sure, so handlers hold the market weakly.
     std::weak_ptr<TradingMarket> weak = weak_from_this();
     auto route = [this, weak](const std::string& key, void (TradingMarket::*handler)(SimConnection&, const json&)) {
-        m_broker.add_ws_handler(key, [weak, handler](SimConnection& conn, const json& frame) {
+        m_broker.add_ws_handler(key, [weak, handler, key](SimConnection& conn, const json& frame) {
             if (auto self = weak.lock()) {
-                if (!self->drop_instead_of_answer(conn)) {
+                if (!self->fault_instead_of_answer(conn, key, frame)) {
                     ((*self).*handler)(conn, frame);
                 }
             }
@@ -132,8 +132,11 @@ void TradingMarket::start()
     m_thread = std::thread([this] { run(); });
 }
 
-bool TradingMarket::drop_instead_of_answer(SimConnection& conn)
+bool TradingMarket::fault_instead_of_answer(SimConnection& conn, const std::string& key, const json& frame)
 {
+    if (books_fault_instead_of_answer(conn, key, frame)) {
+        return true;
+    }
     int pending = m_switches.drop_next_requests.load();
     while (pending > 0) {
         if (m_switches.drop_next_requests.compare_exchange_weak(pending, pending - 1)) {
@@ -486,8 +489,16 @@ json TradingMarket::digital_positions(const std::string& email, bool open, std::
         std::reverse(matching.begin(), matching.end());
     }
     json list = json::array();
+    const bool bare = m_switches.bare_history.load();
     for (std::size_t i = offset; i < matching.size() && list.size() < limit; ++i) {
-        list.push_back(digital_position_record(*matching[i]));
+        json record = digital_position_record(*matching[i]);
+        if (bare) {
+            record["exp"] = matching[i]->instrument.expiration;
+            for (const char* named : {"create_at", "instrument_id", "instrument_expiration", "raw_event"}) {
+                record.erase(named);
+            }
+        }
+        list.push_back(std::move(record));
     }
     return list;
 }

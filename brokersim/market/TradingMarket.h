@@ -71,7 +71,9 @@ private:
         Outgoing message;
     };
 
-    bool drop_instead_of_answer(SimConnection& conn);
+    // A switched-on fault met the request `key` instead of its handler.
+    bool fault_instead_of_answer(SimConnection& conn, const std::string& key, const nlohmann::json& frame);
+    bool books_fault_instead_of_answer(SimConnection& conn, const std::string& key, const nlohmann::json& frame);
     // Books an option opened by the order `conn` is handling in the broker's ledger.
     void book_opened(const SimConnection& conn, OpenedOption option);
     bool settlement_withheld(std::int64_t id) const;

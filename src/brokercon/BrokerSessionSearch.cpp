@@ -4,6 +4,7 @@
 // moment its result could be read.
 #include "brokercon/BrokerSession.h"
 
+#include "brokerapi/facade/DigitalInstrument.h"
 #include "util/Clock.h"
 
 #include <algorithm>
@@ -76,9 +77,17 @@ std::set<std::int64_t> BrokerSession::takenIds() const
 
 void BrokerSession::setSearchBound(UnansweredOrder& order)
 {
-    // A digital names only its duration: it expires by the latest minute a spot order can.
-    const double expiry = order.expiry ? static_cast<double>(*order.expiry)
-                                       : order.sent_at + 90 + 60.0 * order.duration;
+    // A digital names only its duration: it expires when a spot order sent then does,
+    // read a second late so that a send read near the turn of a minute gets the later one.
+    double expiry = order.expiry ? static_cast<double>(*order.expiry) : 0.0;
+    if (!order.expiry) {
+        try {
+            expiry = static_cast<double>(
+                digital_spot_expiry(static_cast<std::int64_t>(order.sent_at) + 1, std::max(order.duration, 1)));
+        } catch (const std::exception&) {
+            expiry = order.sent_at + 90 + 60.0 * order.duration;
+        }
+    }
     const double longest = seconds(kLongestExpiry) + seconds(kResultMargin);
     const double left = std::clamp(expiry + seconds(kResultMargin) - serverNow(), 0.0, longest);
     Clock& clock = Clock::instance();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <tuple>
 
 namespace robo::e2e {
 namespace {
@@ -75,17 +76,28 @@ struct Fault
 {
     const char* name;
     // Switched on before the run starts.
-    std::function<void(sim::SimBroker&)> before;
+    std::function<void(SimulatedRun&)> before;
     // Done once the broker has answered the first order (the order is open).
-    std::function<void(sim::SimBroker&)> once_open;
+    std::function<void(sim::SimBroker&)> once_open = nullptr;
+    DemoLayout layout = DemoLayout::Standard;
+    bool same_minute = false;
 };
 
-class BrokerFaultRun : public ::testing::TestWithParam<Fault>
+// Each fault runs against both forms of the broker's books: the full one, and
+// one that lists only an option's id, result, amounts, asset, direction and expiry.
+using FaultRun = std::tuple<Fault, bool>;
+
+bool shown_refused(const EndedSignal& signal)
+{
+    return signal.situacao.rfind("Ordem Recusada", 0) == 0;
+}
+
+class BrokerFaultRun : public ::testing::TestWithParam<FaultRun>
 {
 protected:
     static constexpr int kSignals = 2;
 
-    BrokerFaultRun() : world(DemoLayout::Standard, kSignals)
+    BrokerFaultRun() : world(fault().layout, kSignals, fault().same_minute)
     {
         redefinir_globais();
         EXPECT_TRUE(loadconfig());
@@ -94,10 +106,19 @@ protected:
     {
         if (HasFailure()) {
             std::cerr << "run log:\n" << ::testing::PrintToString(reporter->logs()) << '\n';
+            const std::lock_guard lock(globais().lock);
+            for (const auto& [key, records] : globais().sinais) {
+                for (const auto& record : records) {
+                    std::cerr << "signal " << key << ' ' << record->par << ": " << record->situacao
+                              << (record->cancel ? " (ended)" : "") << '\n';
+                }
+            }
         }
         redefinir_globais();
     }
 
+    static const Fault& fault() { return std::get<0>(GetParam()); }
+    static bool bareBooks() { return std::get<1>(GetParam()); }
 
     // Seconds since the epoch when the last signal's one-minute option expires.
     double lastExpiry() const
@@ -114,18 +135,22 @@ protected:
 TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndTheRunEndsByItself)
 {
     sim::SimBroker& broker = world.broker();
-    if (GetParam().before) {
-        GetParam().before(broker);
+    world.market().switches().bare_history = bareBooks();
+    if (fault().before) {
+        fault().before(world);
     }
     RunEnvironment env;
     env.reporter = reporter;
     env.window = window;
     RobotControl control(env);
-    ASSERT_TRUE(control.iniciar_button(world.form()));
+    RunForm form = world.form(fault().layout == DemoLayout::Mt4);
+    // Two signals of one minute are both traded only where the window allows repeats.
+    form.gale = fault().same_minute;
+    ASSERT_TRUE(control.iniciar_button(form));
 
-    if (GetParam().once_open) {
+    if (fault().once_open) {
         ASSERT_TRUE(broker.wait_until([&] { return !broker.opened_options().empty(); }, kRealBound));
-        GetParam().once_open(broker);
+        fault().once_open(broker);
     }
 
     std::vector<EndedSignal> ended;
@@ -142,8 +167,9 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
 
     const auto options = broker.opened_options();
     const auto bookedCount = std::count_if(ended.begin(), ended.end(), booked);
-    std::cout << "[fault] " << GetParam().name << ": options opened " << options.size() << ", orders booked "
-              << bookedCount << ", run ended " << endedAfterExpiry << " s after the last expiry\n";
+    std::cout << "[fault] " << fault().name << (bareBooks() ? " (bare books)" : " (full books)")
+              << ": options opened " << options.size() << ", orders booked " << bookedCount << ", run ended "
+              << endedAfterExpiry << " s after the last expiry\n";
 
     EXPECT_EQ(static_cast<long>(options.size()), static_cast<long>(bookedCount));
     std::map<std::string, int> perAsset;
@@ -154,50 +180,85 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
     for (const auto& signal : ended) {
         SCOPED_TRACE(signal.par + " " + signal.situacao);
         EXPECT_LE(perAsset[signal.par], 1) << "one signal, one option at most";
-        EXPECT_TRUE(booked(signal));
         const auto option = std::find_if(options.begin(), options.end(),
                                          [&](const auto& o) { return o.asset == signal.par; });
-        ASSERT_NE(option, options.end());
+        if (option == options.end()) {
+            // Never opened: never booked, whatever the robot could tell of it.
+            EXPECT_FALSE(booked(signal));
+            continue;
+        }
+        EXPECT_FALSE(shown_refused(signal)) << "the broker executed it";
+        EXPECT_TRUE(booked(signal));
         const std::string head = option->result == "win" ? "Win " : option->result == "loose" ? "Loss " : "Equal ";
         EXPECT_EQ(signal.situacao.rfind(head, 0), 0u);
         EXPECT_DOUBLE_EQ(round2(signal.ganho), round2(option->profit));
     }
     Globais& state = globais();
     EXPECT_EQ(state.wins.load() + state.hits.load(), static_cast<int>(bookedCount));
-    EXPECT_LE(endedAfterExpiry, std::chrono::duration<double>(BrokerSession::kResultMargin).count());
+    // An order unknown to the end is searched for until its bound, the expiry plus the
+    // margin; the row it then files takes a moment more.
+    EXPECT_LE(endedAfterExpiry, std::chrono::duration<double>(BrokerSession::kResultMargin).count() + 2.0);
 
     control.parar();
     ASSERT_TRUE(reporter->wait_until([&] { return !control.run_in_progress(); }, kRealBound));
 }
 
+void dropAfterTheFirstOrder(SimulatedRun& run)
+{
+    run.broker().scenario().drop_after_order = 1;
+}
+
+std::function<void(SimulatedRun&)> dropThenBooks(sim::BooksFault fault)
+{
+    return [fault](SimulatedRun& run) {
+        dropAfterTheFirstOrder(run);
+        run.market().switches().books_fault = fault;
+        run.market().switches().books_faults = 1;
+    };
+}
+
 const Fault kFaults[] = {
-    {"the connection drops right after the broker executes the first order",
-     [](sim::SimBroker& b) { b.scenario().drop_after_order = 1; }, nullptr},
+    {"the connection drops right after the broker executes the first order", dropAfterTheFirstOrder},
     {"every order is answered 20 s late",
-     [](sim::SimBroker& b) { b.scenario().order_answer_delay = seconds(20); }, nullptr},
+     [](SimulatedRun& r) { r.broker().scenario().order_answer_delay = seconds(20); }},
     {"the connection drops after the first order and reconnects are refused for 5 s",
-     [](sim::SimBroker& b) {
-         b.scenario().drop_after_order = 1;
-         b.scenario().refuse_reconnects = seconds(5);
-     },
-     nullptr},
+     [](SimulatedRun& r) {
+         dropAfterTheFirstOrder(r);
+         r.broker().scenario().refuse_reconnects = seconds(5);
+     }},
+    {"the connection drops after the first order and reconnects are refused for 30 s",
+     [](SimulatedRun& r) {
+         dropAfterTheFirstOrder(r);
+         r.broker().scenario().refuse_reconnects = seconds(30);
+     }},
+    {"a drop after the first order and the next books query closes its connection",
+     dropThenBooks(sim::BooksFault::close)},
+    {"a drop after the first order and the next books query answers an error", dropThenBooks(sim::BooksFault::error)},
+    {"a drop after the first order and the next books query answers empty", dropThenBooks(sim::BooksFault::empty)},
+    {"two signals in one minute and a drop after the first order", dropAfterTheFirstOrder, nullptr,
+     DemoLayout::Standard, true},
+    {"MT4 two signals in one minute a drop after the first order and the next books query answers an error",
+     dropThenBooks(sim::BooksFault::error), nullptr, DemoLayout::Mt4, true},
+    {"MT4 two signals in one minute and every order answered 20 s late",
+     [](SimulatedRun& r) { r.broker().scenario().order_answer_delay = seconds(20); }, nullptr, DemoLayout::Mt4, true},
     {"a 5 s outage while the first order is open",
-     [](sim::SimBroker& b) { b.scenario().refuse_reconnects = seconds(5); },
+     [](SimulatedRun& r) { r.broker().scenario().refuse_reconnects = seconds(5); },
      [](sim::SimBroker& b) { b.drop_connections(); }},
     {"the first order's settlement is never pushed",
-     [](sim::SimBroker& b) { b.scenario().withhold_settlement_of_order = 1; }, nullptr},
+     [](SimulatedRun& r) { r.broker().scenario().withhold_settlement_of_order = 1; }},
     {"the broker restarts while the first order is open", nullptr, [](sim::SimBroker& b) { b.restart(); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, BrokerFaultRun, ::testing::ValuesIn(kFaults), [](const auto& info) {
-    std::string name;
-    for (const char c : std::string(info.param.name)) {
-        if (std::isalnum(static_cast<unsigned char>(c))) {
-            name += c;
-        }
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Faults, BrokerFaultRun, ::testing::Combine(::testing::ValuesIn(kFaults), ::testing::Bool()),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char c : std::string(std::get<0>(info.param).name)) {
+                                 if (std::isalnum(static_cast<unsigned char>(c))) {
+                                     name += c;
+                                 }
+                             }
+                             return name + (std::get<1>(info.param) ? "BareBooks" : "FullBooks");
+                         });
 
 // A stop while a settlement never comes says once what it waits for and
 // never waits past the order's bound; the order is still booked.

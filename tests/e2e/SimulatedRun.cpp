@@ -32,7 +32,7 @@ std::optional<BrokerOrder> only_order_on(const std::vector<BrokerOrder>& orders,
     return found;
 }
 
-SimulatedRun::SimulatedRun(demo::DemoLayout layout, int signals)
+SimulatedRun::SimulatedRun(demo::DemoLayout layout, int signals, bool sameMinute)
 {
     brokerapi::GlobalValue::instance().reset_for_tests();
     brokerapi::ReplySlots::shared().reset_for_tests();
@@ -64,6 +64,11 @@ SimulatedRun::SimulatedRun(demo::DemoLayout layout, int signals)
     // A minute more than a user needs: the window's start-up and a loaded
     // machine must not push the click past the minute the run would cancel.
     plan.signal_list = demo::demo_signals(local_now() + minutes(1), signals);
+    if (sameMinute) {
+        for (auto& signal : plan.signal_list) {
+            signal.when = plan.signal_list.front().when;
+        }
+    }
     m_signals = plan.signal_list;
     const auto written = demo::prepare_demo_folder(plan);
     if (!written.ok) {

@@ -44,11 +44,13 @@ class SimulatedRun
 public:
     static constexpr const char* kEmail = "demo@example.com";
 
-    SimulatedRun(demo::DemoLayout layout, int signals);
+    // With `sameMinute` every signal falls in the first one's minute.
+    SimulatedRun(demo::DemoLayout layout, int signals, bool sameMinute = false);
     ~SimulatedRun();
 
     const std::vector<demo::DemoSignal>& signal_list() const { return m_signals; }
     sim::SimBroker& broker() { return *m_broker; }
+    sim::TradingMarket& market() { return *m_market; }
 
     // The demo account's password, made for this run.
     std::string password() const { return m_password; }
