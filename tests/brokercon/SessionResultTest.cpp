@@ -52,6 +52,32 @@ protected:
     static constexpr double kBound = kExpiry + 60;
 };
 
+TEST_F(SessionResultTest, AResultWaitEndsByItsBoundWhenTheBrokerIsGoneAndItsClockStopped)
+{
+    int number = 0;
+    for (const char* tipo : {"B", "D"}) {
+        SCOPED_TRACE(tipo);
+        const OperationRecordPtr placed = place(tipo, ++number);
+        placed->exp_time = Number(kExpiry);
+        // The broker's clock stopped with the connection; reconnects are refused.
+        const double frozen = Clock::instance().epoch_seconds();
+        ON_CALL(*facade, get_server_timestamp()).WillByDefault(Return(frozen));
+        ON_CALL(*facade, check_connect()).WillByDefault(Return(false));
+        ON_CALL(*facade, connect()).WillByDefault(Throw(FacadeError("connection refused")));
+        ON_CALL(*facade, await_binary_settlement(_, _, _)).WillByDefault(Return(BinaryWinResult{}));
+        ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault(Return(DigitalWinResult{false, {}}));
+        const auto start = Clock::instance().steady_now();
+
+        EXPECT_THROW(session->checar_win(number, "buy", 1), FacadeError);
+
+        const double waited = std::chrono::duration<double>(Clock::instance().steady_now() - start).count();
+        EXPECT_LE(frozen + waited, kBound + 1) << "ended by the expiry plus the margin";
+        EXPECT_GE(frozen + waited, kBound - std::chrono::duration<double>(BrokerSession::kLastAsk).count());
+        ON_CALL(*facade, get_server_timestamp()).WillByDefault([] { return Clock::instance().epoch_seconds(); });
+        ON_CALL(*facade, check_connect()).WillByDefault(Return(true));
+    }
+}
+
 TEST_F(SessionResultTest, BinaryResultIsClassifiedByTheSignOfTheProfit)
 {
     const struct {

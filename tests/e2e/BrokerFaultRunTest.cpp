@@ -299,5 +299,43 @@ TEST(BrokerFaultStop, AStopWaitsForTheOpenOrderOnlyUntilItsBoundAndSaysSo)
     redefinir_globais();
 }
 
+// The broker gone for good while an order is open, then a stop: the result
+// wait and the stop end by the order's bound on the robot's own clock, the
+// window is given back, and the placed order's row is never "Cancelado".
+TEST(BrokerFaultStop, AStopWithTheBrokerGoneEndsByTheOrdersBoundAndNeverCancelsItsRow)
+{
+    SimulatedRun world(DemoLayout::Standard, 1);
+    redefinir_globais();
+    ASSERT_TRUE(loadconfig());
+    auto reporter = std::make_shared<test::RecordingReporter>();
+    RunEnvironment env;
+    env.reporter = reporter;
+    env.window = std::make_shared<test::FakeRunWindow>();
+    RobotControl control(env);
+    sim::SimBroker& broker = world.broker();
+
+    ASSERT_TRUE(control.iniciar_button(world.form()));
+    ASSERT_TRUE(broker.wait_until([&] { return broker.answered_orders() >= 1; }, kRealBound));
+    broker.scenario().refuse_reconnects = hours(1);
+    broker.drop_connections();
+    control.parar();
+    ASSERT_TRUE(reporter->wait_until([&] { return !control.run_in_progress(); }, kRealBound));
+
+    const double expiry = epoch_from_local(world.signal_list().front().when + minutes(1));
+    EXPECT_LE(Clock::instance().epoch_seconds() - expiry,
+              std::chrono::duration<double>(BrokerSession::kResultMargin).count() + 10);
+    const auto logs = reporter->logs();
+    EXPECT_NE(std::find(logs.begin(), logs.end(), "O Robo Foi PARADO."), logs.end());
+    EXPECT_EQ(std::find_if(logs.begin(), logs.end(),
+                           [](const std::string& line) { return line.find("Cancelado") != std::string::npos; }),
+              logs.end())
+        << ::testing::PrintToString(logs);
+    const auto statuses = reporter->lines();
+    EXPECT_EQ(std::find_if(statuses.begin(), statuses.end(),
+                           [](const std::string& line) { return line.find("Cancelado: Desligado.") != std::string::npos; }),
+              statuses.end());
+    redefinir_globais();
+}
+
 } // namespace
 } // namespace robo::e2e

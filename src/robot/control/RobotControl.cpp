@@ -8,6 +8,7 @@
 #include "robot/control/RedefinirGlobais.h"
 
 #include <chrono>
+#include <filesystem>
 #include <exception>
 
 namespace robo {
@@ -18,6 +19,7 @@ constexpr std::string_view kRunError = "Ocorreu um erro durante a execução do 
 constexpr std::string_view kIniciarFailed = "Erro ao Iniciar o Robo.";
 constexpr std::string_view kParado = "O Robo Foi PARADO.";
 constexpr std::string_view kParando = "Parando Aplicativo em 20seg...";
+constexpr std::string_view kOtherRobot = "Outro Robo Já Está Rodando Nesta Pasta.";
 constexpr auto kShutdownLook = std::chrono::milliseconds(20);
 
 void stopAction(const RunEnvironment& env, const std::atomic<bool>& running)
@@ -70,9 +72,23 @@ void RobotControl::shutdown(const std::function<void()>& between_waits)
     threads.join();
 }
 
+bool RobotControl::claimFolder()
+{
+    FolderLock::Taken taken = FolderLock::take(std::filesystem::current_path());
+    if (taken.held_elsewhere) {
+        log(*m_env.reporter, kOtherRobot);
+        show_frame(*m_env.reporter, StatusFrame::Login, std::string(kOtherRobot), false, true);
+        endRun(WindowBack::AllButtons);
+        return false;
+    }
+    const std::lock_guard guard(m_claimMutex);
+    m_folderLock = std::move(taken.lock);
+    return true;
+}
+
 bool RobotControl::iniciar_button(RunForm form)
 {
-    if (!claimRun()) {
+    if (!claimRun() || !claimFolder()) {
         return false;
     }
     if (start_or_record(m_env.services, "iniciar",
@@ -88,7 +104,7 @@ bool RobotControl::iniciar_button(RunForm form)
 
 bool RobotControl::iniciar(RunForm form)
 {
-    if (!claimRun()) {
+    if (!claimRun() || !claimFolder()) {
         return false;
     }
     runClaimed(std::move(form));
@@ -202,6 +218,7 @@ void RobotControl::endRun(WindowBack back)
 {
     // Ended before Iniciar comes back, so a click on it is never refused.
     const std::lock_guard guard(m_claimMutex);
+    m_folderLock.reset();
     *m_running = false;
     m_env.window->set_iniciar_enabled(true);
     if (back == WindowBack::AllButtons) {

@@ -2,6 +2,7 @@
 
 #include "robot/control/RunEnvironment.h"
 #include "robot/control/RunWindow.h"
+#include "util/FolderLock.h"
 
 #include <atomic>
 #include <functional>
@@ -71,6 +72,9 @@ public:
     const RunEnvironment& environment() const { return m_env; }
 
 private:
+    // Another robot trading from this folder refuses the run, which then ends
+    // with the window given back.
+    bool claimFolder();
     // What a run leaves to be wound down when it ends, however it ends.
     struct RunInProgress
     {
@@ -105,6 +109,8 @@ private:
     // Orders a run's end and the next claim, so the next run's disabling of
     // Iniciar always follows the enabling that ended the previous one.
     std::mutex m_claimMutex;
+    // The working folder's claim while a run holds it (under m_claimMutex).
+    std::unique_ptr<FolderLock> m_folderLock;
     mutable std::mutex m_sessionMutex;
     std::shared_ptr<BrokerSession> m_corretora;
 };

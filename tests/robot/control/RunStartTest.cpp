@@ -1,6 +1,9 @@
 #include "robot/control/ControlFixture.h"
 
 #include "robot/control/RobotControl.h"
+#include "util/FolderLock.h"
+
+#include <filesystem>
 
 namespace robo::test {
 namespace {
@@ -54,6 +57,24 @@ TEST_F(RunStartTest, FirstFailingCheckIsTheOnlyOneReportedAndNoLoginHappens)
         EXPECT_FALSE(run.run_in_progress());
     }
     EXPECT_TRUE(passwords_seen.empty());
+}
+
+TEST_F(RunStartTest, ARobotAlreadyTradingFromTheFolderRefusesTheRunUntilItEnds)
+{
+    FolderLock::Taken other = FolderLock::take(std::filesystem::current_path());
+    ASSERT_TRUE(other.lock);
+
+    EXPECT_FALSE(control.iniciar(form()));
+    EXPECT_EQ(reporter->logs(), std::vector<std::string>{"Outro Robo Já Está Rodando Nesta Pasta."});
+    EXPECT_TRUE(passwords_seen.empty()) << "no login";
+    EXPECT_FALSE(control.run_in_progress());
+    EXPECT_EQ(window->lines(), (std::vector<std::string>{"iniciar 1", "parar 0", "salvar 1"}));
+
+    other.lock.reset(); // the other robot ended, or crashed
+    login_accepted = false;
+    EXPECT_TRUE(control.iniciar(form()));
+    EXPECT_EQ(passwords_seen, std::vector<std::string>{"s3nh@"});
+    EXPECT_TRUE(FolderLock::take(std::filesystem::current_path()).lock) << "the run gave its claim back";
 }
 
 TEST_F(RunStartTest, BlankCredentialsAreNotEmptyAndAnMt4ListSkipsTheLayoutTest)
