@@ -175,6 +175,81 @@ TEST_F(UnansweredOrderTest, TheBooksAreAskedOnceAConnectionComesBackWithinItsBou
     }
 }
 
+TEST_F(UnansweredOrderTest, TheSearchGoesOnUntilItsBoundAndTakesTheBrokersWordWheneverItComes)
+{
+    ON_CALL(*facade, buy(_, _, _, _))
+        .WillByDefault(Return(BinaryBuyResult{false, "buy late 15 sec", std::nullopt, kExpiry, true, "77"}));
+    // How the broker answers the n-th look at the books, and the late answer from the n-th look on.
+    struct Case
+    {
+        const char* what;
+        std::function<std::optional<std::vector<BrokerOption>>(int look)> books;
+        std::function<std::optional<BinaryBuyResult>(int look)> late;
+        int refusedSeconds;
+        bool check, noAnswer;
+    };
+    const auto none = [](int) { return std::optional<BinaryBuyResult>(); };
+    // Option `id` is listed from the look `first` on.
+    const auto listedFrom = [](int first, std::int64_t id) {
+        return [first, id](int look) -> std::optional<std::vector<BrokerOption>> {
+            if (look == 1) {
+                return std::nullopt;  // the books could not be read
+            }
+            return look < first ? std::vector<BrokerOption>{} : std::vector<BrokerOption>{inBooks(id, kExpiry)};
+        };
+    };
+    const std::vector<Case> cases{
+        {"the books fail, then answer empty, then list it", listedFrom(4, 901), none, 0, true, false},
+        {"reconnects refused longer than the first look waits", listedFrom(2, 903), none, 30, true, false},
+        {"the answer comes during the search",
+         [](int) { return std::vector<BrokerOption>{}; },
+         [](int look) { return look >= 3 ? std::optional(BinaryBuyResult{true, 902, 1.1, kExpiry}) : std::nullopt; },
+         0, true, false},
+        {"a refusal comes during the search",
+         [](int) { return std::vector<BrokerOption>{}; },
+         [](int look) { return look >= 3 ? std::optional(BinaryBuyResult{false, "no"}) : std::nullopt; }, 0, false,
+         false},
+        {"never found", [](int) { return std::vector<BrokerOption>{}; }, none, 0, false, true},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int looks = 0;
+        int lateLooks = 0;
+        int attempts = 0;
+        bool up = c.refusedSeconds == 0;
+        const auto down = Clock::instance().steady_now();
+        ON_CALL(*facade, check_connect()).WillByDefault([&] { return up; });
+        ON_CALL(*facade, connect()).WillByDefault([&]() -> FacadeStatus {
+            ++attempts;
+            if (Clock::instance().steady_now() - down < std::chrono::seconds(c.refusedSeconds)) {
+                throw FacadeError("connection refused");
+            }
+            up = true;
+            return {true, std::nullopt};
+        });
+        ON_CALL(*facade, placed_options('B')).WillByDefault([&](char) { return c.books(++looks); });
+        ON_CALL(*facade, late_order_answer('B', "77")).WillByDefault([&](char, const std::string&) {
+            return c.late(++lateLooks);
+        });
+        EXPECT_CALL(*facade, forget_order_answer('B', "77")).Times(1);
+        EXPECT_CALL(*facade, buy(_, _, _, _)).Times(1);
+
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 2.0, "call", ++number, "buy");
+        session->search_unanswered(*record);
+
+        EXPECT_EQ(record->check, c.check) << looks << " looks, " << attempts << " attempts";
+        EXPECT_EQ(record->no_answer, c.noAnswer);
+        EXPECT_FALSE(session->search_bound(*record)) << "the search has ended";
+        EXPECT_LE(Clock::instance().epoch_seconds(), kExpiry + 60 + 1) << "by the expiry plus the margin";
+        if (c.refusedSeconds > 0) {
+            EXPECT_LE(attempts, c.refusedSeconds + 1) << "one reconnect a second";
+        }
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+        session->set_operacao_channel("buy");
+    }
+}
+
 TEST_F(SessionOrderTest, ErrorsBeforeTheBrokerTookTheOrderFileTheBranchesErrorRecord)
 {
     const struct {

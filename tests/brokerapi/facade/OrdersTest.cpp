@@ -2,6 +2,7 @@
 
 #include "brokersim/AccountBook.h"
 #include "brokersim/SimMarket.h"
+#include "brokerapi/facade/SlotWait.h"
 
 #include <nlohmann/json.hpp>
 
@@ -117,6 +118,70 @@ TEST_F(FacadeLoopback, AnOrderWhoseConnectionEndsIsUnansweredAtOnceAndTheBooksLi
     EXPECT_EQ(digitals->front().action, "put");
     EXPECT_EQ(digitals->front().duration, 1);
     EXPECT_EQ(digitals->front().expiry, opened[1].expiry);
+}
+
+TEST_F(FacadeLoopback, AnAnswerThatComesAfterTheWaitIsStillTakenAsTheOrdersAnswer)
+{
+    FacadeTimings quick;
+    quick.order_answer = std::chrono::duration<double>(0.2);
+    quick.digital_order_answer = std::chrono::duration<double>(0.2);
+    BrokerFacade& f = connected(quick);
+    m_sim->scenario().order_answer_delay = std::chrono::milliseconds(600);
+
+    const BinaryBuyResult binary = f.buy(10.0, "EURUSD", "call", 1);
+    const FlaggedReply digital = f.buy_digital_spot("EURUSD", 5.0, "put", 1);
+    ASSERT_TRUE(binary.no_answer);
+    ASSERT_TRUE(digital.no_answer);
+    ASSERT_FALSE(binary.answer_key.empty());
+    ASSERT_FALSE(digital.answer_key.empty());
+
+    std::optional<BinaryBuyResult> lateBinary;
+    std::optional<BinaryBuyResult> lateDigital;
+    ASSERT_TRUE(robo::await_answer(
+        [&] {
+            lateBinary = f.late_order_answer('B', binary.answer_key);
+            lateDigital = f.late_order_answer('D', digital.answer_key);
+            return lateBinary && lateDigital;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(50)));
+    const auto opened = m_sim->opened_options();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(lateBinary->check);
+    EXPECT_EQ(lateBinary->id, opened[0].id);
+    EXPECT_TRUE(lateBinary->expiry);
+    EXPECT_TRUE(lateDigital->check);
+    EXPECT_EQ(lateDigital->id, opened[1].id);
+
+    f.forget_order_answer('B', binary.answer_key);
+    f.forget_order_answer('D', digital.answer_key);
+    EXPECT_FALSE(f.late_order_answer('B', binary.answer_key)) << "no longer awaited";
+}
+
+TEST_F(FacadeLoopback, TheBooksAreReadWhenTheyListOnlyIdResultAmountsAssetDirectionAndExpiry)
+{
+    BrokerFacade& f = connected();
+    m_market->switches().bare_history = true;
+    const BinaryBuyResult binary = f.buy(10.0, "EURUSD", "call", 1);
+    const FlaggedReply digital = f.buy_digital_spot("EURUSD", 5.0, "put", 1);
+    ASSERT_TRUE(binary.check);
+    ASSERT_TRUE(digital.check);
+
+    const auto binaries = f.placed_options('B');
+    ASSERT_TRUE(binaries);
+    ASSERT_EQ(binaries->size(), 1u);
+    EXPECT_EQ(binaries->front().id, binary.id);
+    EXPECT_EQ(binaries->front().active, "EURUSD");
+    EXPECT_EQ(binaries->front().action, "call");
+    EXPECT_EQ(binaries->front().expiry, *binary.expiry);
+    EXPECT_EQ(binaries->front().opened_at, 0) << "no open time listed";
+    const auto digitals = f.placed_options('D');
+    ASSERT_TRUE(digitals);
+    ASSERT_EQ(digitals->size(), 1u);
+    EXPECT_EQ(digitals->front().id, digital.value);
+    EXPECT_EQ(digitals->front().active, "EURUSD");
+    EXPECT_EQ(digitals->front().action, "put");
+    EXPECT_DOUBLE_EQ(digitals->front().amount, 5.0);
+    EXPECT_EQ(digitals->front().expiry, m_sim->opened_options()[1].expiry);
 }
 
 TEST_F(FacadeLoopback, FiftyConcurrentOrdersSettleAsFiftyDistinctResults)
