@@ -141,6 +141,8 @@ private:
                                    const std::string& action, const std::string& channel, const std::string& key,
                                    const std::string& forex_tipo);
     void readDigitalPosition(OperationRecord& record);
+    // The expiry a digital spot order sent at `start` asked for, kept for its bounds.
+    void expectDigitalExpiry(OperationRecord& record, Clock::SteadyTime start, int duration);
     // set_amount_balance with its failure logged, never thrown.
     void refreshBalance();
     // After a branch failed: an order the broker took keeps its record (so no
@@ -200,7 +202,8 @@ private:
     std::optional<BrokerOption> askBooks(char kind, std::int64_t id);
     // True when the connection was down and is live again after one try.
     bool keepConnected();
-    double serverNow();
+    // The broker's clock less the robot's, as last seen while connected.
+    double brokerOffset();
     void classify(OperationRecord& record, const Number& profit, bool unorderedIsLoss);
     void sell(OperationRecord& record);
 
@@ -212,6 +215,7 @@ private:
     std::mutex m_search;          // one search for an unanswered order at a time
     std::condition_variable m_placed;  // rung when an order's placement call returns
     int m_placing = 0;            // placement calls in flight, under m_mutex
+    double m_brokerOffset = 0;    // under m_mutex
 
     SecretText m_password;
     std::optional<Number> m_initialBalance{Number(0)};

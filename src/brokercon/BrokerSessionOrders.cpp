@@ -1,9 +1,11 @@
 #include "brokercon/BrokerSession.h"
 
 #include "brokercon/FiveMinuteExpiry.h"
+#include "brokerapi/facade/DigitalInstrument.h"
 #include "util/Clock.h"
 #include "util/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -107,6 +109,9 @@ OperationRecordPtr BrokerSession::enviar_ordem(const std::string& ativo, const s
     }
 
     refreshBalance();
+    // After the send, never before it: learnt while the order's connection is fresh,
+    // for the bounds of its result.
+    brokerOffset();
     FacadeJson text;
     {
         const std::lock_guard lock(m_mutex);
@@ -187,6 +192,7 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
             accepted = record->check;
         }
         if (accepted) {
+            expectDigitalExpiry(*record, start, time_frame);
             readDigitalPosition(*record);
         }
     } catch (const std::exception& error) {
@@ -194,6 +200,18 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
     }
     refreshBalance();
     return record;
+}
+
+void BrokerSession::expectDigitalExpiry(OperationRecord& record, Clock::SteadyTime start, int duration)
+{
+    try {
+        const auto sent = static_cast<std::int64_t>(sentAt(start));
+        const double expiry = static_cast<double>(digital_spot_expiry(sent, std::max(duration, 1)));
+        const std::lock_guard lock(m_mutex);
+        record.expected_expiry = expiry;
+    } catch (const std::exception& error) {
+        logError(error);
+    }
 }
 
 void BrokerSession::readDigitalPosition(OperationRecord& record)

@@ -84,13 +84,17 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
     {
         const std::lock_guard lock(m_mutex);
         expiry = record.exp_time;
+        if (!expiry && record.expected_expiry) {
+            expiry = Number(*record.expected_expiry);
+        }
         booksFirst = record.found_in_books;
     }
-    // The bound is read once on the broker's clock and kept on the steady one: the
+    // The bound is read once on the broker's clock, as the robot's own clock plus the
+    // broker's offset last seen while connected, and kept on the steady one: the
     // broker's clock stops when its connection does, and a wait bounded by it would
     // never end while the broker is gone.
     Clock& clock = Clock::instance();
-    const double start = serverNow();
+    const double start = clock.epoch_seconds() + brokerOffset();
     const double longest = std::chrono::duration<double>(kLongestExpiry + kResultMargin).count();
     const double untilBound =
         std::clamp((expiry ? expiry->as_double() - start : longest) + std::chrono::duration<double>(kResultMargin).count(),

@@ -20,19 +20,29 @@ double seconds(std::chrono::duration<double> d)
 
 } // namespace
 
-double BrokerSession::serverNow()
+double BrokerSession::brokerOffset()
 {
-    try {
-        return m_corretora->get_server_timestamp();
-    } catch (const std::exception&) {
-        return Clock::instance().epoch_seconds();
+    // Learnt only while connected: the clock of a connection that has ended stands
+    // still at its last reading.
+    if (m_corretora->check_connect()) {
+        try {
+            const double server = m_corretora->get_server_timestamp();
+            const double offset = server - Clock::instance().epoch_seconds();
+            const std::lock_guard lock(m_mutex);
+            m_brokerOffset = offset;
+        } catch (const std::exception&) {
+            // The last offset stands.
+        }
     }
+    const std::lock_guard lock(m_mutex);
+    return m_brokerOffset;
 }
 
 double BrokerSession::sentAt(Clock::SteadyTime start)
 {
     // Read only when an order went unanswered: the broker's time now, less the wait.
-    return serverNow() - std::chrono::duration<double>(Clock::instance().steady_now() - start).count();
+    const double waited = std::chrono::duration<double>(Clock::instance().steady_now() - start).count();
+    return Clock::instance().epoch_seconds() + brokerOffset() - waited;
 }
 
 bool BrokerSession::tryConnected()
@@ -88,8 +98,10 @@ void BrokerSession::setSearchBound(UnansweredOrder& order)
             expiry = order.sent_at + 90 + 60.0 * order.duration;
         }
     }
+    order.latest_expiry = expiry;
     const double longest = seconds(kLongestExpiry) + seconds(kResultMargin);
-    const double left = std::clamp(expiry + seconds(kResultMargin) - serverNow(), 0.0, longest);
+    const double left =
+        std::clamp(expiry + seconds(kResultMargin) - (Clock::instance().epoch_seconds() + brokerOffset()), 0.0, longest);
     Clock& clock = Clock::instance();
     order.until = clock.steady_now() + std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(left));
     order.until_epoch = clock.epoch_seconds() + left;
@@ -126,6 +138,10 @@ bool BrokerSession::takeLateAnswer(OperationRecord& record, const UnansweredOrde
         }
     }
     if (late->check && order.kind == 'D') {
+        {
+            const std::lock_guard lock(m_mutex);
+            record.expected_expiry = order.latest_expiry;
+        }
         try {
             readDigitalPosition(record);
         } catch (const std::exception& error) {

@@ -38,6 +38,9 @@ struct OperationRecord
     bool no_answer = false;
     // What the search for it looks for, while it may still be found.
     std::optional<UnansweredOrder> sought;
+    // When the broker gave no expiry (its position could not be read): the one the
+    // order asked for, so that the wait for its result keeps its own bound. Not printed.
+    std::optional<double> expected_expiry;
     // Found in the broker's books after its answer was lost: they may hold its
     // settlement already.
     bool found_in_books = false;

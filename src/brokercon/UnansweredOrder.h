@@ -25,6 +25,7 @@ struct UnansweredOrder
     std::string answer_key;              // where its answer lands, should it still come
     // The search's bound, the latest expiry the order can have plus the result
     // margin, on the steady clock and as the wall clock read it then.
+    double latest_expiry = 0;            // broker seconds: the expiry the bound is counted from
     Clock::SteadyTime until{};
     double until_epoch = 0;
 };

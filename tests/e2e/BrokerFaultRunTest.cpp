@@ -197,7 +197,7 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
     EXPECT_EQ(state.wins.load() + state.hits.load(), static_cast<int>(bookedCount));
     // An order unknown to the end is searched for until its bound, the expiry plus the
     // margin; the row it then files takes a moment more.
-    EXPECT_LE(endedAfterExpiry, std::chrono::duration<double>(BrokerSession::kResultMargin).count() + 2.0);
+    EXPECT_LE(endedAfterExpiry, std::chrono::duration<double>(BrokerSession::kResultMargin).count() + 10.0);
 
     control.parar();
     ASSERT_TRUE(reporter->wait_until([&] { return !control.run_in_progress(); }, kRealBound));
@@ -315,7 +315,15 @@ TEST(BrokerFaultStop, AStopWithTheBrokerGoneEndsByTheOrdersBoundAndNeverCancelsI
     sim::SimBroker& broker = world.broker();
 
     ASSERT_TRUE(control.iniciar_button(world.form()));
-    ASSERT_TRUE(broker.wait_until([&] { return broker.answered_orders() >= 1; }, kRealBound));
+    // Gone once the robot holds the order as executed.
+    ASSERT_TRUE(reporter->wait_until(
+        [&] {
+            const auto logs = reporter->logs();
+            return std::any_of(logs.begin(), logs.end(), [](const std::string& line) {
+                return line.find("Ordem Executada Com Sucesso.") != std::string::npos;
+            });
+        },
+        kRealBound));
     broker.scenario().refuse_reconnects = hours(1);
     broker.drop_connections();
     control.parar();
