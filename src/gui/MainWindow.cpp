@@ -15,6 +15,7 @@
 #include "MainWindowForm.h"
 #include "ui_MainWindow.h"
 
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
@@ -117,6 +118,14 @@ void MainWindow::manutencao()
     connect(ui.pushButton_download_lista, &QPushButton::clicked, this, &MainWindow::download_gui_open);
     // The status line carries texts from the run; never read them as markup.
     ui.label_status_->setTextFormat(Qt::PlainText);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        emit closed();
+    }
 }
 
 void MainWindow::log_func(const QString& msg)
