@@ -187,8 +187,10 @@ bool MainWindow::save_config_gui()
 void MainWindow::load_config_gui()
 {
     bool retornar = true;
+    std::string damaged;
     try {
-        if (!loadconfig()) {
+        if (const ConfigLoadReport report = load_config_report(); !report.passed) {
+            damaged = damaged_config_line(report);
             loadconfig(); // the check has just put the default text in place
             retornar = false;
         }
@@ -199,8 +201,11 @@ void MainWindow::load_config_gui()
     const QStringList problems = load_form(*this, globais().configs);
     for (const QString& line : problems)
         emit m_sinais->log(line);
-    if (!retornar)
+    if (!retornar) {
         emit m_sinais->log(kLoadFailed);
+        if (!damaged.empty())
+            emit m_sinais->log(qtext(damaged));
+    }
 }
 
 void MainWindow::configurar_manual_button()
