@@ -11,6 +11,7 @@
 #include "gui/WindowReporting.h"
 #include "gui/download/ListDownloadWindow.h"
 #include "gui/images/Images.h"
+#include "util/LibraryText.h"
 
 #include "MainWindowForm.h"
 #include "ui_MainWindow.h"
@@ -196,7 +197,8 @@ void MainWindow::load_config_gui()
         }
     } catch (const std::exception& error) {
         // Start-up goes on with what the record holds; the form shows it.
-        emit m_sinais->log(QStringLiteral("Erro ao ler Config.ini: %1").arg(QString::fromLocal8Bit(error.what())));
+        emit m_sinais->log(QStringLiteral("Erro ao ler Config.ini: %1")
+                               .arg(QString::fromLocal8Bit(library_text_in_portuguese(error.what()).c_str())));
     }
     const QStringList problems = load_form(*this, globais().configs);
     for (const QString& line : problems)

@@ -14,9 +14,9 @@ struct Phrase
 };
 
 // Longer phrases first: a shorter one may be part of them.
-const std::array<Phrase, 14>& phrases()
+const std::array<Phrase, 16>& phrases()
 {
-    static const std::array<Phrase, 14> table{{
+    static const std::array<Phrase, 16> table{{
         {std::regex(R"(Maximum \((\d+)\) redirects followed)"), "limite de $1 redirecionamentos atingido"},
         {std::regex(R"(Operation timed out after (\d+) milliseconds with \d+ (out of \d+ )?bytes received)"),
          "tempo esgotado após $1 ms sem a resposta completa"},
@@ -29,6 +29,9 @@ const std::array<Phrase, 14>& phrases()
         {std::regex(R"(Host not found \((non-)?authoritative\)(, try again later)?)"), "endereço não encontrado"},
         {std::regex(R"(Service not found)"), "porta (serviço) não encontrada"},
         {std::regex(R"(Resource temporarily unavailable)"), "recurso temporariamente indisponível"},
+        {std::regex(R"(error setting certificate (file|verify locations):\s*(CAfile: )?(\S+)( CApath: \S+)?)"),
+         "não foi possível ler os certificados confiáveis de $3"},
+        {std::regex(R"(Couldn't connect to server)"), "servidor inacessível"},
         {std::regex(R"(Connection refused)"), "conexão recusada"},
         {std::regex(R"(Connection reset by peer)"), "conexão encerrada pelo outro lado"},
         {std::regex(R"(Timeout was reached)"), "tempo esgotado"},

@@ -332,6 +332,29 @@ TEST_F(DownloadWindow, WhatTheLibrariesSayAndABadPortReachTheLogInPortuguese)
                                    "Servidores.ini, chave listas: porta inválida '44x'; use um número de 1 a 65535."}));
 }
 
+TEST_F(DownloadWindow, AnUnreadableTrustFileIsNamedInPortuguese)
+{
+    put_list(kKey, "08:05;CADJPY;PUT;5");
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "garbage" : "missing");
+        logged.clear();
+        const auto ca = m_dir.path() / "lixo.pem";
+        if (present) {
+            test::TempDir::write(ca, "garbage");
+        } else {
+            std::filesystem::remove(ca);
+        }
+        settings.fetch->ca_file = ca;
+        open_on_day(9);
+        load();
+        EXPECT_EQ(shown(), ListDownloadWindow::kEmpty);
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_EQ(logged[0], "Download da lista falhou: não foi possível ler os certificados confiáveis de "
+                                 + QString::fromStdString(ca.string()))
+            << logged[0].toStdString();
+    }
+}
+
 TEST_F(DownloadWindow, AFileThatCannotBeWrittenKeepsThePath)
 {
     std::filesystem::create_directory(m_dir / "lista_download.txt");

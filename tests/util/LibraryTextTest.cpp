@@ -30,6 +30,11 @@ TEST(LibraryText, TheCommonLibraryTextsArePutInPortugueseAndTheRestKept)
          "tempo esgotado após 3001 ms sem a resposta completa"},
         {"Connection timed out after 2000 milliseconds", "conexão não estabelecida em 2000 ms"},
         {"Timeout was reached", "tempo esgotado"},
+        {"error setting certificate file: /x/cacert.pem", "não foi possível ler os certificados confiáveis de /x/cacert.pem"},
+        {"error setting certificate verify locations:  CAfile: cacert.pem CApath: none",
+         "não foi possível ler os certificados confiáveis de cacert.pem"},
+        {"Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server",
+         "falha ao conectar a 127.0.0.1 na porta 9: servidor inacessível"},
         // Texts of the robot's own, and unknown ones, are kept as they are.
         {"resposta maior que o limite", "resposta maior que o limite"},
         {"SSL certificate problem: self-signed certificate", "SSL certificate problem: self-signed certificate"},
