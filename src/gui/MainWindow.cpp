@@ -198,7 +198,7 @@ void MainWindow::load_config_gui()
     } catch (const std::exception& error) {
         // Start-up goes on with what the record holds; the form shows it.
         emit m_sinais->log(QStringLiteral("Erro ao ler Config.ini: %1")
-                               .arg(QString::fromLocal8Bit(library_text_in_portuguese(error.what()).c_str())));
+                               .arg(qtext(library_text_in_portuguese(error.what()))));
     }
     const QStringList problems = load_form(*this, globais().configs);
     for (const QString& line : problems)
