@@ -67,7 +67,11 @@ std::string login_failure_line(std::string_view error)
         return trustFileLine(found[1].str());
     }
     // What the resolver, the socket or TLS said, once in Portuguese; the
-    // rest of such a text is the robot's own.
+    // rest of such a text is the robot's own. A text with a body the broker
+    // sent (JSON, a page) is never shown.
+    if (text.find_first_of("{<") != std::string::npos) {
+        return {};
+    }
     if (const std::string portuguese = library_text_in_portuguese(text); portuguese != text) {
         static const std::string kPrefix = "connection failed: ";
         const std::string cause = portuguese.starts_with(kPrefix) ? portuguese.substr(kPrefix.size()) : portuguese;
