@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <exception>
 
-// The program entry. The event loop returns when the last window closes; the
+// The program entry. The event loop returns when the main window closes; the
 // process then ends at once, without waiting for a run, its workers or the
 // broker connection (status -9, as the robot has always ended). A start-up
 // failure is written to "./error_init.txt" and ends the process with a

@@ -15,6 +15,10 @@ HostSetting read_host_setting(std::string_view key, std::string_view value)
 {
     const auto schemeEnd = value.find(kSchemeEnd);
     if (schemeEnd == std::string_view::npos) {
+        // A port that is no number would reach the resolver as a service name.
+        if (std::string bad = port_refusal(key, value); !bad.empty()) {
+            return {{}, std::move(bad)};
+        }
         return {std::string(value), {}};
     }
     const std::string where = "Servidores.ini, chave " + std::string(key) + ": ";
@@ -30,6 +34,9 @@ HostSetting read_host_setting(std::string_view key, std::string_view value)
     }
     if ((scheme != "https" && scheme != "wss") || authority.empty() || authority.front() == ':') {
         return {{}, where + "endereço inválido; use host, host:porta ou https://host."};
+    }
+    if (std::string bad = port_refusal(key, authority); !bad.empty()) {
+        return {{}, std::move(bad)};
     }
     return {std::string(authority), {}};
 }

@@ -1,6 +1,7 @@
 #include "brokercon/BrokerSession.h"
 
 #include "brokercon/DailyLog.h"
+#include "brokercon/LoginFailure.h"
 #include "util/DateTime.h"
 
 #include <stdexcept>
@@ -71,7 +72,7 @@ LoginStatus BrokerSession::login()
         }
     } catch (const std::exception& error) {
         logError(error);
-        status = {false, std::string(kMsgLoginError)};
+        status = {false, std::string(kMsgLoginError), login_failure_line(m_password.redact(error.what()))};
     }
     return storeLogin(status);
 }

@@ -27,6 +27,9 @@ struct LoginStatus
 {
     bool logged = false;
     std::string logged_msg;
+    // A line in Portuguese for the log that says what failed and where to
+    // mend it; empty when the message says all the robot knows.
+    std::string detail = {};
 };
 
 // The robot's session with the broker: one trading facade, the login and its

@@ -132,14 +132,17 @@ std::optional<ConfigError> first_config_fault(const IniDocument& document)
     for (const Check& check : kChecks) {
         const auto* section = document.find(check.section);
         if (section == nullptr) {
-            return fault("NoSectionError", "No section: " + quoted(check.section));
+            ConfigError error = fault("NoSectionError", "No section: " + quoted(check.section));
+            error.section = check.section;
+            return error;
         }
         const std::string* value = section->find(check.option);
-        if (value == nullptr) {
-            return fault("NoOptionError",
-                "No option " + quoted(check.option) + " in section: " + quoted(check.section));
-        }
-        if (auto error = checkValue(check.rule, *value)) {
+        std::optional<ConfigError> error = value == nullptr
+            ? fault("NoOptionError", "No option " + quoted(check.option) + " in section: " + quoted(check.section))
+            : checkValue(check.rule, *value);
+        if (error) {
+            error->section = check.section;
+            error->option = check.option;
             return error;
         }
     }

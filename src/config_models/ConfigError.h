@@ -13,6 +13,10 @@ struct ConfigError
     std::string kind;        // NoSectionError, NoOptionError, ValueError or ParsingError
     std::string description; // as "could not convert string to float: 'erro'"
     std::vector<SourceLocation> trace;
+    // Where the check failed: the section (in upper case, as in the file) and
+    // the option; empty when the file could not be parsed at all.
+    std::string section = {};
+    std::string option = {};
 };
 
 // The printable report: one line per trace entry (unit, line, function),

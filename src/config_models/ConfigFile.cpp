@@ -48,13 +48,17 @@ bool writeDefaultText(const fs::path& path)
 // The damaged file is kept beside the default that replaces it, so that the
 // user's settings are not lost without trace. Moving it needs no read access,
 // so even a file that cannot be read is kept.
-void replaceDamagedConfig()
+// True when the damaged file was kept.
+bool replaceDamagedConfig()
 {
     std::error_code ec;
+    bool kept = false;
     if (fs::exists(kConfigFile, ec)) {
         fs::rename(kConfigFile, kBackupFile, ec);
+        kept = !ec;
     }
     writeDefaultText(kConfigFile);
+    return kept;
 }
 
 IniParseResult parseConfigFile()
@@ -63,7 +67,7 @@ IniParseResult parseConfigFile()
 }
 
 // Checks `parsed`, the content of "Config.ini" as just read.
-bool testConfigFile(const IniParseResult& parsed, std::vector<SourceLocation> callers)
+ConfigLoadReport testConfigFile(const IniParseResult& parsed, std::vector<SourceLocation> callers)
 {
     std::optional<ConfigError> error;
     if (!parsed.document) {
@@ -73,12 +77,12 @@ bool testConfigFile(const IniParseResult& parsed, std::vector<SourceLocation> ca
         error = first_config_fault(*parsed.document);
     }
     if (!error) {
-        return true;
+        return {};
     }
     error->trace.insert(error->trace.begin(), callers.begin(), callers.end());
-    replaceDamagedConfig();
+    const bool kept = replaceDamagedConfig();
     std::cout << exception_to_string(*error) << '\n' << std::flush;
-    return false;
+    return {false, std::move(error), kept};
 }
 
 ConfigSection typedSection(const std::string& fileSection, const OrderedMap<std::string>& options)
@@ -103,6 +107,11 @@ ConfigSection typedSection(const std::string& fileSection, const OrderedMap<std:
 
 bool loadconfig(ConfigStore& configs, SourceLocation caller)
 {
+    return load_config_report(configs, caller).passed;
+}
+
+ConfigLoadReport load_config_report(ConfigStore& configs, SourceLocation caller)
+{
     if (!isRegularFile(kConfigFile)) {
         writeDefaultText(kConfigFile);
     }
@@ -117,7 +126,29 @@ bool loadconfig(ConfigStore& configs, SourceLocation caller)
 
 bool testerconfig(SourceLocation caller)
 {
-    return testConfigFile(parseConfigFile(), {caller});
+    return testConfigFile(parseConfigFile(), {caller}).passed;
+}
+
+std::string damaged_config_line(const ConfigLoadReport& report)
+{
+    if (report.passed || !report.fault) {
+        return {};
+    }
+    const ConfigError& fault = *report.fault;
+    const std::string where = "[" + fault.section + "]";
+    std::string what;
+    if (fault.section.empty()) {
+        what = "Config.ini ilegível (fora do formato INI)";
+    } else if (fault.option.empty()) {
+        what = "Config.ini: falta a seção " + where;
+    } else if (fault.kind == "NoOptionError") {
+        what = "Config.ini: falta a opção " + fault.option + " na seção " + where;
+    } else {
+        what = "Config.ini: valor inválido na opção " + fault.option + " da seção " + where;
+    }
+    return what
+        + (report.backup_kept ? "; o arquivo danificado foi guardado como Config.ini.bak."
+                              : "; não foi possível guardar o arquivo danificado como Config.ini.bak.");
 }
 
 bool saveconfig(const ConfigRecord& record, const std::string& file)

@@ -3,10 +3,21 @@
 #include "config_models/ConfigRecord.h"
 #include "config_models/ConfigStore.h"
 
+#include "config_models/ConfigError.h"
 #include "util/SourceLocation.h"
+
+#include <optional>
 #include <string>
 
 namespace robo {
+
+// What a load found wrong with "Config.ini", for the user.
+struct ConfigLoadReport
+{
+    bool passed = true;               // what loadconfig returns
+    std::optional<ConfigError> fault; // set when it did not pass
+    bool backup_kept = false;         // the damaged file was kept as "Config.ini.bak"
+};
 
 // These work on "Config.ini" in the current working directory.
 
@@ -18,6 +29,12 @@ namespace robo {
 // testerconfig: on false the file now holds the default text, while the
 // record holds what was read.
 bool loadconfig(ConfigStore& configs, SourceLocation caller = SourceLocation::current());
+// The same, with what failed.
+ConfigLoadReport load_config_report(ConfigStore& configs, SourceLocation caller = SourceLocation::current());
+
+// One line in Portuguese for the window's log: the option (or section) that
+// failed, and the backup kept. Values are never shown. Empty when it passed.
+std::string damaged_config_line(const ConfigLoadReport& report);
 
 // Checks the 36 options the robot depends on. On the first failure the
 // damaged file is kept as "Config.ini.bak", "Config.ini" is replaced by the

@@ -10,6 +10,11 @@ bool loadconfig(SourceLocation caller)
     return loadconfig(globais().configs, caller);
 }
 
+ConfigLoadReport load_config_report(SourceLocation caller)
+{
+    return load_config_report(globais().configs, caller);
+}
+
 bool saveconfig(const std::string& file)
 {
     return saveconfig(*globais().configs.snapshot(), file);

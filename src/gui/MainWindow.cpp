@@ -11,10 +11,12 @@
 #include "gui/WindowReporting.h"
 #include "gui/download/ListDownloadWindow.h"
 #include "gui/images/Images.h"
+#include "util/LibraryText.h"
 
 #include "MainWindowForm.h"
 #include "ui_MainWindow.h"
 
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
@@ -119,6 +121,14 @@ void MainWindow::manutencao()
     ui.label_status_->setTextFormat(Qt::PlainText);
 }
 
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        emit closed();
+    }
+}
+
 void MainWindow::log_func(const QString& msg)
 {
     append_log_line(*m_ui->textEdit_stdout, msg);
@@ -178,20 +188,26 @@ bool MainWindow::save_config_gui()
 void MainWindow::load_config_gui()
 {
     bool retornar = true;
+    std::string damaged;
     try {
-        if (!loadconfig()) {
+        if (const ConfigLoadReport report = load_config_report(); !report.passed) {
+            damaged = damaged_config_line(report);
             loadconfig(); // the check has just put the default text in place
             retornar = false;
         }
     } catch (const std::exception& error) {
         // Start-up goes on with what the record holds; the form shows it.
-        emit m_sinais->log(QStringLiteral("Erro ao ler Config.ini: %1").arg(QString::fromLocal8Bit(error.what())));
+        emit m_sinais->log(QStringLiteral("Erro ao ler Config.ini: %1")
+                               .arg(qtext(library_text_in_portuguese(error.what()))));
     }
     const QStringList problems = load_form(*this, globais().configs);
     for (const QString& line : problems)
         emit m_sinais->log(line);
-    if (!retornar)
+    if (!retornar) {
         emit m_sinais->log(kLoadFailed);
+        if (!damaged.empty())
+            emit m_sinais->log(qtext(damaged));
+    }
 }
 
 void MainWindow::configurar_manual_button()

@@ -44,6 +44,9 @@ public:
     void place_login_block(int d);
 
 signals:
+    // The window was closed: the program ends, whatever other window is open.
+    void closed();
+
     // After every save of the form: whether "Config.ini" was written. Lets
     // a thread that asked for the save through the hub wait for it to end.
     void config_saved(bool written);
@@ -69,6 +72,9 @@ public slots:
     void download_gui_open();
     void carregar_lista_download();
     void salvar_lista_download();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void config_sinais();

@@ -20,8 +20,12 @@ namespace robo {
 inline constexpr std::string_view kServerSettingsFile = "Servidores.ini";
 
 // The trimmed value of `key` as written (a value in double quotes without
-// them), or nullopt when the file or the key is missing or the value is
-// empty.
+// them, a comment after it left out), or nullopt when the file or the key is
+// missing or the value is empty. The section's name is read without case.
 std::optional<std::string> server_setting(std::string_view key, std::string_view file = kServerSettingsFile);
+
+// Why the port of a setting written as "host:port" or as a URL with a port
+// cannot be used, naming `key`; empty when there is no port or it is 1 to 65535.
+std::string port_refusal(std::string_view key, std::string_view value);
 
 } // namespace robo

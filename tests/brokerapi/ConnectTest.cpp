@@ -216,6 +216,11 @@ TEST(BrokerHostSetting, AHostAsWrittenOrTheHostAndPortOfATlsUrl)
         {"ftp://corretora.example", "", "endereço inválido"},
         {"https:///api", "", "endereço inválido"},
         {"https://:443", "", "endereço inválido"},
+        {"127.0.0.1:abc", "", "porta inválida 'abc'"},
+        {"127.0.0.1:", "", "porta inválida ''"},
+        {"corretora.example:70000", "", "porta inválida '70000'"},
+        {"https://corretora.example:44x/api", "", "porta inválida '44x'"},
+        {"https://[::1]:0/", "", "porta inválida '0'"},
     };
     for (const Case& c : cases) {
         const HostSetting read = read_host_setting("eventos", c.value);

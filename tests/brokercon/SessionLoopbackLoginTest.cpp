@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 
 namespace robo::test {
@@ -88,6 +89,59 @@ INSTANTIATE_TEST_SUITE_P(
                       LoginCase{"SessionIdRefused", Obstacle::SessionIdRefused, false, kLoginError, true},
                       LoginCase{"UntrustedBroker", Obstacle::UntrustedBroker, false, kLoginError, true}),
     [](const ::testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
+
+// What the folder holds wrong, and the line the window's log gets beside
+// "Ocorreu um erro durante o Login": the file, its key, in Portuguese.
+TEST_F(SessionLoopback, ALoginThatFailsByTheFolderSaysWhatToMendAndWhere)
+{
+    const std::string folder = std::filesystem::current_path().string();
+    const std::string host = m_sim->host();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> spoil;
+        std::string detail; // empty: logged in
+    };
+    const Case cases[] = {
+        {"no Servidores.ini", [&] { std::filesystem::remove(m_dir / "Servidores.ini"); },
+         "Arquivo Servidores.ini não encontrado na pasta " + folder
+             + "; nele a chave corretora da seção [SERVIDORES] indica a corretora."},
+        {"no broker key", [&] { TempDir::write(m_dir / "Servidores.ini", "[SERVIDORES]\nautenticacao=" + host + "\n"); },
+         "Servidores.ini: chave corretora da seção [SERVIDORES] não configurada."},
+        {"plain http", [&] { writeServers("http://" + host); },
+         "Servidores.ini, chave corretora: endereço sem TLS recusado; a corretora só é acessada por https."},
+        {"port that is no number", [&] { writeServers("127.0.0.1:44x"); },
+         "Servidores.ini, chave corretora: porta inválida '44x'; use um número de 1 a 65535."},
+        {"garbage trust file", [&] { TempDir::write(m_dir / "cacert.pem", "garbage"); },
+         "Arquivo cacert.pem inválido: nenhum certificado legível; a conexão com a corretora não é verificada."},
+        {"no trust file", [&] { std::filesystem::remove(m_dir / "cacert.pem"); },
+         "Arquivo cacert.pem não encontrado na pasta " + folder + "; sem ele a conexão com a corretora não é verificada."},
+        {"nothing listens", [&] { writeServers("127.0.0.1:1"); },
+         "Falha na conexão com a corretora: não foi possível conectar a 127.0.0.1: conexão recusada"},
+        // Written as other INI readers take it: the robot logs in.
+        {"comments and a lower-case section",
+         [&] {
+             TempDir::write(m_dir / "Servidores.ini", "[servidores]\ncorretora = " + host + " ; produção\nautenticacao = "
+                                                         + host + " # principal\neventos = " + host + "\n");
+         },
+         ""},
+    };
+    const std::string ca = TempDir::read(m_dir / "cacert.pem");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeServers(host);
+        TempDir::write(m_dir / "cacert.pem", ca);
+        c.spoil();
+        const LoginStatus status = session().login();
+        EXPECT_EQ(status.logged, c.detail.empty()) << status.logged_msg;
+        if (!c.detail.empty()) {
+            EXPECT_EQ(status.logged_msg, "Ocorreu um erro durante o Login");
+        }
+        EXPECT_EQ(status.detail, c.detail);
+        EXPECT_EQ(status.detail.find(kPassword), std::string::npos);
+        m_session.reset();
+    }
+}
 
 TEST_F(SessionLoopback, ChecarLoginReconnectsOnlyAfterTheBrokerDroppedTheConnection)
 {

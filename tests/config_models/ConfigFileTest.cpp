@@ -187,6 +187,48 @@ TEST_F(ConfigFileTest, RejectedFileStillFillsTheRecordUntilTheSecondLoad)
     EXPECT_TRUE(configs.get("gerenciamento", "dia")->is_int());
 }
 
+// The line the window shows names the option or section, never its value,
+// and says whether the user's file was kept.
+TEST_F(ConfigFileTest, ALoadThatFailsNamesTheOptionAndTheBackupKept)
+{
+    const std::string kept = "; o arquivo danificado foi guardado como Config.ini.bak.";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string line;
+    } cases[] = {
+        {"bad value", replaced(std::string(config_default), "banca = 200.00", "banca = duzentos"),
+         "Config.ini: valor inválido na opção banca da seção [GERENCIAMENTO]" + kept},
+        {"bad choice", replaced(std::string(config_default), "modo = demo", "modo = live"),
+         "Config.ini: valor inválido na opção modo da seção [LOGIN]" + kept},
+        {"missing option", replaced(std::string(config_default), "email = ''\n", ""),
+         "Config.ini: falta a opção email na seção [LOGIN]" + kept},
+        {"missing section", withoutSection("[MT4]"), "Config.ini: falta a seção [MT4]" + kept},
+        {"not INI", "isto não é configuração\n", "Config.ini ilegível (fora do formato INI)" + kept},
+        {"passes", std::string(config_default), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_dir / "Config.ini.bak");
+        writeFile("Config.ini", c.text);
+        ConfigStore configs(default_config_record());
+        const ConfigLoadReport report = capturing([&] { return load_config_report(configs); });
+        EXPECT_EQ(report.passed, c.line.empty());
+        EXPECT_EQ(damaged_config_line(report), c.line);
+        EXPECT_EQ(damaged_config_line(report).find("duzentos"), std::string::npos);
+    }
+
+    // A backup that cannot be made is said so, not claimed.
+    fs::create_directory(m_dir / "Config.ini.bak");
+    writeFile("Config.ini.bak/occupied", "x");
+    writeFile("Config.ini", replaced(std::string(config_default), "dia = 1\n", "dia = 1.0\n"));
+    ConfigStore configs(default_config_record());
+    const ConfigLoadReport report = capturing([&] { return load_config_report(configs); });
+    EXPECT_FALSE(report.backup_kept);
+    EXPECT_EQ(damaged_config_line(report), "Config.ini: valor inválido na opção dia da seção [GERENCIAMENTO]; "
+                                           "não foi possível guardar o arquivo danificado como Config.ini.bak.");
+}
+
 TEST_F(ConfigFileTest, ReportTracesTheCallerAndTheFailedCheck)
 {
     writeFile("Config.ini", withoutSection("[LOGIN]"));

@@ -207,9 +207,13 @@ TEST_F(Binding, AFileThatFailsItsCheckGivesTheDefaultsAndSaysSo)
     EXPECT_EQ(ui().comboBox_tipo_stop->currentText(), "Valor");
     EXPECT_EQ(test::TempDir::read(m_dir / "Config.ini"), std::string(config_default));
     const QStringList lines = log().split('\n');
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].endsWith("] - Erro ao Carregar Configurações."));
     EXPECT_EQ(lines[1], "Utilizando o Padrão.");
+    // The first option that failed its check, and where the user's file went.
+    EXPECT_TRUE(lines[2].endsWith("] - Config.ini: valor inválido na opção tipo_stop da seção [GERENCIAMENTO]; "
+                                  "o arquivo danificado foi guardado como Config.ini.bak."))
+        << lines[2].toStdString();
 }
 
 TEST_F(Binding, AValueOfTheWrongKindKeepsTheControlAndLogsOneLineEach)

@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "ListServerFixture.h"
 
 #include "gui/download/ListDownloadWindow.h"
@@ -11,9 +12,14 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 
 namespace robo {
 namespace {
@@ -40,6 +46,17 @@ protected:
     }
 
     void press(QPushButton* button) { QTest::mousePress(button, Qt::LeftButton); }
+
+    // Presses the load button and waits (on the window's signal) until its
+    // outcome is in the text area.
+    void load()
+    {
+        QSignalSpy outcome(&window, &ListDownloadWindow::list_shown);
+        press(form().pushButton);
+        if (outcome.isEmpty()) {
+            ASSERT_TRUE(outcome.wait(10000));
+        }
+    }
 
     QString shown() { return form().textEdit->toPlainText(); }
 
@@ -109,7 +126,7 @@ TEST_F(DownloadWindow, AFetchedListIsShownAsPlainTextAndSavedAsTheCurrentList)
     put_list(kKey, list);
     test::TempDir::write(m_dir / "lista_download.txt", std::string(5000, 'x')); // longer, replaced whole
     open_on_day(9);
-    press(form().pushButton);
+    load();
     EXPECT_EQ(shown(), QString::fromStdString(list));
     EXPECT_EQ(list_path.text(), "./lista.txt"); // fetching changes no path
 
@@ -161,7 +178,7 @@ TEST_F(DownloadWindow, NoListMeansListaVaziaAndNothingIsSaved)
         }
         open_on_day(9);
         form().textEdit->setPlainText("anterior");
-        press(form().pushButton);
+        load();
         EXPECT_EQ(shown(), ListDownloadWindow::kEmpty) << c.name;
         press(form().pushButton_salvar_download_lista);
         EXPECT_EQ(shown(), ListDownloadWindow::kNotSaved) << c.name;
@@ -176,7 +193,7 @@ TEST_F(DownloadWindow, ALevelThatIsNoLevelIsShownAsAnErrorNotAnotherLevelsList)
     put_list("davazelt_lista:1:9:1m:smg", "08:05;CADJPY;PUT;5");
     settings.nivel.reset();
     open_on_day(9);
-    press(form().pushButton);
+    load();
     EXPECT_EQ(shown(), ListDownloadWindow::kEmpty);
     EXPECT_EQ(logged, QStringList{"Nível de lista inválido (Servidores.ini, chave nivel_lista)."});
 }
@@ -187,11 +204,155 @@ TEST_F(DownloadWindow, ASlowServerFailsWithinTheBoundAndSaysSo)
     settings.fetch->total_timeout = std::chrono::milliseconds(300);
     broker->scenario().answer_delay = std::chrono::milliseconds(5000);
     open_on_day(9);
-    press(form().pushButton);
+    load();
     broker->scenario().answer_delay = std::chrono::milliseconds(0);
     EXPECT_EQ(shown(), ListDownloadWindow::kEmpty);
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].startsWith("Download da lista falhou: "));
+}
+
+// A list server that holds its answer until the test lets it go, and tells
+// the GUI thread, through its event queue, once the request is in.
+class HeldListServer
+{
+public:
+    HeldListServer(sim::SimBroker& broker, const std::string& path, std::string list, QObject& gui)
+    {
+        broker.add_http_route("GET", path, [this, list, &gui](const sim::HttpRequest&) {
+            QMetaObject::invokeMethod(&gui, [this] { arrived = true; }, Qt::QueuedConnection);
+            // Bounded, so a window that never asks cannot hold the server forever.
+            m_release.wait_for(std::chrono::seconds(20));
+            using nlohmann::json;
+            const json inner = json::object({{"data", json::array({json::array({"k", list})})}});
+            return sim::make_reply(200, json(inner.dump()).dump());
+        });
+    }
+    ~HeldListServer() { release(); }
+
+    void release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_gate.set_value();
+        }
+    }
+
+    bool arrived = false; // read and written on the GUI thread only
+
+private:
+    std::promise<void> m_gate;
+    std::shared_future<void> m_release = m_gate.get_future().share();
+    bool m_released = false;
+};
+
+TEST_F(DownloadWindow, TheFetchRunsOffTheGuiThreadWhichKeepsServingTheWindows)
+{
+    QObject gui;
+    HeldListServer server(*broker, "/lenta", "08:05;CADJPY;PUT;5", gui);
+    settings.fetch->url = url("/lenta");
+    open_on_day(9);
+    form().textEdit->setPlainText("anterior");
+    QSignalSpy outcome(&window, &ListDownloadWindow::list_shown);
+    press(form().pushButton);
+
+    // The press has returned while the server still holds the answer, and the
+    // GUI thread goes on delivering events: the server's own note among them.
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    ASSERT_TRUE(test::run_events_until([&] { return server.arrived && ticked; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(outcome.isEmpty());
+    EXPECT_EQ(shown(), "anterior");
+    // The controls stay as they were.
+    for (QWidget* control : {static_cast<QWidget*>(form().pushButton), static_cast<QWidget*>(form().spinBox),
+                             static_cast<QWidget*>(form().textEdit),
+                             static_cast<QWidget*>(form().pushButton_salvar_download_lista)}) {
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    }
+
+    server.release();
+    ASSERT_TRUE(outcome.wait(10000));
+    EXPECT_EQ(shown(), "08:05;CADJPY;PUT;5");
+    EXPECT_TRUE(logged.isEmpty());
+}
+
+TEST_F(DownloadWindow, OnlyTheLastFetchAskedForIsShown)
+{
+    put_list(kKey, "a lista de agora");
+    QObject gui;
+    HeldListServer server(*broker, "/lenta", "a lista de antes", gui);
+    settings.fetch->url = url("/lenta");
+    open_on_day(9);
+    press(form().pushButton);
+    ASSERT_TRUE(test::run_events_until([&] { return server.arrived; }, std::chrono::seconds(10)));
+
+    settings.fetch = fetch; // the user fixed the setting and pressed again
+    load();
+    EXPECT_EQ(shown(), "a lista de agora");
+
+    // The first answer arrives after the second: it is dropped.
+    QSignalSpy late(&window, &ListDownloadWindow::list_shown);
+    server.release();
+    window.wait_for_fetches();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(late.isEmpty());
+    EXPECT_EQ(shown(), "a lista de agora");
+
+    // Nor does an answer for a window since replaced reach the new one.
+    QObject gui2;
+    HeldListServer again(*broker, "/lenta2", "a lista da janela fechada", gui2);
+    settings.fetch->url = url("/lenta2");
+    press(form().pushButton);
+    ASSERT_TRUE(test::run_events_until([&] { return again.arrived; }, std::chrono::seconds(10)));
+    open_on_day(9);
+    again.release();
+    window.wait_for_fetches();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(late.isEmpty());
+    EXPECT_TRUE(shown().isEmpty());
+}
+
+TEST_F(DownloadWindow, WhatTheLibrariesSayAndABadPortReachTheLogInPortuguese)
+{
+    broker->add_http_route("GET", "/volta", [](const sim::HttpRequest&) {
+        sim::HttpReply reply = sim::make_reply(302, "");
+        reply.headers.emplace_back("Location", "/volta");
+        return reply;
+    });
+    settings.fetch->url = url("/volta");
+    open_on_day(9);
+    load();
+    EXPECT_EQ(shown(), ListDownloadWindow::kEmpty);
+
+    test::TempDir::write(m_dir / "Servidores.ini", "[SERVIDORES]\nlistas = https://127.0.0.1:44x/listas\n");
+    settings = list_download_settings_from_file();
+    EXPECT_FALSE(settings.fetch);
+    load();
+    EXPECT_EQ(shown(), ListDownloadWindow::kEmpty);
+    EXPECT_EQ(logged, (QStringList{"Download da lista falhou: limite de 3 redirecionamentos atingido",
+                                   "Servidores.ini, chave listas: porta inválida '44x'; use um número de 1 a 65535."}));
+}
+
+TEST_F(DownloadWindow, AnUnreadableTrustFileIsNamedInPortuguese)
+{
+    put_list(kKey, "08:05;CADJPY;PUT;5");
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "garbage" : "missing");
+        logged.clear();
+        const auto ca = m_dir.path() / "lixo.pem";
+        if (present) {
+            test::TempDir::write(ca, "garbage");
+        } else {
+            std::filesystem::remove(ca);
+        }
+        settings.fetch->ca_file = ca;
+        open_on_day(9);
+        load();
+        EXPECT_EQ(shown(), ListDownloadWindow::kEmpty);
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_EQ(logged[0], "Download da lista falhou: não foi possível ler os certificados confiáveis de "
+                                 + QString::fromStdString(ca.string()))
+            << logged[0].toStdString();
+    }
 }
 
 TEST_F(DownloadWindow, AFileThatCannotBeWrittenKeepsThePath)

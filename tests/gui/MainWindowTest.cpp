@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <thread>
@@ -135,7 +136,9 @@ TEST_F(MainWindowDownload, ASavedListBecomesTheCurrentListPath)
     QTest::mouseClick(ui().pushButton_download_lista, Qt::LeftButton);
     Ui::DownlaodList& form = *window().download_window().uis_windows_download();
     QTest::mouseClick(form.radioButton_lista_5m_2, Qt::LeftButton);
+    QSignalSpy shown(&window().download_window(), &ListDownloadWindow::list_shown);
     QTest::mousePress(form.pushButton, Qt::LeftButton);
+    ASSERT_TRUE(shown.wait(10000)); // the fetch runs off the GUI thread
     EXPECT_EQ(form.textEdit->toPlainText(), "M5;EURUSD;15:00;PUT\n");
     QTest::mousePress(form.pushButton_salvar_download_lista, Qt::LeftButton);
     EXPECT_EQ(form.textEdit->toPlainText(), ListDownloadWindow::kSaved);

@@ -2,6 +2,7 @@
 
 #include "globais/DadosRobot.h"
 #include "gui/QtText.h"
+#include "util/LibraryText.h"
 #include "util/Numbers.h"
 #include "util/ServerSettings.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <utility>
 
 namespace robo {
@@ -39,9 +41,12 @@ ListDownloadSettings list_download_settings_from_file()
 {
     ListDownloadSettings settings;
     if (const auto url = server_setting("listas")) {
-        ListFetchOptions fetch;
-        fetch.url = *url;
-        settings.fetch = std::move(fetch);
+        settings.refused = port_refusal("listas", *url);
+        if (settings.refused.empty()) {
+            ListFetchOptions fetch;
+            fetch.url = *url;
+            settings.fetch = std::move(fetch);
+        }
     }
     if (const auto level = server_setting("nivel_lista")) {
         const auto whole = parse_whole(*level);
@@ -59,10 +64,14 @@ ListDownloadWindow::ListDownloadWindow(QLineEdit* list_path, SettingsSource sett
 {
 }
 
-ListDownloadWindow::~ListDownloadWindow() = default;
+ListDownloadWindow::~ListDownloadWindow()
+{
+    wait_for_fetches();
+}
 
 void ListDownloadWindow::download_gui_open()
 {
+    ++m_request; // what the closed window asked for is not shown in the new one
     if (m_opened_once && m_window)
         m_window->close();
     m_opened_once = true;
@@ -142,20 +151,45 @@ void ListDownloadWindow::carregar_lista_download()
     QTextEdit& view = *m_form->textEdit;
     // A level that is none asks for nothing: another level's list would be
     // taken for the user's own.
-    const QString unusable = !settings.fetch
-        ? QStringLiteral("Servidor de listas não configurado (Servidores.ini, chave listas).")
-        : !settings.nivel ? QStringLiteral("Nível de lista inválido (Servidores.ini, chave nivel_lista).") : QString();
+    const QString unusable = !settings.refused.empty() ? qtext(settings.refused)
+        : !settings.fetch ? QStringLiteral("Servidor de listas não configurado (Servidores.ini, chave listas).")
+        : !settings.nivel ? QStringLiteral("Nível de lista inválido (Servidores.ini, chave nivel_lista).")
+                          : QString();
+    ++m_request;
     if (!unusable.isEmpty()) {
         m_log(unusable);
         view.setPlainText(kEmpty);
+        emit list_shown();
         return;
     }
-    const ListReply reply = fetch_list(*settings.fetch, current_key(*settings.nivel));
+    const std::uint64_t request = m_request;
+    try {
+        m_fetches.start([this, request, options = *settings.fetch, key = current_key(*settings.nivel)] {
+            ListReply reply;
+            try {
+                reply = fetch_list(options, key);
+            } catch (const std::exception& error) {
+                reply = ListReply{error.what(), 0, {}};
+            }
+            // The window joins this thread before it goes, so it is there to post to.
+            QMetaObject::invokeMethod(
+                this, [this, request, reply = std::move(reply)] { showReply(request, reply); }, Qt::QueuedConnection);
+        });
+    } catch (const std::exception& error) {
+        showReply(request, ListReply{error.what(), 0, {}});
+    }
+}
+
+void ListDownloadWindow::showReply(std::uint64_t request, const ListReply& reply)
+{
+    if (request != m_request || !m_form)
+        return;
     if (reply.error)
-        m_log(QStringLiteral("Download da lista falhou: %1").arg(qtext(*reply.error)));
+        m_log(QStringLiteral("Download da lista falhou: %1").arg(qtext(library_text_in_portuguese(*reply.error))));
     const auto text = reply.status == 200 && !reply.error ? list_text_from_answer(reply.body) : std::nullopt;
     // Shown as plain text: a list is data, never markup to interpret.
-    view.setPlainText(text ? qtext(*text) : kEmpty);
+    m_form->textEdit->setPlainText(text ? qtext(*text) : kEmpty);
+    emit list_shown();
 }
 
 void ListDownloadWindow::salvar_lista_download()

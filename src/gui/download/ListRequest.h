@@ -17,7 +17,7 @@ std::string lista_key(std::string_view nome, int nivel, int dia, std::string_vie
                       std::string_view gale_suffix);
 
 // Where and how a list is fetched. The list drives real-money orders, so
-// every wait is bounded (the request blocks the window), the answer is
+// every wait is bounded (a window waits for its fetches when it goes), the answer is
 // capped, redirects are few and never leave http/https, an https setting
 // never follows a redirect to plain http, and TLS always verifies the peer
 // and its host name against `ca_file`.

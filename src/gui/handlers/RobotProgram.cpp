@@ -31,6 +31,9 @@ RobotProgram::RobotProgram(ProgramOptions options)
     , m_handlers(m_window, m_control, std::move(options.choose_list))
 {
     m_handlers.connect_all();
+    // Another top-level window (the list download) would otherwise keep the
+    // event loop, and with it the run, going after the main window is gone.
+    QObject::connect(&m_window, &MainWindow::closed, QCoreApplication::instance(), &QCoreApplication::quit);
     m_window.setWindowTitle(QString::fromUtf8(dados_robot::titulo.data(), static_cast<int>(dados_robot::titulo.size())));
     // On the GUI thread the hub calls its slot at once: the form holds the
     // configuration when this returns.

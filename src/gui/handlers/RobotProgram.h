@@ -24,7 +24,8 @@ struct ProgramOptions
 // and wired, the run's buttons connected, the title set, the configuration
 // loaded into the form, the news reader started (weekdays), the manual
 // money-management object made from that configuration, an idle broker
-// session, and the window shown. Failures reach the caller.
+// session, and the window shown. Closing the main window ends the event
+// loop, whatever other window is open. Failures reach the caller.
 class RobotProgram
 {
 public:

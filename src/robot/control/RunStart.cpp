@@ -114,7 +114,11 @@ std::shared_ptr<BrokerSession> RobotControl::loginWith(RunForm& form)
     set_corretora(session);
     const LoginStatus status = session->login();
     if (!status.logged) {
-        log_and_flash(m_env, StatusFrame::Login, status.logged_msg, false);
+        log(reporter, status.logged_msg);
+        if (!status.detail.empty()) {
+            log(reporter, status.detail);
+        }
+        flash_frame(m_env, StatusFrame::Login, status.logged_msg, false);
         return nullptr;
     }
     return session;

@@ -1,12 +1,16 @@
 #include "robot/execution/SignalWorker.h"
 
 #include "funcoes/ErrorFiles.h"
+#include "globais/Globais.h"
+#include "globais/SignalRecordOperations.h"
 #include "robot/RunLog.h"
 #include "robot/execution/OrderExecution.h"
 #include "robot/execution/OverlapLock.h"
 #include "robot/execution/PreOrder.h"
 #include "robot/execution/SignalJob.h"
+#include "util/LibraryText.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -24,6 +28,33 @@ void failed(execution::SignalJob* job, const std::string& what) noexcept
         }
     } catch (...) {
         // The row may be gone with its run; the error file still gets the cause.
+    }
+    try {
+        append_to_error_file(kInitErrorFile, what);
+    } catch (...) {
+        // Nowhere left to write it.
+    }
+}
+
+// The scheduler has marked the record dispatched and will not hand it out
+// again: without a final status its row would wait for good.
+void notStarted(RunContext& run, SignalRecord& record, const std::string& what) noexcept
+{
+    try {
+        std::string signal;
+        std::string numero;
+        {
+            const std::lock_guard guard(globais().lock);
+            numero = record.number ? execution::numero_of(*record.number) : std::string();
+            signal = record.par + " " + record.hora + " " + record.direcao;
+        }
+        log(*run.reporter, numero + "Erro ao iniciar o sinal " + signal + ": " + library_text_in_portuguese(what));
+        if (run.is_current()) {
+            (run.layout == ListLayout::Mt4 ? cancelar_pelo_number_mt4 : cancelar_pelo_number)(record, kNotStarted);
+            run.reporter->refresh_dados();
+        }
+    } catch (...) {
+        // The record may be gone with its run; the error file still gets the cause.
     }
     try {
         append_to_error_file(kInitErrorFile, what);
@@ -56,10 +87,17 @@ void run_signal_worker(std::shared_ptr<RunContext> run, SignalRecordPtr record) 
 
 void start_signal_worker(std::shared_ptr<RunContext> run, SignalRecordPtr record)
 {
+    start_signal_worker_with(run, std::move(record), [&run](std::function<void()> body) { run->threads.start(std::move(body)); });
+}
+
+void start_signal_worker_with(std::shared_ptr<RunContext> run, SignalRecordPtr record, const WorkerThreadStart& start)
+{
     try {
-        run->threads.start([run, record = std::move(record)]() mutable { run_signal_worker(run, std::move(record)); });
+        start([run, record]() mutable { run_signal_worker(run, std::move(record)); });
     } catch (const std::exception& error) {
-        log(*run->reporter, std::string("Erro ao iniciar o sinal: ") + error.what());
+        notStarted(*run, *record, error.what());
+    } catch (...) {
+        notStarted(*run, *record, "unknown failure");
     }
 }
 

@@ -1,7 +1,13 @@
 #include "ProgramFixture.h"
 
 #include "globais/DadosRobot.h"
+#include "gui/download/ListDownloadWindow.h"
 
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <algorithm>
 #include <filesystem>
 
 namespace robo::test {
@@ -32,6 +38,33 @@ TEST_F(StartUp, TheWindowComesUpIdleWithTheProductTitleAndNoStatusFrames)
     EXPECT_EQ(sessions, std::vector<std::string>{"|"});
     EXPECT_NE(globais().manual_obj, nullptr);
     EXPECT_FALSE(program().control().run_in_progress());
+}
+
+// The program's event loop, as main() runs it, ends when the main window
+// closes, with the list-download window open or not.
+TEST_F(StartUp, ClosingTheMainWindowEndsTheEventLoopWhateverOtherWindowIsOpen)
+{
+    for (const bool download_open : {false, true}) {
+        program();
+        if (download_open) {
+            program().window().download_window().download_gui_open();
+            ASSERT_TRUE(program().window().download_window().windows_download()->isVisible());
+        }
+        bool others_open = false;
+        QTimer::singleShot(0, [&] {
+            program().window().close();
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            others_open = std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); });
+        });
+        // A bound on a loop that would otherwise never end, not a wait.
+        QTimer never_ended;
+        never_ended.setSingleShot(true);
+        QObject::connect(&never_ended, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        never_ended.start(20000);
+        EXPECT_EQ(QApplication::exec(), 0) << "download window open: " << download_open;
+        EXPECT_EQ(others_open, download_open);
+        m_program.reset();
+    }
 }
 
 TEST_F(StartUp, LoadsWhateverConfigIniHoldsWithoutFailing)

@@ -105,7 +105,9 @@ protected:
     {
         auto facade = std::make_unique<::testing::NiceMock<MockTradingFacade>>();
         using ::testing::Return;
-        if (login_accepted) {
+        if (login_fails_with) {
+            ON_CALL(*facade, connect()).WillByDefault([this]() -> FacadeStatus { throw FacadeError(*login_fails_with); });
+        } else if (login_accepted) {
             ON_CALL(*facade, connect()).WillByDefault(Return(FacadeStatus{true, std::nullopt}));
         } else {
             ON_CALL(*facade, connect())
@@ -217,6 +219,7 @@ protected:
     std::shared_ptr<RecordingReporter> reporter = std::make_shared<RecordingReporter>();
     std::shared_ptr<FakeRunWindow> window = std::make_shared<FakeRunWindow>();
     bool login_accepted = true;
+    std::optional<std::string> login_fails_with; // the broker client's error, as it throws it
     bool broker_clock_fails = false;
     std::set<std::string> unstartable; // threads whose start fails as when no thread can be had
     std::optional<Number> balance = Number(1000.0);

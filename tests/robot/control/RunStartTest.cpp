@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <filesystem>
+
 namespace robo::test {
 namespace {
 
@@ -103,6 +105,20 @@ TEST_F(RunStartTest, RejectedLoginShowsTheSessionMessageAndGivesBackIniciarAndSa
     ASSERT_NE(control.corretora(), nullptr); // the new session replaced the old one
     EXPECT_FALSE(control.corretora()->logged().logged);
     EXPECT_TRUE(globais().sinais.empty());
+    EXPECT_FALSE(control.run_in_progress());
+}
+
+TEST_F(RunStartTest, ALoginThatFailsByTheFolderSaysWhereBeforeTheFrame)
+{
+    login_fails_with = "connection failed: The broker host is not configured: set corretora in Servidores.ini [SERVIDORES].";
+    control.iniciar(form());
+    const std::string msg = "Ocorreu um erro durante o Login";
+    EXPECT_TRUE(inOrder(reporter->lines(),
+                        {"log: " + msg,
+                         "log: Arquivo Servidores.ini não encontrado na pasta " + std::filesystem::current_path().string()
+                             + "; nele a chave corretora da seção [SERVIDORES] indica a corretora.",
+                         "frame_login_status: " + msg + "|0|1", "frame_login_status: " + msg + "|0|0"}))
+        << reporter->transcript();
     EXPECT_FALSE(control.run_in_progress());
 }
 

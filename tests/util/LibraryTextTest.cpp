@@ -1,0 +1,49 @@
+#include "util/LibraryText.h"
+
+#include <gtest/gtest.h>
+
+namespace robo {
+namespace {
+
+// The English texts as the libraries give them, in the lines that carry them.
+TEST(LibraryText, TheCommonLibraryTextsArePutInPortugueseAndTheRestKept)
+{
+    struct Case
+    {
+        const char* english;
+        const char* portuguese;
+    };
+    const Case cases[] = {
+        {"Maximum (3) redirects followed", "limite de 3 redirecionamentos atingido"},
+        {"Resource temporarily unavailable", "recurso temporariamente indisponível"},
+        {"connection failed: cannot resolve 127.0.0.1: Service not found",
+         "connection failed: não foi possível encontrar o endereço 127.0.0.1: porta (serviço) não encontrada"},
+        {"cannot resolve corretora.invalid: Host not found (authoritative)",
+         "não foi possível encontrar o endereço corretora.invalid: endereço não encontrado"},
+        {"cannot connect to 127.0.0.1: Connection refused", "não foi possível conectar a 127.0.0.1: conexão recusada"},
+        {"Could not resolve host: listas.invalid", "não foi possível encontrar o endereço listas.invalid"},
+        {"Failed to connect to 127.0.0.1 port 9 after 0 ms: Connection refused",
+         "falha ao conectar a 127.0.0.1 na porta 9: conexão recusada"},
+        {"Operation timed out after 300 milliseconds with 0 bytes received",
+         "tempo esgotado após 300 ms sem a resposta completa"},
+        {"Operation timed out after 3001 milliseconds with 10 out of 200 bytes received",
+         "tempo esgotado após 3001 ms sem a resposta completa"},
+        {"Connection timed out after 2000 milliseconds", "conexão não estabelecida em 2000 ms"},
+        {"Timeout was reached", "tempo esgotado"},
+        {"error setting certificate file: /x/cacert.pem", "não foi possível ler os certificados confiáveis de /x/cacert.pem"},
+        {"error setting certificate verify locations:  CAfile: cacert.pem CApath: none",
+         "não foi possível ler os certificados confiáveis de cacert.pem"},
+        {"Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server",
+         "falha ao conectar a 127.0.0.1 na porta 9: servidor inacessível"},
+        // Texts of the robot's own, and unknown ones, are kept as they are.
+        {"resposta maior que o limite", "resposta maior que o limite"},
+        {"SSL certificate problem: self-signed certificate", "SSL certificate problem: self-signed certificate"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(library_text_in_portuguese(c.english), c.portuguese) << c.english;
+    }
+}
+
+} // namespace
+} // namespace robo
