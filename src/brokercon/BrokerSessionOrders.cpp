@@ -224,6 +224,7 @@ OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const st
         {
             const std::lock_guard lock(m_mutex);
             record->check = bought.check;
+            record->not_sent = bought.not_sent;
             record->id_number = bought.id;
             record->taxa = bought.rate ? std::optional<Number>(Number(*bought.rate)) : std::nullopt;
             record->exp_time = bought.expiry ? std::optional<Number>(Number(*bought.expiry)) : std::nullopt;
@@ -251,6 +252,7 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
         {
             const std::lock_guard lock(m_mutex);
             record->check = bought.check;
+            record->not_sent = bought.not_sent;
             record->id_number = bought.value;
             if (!bought.check) {
                 record->exp_time.reset();
@@ -313,6 +315,7 @@ OperationRecordPtr BrokerSession::placeMargin(const std::string& ativo, const st
         {
             const std::lock_guard lock(m_mutex);
             record->check = bought.check;
+            record->not_sent = bought.not_sent;
             record->id_number = bought.value;
         }
         set_amount_balance();

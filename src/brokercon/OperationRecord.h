@@ -35,6 +35,9 @@ struct OperationRecord
     // Sent, but neither taken nor refused: no answer came and the broker's books
     // did not show it (or could not be asked). Never sent again; not printed.
     bool no_answer = false;
+    // Given up before it was sent (no request id free): nothing reached the
+    // broker, so it is neither refused nor unanswered. Not printed.
+    bool not_sent = false;
 
     static OperationRecord open(std::string tipo, Shape shape);
     static OperationRecord error(std::string tipo, Shape shape);

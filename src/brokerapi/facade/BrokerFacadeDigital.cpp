@@ -7,6 +7,7 @@
 #include "brokerapi/facade/SlotAsk.h"
 #include "brokerapi/ws/channels/DigitalOptionRequests.h"
 #include "brokerapi/ws/channels/PositionRequests.h"
+#include "brokerapi/ws/channels/RequestIdReservations.h"
 #include "brokerapi/ws/objects/TimeSync.h"
 
 #include <cstdio>
@@ -46,13 +47,19 @@ double money(const Json& msg, const char* key)
 }
 
 // Sends a placement and waits for its answer under the id the request drew: the order id
-// or the refusal map; nullopt when none came within `limit`.
+// or the refusal map; nullopt when none came within `limit`. `notSent` tells that no
+// request id was free, so nothing was sent at all.
 std::optional<Json> place_digital(brokerapi::BrokerAPI& api, const std::string& instrument, double amount,
-                                  std::chrono::duration<double> limit, std::chrono::duration<double> interval)
+                                  std::chrono::duration<double> limit, std::chrono::duration<double> interval,
+                                  bool& notSent)
 {
+    notSent = false;
     std::string rid;
     try {
         rid = brokerapi::channels::Digital_options_place_digital_option{api}(Json(instrument), Json(amount));
+    } catch (const brokerapi::channels::NoFreeRequestId&) {
+        notSent = true;
+        return std::nullopt;
     } catch (const std::exception&) {
         // A send that fails as the connection ends may still have reached the broker.
         return std::nullopt;
@@ -69,6 +76,13 @@ std::optional<Json> place_digital(brokerapi::BrokerAPI& api, const std::string& 
         limit, interval);
     brokerapi::channels::release_placement_request_id(rid);
     return answer;
+}
+
+FlaggedReply not_sent_placement()
+{
+    FlaggedReply refused{false, Json("buy not sent: no request id free")};
+    refused.not_sent = true;
+    return refused;
 }
 
 } // namespace
@@ -107,7 +121,11 @@ FlaggedReply BrokerFacade::buy_digital_spot(const std::string& active, double am
     auto api = client();
     const auto now = static_cast<std::int64_t>(api->timesync().server_timestamp());
     const std::string instrument = digital_instrument_id(active, digital_spot_expiry(now, duration), duration, side);
-    const auto answer = place_digital(*api, instrument, amount, m_timings.reply, m_timings.recheck);
+    bool notSent = false;
+    const auto answer = place_digital(*api, instrument, amount, m_timings.reply, m_timings.recheck, notSent);
+    if (notSent) {
+        return not_sent_placement();
+    }
     if (!answer) {
         // The order may have been taken all the same: the caller must ask before sending it again.
         return {false, Json(), true};
@@ -141,6 +159,7 @@ DigitalWinResult BrokerFacade::await_digital_settlement(std::int64_t buy_order_i
                                                        std::chrono::duration<double> limit)
 {
     auto api = client();
+    note_awaited_order(*api, buy_order_id);
     DigitalWinResult result{false, Number(0)};
     await_keyed(
         brokerapi::position_key(buy_order_id),
@@ -234,7 +253,12 @@ FacadeJson BrokerFacade::get_digital_position(std::int64_t order_id)
 FlaggedReply BrokerFacade::buy_digital(double amount, const std::string& instrument_id)
 {
     auto api = client();
-    const auto answer = place_digital(*api, instrument_id, amount, m_timings.digital_order, m_timings.recheck);
+    bool notSent = false;
+    const auto answer =
+        place_digital(*api, instrument_id, amount, m_timings.digital_order, m_timings.recheck, notSent);
+    if (notSent) {
+        return not_sent_placement();
+    }
     if (!answer) {
         return {false, Json("buy_digital loss digital_option_placed_id")};
     }

@@ -60,6 +60,9 @@ struct BinaryBuyResult
     std::optional<double> rate;              // entry rate
     std::optional<std::int64_t> expiry;      // seconds since the epoch
     bool no_answer = false;
+    // Given up before sending (no request id was free): nothing reached the
+    // broker, so it is neither the broker's refusal nor an order without answer.
+    bool not_sent = false;
 };
 
 // Result of one binary option: word "win", "loose" or "equal" and the net
@@ -79,6 +82,7 @@ struct FlaggedReply
     bool check = false;
     FacadeJson value;
     bool no_answer = false;
+    bool not_sent = false;                   // as for BinaryBuyResult, set by the placements only
 };
 
 // One option as the broker's own books list it (its open-position and history

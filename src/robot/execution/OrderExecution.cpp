@@ -165,6 +165,10 @@ StepEnd runStep(SignalJob& job, bool& stop_seen, std::string& result)
     if (!placement) {
         return StepEnd::Done;
     }
+    if (placement->not_sent) {
+        unsent_order(job, placement->ordem);
+        return StepEnd::Done;
+    }
     if (placement->no_answer) {
         unanswered_order(job, placement->ordem);
         return StepEnd::Done;
