@@ -5,6 +5,7 @@
 #include "SimulatedRun.h"
 
 #include "brokercon/BrokerSession.h"
+#include "brokersim/HostileFrames.h"
 #include "config_models/ConfigFile.h"
 #include "globais/GlobalConfig.h"
 #include "globais/Globais.h"
@@ -187,6 +188,35 @@ const Fault kFaults[] = {
     {"the first order's settlement is never pushed",
      [](sim::SimBroker& b) { b.scenario().withhold_settlement_of_order = 1; }, nullptr},
     {"the broker restarts while the first order is open", nullptr, [](sim::SimBroker& b) { b.restart(); }},
+    {"frames nested past the bound, a heartbeat 70,000 deep among them, come at login and while an order is open",
+     [](sim::SimBroker& b) {
+         b.hostile().send_after("ssid", {sim::HostileFrames::nested_frame("heartbeat", 70000),
+                                         sim::HostileFrames::nested_frame("profile", 33)});
+     },
+     [](sim::SimBroker& b) {
+         for (const auto& connection : b.connections()) {
+             connection->send_text(sim::HostileFrames::nested_frame("timeSync", 70000));
+             connection->send_text(sim::HostileFrames::nested_frame("socket-option-closed", 40));
+         }
+     }},
+    {"answers under ids nobody sent, every binary key and each kind of report, come at login and while an order is open",
+     [](sim::SimBroker& b) {
+         std::vector<std::string> flood;
+         for (int key = 0; key <= 11100; ++key) {
+             flood.push_back(sim::HostileFrames::unknown_answer(sim::HostileFrames::Unknown::Option, key));
+         }
+         b.hostile().send_after("ssid", std::move(flood));
+     },
+     [](sim::SimBroker& b) {
+         // Far from the ids the broker gives, so no report names a real order.
+         for (const auto& connection : b.connections()) {
+             for (const auto kind : sim::HostileFrames::kAllUnknown) {
+                 for (std::int64_t id = 900000000; id < 900002000; ++id) {
+                     connection->send_text(sim::HostileFrames::unknown_answer(kind, id));
+                 }
+             }
+         }
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, BrokerFaultRun, ::testing::ValuesIn(kFaults), [](const auto& info) {
