@@ -46,6 +46,10 @@ public:
     // alert triggers their oldest. Answers (an alert's too) are filed only
     // under a request id a waiter preset or reserved.
     static constexpr std::size_t kPushedEntryLimit = 5000;
+    // The distinct keys a pushed frame may add to a store where it names the
+    // key itself (instrument types, quote periods, moods by asset): a few are
+    // real, the rest are dropped.
+    static constexpr std::size_t kPushedKeyLimit = 64;
 
     WebsocketClientHost& api;
 

@@ -287,10 +287,16 @@ const DispatchCase kMarket[] = {
          EXPECT_FALSE(h.slots.instrument_quites_generated_timestamp.contains("EURUSD"));
      }},
     {"candles_keyed_by_request_id_text",
-     {R"({"name":"candles","msg":{"candles":[]},"request_id":42})", R"({"name":"candles","msg":{},"request_id":"43"})"},
+     {R"({"name":"candles","msg":{"candles":[]},"request_id":42})", R"({"name":"candles","msg":{},"request_id":"43"})",
+      R"({"name":"candles","msg":{"candles":[]},"request_id":"44"})"},
      [](FakeHost& h) {
          EXPECT_EQ(dumped(h.slots.candles().get("42")), "[]");
-         EXPECT_EQ(dumped(h.slots.candles().get("43")), "absent");
+         EXPECT_EQ(dumped(h.slots.candles().get("43")), "null");
+         EXPECT_EQ(dumped(h.slots.candles().get("44")), "absent") << "nobody asked under 44";
+     },
+     [](FakeHost& h) {
+         h.slots.candles().mark_pending("42");
+         h.slots.candles().mark_pending("43");
      }},
     {"commission_keyed_by_server_seconds",
      {R"({"name":"timeSync","msg":1500})",
@@ -360,6 +366,43 @@ TEST(DispatchBounds, PushedStoresKeepTheNewestUpToTheLimit)
     // An answer to a request already in the store still lands.
     host.feed(R"({"name":"alert","msg":{"id":0},"status":2000,"request_id":1})");
     EXPECT_EQ(host.slots.alerts_user.at(Json(1)).dump(), "[true,0]");
+}
+
+// Pushed frames that name their own key (an instrument type, a quote period,
+// an asset) add a new key only up to the limit, and the commission changes of
+// one asset keep the newest.
+TEST(DispatchBounds, PushedFramesNamingTheirOwnKeysStopAtTheKeyLimit)
+{
+    FakeHost host;
+    const std::size_t keys = WebsocketClient::kPushedKeyLimit;
+    for (std::size_t n = 0; n < 2 * keys; ++n) {
+        const std::string i = std::to_string(n);
+        host.feed(R"({"name":"top-assets-updated","msg":{"instrument_type":"t)" + i + R"(","data":[1]}})");
+        host.feed(R"({"name":"instrument-quotes-generated","msg":{"active":1,"expiration":{"period":)" + i
+                  + R"(,"timestamp":9},"quotes":[{"price":{"ask":80},"symbols":["A"]}]}})");
+        host.feed(R"({"name":"live-deal","msg":{"instrument_active_id":1,"instrument_type":"t)" + i + R"("}})");
+        host.feed(R"({"name":"timeSync","msg":)" + std::to_string(1000 * (n + 1)) + "}");
+        host.feed(R"({"name":"commission-changed","msg":{"instrument_type":"t)" + i
+                  + R"(","active_id":1,"commission":{"value":2}}})");
+    }
+    host.feed(R"({"name":"traders-mood-changed","msg":{"asset_id":999999,"value":0.6}})");
+    EXPECT_EQ(host.slots.top_assets_updated_data.size(), keys);
+    EXPECT_EQ(host.slots.instrument_quites_generated_data.at("EURUSD").size(), keys);
+    EXPECT_EQ(host.slots.instrument_quites_generated_timestamp.at("EURUSD").size(), keys);
+    EXPECT_EQ(host.slots.live_deal_data.at("live-deal").at("EURUSD").size(), keys);
+    EXPECT_EQ(host.slots.subscribe_commission_changed_data.size(), keys);
+    EXPECT_TRUE(host.slots.traders_mood.empty()) << "no asset of the table";
+    // A key already held still takes its news.
+    host.feed(R"({"name":"top-assets-updated","msg":{"instrument_type":"t0","data":[2]}})");
+    EXPECT_EQ(host.slots.top_assets_updated_data.at("t0").dump(), "[2]");
+
+    for (std::size_t n = 0; n <= WebsocketClient::kPushedEntryLimit; ++n) {
+        host.feed(R"({"name":"timeSync","msg":)" + std::to_string(1000 * (n + 1)) + "}");
+        host.feed(R"({"name":"commission-changed","msg":{"instrument_type":"t0","active_id":1,"commission":{"value":3}}})");
+    }
+    const auto& changes = host.slots.subscribe_commission_changed_data.at("t0").at("EURUSD");
+    EXPECT_EQ(changes.size(), WebsocketClient::kPushedEntryLimit);
+    EXPECT_EQ(changes.rbegin()->first, static_cast<double>(WebsocketClient::kPushedEntryLimit + 1));
 }
 
 // Frames that must be dropped without a crash and without touching a slot.

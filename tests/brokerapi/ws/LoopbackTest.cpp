@@ -258,7 +258,11 @@ const LoopbackCase kCases[] = {
      [](LoopbackClient& c) { return stored_whole(c.own.overnight_fee, "overnight-fee"); }},
 
     // Market data.
-    {"GetCandles", [](LoopbackClient& c) { GetCandles{c}(1, 60, 3, 1767614400, "EURUSD"); },
+    {"GetCandles",
+     [](LoopbackClient& c) {
+         c.slots.candles().mark_pending("EURUSD");
+         GetCandles{c}(1, 60, 3, 1767614400, "EURUSD");
+     },
      [](LoopbackClient& c) {
          const auto list = c.slots.candles().get("EURUSD");
          return list && list->size() == 3;
