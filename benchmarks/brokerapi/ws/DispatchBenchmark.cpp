@@ -59,14 +59,17 @@ std::size_t entries_held(const robo::brokerapi::ReplySlots& slots)
 
 // 100,000 answers of one kind under ids nobody asked for, as a hostile broker
 // sends them: the resident memory before and after the stream, and what the
-// reply slots hold at its end. One pass per kind, after the mix above.
+// reply slots hold at its end. One pass per kind, after the mix above. Each
+// kind's receive side lives on to the end of the run, so memory one kind keeps
+// is never reused by the next and counted as none.
 void BM_UnknownAnswers(benchmark::State& state)
 {
     using robo::sim::HostileFrames;
+    static std::vector<std::unique_ptr<robo::brokerapi::DispatchHost>> kept;
     const auto kind = HostileFrames::kAllUnknown[static_cast<std::size_t>(state.range(0))];
     constexpr std::int64_t kAnswers = 100000;
     for (auto _ : state) {
-        auto host = std::make_unique<robo::brokerapi::DispatchHost>();
+        auto& host = kept.emplace_back(std::make_unique<robo::brokerapi::DispatchHost>());
         const double before = resident_mib();
         for (std::int64_t id = 1; id <= kAnswers; ++id)
             host->client.on_message(HostileFrames::unknown_answer(kind, id));
