@@ -199,19 +199,17 @@ const Fault kFaults[] = {
              connection->send_text(sim::HostileFrames::nested_frame("socket-option-closed", 40));
          }
      }},
-    {"answers under ids nobody sent, every binary key and each kind of report, come at login and while an order is open",
+    // While the first order is open, so that the next order draws its key after the flood; at
+    // login it would only outlast the login's waits on the run's fast clock.
+    {"answers under ids nobody sent, every binary key and each kind of report, come while an order is open", nullptr,
      [](sim::SimBroker& b) {
-         std::vector<std::string> flood;
-         for (int key = 0; key <= 11100; ++key) {
-             flood.push_back(sim::HostileFrames::unknown_answer(sim::HostileFrames::Unknown::Option, key));
-         }
-         b.hostile().send_after("ssid", std::move(flood));
-     },
-     [](sim::SimBroker& b) {
-         // Far from the ids the broker gives, so no report names a real order.
          for (const auto& connection : b.connections()) {
+             for (int key = 0; key <= 11100; ++key) {
+                 connection->send_text(sim::HostileFrames::unknown_answer(sim::HostileFrames::Unknown::Option, key));
+             }
+             // Far from the ids the broker gives, so no report names a real order; past each store's bound.
              for (const auto kind : sim::HostileFrames::kAllUnknown) {
-                 for (std::int64_t id = 900000000; id < 900002000; ++id) {
+                 for (std::int64_t id = 900000000; id < 900000600; ++id) {
                      connection->send_text(sim::HostileFrames::unknown_answer(kind, id));
                  }
              }
