@@ -554,6 +554,11 @@ Scenario& SimBroker::scenario()
     return m_impl->scenario;
 }
 
+HostileFrames& SimBroker::hostile()
+{
+    return m_impl->hostile;
+}
+
 std::int64_t SimBroker::server_time_ms() const
 {
     return m_impl->server_time_ms();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brokersim/AccountBook.h"
+#include "brokersim/HostileFrames.h"
 #include "brokersim/OrderLedger.h"
 #include "brokersim/Scenario.h"
 #include "brokersim/SimConnection.h"
@@ -125,6 +126,8 @@ public:
     int answered_orders() const;
 
     Scenario& scenario();
+    // Raw frames at chosen moments and answers under ids nobody asked for.
+    HostileFrames& hostile();
     // The broker clock in ms as "timeSync" reports it (process clock plus the scenario skew).
     std::int64_t server_time_ms() const;
 

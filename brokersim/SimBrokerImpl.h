@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brokersim/HostileFrames.h"
 #include "brokersim/LateSends.h"
 #include "brokersim/SimBroker.h"
 #include "brokersim/TestAuthority.h"
@@ -59,6 +60,7 @@ public:
     std::atomic<int> logins{0};
     std::atomic<int> restarts{0};
     OrderLedger orders;
+    HostileFrames hostile;
 
     mutable std::mutex routesMutex;
     std::map<std::pair<std::string, std::string>, HttpHandler> httpRoutes; // (method, path)

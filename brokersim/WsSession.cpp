@@ -99,6 +99,7 @@ void WsSession::handle_frame(const std::string& text, std::int64_t arrivalMs)
     const auto delay = m_broker.scenario.answer_delay.load();
     if (delay.count() <= 0) {
         run_handler(handler, frame, order);
+        m_broker.hostile.frame_handled(*this, key);
         return;
     }
     m_delayed.push_back({std::chrono::steady_clock::now() + delay, std::move(handler), frame, order});

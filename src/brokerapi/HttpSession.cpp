@@ -1,5 +1,7 @@
 #include "brokerapi/HttpSession.h"
 
+#include "brokerapi/BoundedJson.h"
+
 #include "util/SecretText.h"
 #include "util/Text.h"
 
@@ -156,6 +158,9 @@ std::optional<std::string> HttpResponse::cookie(const std::string& name) const
 
 Json HttpResponse::json() const
 {
+    // Nested past the client's bound, a body is no answer it can read.
+    if (nested_deeper_than(body))
+        throw Json::parse_error::create(101, 0, "answer nested too deep", nullptr);
     return Json::parse(body);
 }
 

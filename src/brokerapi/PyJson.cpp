@@ -1,15 +1,21 @@
 #include "brokerapi/Json.h"
 
+#include "brokerapi/BoundedJson.h"
+
 #include "util/Numbers.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace robo::brokerapi {
 
 namespace {
 
-void write(const Json& value, std::string& out)
+// `depth` lists and maps enclose `value`; past the client's bound nothing is written.
+void write(const Json& value, std::string& out, std::size_t depth)
 {
+    if (value.is_structured() && depth >= kJsonDepthLimit)
+        throw std::invalid_argument("value nested too deep to send");
     if (value.is_object()) {
         out += '{';
         bool first = true;
@@ -19,7 +25,7 @@ void write(const Json& value, std::string& out)
             first = false;
             out += Json(key).dump(-1, ' ', true);
             out += ": ";
-            write(member, out);
+            write(member, out, depth + 1);
         }
         out += '}';
     } else if (value.is_array()) {
@@ -29,7 +35,7 @@ void write(const Json& value, std::string& out)
             if (!first)
                 out += ", ";
             first = false;
-            write(element, out);
+            write(element, out, depth + 1);
         }
         out += ']';
     } else if (value.is_number_float()) {
@@ -53,7 +59,7 @@ void write(const Json& value, std::string& out)
 std::string py_json_dumps(const Json& value)
 {
     std::string out;
-    write(value, out);
+    write(value, out, 0);
     return out;
 }
 

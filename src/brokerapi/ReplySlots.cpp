@@ -25,6 +25,17 @@ ReplySlots::ReplySlots()
 
 ReplySlots::~ReplySlots() = default;
 
+void ReplySlots::note_placed(std::int64_t id)
+{
+    m_placed.erase(id);
+    m_placed.set(id, true);
+    if (m_placed.size() > kPlacedLimit)
+        m_placed.pop_oldest();
+    const Json key(id);
+    for (ReportBound* keys : {&socket_option_closed_keys, &socket_option_opened_keys, &order_binary_keys, &order_async_keys})
+        keys->promote(key);
+}
+
 void ReplySlots::reset_for_tests()
 {
     std::lock_guard lock(m_mutex);
@@ -38,6 +49,11 @@ void ReplySlots::reset_for_tests()
     socket_option_opened.clear();
     order_binary.clear();
     order_async.clear();
+    socket_option_closed_keys.clear();
+    socket_option_opened_keys.clear();
+    order_binary_keys.clear();
+    order_async_keys.clear();
+    m_placed = {};
     digital_option_placed_id = {};
     position.clear();
     positions.clear();

@@ -2,6 +2,7 @@
 
 #include "brokerapi/InsertionOrderedMap.h"
 #include "brokerapi/Json.h"
+#include "brokerapi/ReportBound.h"
 #include "util/NestedDict.h"
 
 #include <cstdint>
@@ -41,8 +42,9 @@ public:
     ListInfoData& listinfodata() { return *m_listinfodata; }
     Game_betinfo_data& game_betinfo() { return *m_gameBetinfo; }
 
-    // Orders and results.
-    std::map<std::string, Json> buy_multi_option;   // text of the request id -> msg
+    // Orders and results. An answer is filed only under a request id its
+    // waiter preset or reserved; reports on orders are bounded by the keys below.
+    std::map<std::string, Json> buy_multi_option;   // text of the request id -> msg; preset by its waiter
     RidMap socket_option_closed;                     // msg "id" -> whole frame
     RidMap socket_option_opened;                     // msg "id" -> whole frame
     RidMap order_binary;                             // msg "option_id" -> msg
@@ -50,7 +52,20 @@ public:
     nested_dict<Json, std::int64_t, std::string> order_async;
     InsertionOrderedMap<Json, Json> digital_option_placed_id; // trimmed past 5000
 
-    // Positions.
+    // Reports on orders this process placed are kept for the last this many of
+    // them; reports on other orders for the last kStrayReportLimit, per store.
+    static constexpr std::size_t kPlacedLimit = 5000;
+    static constexpr std::size_t kStrayReportLimit = 500;
+    ReportBound socket_option_closed_keys{kPlacedLimit, kStrayReportLimit};
+    ReportBound socket_option_opened_keys{kPlacedLimit, kStrayReportLimit};
+    ReportBound order_binary_keys{kPlacedLimit, kStrayReportLimit};
+    ReportBound order_async_keys{kPlacedLimit, kStrayReportLimit};
+    // An order of this process: its answer gave the id, or a wait for its result
+    // began. Its reports are kept even when they come before that wait.
+    void note_placed(std::int64_t id);
+    bool placed(std::int64_t id) const { return m_placed.contains(id); }
+
+    // Positions: filed only under a request id preset by its waiter.
     RidMap position;
     RidMap positions;
     RidMap position_history_v2;
@@ -74,7 +89,7 @@ public:
     nested_dict<std::map<double, std::int64_t>, std::string, std::string> subscribe_commission_changed_data;
 
     // Alerts and traders.
-    RidMap alerts_user;                                  // request id -> [ok, value] (null = preset)
+    RidMap alerts_user;                                  // request id -> [ok, value] (null = preset; none filed without)
     std::vector<Json> alerts_user_triggers;
     nested_dict<std::deque<Json>, std::string> live_deal_data_all; // newest first
     // "live-deal": frame name -> asset name -> instrument type -> msgs, newest first.
@@ -90,6 +105,7 @@ public:
 
 private:
     std::mutex m_mutex;
+    InsertionOrderedMap<std::int64_t, bool> m_placed; // the last kPlacedLimit orders
     std::unique_ptr<TimeSync> m_timesync;
     std::unique_ptr<Profile> m_profile;
     std::unique_ptr<Candles> m_candles;

@@ -148,6 +148,7 @@ OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const st
         {
             const std::lock_guard lock(m_mutex);
             record->check = bought.check;
+            record->not_sent = bought.not_sent;
             record->id_number = bought.id;
             record->taxa = bought.rate ? std::optional<Number>(Number(*bought.rate)) : std::nullopt;
             record->exp_time = bought.expiry ? std::optional<Number>(Number(*bought.expiry)) : std::nullopt;
@@ -176,6 +177,7 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
         {
             const std::lock_guard lock(m_mutex);
             record->check = bought.check;
+            record->not_sent = bought.not_sent;
             record->id_number = bought.value;
             if (!bought.check) {
                 record->exp_time.reset();
@@ -252,6 +254,7 @@ OperationRecordPtr BrokerSession::placeMargin(const std::string& ativo, const st
         {
             const std::lock_guard lock(m_mutex);
             record->check = bought.check;
+            record->not_sent = bought.not_sent;
             record->id_number = bought.value;
         }
     } catch (const std::exception& error) {

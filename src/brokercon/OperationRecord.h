@@ -44,6 +44,9 @@ struct OperationRecord
     // Found in the broker's books after its answer was lost: they may hold its
     // settlement already.
     bool found_in_books = false;
+    // Given up before it was sent (no request id free): nothing reached the
+    // broker, so it is neither refused nor unanswered. Not printed.
+    bool not_sent = false;
 
     static OperationRecord open(std::string tipo, Shape shape);
     static OperationRecord error(std::string tipo, Shape shape);

@@ -5,6 +5,7 @@
 #include "SimulatedRun.h"
 
 #include "brokercon/BrokerSession.h"
+#include "brokersim/HostileFrames.h"
 #include "config_models/ConfigFile.h"
 #include "globais/GlobalConfig.h"
 #include "globais/Globais.h"
@@ -247,6 +248,33 @@ const Fault kFaults[] = {
     {"the first order's settlement is never pushed",
      [](SimulatedRun& r) { r.broker().scenario().withhold_settlement_of_order = 1; }},
     {"the broker restarts while the first order is open", nullptr, [](sim::SimBroker& b) { b.restart(); }},
+    {"frames nested past the bound, a heartbeat 70,000 deep among them, come at login and while an order is open",
+     [](SimulatedRun& r) {
+         r.broker().hostile().send_after("ssid", {sim::HostileFrames::nested_frame("heartbeat", 70000),
+                                         sim::HostileFrames::nested_frame("profile", 33)});
+     },
+     [](sim::SimBroker& b) {
+         for (const auto& connection : b.connections()) {
+             connection->send_text(sim::HostileFrames::nested_frame("timeSync", 70000));
+             connection->send_text(sim::HostileFrames::nested_frame("socket-option-closed", 40));
+         }
+     }},
+    // While the first order is open, so that the next order draws its key after the flood; at
+    // login it would only outlast the login's waits on the run's fast clock.
+    {"answers under ids nobody sent, every binary key and each kind of report, come while an order is open", nullptr,
+     [](sim::SimBroker& b) {
+         for (const auto& connection : b.connections()) {
+             for (int key = 0; key <= 11100; ++key) {
+                 connection->send_text(sim::HostileFrames::unknown_answer(sim::HostileFrames::Unknown::Option, key));
+             }
+             // Far from the ids the broker gives, so no report names a real order; past each store's bound.
+             for (const auto kind : sim::HostileFrames::kAllUnknown) {
+                 for (std::int64_t id = 900000000; id < 900000600; ++id) {
+                     connection->send_text(sim::HostileFrames::unknown_answer(kind, id));
+                 }
+             }
+         }
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, BrokerFaultRun, ::testing::Combine(::testing::ValuesIn(kFaults), ::testing::Bool()),

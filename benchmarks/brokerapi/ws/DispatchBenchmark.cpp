@@ -1,8 +1,13 @@
 #include "brokerapi/GlobalValue.h"
+#include "brokersim/HostileFrames.h"
 #include "fuzz/brokerapi/DispatchHost.h"
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,49 @@ void BM_DispatchMix(benchmark::State& state)
     state.SetLabel("items/s = frames per second");
 }
 BENCHMARK(BM_DispatchMix);
+
+double resident_mib()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+std::size_t entries_held(const robo::brokerapi::ReplySlots& slots)
+{
+    return slots.buy_multi_option.size() + slots.socket_option_closed.size() + slots.socket_option_opened.size()
+           + slots.order_binary.size() + slots.order_async.size() + slots.digital_option_placed_id.size()
+           + slots.positions.size() + slots.position.size() + slots.position_history_v2.size();
+}
+
+// 100,000 answers of one kind under ids nobody asked for, as a hostile broker
+// sends them: the resident memory before and after the stream, and what the
+// reply slots hold at its end. One pass per kind, after the mix above. Each
+// kind's receive side lives on to the end of the run, so memory one kind keeps
+// is never reused by the next and counted as none.
+void BM_UnknownAnswers(benchmark::State& state)
+{
+    using robo::sim::HostileFrames;
+    static std::vector<std::unique_ptr<robo::brokerapi::DispatchHost>> kept;
+    const auto kind = HostileFrames::kAllUnknown[static_cast<std::size_t>(state.range(0))];
+    constexpr std::int64_t kAnswers = 100000;
+    for (auto _ : state) {
+        auto& host = kept.emplace_back(std::make_unique<robo::brokerapi::DispatchHost>());
+        const double before = resident_mib();
+        for (std::int64_t id = 1; id <= kAnswers; ++id)
+            host->client.on_message(HostileFrames::unknown_answer(kind, id));
+        state.counters["rss_mib_before"] = before;
+        state.counters["rss_mib_after"] = resident_mib();
+        state.counters["rss_mib_growth"] = resident_mib() - before;
+        state.counters["entries_held"] = static_cast<double>(entries_held(host->slots));
+    }
+    state.SetItemsProcessed(state.iterations() * kAnswers);
+    state.SetLabel(HostileFrames::name_of(kind));
+}
+BENCHMARK(BM_UnknownAnswers)->DenseRange(0, std::size(robo::sim::HostileFrames::kAllUnknown) - 1)->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

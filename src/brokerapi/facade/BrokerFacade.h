@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <map>
 #include <random>
 #include <memory>
@@ -266,8 +267,14 @@ private:
     static brokerapi::channels::ChannelApi& channel(brokerapi::BrokerAPI& api);
     static std::int64_t active_id(const std::string& asset);
     std::string draw_key(int upper, const std::function<bool(const std::string&)>& taken);
-    // A binary order's request id, awaited and preset in the reply slots.
-    std::string reserve_buy_key(brokerapi::BrokerAPI& api);
+    // A binary order's request id, awaited and preset in the reply slots; none
+    // when every key is awaited or retired (bounded: never a spin).
+    std::optional<std::string> reserve_buy_key(brokerapi::BrokerAPI& api);
+    bool claim_buy_key(brokerapi::BrokerAPI& api, const std::string& key);
+    void retire_buy_key(const std::string& key);
+    static constexpr int kBuyKeyDraws = 64;
+    static constexpr int kHighestBuyKey = 11100;   // the highest sum of the three draws
+    static constexpr std::size_t kRetiredBuyKeyLimit = 1000;
     // A binary order's answer as the slot holds it; empty while it is incomplete.
     static std::optional<BinaryBuyResult> binary_answer(const FacadeJson& entry);
     // An order left without an answer keeps its key awaited on the connection
@@ -305,7 +312,8 @@ private:
 
     std::mutex m_keysMutex;                     // awaited and retired keys of the keyed slots
     std::set<std::string> m_awaitedBuyKeys;
-    std::set<std::string> m_retiredBuyKeys;     // answers may still come for these: never drawn again
+    std::set<std::string> m_retiredBuyKeys;     // answers may still come for these: not drawn again
+    std::deque<std::string> m_retiredBuyOrder;  // the same, oldest first: the last 1000 stay retired
     std::map<std::string, int> m_candleKeyUsers;
     std::condition_variable_any m_candleKeyFree;
     std::set<std::string> m_awaitedKeys;       // keys of every keyed request still waiting

@@ -30,37 +30,67 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
 }
 
 // A key answered late must never be handed to a later order, or that order would
-// read the stale answer: timed-out keys are retired for good. The draw, the
-// facade's keys and the reply slots are each locked on their own, never one
-// inside another: a burst of orders would otherwise queue on the keys while
-// each holder waits for the slot lock the receive thread is filing under.
-std::string BrokerFacade::reserve_buy_key(brokerapi::BrokerAPI& api)
+// read the stale answer: timed-out keys are retired, the last kRetiredBuyKeyLimit
+// of them at once. The draw, the facade's keys and the reply slots are each locked
+// on their own, never one inside another: a burst of orders would otherwise queue
+// on the keys while each holder waits for the slot lock the receive thread is
+// filing under.
+bool BrokerFacade::claim_buy_key(brokerapi::BrokerAPI& api, const std::string& key)
 {
-    for (;;) {
+    {
+        std::lock_guard keys(m_keysMutex);
+        if (m_awaitedBuyKeys.count(key) != 0 || m_retiredBuyKeys.count(key) != 0) {
+            return false;
+        }
+        m_awaitedBuyKeys.insert(key);
+    }
+    {
+        auto guard = api.lock_slots();
+        auto& slot = api.buy_multi_option();
+        if (slot.count(key) == 0) {
+            // The preset is what lets the receive thread file the answer.
+            slot[key] = Json{{"id", nullptr}, {"value", nullptr}};
+            return true;
+        }
+    }
+    // Another client awaits it.
+    std::lock_guard keys(m_keysMutex);
+    m_awaitedBuyKeys.erase(key);
+    return false;
+}
+
+std::optional<std::string> BrokerFacade::reserve_buy_key(brokerapi::BrokerAPI& api)
+{
+    for (int attempt = 0; attempt < kBuyKeyDraws; ++attempt) {
         std::string key;
         {
             std::lock_guard randomLock(m_randomMutex);
             std::uniform_int_distribution<int> d10000(0, 10000), d1000(0, 1000), d100(0, 100);
             key = std::to_string(d10000(m_random) + d1000(m_random) + d100(m_random));
         }
-        {
-            std::lock_guard keys(m_keysMutex);
-            if (m_awaitedBuyKeys.count(key) != 0 || m_retiredBuyKeys.count(key) != 0) {
-                continue;
-            }
-            m_awaitedBuyKeys.insert(key);
+        if (claim_buy_key(api, key)) {
+            return key;
         }
-        {
-            auto guard = api.lock_slots();
-            auto& slot = api.buy_multi_option();
-            if (slot.count(key) == 0) {
-                slot[key] = Json{{"id", nullptr}, {"value", nullptr}};
-                return key;
-            }
+    }
+    // The draws crowd the middle of the range: every key is looked at once before none is taken.
+    for (int k = 0; k <= kHighestBuyKey; ++k) {
+        std::string key = std::to_string(k);
+        if (claim_buy_key(api, key)) {
+            return key;
         }
-        // A frame is filed under it already (an answer to another client): draw again.
-        std::lock_guard keys(m_keysMutex);
-        m_awaitedBuyKeys.erase(key);
+    }
+    return std::nullopt;
+}
+
+void BrokerFacade::retire_buy_key(const std::string& key)
+{
+    // Under m_keysMutex.
+    if (m_retiredBuyKeys.insert(key).second) {
+        m_retiredBuyOrder.push_back(key);
+    }
+    while (m_retiredBuyOrder.size() > kRetiredBuyKeyLimit) {
+        m_retiredBuyKeys.erase(m_retiredBuyOrder.front());
+        m_retiredBuyOrder.pop_front();
     }
 }
 
@@ -71,7 +101,14 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
     const std::int64_t activeId = active_id(ACTIVES);
     std::shared_lock orderMap(m_orderMapMutex);
 
-    const std::string key = reserve_buy_key(*api);
+    const std::optional<std::string> reserved = reserve_buy_key(*api);
+    if (!reserved) {
+        // Nothing left for the broker: refused here, before sending, never an order without an answer.
+        BinaryBuyResult refused{false, Json("buy not sent: no request id free"), std::nullopt, std::nullopt, false};
+        refused.not_sent = true;
+        return refused;
+    }
+    const std::string key = *reserved;
     auto finish = [&](bool retire) {
         {
             auto guard = api->lock_slots();
@@ -80,7 +117,7 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
         std::lock_guard keys(m_keysMutex);
         m_awaitedBuyKeys.erase(key);
         if (retire) {
-            m_retiredBuyKeys.insert(key);
+            retire_buy_key(key);
         }
     };
 
@@ -162,6 +199,7 @@ BinaryWinResult BrokerFacade::await_binary_settlement(std::int64_t id_number, do
                                                       std::chrono::duration<double> limit)
 {
     auto api = client();
+    note_awaited_order(*api, id_number);
     Json frame;
     await_keyed(
         brokerapi::settled_option_key(id_number),

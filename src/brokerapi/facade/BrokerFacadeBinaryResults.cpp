@@ -10,6 +10,8 @@
 #include "brokerapi/ws/objects/ListInfoData.h"
 #include "brokerapi/ws/objects/TimeSync.h"
 
+#include <algorithm>
+
 namespace robo {
 
 using brokerapi::ClientAnswers;
@@ -27,6 +29,7 @@ Clock::Duration seconds(double s)
 FacadeJson BrokerFacade::check_binary_order(std::int64_t order_id)
 {
     auto api = client();
+    note_awaited_order(*api, order_id);
     Json entry;
     await_answer(
         [&] {
@@ -206,6 +209,13 @@ std::variant<std::vector<FacadeJson>, FacadeStatus> BrokerFacade::buy_multi(cons
     for (const auto& asset : ACTIVES) {
         activeIds.push_back(active_id(asset));
     }
+    {
+        // Preset, so that the receive thread files their answers (null until one comes).
+        auto guard = api->lock_slots();
+        for (std::size_t i = 0; i < n; ++i) {
+            api->buy_multi_option()[std::to_string(i)] = nullptr;
+        }
+    }
     for (std::size_t i = 0; i < n; ++i) {
         brokerapi::channels::Buyv3{channel(*api)}(Json(price[i]), Json(activeIds[i]), Json(ACTION[i]),
                                                    std::int64_t{expirations[i]}, Json(std::to_string(i)));
@@ -213,7 +223,9 @@ std::variant<std::vector<FacadeJson>, FacadeStatus> BrokerFacade::buy_multi(cons
     await_answer(
         [&] {
             auto guard = api->lock_slots();
-            return api->buy_multi_option().size() >= n;
+            const auto& slot = api->buy_multi_option();
+            return std::count_if(slot.begin(), slot.end(), [](const auto& entry) { return !entry.second.is_null(); })
+                   >= static_cast<std::ptrdiff_t>(n);
         },
         m_timings.order_answer, m_timings.recheck);
     std::vector<FacadeJson> ids;
@@ -246,6 +258,7 @@ ReplyPair BrokerFacade::buy_by_raw_expirations(double price, const std::string& 
     {
         auto guard = api->lock_slots();
         api->buy_multi_option().clear();
+        api->buy_multi_option()["buyraw"] = nullptr; // preset, so that its answer is filed
         api->answers().result = nullptr;
     }
     brokerapi::channels::Buyv3_by_raw_expired{channel(*api)}(Json(price), Json(activeId), Json(direction), option,

@@ -1,6 +1,7 @@
 #include "brokerapi/facade/BrokerFacade.h"
 #include "brokerapi/facade/SlotAsk.h"
 
+#include "brokerapi/BoundedJson.h"
 #include "brokerapi/BrokerAPI.h"
 #include "brokerapi/Constants.h"
 #include "brokerapi/GlobalValue.h"
@@ -40,7 +41,7 @@ std::optional<Json> json_object(const std::optional<std::string>& text)
     if (!text) {
         return std::nullopt;
     }
-    Json parsed = Json::parse(*text, nullptr, false);
+    Json parsed = brokerapi::parse_bounded(*text);
     if (parsed.is_discarded() || !parsed.is_object()) {
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include "brokerapi/facade/SlotAsk.h"
 #include "brokerapi/ws/channels/DigitalOptionRequests.h"
 #include "brokerapi/ws/channels/PositionRequests.h"
+#include "brokerapi/ws/channels/RequestIdReservations.h"
 #include "brokerapi/ws/objects/TimeSync.h"
 
 #include <cstdio>
@@ -47,15 +48,20 @@ double money(const Json& msg, const char* key)
 }
 
 // Sends a placement and waits for its answer under the id the request drew: the order id
-// or the refusal map; nullopt when none came within `limit`.
-// `rid` is the request id drawn, empty when the send failed before one was. An id
-// left without an answer stays drawn: the caller releases it.
+// or the refusal map; nullopt when none came within `limit`. `notSent` tells that no
+// request id was free, so nothing was sent at all. `rid` is the request id drawn,
+// empty when the send failed before one was; an id left without an answer stays
+// drawn: the caller releases it.
 std::optional<Json> place_digital(brokerapi::BrokerAPI& api, const std::string& instrument, double amount,
                                   std::chrono::duration<double> limit, std::chrono::duration<double> interval,
-                                  const std::function<bool()>& superseded, std::string& rid)
+                                  const std::function<bool()>& superseded, std::string& rid, bool& notSent)
 {
+    notSent = false;
     try {
         rid = brokerapi::channels::Digital_options_place_digital_option{api}(Json(instrument), Json(amount));
+    } catch (const brokerapi::channels::NoFreeRequestId&) {
+        notSent = true;
+        return std::nullopt;
     } catch (const std::exception&) {
         // A send that fails as the connection ends may still have reached the broker.
         return std::nullopt;
@@ -77,6 +83,13 @@ std::optional<Json> place_digital(brokerapi::BrokerAPI& api, const std::string& 
         brokerapi::channels::release_placement_request_id(rid);
     }
     return answer;
+}
+
+FlaggedReply not_sent_placement()
+{
+    FlaggedReply refused{false, Json("buy not sent: no request id free")};
+    refused.not_sent = true;
+    return refused;
 }
 
 } // namespace
@@ -116,8 +129,12 @@ FlaggedReply BrokerFacade::buy_digital_spot(const std::string& active, double am
     const auto now = static_cast<std::int64_t>(api->timesync().server_timestamp());
     const std::string instrument = digital_instrument_id(active, digital_spot_expiry(now, duration), duration, side);
     std::string rid;
+    bool notSent = false;
     const auto answer = place_digital(*api, instrument, amount, m_timings.digital_order_answer, m_timings.recheck,
-                                      [&] { return superseded(*api); }, rid);
+                                      [&] { return superseded(*api); }, rid, notSent);
+    if (notSent) {
+        return not_sent_placement();
+    }
     if (!answer) {
         // The order may have been taken all the same: the caller must ask before sending it again.
         if (!rid.empty()) {
@@ -154,6 +171,7 @@ DigitalWinResult BrokerFacade::await_digital_settlement(std::int64_t buy_order_i
                                                        std::chrono::duration<double> limit)
 {
     auto api = client();
+    note_awaited_order(*api, buy_order_id);
     DigitalWinResult result{false, Number(0)};
     await_keyed(
         brokerapi::position_key(buy_order_id),
@@ -248,8 +266,12 @@ FlaggedReply BrokerFacade::buy_digital(double amount, const std::string& instrum
 {
     auto api = client();
     std::string rid;
+    bool notSent = false;
     const auto answer = place_digital(*api, instrument_id, amount, m_timings.digital_order, m_timings.recheck,
-                                      [&] { return superseded(*api); }, rid);
+                                      [&] { return superseded(*api); }, rid, notSent);
+    if (notSent) {
+        return not_sent_placement();
+    }
     if (!answer && !rid.empty()) {
         brokerapi::channels::release_placement_request_id(rid);
     }

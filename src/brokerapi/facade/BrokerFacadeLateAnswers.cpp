@@ -74,7 +74,7 @@ void BrokerFacade::forget_order_answer(char kind, const std::string& answer_key)
         // A key whose answer never came is never drawn again: it could still land.
         std::lock_guard keys(m_keysMutex);
         m_awaitedBuyKeys.erase(answer_key);
-        m_retiredBuyKeys.insert(answer_key);
+        retire_buy_key(answer_key);
         return;
     }
     brokerapi::channels::release_placement_request_id(answer_key);

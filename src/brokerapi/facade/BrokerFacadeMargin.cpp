@@ -112,6 +112,11 @@ FacadeJson BrokerFacade::ask_keyed(brokerapi::RidMap brokerapi::ReplySlots::*slo
         m_awaitedKeys.insert(key);
     }
     auto release = [&] {
+        {
+            // Without the preset a late answer is not filed: nobody reads it any more.
+            auto guard = api->lock_slots();
+            (api->reply_slots().*slot).erase(Json(key));
+        }
         std::lock_guard keys(m_keysMutex);
         m_awaitedKeys.erase(key);
     };

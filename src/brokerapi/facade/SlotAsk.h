@@ -45,10 +45,19 @@ inline brokerapi::Json ask_single(brokerapi::BrokerAPI& api, brokerapi::Json bro
     return value;
 }
 
+// A wait for the result of order `orderId` begins: its reports are kept from
+// now on even when reports on other orders stream in (ReplySlots::note_placed).
+inline void note_awaited_order(brokerapi::BrokerAPI& api, std::int64_t orderId)
+{
+    auto guard = api.lock_slots();
+    api.reply_slots().note_placed(orderId);
+}
+
 // The order's last "position-changed" frame, or null when none came within `limit`.
 inline brokerapi::Json await_position_frame(brokerapi::BrokerAPI& api, std::int64_t orderId,
                                             const FacadeTimings& timings, std::chrono::duration<double> limit)
 {
+    note_awaited_order(api, orderId);
     brokerapi::Json frame;
     await_keyed(
         brokerapi::position_key(orderId),

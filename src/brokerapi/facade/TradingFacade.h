@@ -72,6 +72,9 @@ struct BinaryBuyResult
     std::optional<std::int64_t> expiry;      // seconds since the epoch
     bool no_answer = false;
     std::string answer_key;                  // set with no_answer
+    // Given up before sending (no request id was free): nothing reached the
+    // broker, so it is neither the broker's refusal nor an order without answer.
+    bool not_sent = false;
 };
 
 // Result of one binary option: word "win", "loose" or "equal" and the net
@@ -98,6 +101,7 @@ struct FlaggedReply
     FacadeJson value;
     bool no_answer = false;
     std::string answer_key;
+    bool not_sent = false;                   // as for BinaryBuyResult, set by the placements only
 };
 
 // One option as the broker's own books list it (its open-position and history

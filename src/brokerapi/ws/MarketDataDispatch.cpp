@@ -13,6 +13,14 @@ namespace robo::brokerapi {
 
 namespace {
 
+// A store keyed by what a pushed frame names (an instrument type, a period)
+// takes a new key only while it holds fewer than WebsocketClient::kPushedKeyLimit.
+template <typename Map, typename Key>
+bool admits(const Map& store, const Key& key)
+{
+    return store.count(key) != 0 || store.size() < WebsocketClient::kPushedKeyLimit;
+}
+
 // The bound the facade registered before subscribing; none means the
 // candle is not wanted and is dropped.
 std::optional<std::int64_t> candle_bound(const ReplySlots& slots, const std::string& asset, std::int64_t size)
@@ -84,25 +92,39 @@ void WebsocketClient::commission_changed(const Json& frame)
     const auto now = api.reply_slots().timesync().try_server_timestamp();
     if (!now)
         return;
-    api.reply_slots().subscribe_commission_changed_data[instrument_type][asset][*now] = commission;
+    auto& types = api.reply_slots().subscribe_commission_changed_data;
+    if (!admits(types, instrument_type))
+        return;
+    // The newest changes are kept: the stream goes on for the whole run.
+    auto& changes = types[instrument_type][asset];
+    changes[*now] = commission;
+    while (changes.size() > WebsocketClient::kPushedEntryLimit)
+        changes.erase(changes.begin());
 }
 
 void WebsocketClient::candles(const Json& frame)
 {
     swallowing_exceptions(
-        [&] { api.reply_slots().candles().store(py_str(frame.at("request_id")), frame.at("msg").at("candles")); });
+        [&] { api.reply_slots().candles().store_awaited(py_str(frame.at("request_id")), frame.at("msg").at("candles")); });
 }
 
 void WebsocketClient::top_assets_updated(const Json& frame)
 {
     const Json& msg = frame.at("msg");
-    api.reply_slots().top_assets_updated_data[py_str(msg.at("instrument_type"))] = msg.at("data");
+    auto& tables = api.reply_slots().top_assets_updated_data;
+    const std::string type = py_str(msg.at("instrument_type"));
+    if (admits(tables, type))
+        tables[type] = msg.at("data");
 }
 
 void WebsocketClient::traders_mood_changed(const Json& frame)
 {
     const Json& msg = frame.at("msg");
-    api.reply_slots().traders_mood[msg.at("asset_id")] = msg.at("value");
+    const Json& asset = msg.at("asset_id");
+    asset_name_of(asset); // an asset the table lacks is nobody's subscription
+    auto& moods = api.reply_slots().traders_mood;
+    if (admits(moods, asset))
+        moods[asset] = msg.at("value");
 }
 
 void WebsocketClient::instrument_quotes_generated(const Json& frame)
@@ -127,6 +149,8 @@ void WebsocketClient::instrument_quotes_generated(const Json& frame)
     }
     const Json& timestamp = expiration.at("timestamp");
     ReplySlots& slots = api.reply_slots();
+    if (!admits(slots.instrument_quites_generated_data[asset], period))
+        return;
     slots.instrument_quites_generated_timestamp[asset][period] = timestamp;
     slots.instrument_quites_generated_data[asset][period] = std::move(table);
     slots.instrument_quotes_generated_raw_data[asset][period] = frame;
@@ -155,9 +179,10 @@ void WebsocketClient::live_deal(const Json& frame)
     const std::string asset = asset_name_of(msg.at("instrument_active_id"));
     const Json& instrument_type = msg.at("instrument_type");
     swallowing_exceptions([&] {
-        push_newest(
-            api.reply_slots().live_deal_data[frame.at("name").get<std::string>()][asset][instrument_type.get<std::string>()],
-            msg);
+        auto& types = api.reply_slots().live_deal_data[frame.at("name").get<std::string>()][asset];
+        const std::string type = instrument_type.get<std::string>();
+        if (admits(types, type))
+            push_newest(types[type], msg);
     });
 }
 

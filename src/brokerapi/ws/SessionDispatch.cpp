@@ -125,10 +125,9 @@ void WebsocketClient::alert(const Json& frame)
         value.push_back(msg);
     }
     auto& answers = api.reply_slots().alerts_user;
-    const Json& key = frame.at("request_id");
-    if (answers.size() >= kPushedEntryLimit && !answers.contains(key))
-        return;
-    answers[key] = std::move(value);
+    const auto awaited = answers.find(frame.at("request_id"));
+    if (awaited != answers.end()) // else no request waits under this id
+        awaited->second = std::move(value);
 }
 
 void WebsocketClient::alert_triggered(const Json& frame)

@@ -1,6 +1,7 @@
 #include "brokerapi/ws/WebsocketClient.h"
 
 #include "brokerapi/AnswerKey.h"
+#include "brokerapi/BoundedJson.h"
 #include "brokerapi/Constants.h"
 #include "brokerapi/GlobalValue.h"
 #include "brokerapi/ReplySlots.h"
@@ -141,6 +142,14 @@ void WebsocketClient::on_message(std::string_view message)
 {
     std::string name;
     try {
+        if (nested_deeper_than(message)) {
+            // Nothing real nests this deep: the frame is dropped unread, so nothing
+            // recurses over it. Said once per connection, whatever the broker repeats.
+            if (!m_deepFrameLogged.exchange(true))
+                qCWarning(lcWsClient).noquote()
+                    << "frame nested deeper than" << kJsonDepthLimit << "levels dropped; later ones are dropped unlogged";
+            return;
+        }
         const Json frame = Json::parse(message, nullptr, false);
         if (!frame.is_object())
             return;

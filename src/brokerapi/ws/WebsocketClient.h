@@ -4,6 +4,7 @@
 #include "brokerapi/InsertionOrderedMap.h"
 #include "brokerapi/ws/WebsocketClientHost.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,7 +23,8 @@ public:
     // Handles one incoming text frame. Whatever goes wrong inside is
     // contained to this frame: stores made before the failure stay, the next
     // frame is handled normally.
-    // Frames are never logged, since they can carry account data.
+    // Frames are never logged, since they can carry account data. A frame
+    // nested deeper than kJsonDepthLimit is dropped before it is parsed.
     void on_message(std::string_view message);
     static void on_open();
     static void on_close();
@@ -41,9 +43,13 @@ public:
 
     // The stores that pushed frames fill with no request behind them keep at
     // most this many entries: each live-deal list drops its oldest deal, the
-    // alert triggers their oldest, and an alert answer under a request id not
-    // already awaited is dropped once that many answers are held.
+    // alert triggers their oldest. Answers (an alert's too) are filed only
+    // under a request id a waiter preset or reserved.
     static constexpr std::size_t kPushedEntryLimit = 5000;
+    // The distinct keys a pushed frame may add to a store where it names the
+    // key itself (instrument types, quote periods, moods by asset): a few are
+    // real, the rest are dropped.
+    static constexpr std::size_t kPushedKeyLimit = 64;
 
     WebsocketClientHost& api;
 
@@ -55,6 +61,8 @@ private:
         bool stores_slots; // runs under the slot lock
     };
     static const Route* route_of(std::string_view name);
+
+    std::atomic<bool> m_deepFrameLogged{false};
 
     // Answers stored whole in this client's own slots.
     void client_answer(const Json& frame);

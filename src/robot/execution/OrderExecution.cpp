@@ -163,6 +163,10 @@ StepEnd runStep(SignalJob& job, bool& stop_seen, std::string& result)
     if (!placement) {
         return StepEnd::Done;
     }
+    if (placement->not_sent) {
+        unsent_order(job, placement->ordem);
+        return StepEnd::Done;
+    }
     // Counted from here on, so that a stop waits for the search as for the result.
     AwaitingResult awaiting;
     if (placement->no_answer) {

@@ -32,6 +32,7 @@ constexpr Clock::Duration kWindow = 10s;
 constexpr double kHandInLead = 0.05;
 
 constexpr std::string_view kSemResposta = "Ordem Sem Resposta Da Corretora.";
+constexpr std::string_view kNaoEnviada = "Ordem Não Enviada.";
 
 std::string recordTipo(SignalJob& job)
 {
@@ -136,6 +137,11 @@ std::optional<Placement> order_window(SignalJob& job, const Number& amount, Mome
                 setRecordTipo(job, letter);
                 return placement;
             }
+            if (placement.ordem && placement.ordem->not_sent) {
+                // Nothing reached the broker; a request id frees only as another order ends.
+                placement.not_sent = true;
+                return placement;
+            }
             if (placement.ordem && placement.ordem->no_answer) {
                 // It may stand at the broker all the same: another letter or pass could place it twice.
                 placement.no_answer = true;
@@ -215,6 +221,14 @@ void unanswered_order(SignalJob& job, const OperationRecordPtr& ordem)
 {
     job.log(job.numero() + std::string(kSemResposta));
     job.status(std::string(kSemResposta));
+    BrokerSession::error_log(LogValue(ordem->to_json()));
+    job.close();
+}
+
+void unsent_order(SignalJob& job, const OperationRecordPtr& ordem)
+{
+    job.log(job.numero() + std::string(kNaoEnviada));
+    job.status(std::string(kNaoEnviada));
     BrokerSession::error_log(LogValue(ordem->to_json()));
     job.close();
 }

@@ -35,6 +35,8 @@ struct Placement
     // The last attempt got no answer and the broker's books did not show it:
     // nothing more was sent for the step.
     bool no_answer = false;
+    // The last attempt was given up before sending (no request id free).
+    bool not_sent = false;
 };
 // Empty when a stop level, or the stop button between attempts, ended the
 // step inside the window.
@@ -59,6 +61,10 @@ void refuse_order(SignalJob& job, const OperationRecordPtr& ordem);
 // order record to the order log, and the signal closed. Never counted as a
 // refusal: the order may stand at the broker.
 void unanswered_order(SignalJob& job, const OperationRecordPtr& ordem);
+
+// Given up before it was sent: message, status, the order record to the
+// order log, and the signal closed. Neither a refusal nor unanswered.
+void unsent_order(SignalJob& job, const OperationRecordPtr& ordem);
 
 // Attempt list of a refused pass as the order log prints it.
 std::vector<std::string> attempt_list(const std::string& select_type, const std::string& tipo_op);

@@ -1,6 +1,7 @@
 #include "FacadeLoopback.h"
 
 #include "brokersim/AccountBook.h"
+#include "brokersim/HostileFrames.h"
 #include "brokersim/SimMarket.h"
 #include "brokerapi/facade/SlotWait.h"
 
@@ -218,6 +219,56 @@ TEST_F(FacadeLoopback, FiftyConcurrentOrdersSettleAsFiftyDistinctResults)
     for (const auto& r : results) {
         EXPECT_EQ(r.word, "win");
     }
+}
+
+// What spun an order for ever: answers to request ids the robot never sent,
+// one under every key a binary order can draw, filled the order slot.
+TEST_F(FacadeLoopback, AnswersUnderEveryKeyNobodySentLeaveTheNextOrderItsKey)
+{
+    BrokerFacade& f = connected();
+    std::vector<std::string> flood;
+    for (int key = 0; key <= 11100; ++key) {
+        flood.push_back(sim::HostileFrames::unknown_answer(sim::HostileFrames::Unknown::Option, key));
+    }
+    for (const auto& connection : m_sim->connections()) {
+        for (const auto& text : flood) {
+            connection->send_text(text);
+        }
+    }
+    // Frames are read in order: the order's own answer comes after the whole flood.
+    const BinaryBuyResult placed = f.buy(10.0, "EURUSD", "call", 1);
+    ASSERT_TRUE(placed.check) << placed.id.dump();
+    EXPECT_FALSE(placed.no_answer);
+    auto guard = std::unique_lock(brokerapi::ReplySlots::shared().mutex());
+    EXPECT_TRUE(brokerapi::ReplySlots::shared().buy_multi_option.empty()) << "nothing filed for nobody";
+}
+
+// Every key awaited elsewhere: the draw ends, and the order is not sent at all.
+TEST_F(FacadeLoopback, ABinaryOrderWithNoKeyFreeIsNotSentAndSaysSo)
+{
+    BrokerFacade& f = connected();
+    auto& slots = brokerapi::ReplySlots::shared();
+    {
+        std::lock_guard guard(slots.mutex());
+        for (int key = 0; key <= 11100; ++key) {
+            slots.buy_multi_option[std::to_string(key)] = nullptr; // another client awaits it
+        }
+    }
+    const BinaryBuyResult unsent = f.buy(10.0, "EURUSD", "call", 1);
+    EXPECT_FALSE(unsent.check);
+    EXPECT_TRUE(unsent.not_sent);
+    EXPECT_FALSE(unsent.no_answer) << "never sent, so it cannot stand at the broker";
+    EXPECT_EQ(unsent.id, "buy not sent: no request id free");
+    // The rarest key of the draw is still found once it is free.
+    {
+        std::lock_guard guard(slots.mutex());
+        slots.buy_multi_option.erase("0");
+    }
+    const BinaryBuyResult placed = f.buy(10.0, "EURUSD", "call", 1);
+    ASSERT_TRUE(placed.check) << placed.id.dump();
+    const auto orders = sent_at_least("binary-options.open-option", 1);
+    ASSERT_EQ(orders.size(), 1u) << "only the order with a key went out";
+    EXPECT_EQ(orders[0]["request_id"], "0");
 }
 
 TEST_F(FacadeLoopback, DigitalOrderIsReportedOpenThenClosedWithItsProfit)

@@ -4,6 +4,7 @@
 #include "brokerapi/ws/channels/DigitalOptionRequests.h"
 #include "brokerapi/ws/channels/MarginRequests.h"
 #include "brokerapi/ws/channels/MarketDataQueries.h"
+#include "brokerapi/ws/channels/RequestIdReservations.h"
 #include "brokerapi/ws/channels/SessionRequests.h"
 #include "brokerapi/ws/channels/Subscriptions.h"
 #include "support/FakeClock.h"
@@ -108,6 +109,29 @@ TEST(PlacementRequestId, NeverReusesAnIdStillAwaitedOrAnswered)
     }
     for (const auto& id : ids)
         release_placement_request_id(id);
+}
+
+// Every id the draw gives is taken: the request is given up after a bounded
+// number of draws, before anything is sent, instead of drawing for ever.
+TEST(PlacementRequestId, GivesUpWhenNoIdIsFreeAndSendsNothing)
+{
+    FakeChannelApi api;
+    auto& reservations = RequestIdReservations::of(AwaitedSlot::technical_indicators);
+    const std::string held = reservations.reserve(api, AwaitedSlot::technical_indicators, [] { return "7"; });
+    int draws = 0;
+    EXPECT_THROW(reservations.reserve(api, AwaitedSlot::technical_indicators, [&] { return ++draws, held; }),
+                 NoFreeRequestId);
+    EXPECT_EQ(draws, RequestIdReservations::kDrawLimit);
+    api.answered_placements.insert("8");
+    draws = 0;
+    EXPECT_THROW(RequestIdReservations::of(AwaitedSlot::digital_option_placed_id)
+                     .reserve(api, AwaitedSlot::digital_option_placed_id, [&] { return ++draws, std::string("8"); }),
+                 NoFreeRequestId)
+        << "an id with an answer kept is taken too";
+    EXPECT_EQ(draws, RequestIdReservations::kDrawLimit);
+    EXPECT_FALSE(RequestIdReservations::of(AwaitedSlot::digital_option_placed_id).is_reserved("8"));
+    EXPECT_TRUE(api.sent.empty());
+    reservations.release(held);
 }
 
 } // namespace

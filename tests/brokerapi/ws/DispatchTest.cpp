@@ -5,6 +5,9 @@
 #include "brokerapi/ws/objects/ListInfoData.h"
 #include "brokerapi/ws/objects/Profile.h"
 #include "brokerapi/ws/objects/TimeSync.h"
+#include "brokerapi/ws/channels/RequestIdReservations.h"
+#include "brokerapi/BoundedJson.h"
+#include "brokerapi/ws/channels/PyConvert.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,20 @@ TEST_P(Dispatch, StoresWhatTheFramesSay)
 std::string dumped(const std::optional<Json>& value)
 {
     return value ? value->dump() : "absent";
+}
+
+// A request waits under each id, as a channel's reservation does; the reservations
+// are process-wide, so every case lets its own go in its check.
+void reserve(FakeHost& h, channels::AwaitedSlot slot, const std::vector<std::string>& ids)
+{
+    for (const std::string& id : ids)
+        channels::RequestIdReservations::of(slot).reserve(h.sender, slot, [&] { return id; });
+}
+
+void release(channels::AwaitedSlot slot, const std::vector<std::string>& ids)
+{
+    for (const std::string& id : ids)
+        channels::RequestIdReservations::of(slot).release(id);
 }
 
 const DispatchCase kSession[] = {
@@ -97,11 +114,17 @@ const DispatchCase kSession[] = {
     {"alert_pairs_by_request_id_as_received",
      {R"({"name":"alert","msg":{"id":7},"status":2000,"request_id":"5"})",
       R"({"name":"alert","msg":{"err":1},"status":4000,"request_id":5})",
-      R"({"name":"alert","msg":{},"status":2000,"request_id":"6"})"},
+      R"({"name":"alert","msg":{},"status":2000,"request_id":"6"})",
+      R"({"name":"alert","msg":{"id":8},"status":2000,"request_id":"9"})"},
      [](FakeHost& h) {
          EXPECT_EQ(h.slots.alerts_user.at(Json("5")).dump(), "[true,7]");
          EXPECT_EQ(h.slots.alerts_user.at(Json(5)).dump(), R"([false,{"err":1}])");
-         EXPECT_FALSE(h.slots.alerts_user.contains(Json("6")));
+         EXPECT_TRUE(h.slots.alerts_user.at(Json("6")).is_null());
+         EXPECT_FALSE(h.slots.alerts_user.contains(Json("9"))) << "nobody asked under 9";
+     },
+     [](FakeHost& h) {
+         for (const Json& id : {Json("5"), Json(5), Json("6")})
+             h.slots.alerts_user[id] = nullptr;
      }},
     {"alert_triggered_names_the_asset",
      {R"({"name":"alert-triggered","msg":{"id":1,"active_id":1,"timestamp":2,"value":1.5}})",
@@ -115,20 +138,35 @@ INSTANTIATE_TEST_SUITE_P(Session, Dispatch, ::testing::ValuesIn(kSession));
 
 const DispatchCase kOrders[] = {
     {"option_keyed_by_request_id_text",
-     {R"({"name":"option","msg":{"id":1},"request_id":12})", R"({"name":"option","msg":{"id":2},"request_id":"13"})"},
+     {R"({"name":"option","msg":{"id":1},"request_id":12})", R"({"name":"option","msg":{"id":2},"request_id":"13"})",
+      R"({"name":"option","msg":{"id":3},"request_id":"14"})"},
      [](FakeHost& h) {
          EXPECT_EQ(h.slots.buy_multi_option.at("12").dump(), R"({"id":1})");
          EXPECT_EQ(h.slots.buy_multi_option.at("13").dump(), R"({"id":2})");
+         EXPECT_FALSE(h.slots.buy_multi_option.contains("14")) << "no order waits under 14";
+         EXPECT_TRUE(h.slots.placed(1));
+         EXPECT_FALSE(h.slots.placed(3));
+     },
+     [](FakeHost& h) {
+         h.slots.buy_multi_option["12"] = nullptr;
+         h.slots.buy_multi_option["13"] = nullptr;
      }},
     {"positions_keyed_as_received",
      {R"({"name":"positions","msg":1,"request_id":"7"})", R"({"name":"positions","msg":2,"request_id":7})",
-      R"({"name":"position","msg":3,"request_id":123})", R"({"name":"history-positions","msg":4,"request_id":"h"})"},
+      R"({"name":"position","msg":3,"request_id":123})", R"({"name":"history-positions","msg":4,"request_id":"h"})",
+      R"({"name":"positions","msg":5,"request_id":"8"})", R"({"name":"position","msg":6,"request_id":"123"})"},
      [](FakeHost& h) {
          EXPECT_EQ(h.slots.positions.size(), 2u);
          EXPECT_EQ(h.slots.positions.at(Json(7))["msg"], 2);
          EXPECT_EQ(h.slots.position.at(Json(123))["msg"], 3);
          EXPECT_FALSE(h.slots.position.contains(Json("123")));
          EXPECT_EQ(h.slots.position_history_v2.at(Json("h"))["msg"], 4);
+     },
+     [](FakeHost& h) {
+         for (const Json& id : {Json("7"), Json(7)})
+             h.slots.positions[id] = nullptr;
+         h.slots.position[Json(123)] = nullptr;
+         h.slots.position_history_v2[Json("h")] = nullptr;
      }},
     {"position_changed_key_rules",
      {R"({"name":"position-changed","microserviceName":"portfolio","msg":{"source":"digital-options","raw_event":{"order_ids":[555,556]}}})",
@@ -155,13 +193,21 @@ const DispatchCase kOrders[] = {
     {"digital_placement_id_or_error_record",
      {R"({"name":"digital-option-placed","msg":{"id":991},"request_id":"1"})",
       R"({"name":"digital-option-placed","msg":{"id":null,"message":"no money"},"request_id":"2"})",
-      R"({"name":"digital-option-placed","msg":{},"request_id":"3"})"},
+      R"({"name":"digital-option-placed","msg":{},"request_id":"3"})",
+      R"({"name":"digital-option-placed","msg":{"id":992},"request_id":"4"})",
+      R"({"name":"digital-option-placed","msg":{"id":993},"request_id":1})"},
      [](FakeHost& h) {
+         release(channels::AwaitedSlot::digital_option_placed_id, {"1", "2", "3"});
          EXPECT_EQ(h.slots.digital_option_placed_id.get(Json("1")), Json(991));
          EXPECT_EQ(h.slots.digital_option_placed_id.get(Json("2"))->dump(),
                    R"({"code":"error_place_digital_order","message":"no money"})");
          EXPECT_FALSE(h.slots.digital_option_placed_id.contains(Json("3")));
-     }},
+         EXPECT_FALSE(h.slots.digital_option_placed_id.contains(Json("4"))) << "no placement waits under 4";
+         EXPECT_FALSE(h.slots.digital_option_placed_id.contains(Json(1))) << "awaited as text, not as a number";
+         EXPECT_TRUE(h.slots.placed(991));
+         EXPECT_FALSE(h.slots.placed(992));
+     },
+     [](FakeHost& h) { reserve(h, channels::AwaitedSlot::digital_option_placed_id, {"1", "2", "3"}); }},
     {"list_info_data_stops_at_a_bad_item",
      {R"({"name":"listInfoData","msg":[{"win":"win","game_state":0,"id":1},{"win":"loose","game_state":1,"id":1},{"win":"x","id":2},{"win":"y","game_state":1,"id":3}]})"},
      [](FakeHost& h) {
@@ -241,10 +287,16 @@ const DispatchCase kMarket[] = {
          EXPECT_FALSE(h.slots.instrument_quites_generated_timestamp.contains("EURUSD"));
      }},
     {"candles_keyed_by_request_id_text",
-     {R"({"name":"candles","msg":{"candles":[]},"request_id":42})", R"({"name":"candles","msg":{},"request_id":"43"})"},
+     {R"({"name":"candles","msg":{"candles":[]},"request_id":42})", R"({"name":"candles","msg":{},"request_id":"43"})",
+      R"({"name":"candles","msg":{"candles":[]},"request_id":"44"})"},
      [](FakeHost& h) {
          EXPECT_EQ(dumped(h.slots.candles().get("42")), "[]");
-         EXPECT_EQ(dumped(h.slots.candles().get("43")), "absent");
+         EXPECT_EQ(dumped(h.slots.candles().get("43")), "null");
+         EXPECT_EQ(dumped(h.slots.candles().get("44")), "absent") << "nobody asked under 44";
+     },
+     [](FakeHost& h) {
+         h.slots.candles().mark_pending("42");
+         h.slots.candles().mark_pending("43");
      }},
     {"commission_keyed_by_server_seconds",
      {R"({"name":"timeSync","msg":1500})",
@@ -265,12 +317,16 @@ const DispatchCase kMarket[] = {
      }},
     {"indicators_or_error_record",
      {R"({"name":"technical-indicators","msg":{"indicators":[1]},"request_id":"a"})",
-      R"({"name":"technical-indicators","msg":{"indicators":null,"message":"none"},"request_id":"b"})"},
+      R"({"name":"technical-indicators","msg":{"indicators":null,"message":"none"},"request_id":"b"})",
+      R"({"name":"technical-indicators","msg":{"indicators":[2]},"request_id":"c"})"},
      [](FakeHost& h) {
+         release(channels::AwaitedSlot::technical_indicators, {"a", "b"});
          EXPECT_EQ(h.slots.technical_indicators.get(Json("a"))->dump(), "[1]");
          EXPECT_EQ(h.slots.technical_indicators.get(Json("b"))->dump(),
                    R"({"code":"no_technical_indicator_available","message":"none"})");
-     }},
+         EXPECT_FALSE(h.slots.technical_indicators.contains(Json("c")));
+     },
+     [](FakeHost& h) { reserve(h, channels::AwaitedSlot::technical_indicators, {"a", "b"}); }},
     {"mood_and_top_assets",
      {R"({"name":"traders-mood-changed","msg":{"asset_id":1,"value":0.6}})",
       R"({"name":"top-assets-updated","msg":{"instrument_type":"digital-option","data":[1]}})"},
@@ -287,6 +343,8 @@ TEST(DispatchBounds, PushedStoresKeepTheNewestUpToTheLimit)
 {
     FakeHost host;
     const std::size_t limit = WebsocketClient::kPushedEntryLimit;
+    for (std::size_t n = 1; n <= limit; ++n)
+        host.slots.alerts_user[Json(n)] = nullptr; // awaited
     for (std::size_t n = 1; n <= limit + 1; ++n) {
         const std::string i = std::to_string(n);
         host.feed(R"({"name":"live-deal-binary-option-placed","msg":)" + i + "}");
@@ -308,6 +366,43 @@ TEST(DispatchBounds, PushedStoresKeepTheNewestUpToTheLimit)
     // An answer to a request already in the store still lands.
     host.feed(R"({"name":"alert","msg":{"id":0},"status":2000,"request_id":1})");
     EXPECT_EQ(host.slots.alerts_user.at(Json(1)).dump(), "[true,0]");
+}
+
+// Pushed frames that name their own key (an instrument type, a quote period,
+// an asset) add a new key only up to the limit, and the commission changes of
+// one asset keep the newest.
+TEST(DispatchBounds, PushedFramesNamingTheirOwnKeysStopAtTheKeyLimit)
+{
+    FakeHost host;
+    const std::size_t keys = WebsocketClient::kPushedKeyLimit;
+    for (std::size_t n = 0; n < 2 * keys; ++n) {
+        const std::string i = std::to_string(n);
+        host.feed(R"({"name":"top-assets-updated","msg":{"instrument_type":"t)" + i + R"(","data":[1]}})");
+        host.feed(R"({"name":"instrument-quotes-generated","msg":{"active":1,"expiration":{"period":)" + i
+                  + R"(,"timestamp":9},"quotes":[{"price":{"ask":80},"symbols":["A"]}]}})");
+        host.feed(R"({"name":"live-deal","msg":{"instrument_active_id":1,"instrument_type":"t)" + i + R"("}})");
+        host.feed(R"({"name":"timeSync","msg":)" + std::to_string(1000 * (n + 1)) + "}");
+        host.feed(R"({"name":"commission-changed","msg":{"instrument_type":"t)" + i
+                  + R"(","active_id":1,"commission":{"value":2}}})");
+    }
+    host.feed(R"({"name":"traders-mood-changed","msg":{"asset_id":999999,"value":0.6}})");
+    EXPECT_EQ(host.slots.top_assets_updated_data.size(), keys);
+    EXPECT_EQ(host.slots.instrument_quites_generated_data.at("EURUSD").size(), keys);
+    EXPECT_EQ(host.slots.instrument_quites_generated_timestamp.at("EURUSD").size(), keys);
+    EXPECT_EQ(host.slots.live_deal_data.at("live-deal").at("EURUSD").size(), keys);
+    EXPECT_EQ(host.slots.subscribe_commission_changed_data.size(), keys);
+    EXPECT_TRUE(host.slots.traders_mood.empty()) << "no asset of the table";
+    // A key already held still takes its news.
+    host.feed(R"({"name":"top-assets-updated","msg":{"instrument_type":"t0","data":[2]}})");
+    EXPECT_EQ(host.slots.top_assets_updated_data.at("t0").dump(), "[2]");
+
+    for (std::size_t n = 0; n <= WebsocketClient::kPushedEntryLimit; ++n) {
+        host.feed(R"({"name":"timeSync","msg":)" + std::to_string(1000 * (n + 1)) + "}");
+        host.feed(R"({"name":"commission-changed","msg":{"instrument_type":"t0","active_id":1,"commission":{"value":3}}})");
+    }
+    const auto& changes = host.slots.subscribe_commission_changed_data.at("t0").at("EURUSD");
+    EXPECT_EQ(changes.size(), WebsocketClient::kPushedEntryLimit);
+    EXPECT_EQ(changes.rbegin()->first, static_cast<double>(WebsocketClient::kPushedEntryLimit + 1));
 }
 
 // Frames that must be dropped without a crash and without touching a slot.
@@ -381,6 +476,101 @@ TEST(DispatchHeartbeat, GoesUnansweredWhileNoServerTimeIsKnown)
     host.sender.clock.set_server_timestamp(std::nullopt);
     host.feed(R"({"name":"heartbeat","msg":7})");
     EXPECT_TRUE(host.sender.sent.empty());
+}
+
+std::string nested(std::size_t depth, const std::string& inner = "1")
+{
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+// The frame's own braces are its first level: "msg" at depth d makes a frame d + 1 deep.
+TEST(DispatchDepth, AFrameDeeperThanTheBoundIsDroppedUnreadAndTheConnectionGoesOn)
+{
+    FakeHost host;
+    host.slots.timesync().set_server_timestamp(std::nullopt);
+    const std::size_t bound = kJsonDepthLimit;
+    host.feed(R"({"name":"instruments","msg":)" + nested(bound - 1) + "}");
+    EXPECT_EQ(host.own.instruments, Json::parse(nested(bound - 1))) << "a frame at the bound is read";
+    host.feed(R"({"name":"instruments","msg":)" + nested(bound) + "}");
+    EXPECT_EQ(host.own.instruments, Json::parse(nested(bound - 1))) << "one level more is dropped";
+    // What crashed the receive thread: a heartbeat nested 70,000 deep, and a deep member of any frame.
+    host.feed(R"({"name":"heartbeat","msg":)" + nested(70000) + "}");
+    host.feed(R"({"name":"timeSync","msg":1767614410123,"x":)" + nested(70000, R"({"a":{"b":"c"}})") + "}");
+    EXPECT_TRUE(host.sender.sent.empty());
+    EXPECT_FALSE(host.slots.timesync().try_server_timestamp());
+    host.feed(R"({"name":"timeSync","msg":2000})");
+    EXPECT_EQ(host.slots.timesync().try_server_timestamp(), 2.0);
+}
+
+TEST(DispatchDepth, BracketsInsideTextDoNotCount)
+{
+    struct Case
+    {
+        std::string text;
+        bool deeper;
+    };
+    const std::size_t bound = kJsonDepthLimit;
+    const Case cases[] = {
+        {nested(bound), false},
+        {nested(bound + 1), true},
+        {R"({"k":")" + std::string(100, '[') + R"("})", false},
+        {R"({"k":"\")" + std::string(100, '{') + R"("})", false},
+        {R"({"k":"\\")" + nested(bound) + "}", true}, // the escape ends before the quote: the string is over
+        {std::string(100, ']') + nested(bound), false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nested_deeper_than(c.text), c.deeper) << c.text.substr(0, 60);
+}
+
+TEST(DispatchDepth, TextFormsRefuseValuesNestedPastTheBound)
+{
+    Json deep = 1;
+    for (std::size_t i = 0; i <= kJsonDepthLimit; ++i)
+        deep = Json::array({std::move(deep)});
+    EXPECT_THROW(py_str(deep), ConversionError);
+    EXPECT_THROW(py_json_dumps(deep), std::invalid_argument);
+    EXPECT_EQ(py_str(deep[0]), nested(kJsonDepthLimit));
+    EXPECT_EQ(py_json_dumps(deep[0]), nested(kJsonDepthLimit));
+    EXPECT_TRUE(parse_bounded(nested(kJsonDepthLimit + 1)).is_discarded());
+    EXPECT_EQ(parse_bounded(nested(2)), Json::parse("[[1]]"));
+}
+
+// Reports on orders come whether or not anybody placed them: those on this
+// process's orders stay, the others stop at their bound, oldest out first.
+TEST(DispatchBounds, ReportsOnUnknownOrdersStopAtTheBoundAndNeverPushOutAPlacedOne)
+{
+    FakeHost host;
+    host.slots.buy_multi_option["1"] = nullptr;
+    host.feed(R"({"name":"option","request_id":"1","msg":{"id":7,"value":1.1,"exp":60}})");
+    // Settled before anybody waits for it: the answer gave the id, so it is kept.
+    host.feed(R"({"name":"socket-option-closed","msg":{"id":7,"win":"win"}})");
+    host.feed(R"({"name":"option-closed","microserviceName":"binary-options","msg":{"option_id":7}})");
+    host.feed(R"({"name":"position-changed","microserviceName":"portfolio","msg":{"source":"binary-options","external_id":7}})");
+    const std::size_t stray = ReplySlots::kStrayReportLimit;
+    for (std::size_t n = 100; n < 100 + 3 * stray; ++n) {
+        const std::string i = std::to_string(n);
+        host.feed(R"({"name":"socket-option-closed","msg":{"id":)" + i + R"(,"win":"win"}})");
+        host.feed(R"({"name":"socket-option-opened","msg":{"id":)" + i + "}}");
+        host.feed(R"({"name":"option-closed","microserviceName":"binary-options","msg":{"option_id":)" + i + "}}");
+        host.feed(R"({"name":"position-changed","microserviceName":"portfolio","msg":{"source":"digital-options","raw_event":{"order_ids":[)" + i + "]}}}");
+        host.feed(R"({"name":"option-opened","msg":{"option_id":)" + i + "}}");
+    }
+    EXPECT_EQ(host.slots.socket_option_closed.size(), stray + 1);
+    EXPECT_EQ(host.slots.socket_option_opened.size(), stray);
+    EXPECT_EQ(host.slots.order_binary.size(), stray + 1);
+    EXPECT_EQ(host.slots.order_async.size(), stray + 1);
+    EXPECT_TRUE(host.slots.socket_option_closed.contains(Json(7)));
+    EXPECT_TRUE(host.slots.order_binary.contains(Json(7)));
+    EXPECT_TRUE(host.slots.order_async.at(7).contains("position-changed"));
+    EXPECT_TRUE(host.slots.socket_option_closed.contains(Json(100 + 3 * stray - 1))) << "the newest stay";
+    EXPECT_FALSE(host.slots.socket_option_closed.contains(Json(100)));
+    // An order found by other means is noted when its wait begins: what came of it stays from then on.
+    host.slots.note_placed(100 + 3 * stray - 1);
+    for (std::size_t n = 0; n < stray; ++n)
+        host.feed(R"({"name":"socket-option-closed","msg":{"id":)" + std::to_string(5000 + n) + R"(,"win":"win"}})");
+    EXPECT_TRUE(host.slots.socket_option_closed.contains(Json(100 + 3 * stray - 1)));
+    EXPECT_EQ(host.slots.socket_option_closed.size(), stray + 2);
 }
 
 TEST(DispatchHelpers, RequestIdMapIsTrimmedOneEntryPastFiveThousand)

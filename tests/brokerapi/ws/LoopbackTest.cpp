@@ -48,6 +48,19 @@ Json alert_answer(const LoopbackClient& c, const char* request_id)
     return found == c.slots.alerts_user.end() ? Json() : found->second;
 }
 
+// A waiter presets its request id: only then is the answer filed.
+void awaiting(LoopbackClient& c, RidMap ReplySlots::*slot, const Json& request_id)
+{
+    std::lock_guard lock(c.slots.mutex());
+    (c.slots.*slot)[request_id] = nullptr;
+}
+
+void awaiting_order(LoopbackClient& c, const std::string& request_id)
+{
+    std::lock_guard lock(c.slots.mutex());
+    c.slots.buy_multi_option[request_id] = nullptr;
+}
+
 bool peer_subscribed(const LoopbackClient& c, const std::string& event)
 {
     for (const auto& connection : c.sim.connections())
@@ -154,24 +167,39 @@ TEST_P(Loopback, AnswerLandsInItsSlot)
 
 const LoopbackCase kCases[] = {
     // Alerts and the deals leaderboard.
-    {"CreateAlert", [](LoopbackClient& c) { CreateAlert{c}(1, "forex", 1.5, 0, "a1"); },
+    {"CreateAlert", [](LoopbackClient& c) {
+         awaiting(c, &ReplySlots::alerts_user, "a1");
+         CreateAlert{c}(1, "forex", 1.5, 0, "a1");
+     },
      [](LoopbackClient& c) {
          const Json answer = alert_answer(c, "a1");
          return answer.is_array() && answer[0] == true;
      }},
-    {"UpdateAlert", [](LoopbackClient& c) { UpdateAlert{c}(1, 77, 1.6, 0, "u1"); },
+    {"UpdateAlert", [](LoopbackClient& c) {
+         awaiting(c, &ReplySlots::alerts_user, "u1");
+         UpdateAlert{c}(1, 77, 1.6, 0, "u1");
+     },
      [](LoopbackClient& c) { return alert_answer(c, "u1") == Json::array({true, 77}); }},
-    {"DeleteAlert", [](LoopbackClient& c) { DeleteAlert{c}(77, "d1"); },
+    {"DeleteAlert", [](LoopbackClient& c) {
+         awaiting(c, &ReplySlots::alerts_user, "d1");
+         DeleteAlert{c}(77, "d1");
+     },
      [](LoopbackClient& c) { return alert_answer(c, "d1") == Json::array({true, 77}); }},
     {"Leader_Board", [](LoopbackClient& c) { Leader_Board{c}(0, 0, 1, 10, 0, 0, 0, 10, "country"); },
      [](LoopbackClient& c) { return c.own.leaderboard_deals_client.contains("result"); }},
 
     // Binary and turbo orders.
-    {"Buyv3", [](LoopbackClient& c) { Buyv3{c}(1, 1, "CALL", 1, 7); },
-     [](LoopbackClient& c) { return c.slots.buy_multi_option.contains("7"); }},
-    {"Buyv3_by_raw_expired", [](LoopbackClient& c) { Buyv3_by_raw_expired{c}(1, 1, "put", "binary", 1767614400, 8); },
+    {"Buyv3", [](LoopbackClient& c) {
+         awaiting_order(c, "7");
+         Buyv3{c}(1, 1, "CALL", 1, 7);
+     },
+     [](LoopbackClient& c) { return !c.slots.buy_multi_option["7"].is_null(); }},
+    {"Buyv3_by_raw_expired", [](LoopbackClient& c) {
+         awaiting_order(c, "8");
+         Buyv3_by_raw_expired{c}(1, 1, "put", "binary", 1767614400, 8);
+     },
      [](LoopbackClient& c) {
-         return c.slots.buy_multi_option.contains("8") && c.slots.buy_multi_option["8"]["exp"] == 1767614400;
+         return c.slots.buy_multi_option["8"].is_object() && c.slots.buy_multi_option["8"]["exp"] == 1767614400;
      }},
     // Nothing keeps the legacy purchase answer, so only the order itself shows.
     {"Buyv2", [](LoopbackClient& c) { Buyv2{c}(1, 1, "CALL", 1); },
@@ -230,7 +258,11 @@ const LoopbackCase kCases[] = {
      [](LoopbackClient& c) { return stored_whole(c.own.overnight_fee, "overnight-fee"); }},
 
     // Market data.
-    {"GetCandles", [](LoopbackClient& c) { GetCandles{c}(1, 60, 3, 1767614400, "EURUSD"); },
+    {"GetCandles",
+     [](LoopbackClient& c) {
+         c.slots.candles().mark_pending("EURUSD");
+         GetCandles{c}(1, 60, 3, 1767614400, "EURUSD");
+     },
      [](LoopbackClient& c) {
          const auto list = c.slots.candles().get("EURUSD");
          return list && list->size() == 3;
@@ -246,17 +278,29 @@ const LoopbackCase kCases[] = {
     // Sales and positions.
     {"Sell_Option", [](LoopbackClient& c) { Sell_Option{c}(11); },
      [](LoopbackClient& c) { return stored_whole(c.own.sold_options_respond, "sold-options"); }},
-    {"Get_positions", [](LoopbackClient& c) { Get_positions{c}("digital-option", "g1"); },
-     [](LoopbackClient& c) { return c.slots.positions.contains(Json("g1")); }},
-    {"Get_position", [](LoopbackClient& c) { Get_position{c}(5, "p2"); },
-     [](LoopbackClient& c) { return c.slots.position.contains(Json("p2")); }},
-    {"Get_digital_position", [](LoopbackClient& c) { Get_digital_position{c}(5, "p1"); },
-     [](LoopbackClient& c) { return c.slots.position.contains(Json("p1")); }},
+    {"Get_positions", [](LoopbackClient& c) {
+         awaiting(c, &ReplySlots::positions, "g1");
+         Get_positions{c}("digital-option", "g1");
+     },
+     [](LoopbackClient& c) { return !c.slots.positions[Json("g1")].is_null(); }},
+    {"Get_position", [](LoopbackClient& c) {
+         awaiting(c, &ReplySlots::position, "p2");
+         Get_position{c}(5, "p2");
+     },
+     [](LoopbackClient& c) { return !c.slots.position[Json("p2")].is_null(); }},
+    {"Get_digital_position", [](LoopbackClient& c) {
+         awaiting(c, &ReplySlots::position, "p1");
+         Get_digital_position{c}(5, "p1");
+     },
+     [](LoopbackClient& c) { return !c.slots.position[Json("p1")].is_null(); }},
     {"Get_position_history", [](LoopbackClient& c) { Get_position_history{c}("digital-option"); },
      [](LoopbackClient& c) { return stored_whole(c.own.position_history, "position-history"); }},
     {"Get_position_history_v2",
-     [](LoopbackClient& c) { Get_position_history_v2{c}("digital-option", 10, 0, 0, 0, "h1"); },
-     [](LoopbackClient& c) { return c.slots.position_history_v2.contains(Json("h1")); }},
+     [](LoopbackClient& c) {
+         awaiting(c, &ReplySlots::position_history_v2, "h1");
+         Get_position_history_v2{c}("digital-option", 10, 0, 0, 0, "h1");
+     },
+     [](LoopbackClient& c) { return !c.slots.position_history_v2[Json("h1")].is_null(); }},
 
     // Session and account.
     {"Ssid",

@@ -199,6 +199,18 @@ TEST_F(OrderStep, OutcomesShowCountAndClose)
              ON_CALL(*f.facade, placed_options(_)).WillByDefault(Return(std::vector<BrokerOption>{}));
          },
          "Ordem Sem Resposta Da Corretora.", "Número: 1 | Ordem Sem Resposta Da Corretora.", 0, 0},
+        {"given up before sending, no request id being free: neither refused nor unanswered",
+         [](OrderStep& f) {
+             FlaggedReply unsent{false, FacadeJson("buy not sent: no request id free")};
+             unsent.not_sent = true;
+             ON_CALL(*f.facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(unsent));
+             BinaryBuyResult unsentBinary{false, FacadeJson("buy not sent: no request id free"), {}, {}};
+             unsentBinary.not_sent = true;
+             ON_CALL(*f.facade, buy(_, _, _, _)).WillByDefault(Return(unsentBinary));
+             // Asking the books would treat it as an order that may stand at the broker.
+             EXPECT_CALL(*f.facade, placed_options(_)).Times(0);
+         },
+         "Ordem Não Enviada.", "Número: 1 | Ordem Não Enviada.", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

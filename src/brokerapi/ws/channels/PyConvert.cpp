@@ -1,5 +1,7 @@
 #include "brokerapi/ws/channels/PyConvert.h"
 
+#include "brokerapi/BoundedJson.h"
+
 #include "util/Numbers.h"
 #include "util/Text.h"
 
@@ -22,9 +24,11 @@ std::string quoted(const std::string& text)
     return out;
 }
 
-std::string repr(const Json& value)
+std::string text_of(const Json& value, std::size_t depth);
+
+std::string repr(const Json& value, std::size_t depth)
 {
-    return value.is_string() ? quoted(value.get<std::string>()) : py_str(value);
+    return value.is_string() ? quoted(value.get<std::string>()) : text_of(value, depth);
 }
 
 std::int64_t truncate(double real)
@@ -70,8 +74,14 @@ double py_float(const Json& value)
     throw ConversionError("could not convert to float: " + py_str(value));
 }
 
-std::string py_str(const Json& value)
+namespace {
+
+// `depth` lists and maps enclose `value`: past the client's bound the text is
+// refused, so a value built from outside input is never walked without an end.
+std::string text_of(const Json& value, std::size_t depth)
 {
+    if (value.is_structured() && depth >= kJsonDepthLimit)
+        throw ConversionError("value nested too deep for a text form");
     switch (value.type()) {
     case Json::value_t::string:
         return value.get<std::string>();
@@ -89,14 +99,14 @@ std::string py_str(const Json& value)
     case Json::value_t::array: {
         std::string out = "[";
         for (std::size_t i = 0; i < value.size(); ++i)
-            out += (i ? ", " : "") + repr(value[i]);
+            out += (i ? ", " : "") + repr(value[i], depth + 1);
         return out + "]";
     }
     case Json::value_t::object: {
         std::string out = "{";
         bool first = true;
         for (const auto& [key, item] : value.items()) {
-            out += (first ? "" : ", ") + quoted(key) + ": " + repr(item);
+            out += (first ? "" : ", ") + quoted(key) + ": " + repr(item, depth + 1);
             first = false;
         }
         return out + "}";
@@ -105,6 +115,13 @@ std::string py_str(const Json& value)
         break;
     }
     throw ConversionError("value has no text form");
+}
+
+} // namespace
+
+std::string py_str(const Json& value)
+{
+    return text_of(value, 0);
 }
 
 bool py_bool(const Json& value)

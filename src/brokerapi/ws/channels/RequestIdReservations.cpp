@@ -12,7 +12,7 @@ RequestIdReservations& RequestIdReservations::of(AwaitedSlot slot)
 std::string RequestIdReservations::reserve(const ChannelApi& api, AwaitedSlot slot,
                                            const std::function<std::string()>& draw)
 {
-    for (;;) {
+    for (int attempt = 0; attempt < kDrawLimit; ++attempt) {
         std::string id = draw();
         {
             std::lock_guard lock(m_mutex);
@@ -26,6 +26,13 @@ std::string RequestIdReservations::reserve(const ChannelApi& api, AwaitedSlot sl
         // An answer is filed under it already (to another client): draw again.
         release(id);
     }
+    throw NoFreeRequestId("no request id came free: the request was not sent");
+}
+
+bool RequestIdReservations::is_reserved(const std::string& id)
+{
+    std::lock_guard lock(m_mutex);
+    return m_reserved.count(id) != 0;
 }
 
 void RequestIdReservations::release(const std::string& id)

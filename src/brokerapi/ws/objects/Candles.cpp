@@ -42,6 +42,16 @@ void Candles::store(const std::string& request_id, Json candles)
     m_data[request_id] = std::move(candles);
 }
 
+bool Candles::store_awaited(const std::string& request_id, Json candles)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_data.find(request_id);
+    if (it == m_data.end())
+        return false;
+    it->second = std::move(candles);
+    return true;
+}
+
 std::optional<Json> Candles::get(const std::string& request_id) const
 {
     std::lock_guard lock(m_mutex);

@@ -42,6 +42,9 @@ public:
 
     void mark_pending(const std::string& request_id);
     void store(const std::string& request_id, Json candles);
+    // Stores only over a requester's mark: an answer nobody asked for is
+    // dropped (false).
+    bool store_awaited(const std::string& request_id, Json candles);
     // nullopt when no entry exists; Json null while the entry is pending.
     std::optional<Json> get(const std::string& request_id) const;
 

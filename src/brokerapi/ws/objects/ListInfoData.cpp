@@ -13,6 +13,9 @@ void ListInfoData::set(const Json& win, const Json& game_state, const Json& id_n
     entry["game_state"] = game_state;
     std::lock_guard lock(m_mutex);
     m_entries.insert_or_assign(id_number, std::move(entry));
+    // Pushed for every option of the account: the lowest ids, the oldest, go first.
+    while (m_entries.size() > kEntryLimit)
+        m_entries.erase(m_entries.begin());
 }
 
 Json ListInfoData::get(const Json& id_number) const

@@ -31,6 +31,8 @@ public:
 
     std::map<Json, Json> listinfodata_dict() const;
 
+    static constexpr std::size_t kEntryLimit = 5000;
+
 private:
     mutable std::mutex m_mutex;
     std::map<Json, Json> m_entries;
