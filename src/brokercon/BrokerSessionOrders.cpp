@@ -164,7 +164,7 @@ OperationRecordPtr BrokerSession::afterBranchError(const std::exception& error, 
         tipo = record->tipo;
     }
     if (!accepted) {
-        record = file(channel, key, OperationRecord::error(tipo, errorShape));
+        record = file(channel, key, OperationRecord::error(tipo, errorShape, error));
     }
     logError(error);
     return record;

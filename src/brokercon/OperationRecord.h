@@ -3,6 +3,7 @@
 #include "brokerapi/facade/TradingFacade.h"
 #include "util/Number.h"
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,9 +36,14 @@ struct OperationRecord
     // Sent, but neither taken nor refused: no answer came and the broker's books
     // did not show it (or could not be asked). Never sent again; not printed.
     bool no_answer = false;
+    // Never sent: the broker's clock would have given it another expiry than
+    // its signal's (ExpiryMismatchError). Not printed.
+    bool expiry_mismatch = false;
 
     static OperationRecord open(std::string tipo, Shape shape);
     static OperationRecord error(std::string tipo, Shape shape);
+    // The error record of a placement that failed with `cause`.
+    static OperationRecord error(std::string tipo, Shape shape, const std::exception& cause);
 
     // The keys in their order, as the order log prints the record.
     FacadeJson to_json() const;

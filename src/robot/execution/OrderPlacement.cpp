@@ -4,6 +4,7 @@
 #include "globais/Globais.h"
 #include "robot/execution/EntryAmount.h"
 #include "robot/execution/ExecutionConfig.h"
+#include "robot/execution/ExpiryMismatch.h"
 #include "robot/execution/OverlapLock.h"
 #include "robot/execution/StepPasses.h"
 #include "util/Clock.h"
@@ -134,6 +135,10 @@ std::optional<Placement> order_window(SignalJob& job, const Number& amount, Mome
             if (placement.ordem && placement.ordem->check) {
                 placement.accepted = true;
                 setRecordTipo(job, letter);
+                return placement;
+            }
+            if (kept_back_for_expiry(placement.ordem)) {
+                // Not sent; the broker's clock would put every letter and pass on the wrong expiry as well.
                 return placement;
             }
             if (placement.ordem && placement.ordem->no_answer) {
