@@ -103,6 +103,7 @@ ConfigSection typedSection(const std::string& fileSection, const OrderedMap<std:
 
 bool loadconfig(ConfigStore& configs, SourceLocation caller)
 {
+    remove_leftover_temporaries(kConfigFile);
     if (!isRegularFile(kConfigFile)) {
         writeDefaultText(kConfigFile);
     }
