@@ -102,12 +102,14 @@ ExpirationChoice get_expiration_time(double timestamp, std::int64_t duration)
 
 std::optional<ExpirationChoice> agreed_expiration(double server, double local, std::int64_t duration)
 {
-    const ExpirationChoice byBroker = get_expiration_time(std::trunc(server), duration);
-    const ExpirationChoice byLocal = get_expiration_time(std::trunc(local), duration);
-    const bool sameKind = (byBroker.index < 5) == (byLocal.index < 5);
-    if (byBroker.expiration != byLocal.expiration || !sameKind)
-        return std::nullopt;
-    return byBroker;
+    const ExpirationChoice wanted = get_expiration_time(std::trunc(local), duration);
+    const auto offered = candidate_marks(std::trunc(server), 50);
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        const bool sameKind = (i < 5) == (wanted.index < 5);
+        if (offered[i].epoch == wanted.expiration && sameKind)
+            return ExpirationChoice{wanted.expiration, static_cast<int>(i)};
+    }
+    return std::nullopt;
 }
 
 std::vector<std::pair<int, std::int64_t>> get_remaning_time(double timestamp)

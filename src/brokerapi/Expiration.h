@@ -23,11 +23,12 @@ struct ExpirationChoice
 // A timestamp that names no calendar moment throws (DateTimeRangeError).
 ExpirationChoice get_expiration_time(double timestamp, std::int64_t duration);
 
-// The expiration the broker's clock (`server`, seconds) gives an order of
-// `duration` minutes, when the local clock (`local`) gives the same mark and
-// the same kind (a minute mark or a quarter-hour one); nullopt when they part,
-// as the order would then expire at another time than the signal that asked
-// for it.
+// The expiration of an order of `duration` minutes as the local clock
+// (`local`, seconds), which the signals keep, chooses it, with its index among
+// the marks the broker's clock (`server`) offers, when that clock offers it as
+// a mark of the same kind (minute or quarter-hour); nullopt when it does not,
+// as the order would then be refused or expire at another time than the
+// signal that asked for it.
 std::optional<ExpirationChoice> agreed_expiration(double server, double local, std::int64_t duration);
 
 // 16 pairs (label in minutes, whole seconds left until the mark).

@@ -177,6 +177,7 @@ TEST(Expiration, TheBrokerClockAgreesWithTheLocalOneOnlyWhileBothNameTheSameMark
         {"two minutes behind", 120, 1, true},
         {"eight minutes behind", 8 * 60, 1, false},
         {"an hour behind", 3600, 1, false},
+        {"25 s ahead", -25, 1, true},
         {"40 s ahead", -40, 1, false},
         {"five minutes, a second behind", 1, 5, true},
         {"five minutes, eight minutes behind", 8 * 60, 5, false},
@@ -199,6 +200,16 @@ TEST(Expiration, TheBrokerClockAgreesWithTheLocalOneOnlyWhileBothNameTheSameMark
     // The mark the signal asks for: 06:54 for a one-minute signal of 06:53.
     EXPECT_EQ(agreed_expiration(now - 120, now, 1)->expiration,
               static_cast<std::int64_t>(epoch_from_local(make_datetime(2026, 3, 10, 6, 54))));
+
+    // Thirty seconds before a minute a clock a second apart names the next mark
+    // already: the order still takes the local clock's, which the broker offers.
+    const auto atTheCut = make_datetime(2026, 3, 10, 6, 52, 30);
+    test::FakeClockScope cut(atTheCut);
+    const double cutNow = epoch_from_local(atTheCut);
+    const auto agreed = agreed_expiration(cutNow - 1, cutNow, 1);
+    ASSERT_TRUE(agreed.has_value());
+    EXPECT_EQ(agreed->expiration, static_cast<std::int64_t>(epoch_from_local(make_datetime(2026, 3, 10, 6, 54))));
+    EXPECT_EQ(agreed->index, 1);
 }
 
 } // namespace

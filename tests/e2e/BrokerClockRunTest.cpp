@@ -135,6 +135,10 @@ TEST_F(BrokerClockRun, ABackwardsBrokerClockSendsNoOrderAndEndsEachSignalSayingW
     const int received = order_frames_received(broker);
     std::cout << "[clock] backwards by 31 s a timeSync: orders the broker received " << received << ", options opened "
               << broker.opened_options().size() << '\n';
+    for (const auto& option : broker.opened_options()) {
+        std::cout << "[clock]   " << option.asset << ' ' << option.kind << " expiring "
+                  << format_datetime(local_from_epoch(static_cast<double>(option.expiry))) << '\n';
+    }
     EXPECT_EQ(received, 0);
     EXPECT_TRUE(broker.opened_options().empty());
     ASSERT_EQ(ended.size(), world.signal_list().size());

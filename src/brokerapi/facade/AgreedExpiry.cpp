@@ -29,6 +29,9 @@ brokerapi::ExpirationChoice agreed_binary_expiry(double serverSeconds, int durat
 
 std::int64_t agreed_digital_expiry(std::int64_t serverSeconds, int duration)
 {
+    if (duration == 1) {
+        return agreed_binary_expiry(static_cast<double>(serverSeconds), 1).expiration;
+    }
     const std::int64_t byBroker = digital_spot_expiry(serverSeconds, duration);
     const auto local = static_cast<std::int64_t>(Clock::instance().epoch_seconds());
     // The instrument names the minute only; the seconds kept may differ.
