@@ -84,7 +84,9 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
         expiry = record.exp_time;
     }
     const double start = serverNow();
-    const double bound = (expiry ? expiry->as_double() : start + std::chrono::duration<double>(kLongestExpiry).count())
+    // No signal lasts longer: an expiry the broker names further on would keep the run waiting for it.
+    const double longest = start + std::chrono::duration<double>(kLongestExpiry).count();
+    const double bound = (expiry ? std::min(expiry->as_double(), longest) : longest)
                          + std::chrono::duration<double>(kResultMargin).count();
     const double lastAsk = bound - std::chrono::duration<double>(kLastAsk).count();
     const auto fromBooks = [&](const BrokerOption& option) {

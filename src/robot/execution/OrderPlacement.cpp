@@ -172,8 +172,8 @@ std::string accept_order(SignalJob& job, const OperationRecord& ordem)
             } catch (const std::exception& error) {
                 BrokerSession::error_log(error);
             }
-            if (ordem.exp_time) {
-                job.set_expiracao(format_datetime(local_from_epoch(ordem.exp_time->as_double())));
+            if (const std::optional<double> expiry = usable_broker_expiry(ordem)) {
+                job.set_expiracao(format_datetime(local_from_epoch(*expiry)));
             }
         }
         job.log(job.numero() + "Ordem Executada Com Sucesso.");
