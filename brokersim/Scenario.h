@@ -1,5 +1,7 @@
 #pragma once
 
+#include "brokersim/ClockFaults.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -75,6 +77,7 @@ struct Scenario
     StatusOverrides http_status_override;
     NameSet silent_names;
     NameSet malformed_names;
+    ClockFaults clock;
 };
 
 } // namespace robo::sim

@@ -141,13 +141,19 @@ struct TestAuthority::Keys
     CertPtr serverCert;
 };
 
-TestAuthority::TestAuthority(const std::vector<std::string>& serverNames) : m_keys(std::make_unique<Keys>())
+TestAuthority::TestAuthority(const std::vector<std::string>& serverNames)
+    : TestAuthority(serverNames.empty() ? std::string() : serverNames.front(), serverNames)
 {
-    require(!serverNames.empty(), "no server name");
+}
+
+TestAuthority::TestAuthority(const std::string& commonName, const std::vector<std::string>& serverNames)
+    : m_keys(std::make_unique<Keys>())
+{
+    require(!serverNames.empty() && !commonName.empty(), "no server name");
     m_keys->caKey = make_key();
     m_keys->caCert = make_cert(m_keys->caKey.get(), "Robo Sim Test CA", nullptr, nullptr, true);
     m_keys->serverKey = make_key();
-    m_keys->serverCert = make_cert(m_keys->serverKey.get(), serverNames.front().c_str(), m_keys->caCert.get(),
+    m_keys->serverCert = make_cert(m_keys->serverKey.get(), commonName.c_str(), m_keys->caCert.get(),
                                    m_keys->caKey.get(), false, alt_names(serverNames));
     m_caPem = to_pem(m_keys->caCert.get());
 }

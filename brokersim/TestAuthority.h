@@ -13,8 +13,12 @@ namespace robo::sim {
 class TestAuthority
 {
 public:
-    // Throws std::runtime_error when OpenSSL fails or no name is given.
+    // Throws std::runtime_error when OpenSSL fails or no name is given. The
+    // first name is also the certificate's subject common name.
     explicit TestAuthority(const std::vector<std::string>& serverNames);
+    // The same with a subject common name of its own, which need not be among the
+    // subjectAltNames: a certificate that names a host in its subject alone.
+    TestAuthority(const std::string& commonName, const std::vector<std::string>& serverNames);
     ~TestAuthority();
     TestAuthority(const TestAuthority&) = delete;
     TestAuthority& operator=(const TestAuthority&) = delete;

@@ -287,8 +287,13 @@ void WsSession::send_timesync()
     if (m_broker.scenario.withhold_timesync.load())
         return;
     const std::int64_t now = m_broker.server_time_ms();
-    set_last_timesync_ms(now);
-    send_frame(SimBroker::make_frame("timeSync", now));
+    const double reported = m_broker.scenario.clock.next_report(now);
+    if (reported == ClockFaults::kHugeMs) {
+        send_frame(SimBroker::make_frame("timeSync", reported)); // past any int64: kept as a double
+        return;
+    }
+    set_last_timesync_ms(static_cast<std::int64_t>(reported));
+    send_frame(SimBroker::make_frame("timeSync", static_cast<std::int64_t>(reported)));
 }
 
 void WsSession::schedule_timesync()

@@ -6,6 +6,7 @@
 #include "demo/DemoFolder.h"
 #include "demo/HeadlessRun.h"
 
+#include "util/NoCoreDumps.h"
 #include "util/Numbers.h"
 
 #include <fstream>
@@ -141,6 +142,8 @@ int run(int& argc, char** argv, const std::map<std::string, std::string>& args)
 
 int main(int argc, char** argv)
 {
+    // The demo runs the robot's window, with its password and session id in memory.
+    robo::forbid_core_dumps();
     const std::string command = argc > 1 ? argv[1] : "";
     auto known = kFolderOptions;
     if (command == "run") {

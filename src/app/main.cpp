@@ -1,4 +1,5 @@
 #include "gui/handlers/RobotProgram.h"
+#include "util/NoCoreDumps.h"
 
 #include <QApplication>
 
@@ -9,9 +10,11 @@
 // process then ends at once, without waiting for a run, its workers or the
 // broker connection (status -9, as the robot has always ended). A start-up
 // failure is written to "./error_init.txt" and ends the process with a
-// non-zero status.
+// non-zero status. The process asks for no core dump before anything else:
+// its memory will hold the password and the session id.
 int main(int argc, char** argv)
 {
+    robo::forbid_core_dumps();
     try {
         QApplication app(argc, argv);
         // Never destroyed: detached threads may use it until the process ends.

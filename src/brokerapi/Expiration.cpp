@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 
 namespace robo::brokerapi {
 
@@ -21,6 +22,8 @@ int minute_of_hour(LocalDateTime when)
     auto day = std::chrono::floor<std::chrono::days>(when);
     return static_cast<int>(std::chrono::hh_mm_ss(when - day).minutes().count());
 }
+
+constexpr int kSkippedQuarterLimit = 8;
 
 // A candidate expiry: the local mark and its whole epoch seconds, converted once.
 struct Mark
@@ -50,13 +53,19 @@ std::vector<Mark> candidate_marks(double timestamp, int quarters)
     const std::int64_t start = whole(timestamp);
     int taken = 0;
     const LocalDateTime firstQuarter = m0 + minutes((15 - minute_of_hour(m0) % 15) % 15);
-    for (LocalDateTime at = firstQuarter; taken < quarters; at += minutes(15)) {
+    // Marks within five minutes of the start are passed over; a daylight-saving
+    // jump may pass over a few more, never this many.
+    const int lookedAt = quarters + kSkippedQuarterLimit;
+    LocalDateTime at = firstQuarter;
+    for (int looked = 0; taken < quarters && looked < lookedAt; ++looked, at += minutes(15)) {
         const Mark mark = mark_at(at);
         if (mark.epoch - start > 300) {
             marks.push_back(mark);
             ++taken;
         }
     }
+    if (taken < quarters)
+        throw std::range_error("no quarter-hour expiration after the broker time");
     return marks;
 }
 
@@ -89,6 +98,18 @@ ExpirationChoice get_expiration_time(double timestamp, std::int64_t duration)
         }
     }
     return best;
+}
+
+std::optional<ExpirationChoice> agreed_expiration(double server, double local, std::int64_t duration)
+{
+    const ExpirationChoice wanted = get_expiration_time(std::trunc(local), duration);
+    const auto offered = candidate_marks(std::trunc(server), 50);
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        const bool sameKind = (i < 5) == (wanted.index < 5);
+        if (offered[i].epoch == wanted.expiration && sameKind)
+            return ExpirationChoice{wanted.expiration, static_cast<int>(i)};
+    }
+    return std::nullopt;
 }
 
 std::vector<std::pair<int, std::int64_t>> get_remaning_time(double timestamp)

@@ -1,13 +1,15 @@
 #include "brokerapi/HttpSession.h"
 
 #include "brokerapi/BoundedJson.h"
-
+#include "brokerapi/TlsHostCheck.h"
 #include "util/SecretText.h"
 #include "util/Text.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -53,6 +55,25 @@ std::string encode_fields(const FormFields& fields)
         append_quoted(out, value);
     }
     return out;
+}
+
+// Each new TLS connection checks its host in OpenSSL's verification as the
+// WebSocket does (TlsHostCheck.h), on top of the library's own check, so the
+// two transports take and refuse the same certificates.
+CURLcode check_host_as_the_websocket(CURL* handle, void* sslContext, void*)
+{
+    char* url = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr)
+        return CURLE_SSL_CONNECT_ERROR;
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    char* host = nullptr;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url, 0) != CURLUE_OK
+        || curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+        return CURLE_SSL_CONNECT_ERROR;
+    const std::string name(host);
+    curl_free(host);
+    auto* context = static_cast<SSL_CTX*>(sslContext);
+    return require_peer_host(SSL_CTX_get0_param(context), name) ? CURLE_OK : CURLE_SSL_CONNECT_ERROR;
 }
 
 // Overwrites a request body once the request is over, however it ends.
@@ -209,6 +230,7 @@ struct HttpSession::Impl
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.string().c_str());
         curl_easy_setopt(h, CURLOPT_CAPATH, nullptr); // trust the given file alone
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &check_host_as_the_websocket);
         curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 15L);
         curl_easy_setopt(h, CURLOPT_TIMEOUT, 60L);

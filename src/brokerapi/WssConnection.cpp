@@ -1,6 +1,7 @@
 #include "brokerapi/WssConnection.h"
 
 #include "brokerapi/BatchingStream.h"
+#include "brokerapi/TlsHostCheck.h"
 #include "util/Clock.h"
 
 #include <boost/asio/connect.hpp>
@@ -224,7 +225,8 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
             if (notAddress && SSL_ctrl(tls_layer().native_handle(), SSL_CTRL_SET_TLSEXT_HOSTNAME,
                                        TLSEXT_NAMETYPE_host_name, const_cast<char*>(target.host.c_str())) != 1)
                 throw std::runtime_error("cannot set the TLS server name");
-            tls_layer().set_verify_callback(ssl::host_name_verification(target.host));
+            if (!require_peer_host(SSL_get0_param(tls_layer().native_handle()), target.host))
+                throw std::runtime_error("cannot set the host the certificate must name");
             start_resolve();
             run_loop();
         } catch (const std::exception& e) {

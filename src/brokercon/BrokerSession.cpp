@@ -48,6 +48,8 @@ LoginStatus BrokerSession::refusal(const FacadeStatus& status) const
     if (status.reason && *status.reason == error_password) {
         return {false, std::string(kMsgWrongPassword)};
     }
+    // The window asks the user to call support: the error file says what to tell them.
+    logError(std::runtime_error("login refused: " + status.reason.value_or("no reason given")));
     return {false, std::string(kMsgRefused)};
 }
 

@@ -80,7 +80,7 @@ OperationRecordPtr BrokerSession::afterBranchError(const std::exception& error, 
     // Only the broker's own refusal is a refusal: an order it took, or may have
     // taken, keeps its record whatever failed after the send.
     if (!mayStand) {
-        record = file(channel, key, OperationRecord::error(tipo, errorShape));
+        record = file(channel, key, OperationRecord::error(tipo, errorShape, error));
     }
     logError(error);
     return record;

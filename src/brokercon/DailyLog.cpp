@@ -3,10 +3,9 @@
 #include "util/DateTime.h"
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace robo {
@@ -21,7 +20,8 @@ constexpr std::string_view kFolder = "./Logs/";
 // the file, so no lock of ours makes the workers queue.
 bool appendLine(const std::string& file, const std::string& line)
 {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // The trades are the account's own: the file and its folder are the owner's alone.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
     }
@@ -55,8 +55,7 @@ bool DailyLog::append(std::string_view text) const noexcept
         if (appendLine(file, line)) {
             return true;
         }
-        std::error_code ec;
-        std::filesystem::create_directory(kFolder, ec);
+        ::mkdir(std::string(kFolder).c_str(), 0700);
         return appendLine(file, line);
     } catch (...) {
         return false;

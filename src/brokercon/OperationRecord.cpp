@@ -28,6 +28,13 @@ OperationRecord OperationRecord::error(std::string tipo, Shape shape)
     return record;
 }
 
+OperationRecord OperationRecord::error(std::string tipo, Shape shape, const std::exception& cause)
+{
+    OperationRecord record = error(std::move(tipo), shape);
+    record.expiry_mismatch = dynamic_cast<const ExpiryMismatchError*>(&cause) != nullptr;
+    return record;
+}
+
 FacadeJson OperationRecord::to_json() const
 {
     FacadeJson out = FacadeJson::object();

@@ -4,6 +4,7 @@
 #include "brokercon/UnansweredOrder.h"
 #include "util/Number.h"
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,9 +48,14 @@ struct OperationRecord
     // Given up before it was sent (no request id free): nothing reached the
     // broker, so it is neither refused nor unanswered. Not printed.
     bool not_sent = false;
+    // Never sent: the broker's clock would have given it another expiry than
+    // its signal's (ExpiryMismatchError). Not printed.
+    bool expiry_mismatch = false;
 
     static OperationRecord open(std::string tipo, Shape shape);
     static OperationRecord error(std::string tipo, Shape shape);
+    // The error record of a placement that failed with `cause`.
+    static OperationRecord error(std::string tipo, Shape shape, const std::exception& cause);
 
     // The keys in their order, as the order log prints the record.
     FacadeJson to_json() const;

@@ -112,6 +112,7 @@ bool loadconfig(ConfigStore& configs, SourceLocation caller)
 
 ConfigLoadReport load_config_report(ConfigStore& configs, SourceLocation caller)
 {
+    remove_leftover_temporaries(kConfigFile);
     if (!isRegularFile(kConfigFile)) {
         writeDefaultText(kConfigFile);
     }

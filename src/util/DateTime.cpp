@@ -138,6 +138,28 @@ std::optional<std::time_t> unambiguousEpoch(local_seconds when)
     return t;
 }
 
+// Seconds since the epoch of 0001-01-01 and of 9999-12-31 23:59:59 UTC, with a
+// day's margin for the zone's offset kept inside.
+constexpr double kFirstEpoch = -62135596800.0 + kDay;
+constexpr double kLastEpoch = 253402300799.0 - kDay;
+
+bool inCalendar(const year_month_day& ymd)
+{
+    return ymd.ok() && ymd.year() >= year{1} && ymd.year() <= year{9999};
+}
+
+year_month_day checkedDate(LocalDateTime when)
+{
+    // Beyond this the day count would wrap the calendar's year field.
+    constexpr auto kLimit = std::chrono::days{3652059};
+    const auto days = floor<std::chrono::days>(when).time_since_epoch();
+    const year_month_day ymd{local_days{days}};
+    if (days < -kLimit || days > kLimit || !inCalendar(ymd)) {
+        throw DateTimeRangeError("date-time outside years 1 to 9999");
+    }
+    return ymd;
+}
+
 void appendPadded(std::string& out, long long value, int width)
 {
     char buf[32];
@@ -193,8 +215,8 @@ LocalDateTime str_to_datetime(std::string_view text, std::string_view fmt)
 
 std::string format_datetime(LocalDateTime when, std::string_view fmt)
 {
+    const year_month_day ymd = checkedDate(when);
     const auto days = floor<std::chrono::days>(when);
-    const year_month_day ymd{days};
     const hh_mm_ss<microseconds> tod{when - days};
     std::string out;
     for (std::size_t i = 0; i < fmt.size(); ++i) {
@@ -232,10 +254,16 @@ LocalDateTime make_datetime(int year, int month, int day, int hour, int minute, 
 
 LocalDateTime local_from_epoch(double epoch_seconds)
 {
+    // Checked before the cast: a value past the range of time_t has no defined conversion.
+    if (!(epoch_seconds >= kFirstEpoch && epoch_seconds <= kLastEpoch)) {
+        throw DateTimeRangeError("epoch seconds outside years 1 to 9999");
+    }
     const double whole = std::floor(epoch_seconds);
     const auto t = static_cast<std::time_t>(whole);
     std::tm tm{};
-    localtime_r(&t, &tm);
+    if (localtime_r(&t, &tm) == nullptr) {
+        throw DateTimeRangeError("the time zone cannot place these epoch seconds");
+    }
     const Fields f{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
     const auto micros = static_cast<long long>(std::llround((epoch_seconds - whole) * 1e6));
     return toLocal(f) + microseconds{micros};
@@ -243,10 +271,15 @@ LocalDateTime local_from_epoch(double epoch_seconds)
 
 double epoch_from_local(LocalDateTime when)
 {
+    checkedDate(when);
     std::optional<std::time_t> t = unambiguousEpoch(floor<seconds>(when));
     if (!t) {
         std::tm tm = toTm(when);
         t = std::mktime(&tm);
+        // -1 is also one second before the epoch: only then is it a moment.
+        if (*t == -1 && tm.tm_year != 69 && tm.tm_year != 70) {
+            throw DateTimeRangeError("the time zone cannot place this date-time");
+        }
     }
     const auto days = floor<std::chrono::days>(when);
     const hh_mm_ss<microseconds> tod{when - days};

@@ -67,6 +67,7 @@ struct ScriptedWssPeer::Impl
     tcp::acceptor acceptor{ioc};
     Script script;
     std::atomic<bool> stopping{false};
+    std::atomic<int> handshakes{0};
     std::thread thread;
 
     void serve()
@@ -90,6 +91,7 @@ struct ScriptedWssPeer::Impl
             ws.next_layer().handshake(ssl::stream_base::server, ec);
             if (ec)
                 return; // a client that refuses the certificate ends here
+            handshakes.fetch_add(1);
             ws.accept(ec);
             if (ec)
                 return;
@@ -135,6 +137,11 @@ ScriptedWssPeer::~ScriptedWssPeer()
 std::uint16_t ScriptedWssPeer::port() const
 {
     return m_impl->acceptor.local_endpoint().port();
+}
+
+int ScriptedWssPeer::handshakes() const
+{
+    return m_impl->handshakes.load();
 }
 
 std::string ScriptedWssPeer::host() const

@@ -41,6 +41,9 @@ public:
     std::uint16_t port() const;
     // "127.0.0.1:<port>"
     std::string host() const;
+    // TLS handshakes completed so far: a client that refused the certificate
+    // completed none, and so sent nothing over it.
+    int handshakes() const;
 
 private:
     struct Impl;

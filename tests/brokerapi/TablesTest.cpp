@@ -143,5 +143,74 @@ TEST(Expiration, FractionOfTheTimestampCountsForTheFirstMark)
     EXPECT_EQ(left.front(), (std::pair<int, std::int64_t>{1, 31})); // 10:14:00, 30.5 s > 30
 }
 
+// A broker time past any calendar reports failure at once: it used to turn
+// into a made-up date whose marks never passed the five minutes and kept the
+// quarter-hour search running for good.
+TEST(Expiration, ATimeNoCalendarHoldsFailsInsteadOfSearchingForever)
+{
+    test::FakeClockScope clock(make_datetime(2026, 3, 10, 10, 13, 0));
+    for (const double seconds : {1e17, -1e17, 1e300, std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(seconds);
+        EXPECT_THROW(get_expiration_time(seconds, 1), std::exception);
+        EXPECT_THROW(get_remaning_time(seconds), std::exception);
+    }
+}
+
+// The broker's clock and the local one must name the same mark, or the order
+// would expire at another time than the signal that asked for it. A clock a
+// few minutes behind still names the right one (the marks are measured on the
+// local clock); beyond that, or ahead, they part.
+TEST(Expiration, TheBrokerClockAgreesWithTheLocalOneOnlyWhileBothNameTheSameMark)
+{
+    struct Case
+    {
+        const char* label;
+        int brokerBehindSeconds;
+        std::int64_t duration;
+        bool agreed;
+    };
+    const Case cases[] = {
+        {"same clock", 0, 1, true},
+        {"a second behind", 1, 1, true},
+        {"35 s behind", 35, 1, true},
+        {"two minutes behind", 120, 1, true},
+        {"eight minutes behind", 8 * 60, 1, false},
+        {"an hour behind", 3600, 1, false},
+        {"25 s ahead", -25, 1, true},
+        {"40 s ahead", -40, 1, false},
+        {"five minutes, a second behind", 1, 5, true},
+        {"five minutes, eight minutes behind", 8 * 60, 5, false},
+        {"quarter hour, same clock", 0, 15, true},
+        {"quarter hour, twenty minutes behind", 20 * 60, 15, true},
+        {"quarter hour, twenty minutes ahead", -20 * 60, 15, false},
+    };
+    const auto local = make_datetime(2026, 3, 10, 6, 52, 58);
+    test::FakeClockScope clock(local);
+    const double now = epoch_from_local(local);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto agreed = agreed_expiration(now - c.brokerBehindSeconds, now, c.duration);
+        ASSERT_EQ(agreed.has_value(), c.agreed);
+        if (agreed) {
+            EXPECT_EQ(agreed->expiration, get_expiration_time(now, c.duration).expiration);
+            EXPECT_EQ(agreed->index < 5, c.duration <= 5);
+        }
+    }
+    // The mark the signal asks for: 06:54 for a one-minute signal of 06:53.
+    EXPECT_EQ(agreed_expiration(now - 120, now, 1)->expiration,
+              static_cast<std::int64_t>(epoch_from_local(make_datetime(2026, 3, 10, 6, 54))));
+
+    // Thirty seconds before a minute a clock a second apart names the next mark
+    // already: the order still takes the local clock's, which the broker offers.
+    const auto atTheCut = make_datetime(2026, 3, 10, 6, 52, 30);
+    test::FakeClockScope cut(atTheCut);
+    const double cutNow = epoch_from_local(atTheCut);
+    const auto agreed = agreed_expiration(cutNow - 1, cutNow, 1);
+    ASSERT_TRUE(agreed.has_value());
+    EXPECT_EQ(agreed->expiration, static_cast<std::int64_t>(epoch_from_local(make_datetime(2026, 3, 10, 6, 54))));
+    EXPECT_EQ(agreed->index, 1);
+}
+
 } // namespace
 } // namespace robo::brokerapi

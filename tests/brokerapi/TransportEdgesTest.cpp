@@ -12,6 +12,8 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace robo::brokerapi::test {
 namespace {
@@ -82,6 +84,53 @@ TEST_F(TransportEdgesTest, CertificateForAnotherHostFailsClosedOnBothTransports)
                 << opened.reason.value_or("");
             EXPECT_THROW(api->send_http_request_v2("https://" + peer.host() + "/api/v2/login", "POST"),
                          TransportError);
+        }
+        api->close();
+    }
+}
+
+// A certificate whose subject CN spells the host while its subjectAltNames
+// name only an address is not one for that host, on either transport: the
+// peer completes no TLS handshake, so neither the login (with the password)
+// nor the WebSocket's "ssid" frame can reach it. The same authority's
+// certificate that names the host among its subjectAltNames is taken.
+TEST_F(TransportEdgesTest, AHostNamedOnlyInTheSubjectIsRefusedOnBothTransports)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::string> altNames;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"CN=localhost, only an IP subjectAltName", {"IP:127.0.0.1"}, false},
+        {"CN=localhost, another DNS subjectAltName", {"DNS:broker.invalid"}, false},
+        {"CN=localhost and DNS:localhost", {"DNS:localhost", "IP:127.0.0.1"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const robo::sim::TestAuthority certificates("localhost", c.altNames);
+        std::promise<std::string> firstFrame;
+        ScriptedWssPeer peer(certificates, [&](PeerSession& session) { firstFrame.set_value(session.receive_text()); });
+        robo::test::TempDir::write(m_dir / "cacert.pem", certificates.ca_pem());
+        const std::string host = "localhost:" + std::to_string(peer.port());
+        auto api = std::make_unique<BrokerAPI>(host, "ana@example.test", "senha", BrokerHosts{host, host, host});
+        api->timeouts.open = 10s;
+        api->timeouts.send = 10s;
+
+        const auto opened = api->start_websocket();
+        EXPECT_EQ(opened.ok, c.accepted) << opened.reason.value_or("");
+        if (c.accepted) {
+            api->send_websocket_request("ssid", "not-a-real-session");
+            auto frame = firstFrame.get_future();
+            ASSERT_EQ(frame.wait_for(10s), std::future_status::ready);
+            EXPECT_NE(frame.get().find("ssid"), std::string::npos);
+            EXPECT_EQ(peer.handshakes(), 1);
+        } else {
+            EXPECT_NE(opened.reason.value_or("").find("certificate verify failed"), std::string::npos)
+                << opened.reason.value_or("");
+            EXPECT_THROW(api->send_http_request_v2("https://" + host + "/api/v2/login", "POST"), TransportError);
+            EXPECT_EQ(peer.handshakes(), 0);
         }
         api->close();
     }

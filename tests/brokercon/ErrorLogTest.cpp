@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace robo {
 namespace {
 
@@ -48,6 +50,22 @@ TEST_F(ErrorLogTest, WritesOneStampedLinePerArgumentAndKeepsTheFirstEntryWhenThe
               "[14:05:03 Dia: 05/10/20] - (87, 0)\n"
               "[14:05:03 Dia: 05/10/20] - duas\nlinhas\n"
               "[14:05:03 Dia: 05/10/20] - None\n");
+}
+
+// The trades are the account's own: the folder and its files are made for the
+// owner alone, whatever the umask.
+TEST_F(ErrorLogTest, TheLogFolderAndItsFilesAreTheOwnersAlone)
+{
+    const mode_t before = ::umask(0);
+    const bool written = DailyLog("log_").append("x");
+    ::umask(before);
+    ASSERT_TRUE(written);
+    const auto access = [](const std::filesystem::path& path) {
+        return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+    };
+    EXPECT_EQ(access(dir / "Logs"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(access(dir / "Logs/log_05-10-20.log"),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(ErrorLogTest, AnEntryAfterMidnightGoesToTheNewDaysFile)

@@ -55,6 +55,8 @@ TEST_F(SessionLoginTest, LoginTurnsTheConnectOutcomeIntoTheUserMessage)
          {false, "Ocorreu um erro durante o Login\nContacte o Suporte."}},
         {"two factor", {{false, "2FA"}}, true, {false, "Ocorreu um erro durante o Login\nContacte o Suporte."}},
         {"no reason", {{false, std::nullopt}}, true, {false, "Ocorreu um erro durante o Login\nContacte o Suporte."}},
+        {"profile without a balance", {{false, "the broker named no balance after login"}}, true,
+         {false, "Ocorreu um erro durante o Login\nContacte o Suporte."}},
         {"dropped, second connect ok", {ok, ok}, false, {true, ""}},
         {"dropped, second refused", {ok, {false, kWrongPassword}}, false, {false, "Senha ou e-mail incorretos."}},
     };
@@ -77,7 +79,11 @@ TEST_F(SessionLoginTest, LoginTurnsTheConnectOutcomeIntoTheUserMessage)
         EXPECT_EQ(session->logged().logged_msg, c.expected.logged_msg);
         ::testing::Mock::VerifyAndClearExpectations(facade);
     }
-    EXPECT_TRUE(logLines().empty());
+    // What support needs stays out of the window but goes to the error log;
+    // a wrong password is the user's own to mend.
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"login refused: " + kWrongPassword + " ", "login refused: 2FA",
+                                                    "login refused: no reason given",
+                                                    "login refused: the broker named no balance after login"}));
 }
 
 TEST_F(SessionLoginTest, AnErrorWhileLoggingInIsLoggedWithoutThePassword)

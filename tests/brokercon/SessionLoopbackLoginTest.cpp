@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, SessionLoopbackLogin,
     ::testing::Values(LoginCase{"Connected", Obstacle::None, true, "", false},
                       LoginCase{"WrongPassword", Obstacle::WrongPassword, false, "Senha ou e-mail incorretos.", false},
-                      LoginCase{"TwoFactor", Obstacle::TwoFactorAccount, false, kRefused, false},
+                      LoginCase{"TwoFactor", Obstacle::TwoFactorAccount, false, kRefused, true},
                       LoginCase{"UnreachableHost", Obstacle::UnreachableHost, false, kLoginError, true},
                       LoginCase{"SessionIdRefused", Obstacle::SessionIdRefused, false, kLoginError, true},
                       LoginCase{"UntrustedBroker", Obstacle::UntrustedBroker, false, kLoginError, true}),

@@ -277,6 +277,29 @@ TEST_F(SessionOrderTest, ErrorsBeforeTheBrokerTookTheOrderFileTheBranchesErrorRe
                                                     "socket closed", cases[2].record}));
 }
 
+// An order the facade kept back because the broker's clock would move its
+// expiry never reached the broker: marked so, never as an order without an
+// answer, and no search of the broker's books follows.
+TEST_F(SessionOrderTest, AnOrderKeptBackForItsExpiryIsNeitherUnansweredNorSearchedFor)
+{
+    const ExpiryMismatchError kept("order not sent: the broker's clock gives another expiry than 1 minutes from now");
+    ON_CALL(*facade, buy(_, _, _, _)).WillByDefault(Throw(kept));
+    ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault(Throw(kept));
+    EXPECT_CALL(*facade, placed_options(_)).Times(0);
+    int number = 0;
+    for (const char* tipo : {"B", "D"}) {
+        SCOPED_TRACE(tipo);
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", tipo, 1, 1.0, "call", ++number, "buy");
+        EXPECT_TRUE(record->expiry_mismatch);
+        EXPECT_FALSE(record->no_answer);
+        EXPECT_FALSE(record->check);
+        EXPECT_EQ(record->result, "erro");
+    }
+    // Any other failure is no such order.
+    ON_CALL(*facade, buy(_, _, _, _)).WillByDefault(Throw(FacadeError("socket closed")));
+    EXPECT_FALSE(session->enviar_ordem("EURUSD", "B", 1, 1.0, "call", ++number, "buy")->expiry_mismatch);
+}
+
 TEST_F(SessionOrderTest, AFailingBrokerClockGivesTheMarginShapedErrorRecord)
 {
     EXPECT_CALL(*facade, get_server_timestamp()).WillOnce(Throw(FacadeError("no server time")));

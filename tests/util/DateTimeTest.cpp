@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iomanip>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -115,6 +116,25 @@ TEST(LocalTime, EpochFromLocalAgreesWithMktimeAcrossOffsetChanges)
             ASSERT_EQ(epoch_from_local(t), mktimeEpoch(t)) << change.zone << " " << format_datetime(t);
         }
     }
+}
+
+// Moments outside the calendar are reported, never turned into a made-up date.
+TEST(LocalTime, ConversionsOutsideTheCalendarReportFailure)
+{
+    for (const double seconds : {1e17, -1e17, 1e20, 1e300, std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(seconds);
+        EXPECT_THROW(local_from_epoch(seconds), DateTimeRangeError);
+    }
+    const LocalDateTime farAhead = make_datetime(9999, 12, 31) + std::chrono::days(2);
+    const LocalDateTime wrapped{std::chrono::microseconds(std::numeric_limits<std::int64_t>::max())};
+    for (const LocalDateTime when : {farAhead, wrapped}) {
+        EXPECT_THROW(format_datetime(when), DateTimeRangeError);
+        EXPECT_THROW(epoch_from_local(when), DateTimeRangeError);
+    }
+    // The edges of the calendar still convert.
+    EXPECT_EQ(format_datetime(make_datetime(9999, 12, 30, 23, 59, 59)), "23:59:59 30/12/9999");
+    EXPECT_EQ(format_datetime(local_from_epoch(epoch_from_local(make_datetime(1, 1, 3)))), "00:00:00 03/01/0001");
 }
 
 } // namespace

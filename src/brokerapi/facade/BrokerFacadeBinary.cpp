@@ -3,6 +3,7 @@
 
 #include "brokerapi/BrokerAPI.h"
 #include "brokerapi/Expiration.h"
+#include "brokerapi/facade/AgreedExpiry.h"
 #include "brokerapi/facade/FacadeRead.h"
 #include "brokerapi/facade/SlotWait.h"
 #include "brokerapi/ws/channels/BinaryOrders.h"
@@ -99,6 +100,10 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
 {
     auto api = client();
     const std::int64_t activeId = active_id(ACTIVES);
+    // Worked out once and sent as it was checked: a second read of the broker's
+    // clock could name another mark. An unanswered order is looked for by it later.
+    const brokerapi::ExpirationChoice expiry = agreed_binary_expiry(api->timesync().server_timestamp(), expirations);
+    const std::int64_t askedExpiry = expiry.expiration;
     std::shared_lock orderMap(m_orderMapMutex);
 
     const std::optional<std::string> reserved = reserve_buy_key(*api);
@@ -121,13 +126,10 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
         }
     };
 
-    // The expiry the order asks for, read as the order does: an unanswered order is
-    // looked for by it later.
-    const std::int64_t askedExpiry =
-        brokerapi::get_expiration_time(std::trunc(api->timesync().server_timestamp()), expirations).expiration;
     try {
-        brokerapi::channels::Buyv3{channel(*api)}(Json(price), Json(activeId), Json(ACTION), std::int64_t{expirations},
-                                                   Json(key));
+        brokerapi::channels::Buyv3_by_raw_expired{channel(*api)}(Json(price), Json(activeId), Json(ACTION),
+                                                                  expiry.index < 5 ? "turbo" : "binary",
+                                                                  Json(askedExpiry), Json(key));
     } catch (const std::exception& error) {
         // A send that fails as the connection ends may still have reached the broker:
         // it is an order without an answer, never one to send again.

@@ -2,6 +2,7 @@
 
 #include "brokerapi/BrokerAPI.h"
 #include "brokerapi/Expiration.h"
+#include "brokerapi/facade/AgreedExpiry.h"
 #include "brokerapi/facade/FacadeRead.h"
 #include "brokerapi/facade/SlotAsk.h"
 #include "brokerapi/ws/channels/BinaryOrders.h"
@@ -216,9 +217,16 @@ std::variant<std::vector<FacadeJson>, FacadeStatus> BrokerFacade::buy_multi(cons
             api->buy_multi_option()[std::to_string(i)] = nullptr;
         }
     }
+    // And every expiry checked against the local clock, so a broker clock run off sends none.
+    std::vector<brokerapi::ExpirationChoice> expiries;
+    const double server = api->timesync().server_timestamp();
+    for (const int minutes : expirations) {
+        expiries.push_back(agreed_binary_expiry(server, minutes));
+    }
     for (std::size_t i = 0; i < n; ++i) {
-        brokerapi::channels::Buyv3{channel(*api)}(Json(price[i]), Json(activeIds[i]), Json(ACTION[i]),
-                                                   std::int64_t{expirations[i]}, Json(std::to_string(i)));
+        brokerapi::channels::Buyv3_by_raw_expired{channel(*api)}(
+            Json(price[i]), Json(activeIds[i]), Json(ACTION[i]), expiries[i].index < 5 ? "turbo" : "binary",
+            Json(expiries[i].expiration), Json(std::to_string(i)));
     }
     await_answer(
         [&] {

@@ -2,6 +2,7 @@
 
 #include "brokerapi/BrokerAPI.h"
 #include "brokerapi/Expiration.h"
+#include "brokerapi/facade/AgreedExpiry.h"
 #include "brokerapi/facade/DigitalInstrument.h"
 #include "brokerapi/facade/FacadeRead.h"
 #include "brokerapi/facade/SlotAsk.h"
@@ -24,7 +25,9 @@ int local_minute(std::int64_t epoch)
 {
     const auto t = static_cast<std::time_t>(epoch);
     std::tm tm{};
-    localtime_r(&t, &tm);
+    if (localtime_r(&t, &tm) == nullptr) {
+        throw FacadeError("the time zone cannot place the digital expiry");
+    }
     return tm.tm_min;
 }
 
@@ -32,7 +35,9 @@ std::string utc_minute_stamp(std::int64_t epoch)
 {
     const auto t = static_cast<std::time_t>(epoch);
     std::tm tm{};
-    gmtime_r(&t, &tm);
+    if (gmtime_r(&t, &tm) == nullptr) {
+        throw FacadeError("the digital expiry has no calendar date");
+    }
     char text[64];
     std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                   tm.tm_min);
@@ -107,11 +112,15 @@ std::int64_t digital_spot_expiry(std::int64_t serverSeconds, int duration)
     if (duration == 1) {
         return brokerapi::get_expiration_time(static_cast<double>(serverSeconds), 1).expiration;
     }
+    // Every hour has a minute 0, so a day of minutes always finds the mark.
+    constexpr int kMinutesLookedAt = 24 * 60;
     std::int64_t expiry = serverSeconds + 90;
-    while (local_minute(expiry) % duration != 0) {
-        expiry += 60;
+    for (int looked = 0; looked < kMinutesLookedAt; ++looked, expiry += 60) {
+        if (local_minute(expiry) % duration == 0) {
+            return expiry;
+        }
     }
-    return expiry;
+    throw FacadeError("no digital expiry mark within a day of the broker time");
 }
 
 FlaggedReply BrokerFacade::buy_digital_spot(const std::string& active, double amount, const std::string& action,
@@ -127,7 +136,7 @@ FlaggedReply BrokerFacade::buy_digital_spot(const std::string& active, double am
     }
     auto api = client();
     const auto now = static_cast<std::int64_t>(api->timesync().server_timestamp());
-    const std::string instrument = digital_instrument_id(active, digital_spot_expiry(now, duration), duration, side);
+    const std::string instrument = digital_instrument_id(active, agreed_digital_expiry(now, duration), duration, side);
     std::string rid;
     bool notSent = false;
     const auto answer = place_digital(*api, instrument, amount, m_timings.digital_order_answer, m_timings.recheck,

@@ -30,6 +30,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Raised by an order placement before anything is sent, when the broker's clock
+// would give the order another expiry than its duration asks for on the local
+// clock the signals keep: the order never reached the broker.
+class ExpiryMismatchError : public FacadeError
+{
+public:
+    using FacadeError::FacadeError;
+};
+
 // Outcome of connect and of the mode switch: a success flag and, on failure,
 // the reason text.
 struct FacadeStatus
@@ -162,6 +171,8 @@ public:
     virtual OpenTimeMap get_all_open_time() = 0;
     virtual ProfitMap get_all_profit() = 0;
 
+    // ExpiryMismatchError, with nothing sent, when the broker's clock and the
+    // local one name different expiry marks for `expirations` minutes.
     virtual BinaryBuyResult buy(double price, const std::string& active, const std::string& action,
                                 int expirations) = 0;
     virtual BinaryWinResult check_win_v4(std::int64_t id_number, double polling_time = 0.05) = 0;
@@ -181,6 +192,7 @@ public:
     virtual std::optional<double> get_digital_current_profit(const std::string& active, int duration) = 0;
 
     // `action` must be "call" or "put": otherwise {false, "buy_digital_spot active error"}.
+    // ExpiryMismatchError as buy's.
     virtual FlaggedReply buy_digital_spot(const std::string& active, double amount, const std::string& action,
                                           int duration) = 0;
     // The "success" member of the broker's answer to the close; empty when none came.

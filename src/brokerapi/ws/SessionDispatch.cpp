@@ -69,7 +69,8 @@ void WebsocketClient::time_sync(const Json& frame)
     const Json& milliseconds = frame.at("msg");
     if (!milliseconds.is_number())
         throw std::invalid_argument("timeSync without a number");
-    api.reply_slots().timesync().set_server_timestamp(milliseconds.get<double>());
+    if (!api.reply_slots().timesync().set_server_timestamp(milliseconds.get<double>()))
+        throw std::invalid_argument("timeSync outside any plausible clock");
 }
 
 void WebsocketClient::heartbeat(const Json& frame)

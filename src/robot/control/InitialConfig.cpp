@@ -4,6 +4,7 @@
 #include "gerenciamento/MartinGale.h"
 #include "globais/Globais.h"
 #include "robot/RunLog.h"
+#include "robot/control/RobotControl.h"
 #include "util/Numbers.h"
 
 #include <algorithm>
@@ -152,7 +153,8 @@ void initial_config(BrokerSession& corretora, RunReporter& reporter)
     corretora.set_operacao_channel("buy");
     const auto balance = corretora.amount_balance();
     if (!balance) {
-        throw std::runtime_error("the broker gave no balance");
+        // Most often the connection went down while the run started.
+        throw RunStepFailure("the broker gave no balance", "Saldo Não Recebido Da Corretora.");
     }
     state.saldo_atual.store(Number(round2(balance->as_double())));
     state.wins = 0;

@@ -208,6 +208,9 @@ void RobotControl::reportFailure(const std::exception* error)
     try {
         const auto* own = dynamic_cast<const RunFailure*>(error);
         log(*m_env.reporter, own ? std::string(own->what()) : std::string(kRunError));
+        if (const auto* step = dynamic_cast<const RunStepFailure*>(error)) {
+            log(*m_env.reporter, step->step());
+        }
         m_env.reporter->status(std::string(kParado));
     } catch (...) {
         record_thread_failure("iniciar", "the failure could not be shown");

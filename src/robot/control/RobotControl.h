@@ -24,6 +24,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A failure of one step of the run's start: its details go to the error file
+// as any failure's, and the user's log says, after the run's error line,
+// which step failed.
+class RunStepFailure : public std::runtime_error
+{
+public:
+    RunStepFailure(const std::string& details, std::string step)
+        : std::runtime_error(details), m_step(std::move(step))
+    {
+    }
+    const std::string& step() const { return m_step; }
+
+private:
+    std::string m_step;
+};
+
 // The robot's run: its start with the input checks and the login, the list
 // loading, the scheduler and the stop. One object per process, alive as
 // long as any thread it starts (the program keeps it until it exits).

@@ -2,6 +2,7 @@
 
 #include "globais/Globais.h"
 #include "robot/execution/EntryAmount.h"
+#include "robot/execution/ExpiryMismatch.h"
 #include "robot/execution/OrderPlacement.h"
 #include "robot/execution/Outcomes.h"
 #include "robot/execution/OverlapLock.h"
@@ -165,6 +166,10 @@ StepEnd runStep(SignalJob& job, bool& stop_seen, std::string& result)
     }
     if (placement->not_sent) {
         unsent_order(job, placement->ordem);
+        return StepEnd::Done;
+    }
+    if (kept_back_for_expiry(placement->ordem)) {
+        expiry_mismatch_order(job, placement->ordem);
         return StepEnd::Done;
     }
     // Counted from here on, so that a stop waits for the search as for the result.

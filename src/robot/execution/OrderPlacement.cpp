@@ -4,6 +4,7 @@
 #include "globais/Globais.h"
 #include "robot/execution/EntryAmount.h"
 #include "robot/execution/ExecutionConfig.h"
+#include "robot/execution/ExpiryMismatch.h"
 #include "robot/execution/OverlapLock.h"
 #include "robot/execution/StepPasses.h"
 #include "util/Clock.h"
@@ -142,6 +143,10 @@ std::optional<Placement> order_window(SignalJob& job, const Number& amount, Mome
                 placement.not_sent = true;
                 return placement;
             }
+            if (kept_back_for_expiry(placement.ordem)) {
+                // Not sent; the broker's clock would put every letter and pass on the wrong expiry as well.
+                return placement;
+            }
             if (placement.ordem && placement.ordem->no_answer) {
                 // It may stand at the broker all the same: another letter or pass could place it twice.
                 placement.no_answer = true;
@@ -193,8 +198,8 @@ std::string accept_order(SignalJob& job, const OperationRecord& ordem)
             } catch (const std::exception& error) {
                 BrokerSession::error_log(error);
             }
-            if (ordem.exp_time) {
-                job.set_expiracao(format_datetime(local_from_epoch(ordem.exp_time->as_double())));
+            if (const std::optional<double> expiry = usable_broker_expiry(ordem)) {
+                job.set_expiracao(format_datetime(local_from_epoch(*expiry)));
             }
         }
         job.log(job.numero() + "Ordem Executada Com Sucesso.");

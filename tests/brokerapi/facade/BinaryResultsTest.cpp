@@ -26,7 +26,7 @@ TEST_F(FacadeLoopback, SettledOptionReadsAlikeThroughEveryResultReader)
         const BinaryBuyResult placed = f.buy(10.0, "EURUSD", "call", 1);
         ASSERT_TRUE(placed.check) << placed.id.dump();
         const std::int64_t id = placed.id.get<std::int64_t>();
-        m_market->advance(std::chrono::seconds(200));
+        pass_time(std::chrono::seconds(200));
         ASSERT_TRUE(eventually([&] { return f.get_server_timestamp() >= static_cast<double>(m_market->now_seconds()); }));
 
         const BinaryWinResult v3 = f.check_win_v3(id);
@@ -82,7 +82,7 @@ TEST_F(FacadeLoopback, ResultReadersGiveUpAtTheirBound)
     // An empty option history is no history at all.
     EXPECT_THROW(f.check_win_v3(1), FacadeError);
     ASSERT_TRUE(f.buy(10.0, "EURUSD", "put", 1).check);
-    m_market->advance(std::chrono::seconds(200));
+    pass_time(std::chrono::seconds(200));
     ASSERT_TRUE(eventually([&] { return f.get_server_timestamp() >= static_cast<double>(m_market->now_seconds()); }));
 
     m_market->switches().never_settle = true;

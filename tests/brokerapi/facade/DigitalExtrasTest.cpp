@@ -47,7 +47,7 @@ TEST_F(FacadeLoopback, BothDigitalResultReadersAgreeOnASettledOrder)
         const FlaggedReply placed = f.buy_digital_spot("EURUSD", 10.0, "call", 1);
         ASSERT_TRUE(placed.check) << placed.value.dump();
         const std::int64_t order = placed.value.get<std::int64_t>();
-        m_market->advance(std::chrono::seconds(200));
+        pass_time(std::chrono::seconds(200));
         ASSERT_TRUE(eventually([&] { return f.get_server_timestamp() >= static_cast<double>(m_market->now_seconds()); }));
         const auto polled = f.check_win_digital(order, 0.05);
         ASSERT_TRUE(polled);

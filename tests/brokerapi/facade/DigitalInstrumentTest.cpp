@@ -1,3 +1,4 @@
+#include "brokerapi/facade/AgreedExpiry.h"
 #include "brokerapi/facade/DigitalInstrument.h"
 #include "brokerapi/facade/StreamCounts.h"
 #include "brokerapi/facade/TradingFacade.h"
@@ -37,6 +38,38 @@ TEST(DigitalInstrument, OneMinuteUsesTheBrokersNextMark)
     FakeClockScope clock(str_to_datetime("12:04:29 15/10/2020"));
     const auto now = static_cast<std::int64_t>(Clock::instance().epoch_seconds());
     EXPECT_EQ(digital_instrument_id("EURUSD", digital_spot_expiry(now, 1), 1, 'P'), "doEURUSD202010151205PT1MPSPT");
+}
+
+// The instrument's minute must be the one the local clock names too, or the
+// option would expire at another time than the signal's.
+TEST(DigitalInstrument, TheExpiryIsTakenOnlyWhenBothClocksNameItsMinute)
+{
+    const struct {
+        const char* label;
+        int duration;
+        int brokerBehindSeconds;
+        bool agreed;
+    } cases[] = {
+        {"one minute, same clock", 1, 0, true},
+        {"one minute, two minutes behind", 1, 120, true},
+        {"one minute, eight minutes behind", 1, 8 * 60, false},
+        {"five minutes, same clock", 5, 0, true},
+        {"five minutes, a second ahead", 5, -1, true},
+        {"five minutes, ten minutes behind", 5, 10 * 60, false},
+        {"five minutes, five minutes ahead", 5, -5 * 60, false},
+    };
+    const auto local = str_to_datetime("12:04:58 15/10/2020");
+    FakeClockScope clock(local);
+    const auto now = static_cast<std::int64_t>(epoch_from_local(local));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.agreed) {
+            EXPECT_EQ(agreed_digital_expiry(now - c.brokerBehindSeconds, c.duration) / 60,
+                      digital_spot_expiry(now, c.duration) / 60);
+        } else {
+            EXPECT_THROW(agreed_digital_expiry(now - c.brokerBehindSeconds, c.duration), ExpiryMismatchError);
+        }
+    }
 }
 
 TEST(DigitalInstrument, DurationBelowOneIsAnError)

@@ -8,6 +8,7 @@
 #include "brokersim/channels/ChannelHandlers.h"
 #include "brokersim/market/TradingMarket.h"
 #include "support/Eventually.h"
+#include "support/ShiftedClock.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ protected:
         brokerapi::GlobalValue::instance().reset_for_tests();
         brokerapi::ReplySlots::shared().reset_for_tests();
         m_cwd.emplace(m_dir.path());
+        m_clockScope.emplace(m_clock);
         sim::SimOptions options;
         options.dir = m_dir.path();
         options.seed = 7;
@@ -59,6 +61,16 @@ protected:
         m_sim->stop();
         m_sim.reset();
         m_cwd.reset();
+        m_clockScope.reset();
+    }
+
+    // Time passes for the facade and the broker alike, and the market beats at
+    // once. An order placed after it keeps the two clocks agreeing, as the
+    // facade asks before it sends one; advance() moves the broker's alone.
+    void pass_time(std::chrono::seconds by)
+    {
+        m_clock->shift(by);
+        m_market->tick();
     }
 
     BrokerFacade& facade(FacadeTimings timings = {})
@@ -169,6 +181,8 @@ protected:
     double amount_of(std::int64_t balanceId) const { return account().balance(balanceId)->amount; }
 
     TempDir m_dir;
+    std::shared_ptr<ShiftedClock> m_clock = std::make_shared<ShiftedClock>();
+    std::optional<ScopedClockOverride> m_clockScope;
     std::optional<WorkingDirScope> m_cwd;
     std::unique_ptr<sim::SimBroker> m_sim;
     std::shared_ptr<sim::TradingMarket> m_market;

@@ -72,6 +72,21 @@ TEST_F(TimeSyncTest, MillisecondsReadBackAsSecondsWithTheirFraction)
     EXPECT_EQ(format_datetime(ts.server_datetime(), "%Y-%m-%d %H:%M:%S.%f"), "2026-01-05 12:00:10.123000");
 }
 
+// A time no clock could show is refused where it is read: the one known before stays.
+TEST_F(TimeSyncTest, ATimeNoClockCouldShowIsRefusedAndTheKnownOneStays)
+{
+    TimeSync ts;
+    ts.set_server_timestamp(1'767'614'410'123.0);
+    for (const double ms : {1e20, 4'102'444'800'000.0, -1.0, -1e20, std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(ms);
+        EXPECT_FALSE(ts.set_server_timestamp(ms));
+        EXPECT_EQ(ts.try_server_timestamp(), 1'767'614'410.123);
+    }
+    EXPECT_TRUE(ts.set_server_timestamp(4'102'444'799'999.0));
+    EXPECT_TRUE(ts.set_server_timestamp(std::nullopt));
+}
+
 TEST_F(TimeSyncTest, ExpirationFollowsTheServerTimeByWholeMinutes)
 {
     TimeSync ts;

@@ -204,8 +204,10 @@ TEST_F(RunStartTest, FailureInsideTheRunIsReportedAndGivesTheWindowBack)
         const char* name;
         std::function<void()> breakIt;
         std::string cause; // in "./erros.txt"
+        std::vector<std::string> told = {}; // the user's log lines after the run's error line
     } cases[] = {
-        {"no balance", [this] { balance.reset(); }, "iniciar: the broker gave no balance"},
+        {"no balance", [this] { balance.reset(); }, "iniciar: the broker gave no balance",
+         {"log: Saldo Não Recebido Da Corretora."}},
         {"broker clock throws in the loop", [this] { broker_clock_fails = true; },
          "iniciar: no time from the broker"},
         {"option missing", [] { globais().configs.replace_section("gale", ConfigSection{}); },
@@ -239,6 +241,10 @@ TEST_F(RunStartTest, FailureInsideTheRunIsReportedAndGivesTheWindowBack)
                                                           "10:40:00 10/03/2026 1 GBPUSD Cancelado: Desligado."}));
         EXPECT_TRUE(inOrder(window->lines(), {"parar 1", "iniciar 1", "parar 0", "salvar 1"}));
         EXPECT_TRUE(endedWhenIniciarCameBack);
+        std::vector<std::string> said{"log: Ocorreu um erro durante a execução do Robo."};
+        said.insert(said.end(), c.told.begin(), c.told.end());
+        said.push_back("status: O Robo Foi PARADO.");
+        EXPECT_TRUE(inOrder(reporter->lines(), said));
         EXPECT_TRUE(globais().sinais.empty());
         EXPECT_NE(TempDir::read(m_dir / "erros.txt").find(c.cause), std::string::npos);
         EXPECT_FALSE(run.run_in_progress());

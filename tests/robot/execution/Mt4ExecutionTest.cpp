@@ -87,6 +87,31 @@ TEST_F(Mt4Step, ASignalTradesAtItsMomentOnTheCachesAndTheBrokersExpiry)
     EXPECT_TRUE(lockFree());
 }
 
+// An expiry past the longest signal is a broker's error, not the order's: the
+// signal keeps its own, so its result is read then and the worker ends.
+TEST_F(Mt4Step, ABrokerExpiryPastTheLongestSignalIsNotTaken)
+{
+    set("resultado", "delay", 0);
+    ON_CALL(*facade, get_digital_position(_)).WillByDefault([](std::int64_t id) {
+        FacadeJson order{{"id", id}, {"instrument_strike", 1.105}, {"instrument_expiration", epochAt(10, 1) * 1000 + 86400000}};
+        return FacadeJson{{"msg", {{"position", {{"orders", FacadeJson::array({order})}}}}}};
+    });
+    double readAt = 0;
+    ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([&](std::int64_t, auto) {
+        readAt = Clock::instance().epoch_seconds();
+        return DigitalWinResult{true, Number(0.87)};
+    });
+    const auto record = schedule(0);
+    work(record);
+    EXPECT_EQ(readAt, static_cast<double>(epochAt(10, 1)));
+    EXPECT_EQ(record->expiracao, "10:02:00 05/10/2020"); // its own, moved on a step as every read result's
+    EXPECT_EQ(situacao(record), "Win 1° Entrada.");
+    const auto lines = orderLog();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.find("beyond the longest signal") != std::string::npos; }),
+              lines.end());
+}
+
 TEST_F(Mt4Step, ADrawIsBookedAndAManualDrawClosesAtOnce)
 {
     set("gerenciamento", "entrada_fixa", false);

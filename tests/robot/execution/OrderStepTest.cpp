@@ -263,6 +263,32 @@ TEST_F(OrderStep, AnUnansweredOrderIsNeverSentAgainAndIsBookedWhenTheBooksShowIt
     EXPECT_EQ(globais().wins.load(), 1);
 }
 
+// Kept back by the facade (the broker's clock would move its expiry): nothing
+// was sent, no other letter or pass is tried, and the signal ends saying why,
+// never as refused nor as without an answer.
+TEST_F(OrderStep, AnOrderKeptBackForItsExpiryEndsTheSignalAtOnceSayingWhy)
+{
+    int attempts = 0;
+    ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([&](auto&&...) -> FlaggedReply {
+        ++attempts;
+        throw ExpiryMismatchError("order not sent");
+    });
+    ON_CALL(*facade, buy(_, _, _, _)).WillByDefault([&](auto&&...) -> BinaryBuyResult {
+        ++attempts;
+        throw ExpiryMismatchError("order not sent");
+    });
+    EXPECT_CALL(*facade, placed_options(_)).Times(0);
+    const auto record = schedule(0);
+    work(record);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(situacao(record), "Ordem Não Enviada: Horário Da Corretora Divergente.");
+    EXPECT_TRUE(cancelled(record));
+    const auto lines = logs();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Número: 1 | Ordem Não Enviada: Horário Da Corretora Divergente."),
+              lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "Número: 1 | Ordem Recusada Pela Corretora."), lines.end());
+}
+
 TEST_F(OrderStep, ARefusedOrderIsRetriedWithAPauseUntilTheWindowCloses)
 {
     int attempts = 0;

@@ -2,6 +2,8 @@
 
 #include "util/WakeSignal.h"
 
+#include <cmath>
+
 namespace robo::brokerapi {
 
 TimeSync::TimeSync()
@@ -33,10 +35,21 @@ double TimeSync::server_timestamp() const
     return *seconds;
 }
 
-void TimeSync::set_server_timestamp(std::optional<double> milliseconds)
+bool TimeSync::plausible_milliseconds(double milliseconds)
 {
+    constexpr double kYear2100 = 4102444800000.0;
+    return std::isfinite(milliseconds) && milliseconds >= 0 && milliseconds < kYear2100;
+}
+
+bool TimeSync::set_server_timestamp(std::optional<double> milliseconds)
+{
+    // Refused here, where every reader takes it from: a time past any calendar
+    // would make each expiry and time stamp built on it fail or run on forever.
+    if (milliseconds && !plausible_milliseconds(*milliseconds))
+        return false;
     std::lock_guard lock(m_mutex);
     m_serverMilliseconds = milliseconds;
+    return true;
 }
 
 LocalDateTime TimeSync::server_datetime() const

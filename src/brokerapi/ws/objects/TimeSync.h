@@ -36,7 +36,10 @@ public:
     // could arrive while it waits.
     std::optional<double> try_server_timestamp() const;
     // Milliseconds as the broker sent them; nullopt marks the time unknown.
-    void set_server_timestamp(std::optional<double> milliseconds);
+    // A time no clock could show (not a finite number, before 1970 or from
+    // 2100 on) is refused: false, and the time known before stays.
+    bool set_server_timestamp(std::optional<double> milliseconds);
+    static bool plausible_milliseconds(double milliseconds);
 
     LocalDateTime server_datetime() const;
 
