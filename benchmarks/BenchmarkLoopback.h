@@ -31,16 +31,15 @@ inline constexpr double kRobotResultPause = 0.5;
 // The client finds the broker through "Servidores.ini" in its working folder.
 inline void write_server_list(const std::filesystem::path& dir, const std::string& host)
 {
-    std::ofstream(dir / "Servidores.ini") << "[SERVIDORES]\ncorretora=" << host << "\nautenticacao=" << host
-                                          << "\neventos=" << host << "\n";
+    std::ofstream(dir / "Servidores.ini")
+        << "[SERVIDORES]\ncorretora=" << host << "\nautenticacao=" << host << "\neventos=" << host << "\n";
 }
 
 // Every frame named "echo" goes back as it came.
 inline void add_echo_handler(sim::SimBroker& sim)
 {
-    sim.add_ws_handler("echo", [](sim::SimConnection& conn, const nlohmann::json& frame) {
-        conn.send_text(frame.dump());
-    });
+    sim.add_ws_handler(
+        "echo", [](sim::SimConnection& conn, const nlohmann::json& frame) { conn.send_text(frame.dump()); });
 }
 
 // The simulated broker and its market (ticking by hand, every option won) with
@@ -56,7 +55,7 @@ struct FacadeLoopback
     // `clockEvery`: how often the broker sends its clock; by default as often as
     // the broker the robot trades with.
     FacadeLoopback(const std::string& folder, const std::string& email, const std::string& password,
-                   std::optional<std::chrono::milliseconds> clockEvery = std::nullopt)
+        std::optional<std::chrono::milliseconds> clockEvery = std::nullopt)
     {
         dir = std::filesystem::temp_directory_path() / (folder + "-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
@@ -116,8 +115,8 @@ public:
                 mark([&] { m_echoed = frame["request_id"].get<std::int64_t>(); });
             }
         };
-        m_connection = std::make_unique<brokerapi::WssConnection>("wss://" + sim.host() + "/echo/websocket",
-                                                                  callbacks, sim.ca_file());
+        m_connection = std::make_unique<brokerapi::WssConnection>(
+            "wss://" + sim.host() + "/echo/websocket", callbacks, sim.ca_file());
         m_connection->start();
         std::unique_lock lock(m_mutex);
         if (!m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_opened; })) {
@@ -140,8 +139,7 @@ public:
     }
 
 private:
-    template <typename Change>
-    void mark(Change&& change)
+    template <typename Change> void mark(Change&& change)
     {
         {
             const std::lock_guard lock(m_mutex);
@@ -153,7 +151,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::int64_t m_echoed = 0; // under m_mutex
-    bool m_opened = false;     // under m_mutex
+    bool m_opened = false; // under m_mutex
     std::int64_t m_sent = 0;
     std::unique_ptr<brokerapi::WssConnection> m_connection;
 };

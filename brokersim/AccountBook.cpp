@@ -37,15 +37,15 @@ nlohmann::json SimAccount::profile() const
 {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& b : balances)
-        list.push_back({{"id", b.id}, {"type", b.type}, {"amount", b.amount}, {"currency", b.currency}});
+        list.push_back({ { "id", b.id }, { "type", b.type }, { "amount", b.amount }, { "currency", b.currency } });
     const SimBalance* current = balance(current_balance_id);
     nlohmann::json profile = {
-        {"user_id", user_id},
-        {"balance", current != nullptr ? current->amount : 0.0},
-        {"balance_id", current_balance_id},
-        {"balance_type", current != nullptr ? current->type : kPracticeBalance},
-        {"currency", current != nullptr ? current->currency : std::string("USD")},
-        {"balances", list},
+        { "user_id", user_id },
+        { "balance", current != nullptr ? current->amount : 0.0 },
+        { "balance_id", current_balance_id },
+        { "balance_type", current != nullptr ? current->type : kPracticeBalance },
+        { "currency", current != nullptr ? current->currency : std::string("USD") },
+        { "balances", list },
     };
     return profile;
 }
@@ -58,14 +58,14 @@ void AccountBook::add(const std::string& email, const std::string& password, boo
     account.two_factor = two_factor;
     account.user_id = m_nextUserId++;
     // Ids derived from the user id keep them unique across accounts and readable in tests.
-    account.balances.push_back({account.user_id * 10 + kRealBalance, kRealBalance, kRealStartAmount, "USD"});
+    account.balances.push_back({ account.user_id * 10 + kRealBalance, kRealBalance, kRealStartAmount, "USD" });
     if (practice_balance)
         account.balances.push_back(
-            {account.user_id * 10 + kPracticeBalance, kPracticeBalance, kPracticeStartAmount, "USD"});
+            { account.user_id * 10 + kPracticeBalance, kPracticeBalance, kPracticeStartAmount, "USD" });
     account.current_balance_id = account.balances.back().id;
     m_accounts[email] = std::move(account);
     const std::string salt = random_hex(kTokenBytes);
-    m_secrets[email] = Secret{salt, digest_of(salt, password)};
+    m_secrets[email] = Secret { salt, digest_of(salt, password) };
 }
 
 SimAccount* AccountBook::find_locked(const std::string& email)
@@ -138,7 +138,7 @@ std::optional<std::string> AccountBook::send_sms(const std::string& loginToken)
         return std::nullopt;
     const std::string email = it->second;
     m_loginTokens.erase(it);
-    m_smsTokens[smsToken] = SmsChallenge{email, code};
+    m_smsTokens[smsToken] = SmsChallenge { email, code };
     m_lastSmsCode[email] = code;
     return smsToken;
 }
@@ -149,12 +149,12 @@ VerifyOutcome AccountBook::verify(const std::string& code, const std::string& sm
     std::lock_guard lock(m_mutex);
     const auto it = m_smsTokens.find(smsToken);
     if (it == m_smsTokens.end())
-        return {std::nullopt, "invalid_token", "The token is invalid or has expired."};
+        return { std::nullopt, "invalid_token", "The token is invalid or has expired." };
     if (it->second.code != code)
-        return {std::nullopt, "invalid_code", "The code you entered is incorrect."};
+        return { std::nullopt, "invalid_code", "The code you entered is incorrect." };
     m_verifiedTokens[verified] = it->second.email;
     m_smsTokens.erase(it);
-    return {verified, "success", ""};
+    return { verified, "success", "" };
 }
 
 bool AccountBook::accepts_verified_token(const std::string& email, const std::string& token) const

@@ -28,18 +28,18 @@ struct SimAccount
     std::string email;
     bool two_factor = false;
     std::int64_t user_id = 0;
-    std::vector<SimBalance> balances;   // the real one first, then the practice one (if any)
+    std::vector<SimBalance> balances; // the real one first, then the practice one (if any)
     std::int64_t current_balance_id = 0;
 
     const SimBalance* balance(std::int64_t id) const;
-    nlohmann::json profile() const;     // the "msg" of a "profile" frame
+    nlohmann::json profile() const; // the "msg" of a "profile" frame
 };
 
 // What the second factor's verification step answered.
 struct VerifyOutcome
 {
-    std::optional<std::string> token;   // set on success
-    std::string code;                   // "success" or the refusal code
+    std::optional<std::string> token; // set on success
+    std::string code; // "success" or the refusal code
     std::string message;
 };
 
@@ -75,14 +75,22 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, SimAccount> m_accounts;
     // Even a test peer keeps no password in the clear: a salted digest per account.
-    struct Secret { std::string salt; std::string digest; };
+    struct Secret
+    {
+        std::string salt;
+        std::string digest;
+    };
     std::map<std::string, Secret> m_secrets;
-    std::map<std::string, std::string> m_sessions;        // ssid -> email
-    std::map<std::string, std::string> m_loginTokens;     // t1 -> email
-    struct SmsChallenge { std::string email; std::string code; };
-    std::map<std::string, SmsChallenge> m_smsTokens;      // t2 -> challenge
-    std::map<std::string, std::string> m_verifiedTokens;  // t3 -> email
-    std::map<std::string, std::string> m_lastSmsCode;     // email -> code
+    std::map<std::string, std::string> m_sessions; // ssid -> email
+    std::map<std::string, std::string> m_loginTokens; // t1 -> email
+    struct SmsChallenge
+    {
+        std::string email;
+        std::string code;
+    };
+    std::map<std::string, SmsChallenge> m_smsTokens; // t2 -> challenge
+    std::map<std::string, std::string> m_verifiedTokens; // t3 -> email
+    std::map<std::string, std::string> m_lastSmsCode; // email -> code
     std::int64_t m_nextUserId = 1001;
 };
 

@@ -10,17 +10,18 @@ namespace {
 
 HttpReply failure(int status, const std::string& message)
 {
-    return make_reply(status, nlohmann::json{{"isSuccessful", false}, {"message", message}}.dump());
+    return make_reply(status, nlohmann::json { { "isSuccessful", false }, { "message", message } }.dump());
 }
 
 HttpReply success(const nlohmann::json& result)
 {
-    return make_reply(200, nlohmann::json{{"isSuccessful", true}, {"message", nlohmann::json::array()}, {"result", result}}.dump());
+    return make_reply(200,
+        nlohmann::json { { "isSuccessful", true }, { "message", nlohmann::json::array() }, { "result", result } }
+            .dump());
 }
 
 // Every account resource needs the session cookie of an HTTP login.
-template <typename Handler>
-SimBroker::HttpHandler authenticated(SimBroker& broker, Handler handler)
+template <typename Handler> SimBroker::HttpHandler authenticated(SimBroker& broker, Handler handler)
 {
     return [&broker, handler](const HttpRequest& request) {
         const auto account = broker.accounts().by_session(request.cookie("ssid"));
@@ -47,27 +48,27 @@ std::optional<std::int64_t> form_id(const HttpRequest& request, const std::strin
 void register_account_routes(SimBroker& broker)
 {
     broker.add_http_route("GET", "/api/appinit", authenticated(broker, [](const SimAccount& a, const HttpRequest&) {
-        return success({{"user", a.profile()}});
+        return success({ { "user", a.profile() } });
     }));
-    broker.add_http_route("GET", "/api/getprofile", authenticated(broker, [](const SimAccount& a, const HttpRequest&) {
-        return success(a.profile());
-    }));
+    broker.add_http_route("GET", "/api/getprofile",
+        authenticated(broker, [](const SimAccount& a, const HttpRequest&) { return success(a.profile()); }));
     broker.add_http_route("GET", "/api/auth/token", authenticated(broker, [](const SimAccount&, const HttpRequest&) {
-        return success({{"token", random_hex(16)}});
+        return success({ { "token", random_hex(16) } });
     }));
-    broker.add_http_route("POST", "/api/billing/buyback", authenticated(broker, [](const SimAccount&, const HttpRequest& r) {
-        const auto optionId = form_id(r, "option_id");
-        if (!optionId)
-            return failure(400, "option_id must be a whole number.");
-        return success({{"option_id", *optionId}});
-    }));
+    broker.add_http_route(
+        "POST", "/api/billing/buyback", authenticated(broker, [](const SimAccount&, const HttpRequest& r) {
+            const auto optionId = form_id(r, "option_id");
+            if (!optionId)
+                return failure(400, "option_id must be a whole number.");
+            return success({ { "option_id", *optionId } });
+        }));
     broker.add_http_route("POST", "/api/profile/changebalance",
-                          authenticated(broker, [&broker](const SimAccount& a, const HttpRequest& r) {
-                              const auto balanceId = form_id(r, "balance_id");
-                              if (!balanceId || !broker.accounts().select_balance(a.email, *balanceId))
-                                  return failure(400, "Unknown balance.");
-                              return success({{"balance_id", *balanceId}});
-                          }));
+        authenticated(broker, [&broker](const SimAccount& a, const HttpRequest& r) {
+            const auto balanceId = form_id(r, "balance_id");
+            if (!balanceId || !broker.accounts().select_balance(a.email, *balanceId))
+                return failure(400, "Unknown balance.");
+            return success({ { "balance_id", *balanceId } });
+        }));
 }
 
 } // namespace robo::sim

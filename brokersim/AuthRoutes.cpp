@@ -8,8 +8,8 @@ namespace robo::sim {
 namespace {
 
 // The broker's refusal text; the robot compares whole bodies, so it must stay byte-exact.
-constexpr const char* kInvalidCredentials =
-    R"({"code":"invalid_credentials","message":"You entered the wrong credentials. Please check that the login/password is correct."})";
+constexpr const char* kInvalidCredentials
+    = R"({"code":"invalid_credentials","message":"You entered the wrong credentials. Please check that the login/password is correct."})";
 
 bool has_content_type(const HttpRequest& request, std::string_view type)
 {
@@ -18,7 +18,7 @@ bool has_content_type(const HttpRequest& request, std::string_view type)
 
 HttpReply refusal(int status, const std::string& code, const std::string& message)
 {
-    return make_reply(status, nlohmann::json{{"code", code}, {"message", message}}.dump());
+    return make_reply(status, nlohmann::json { { "code", code }, { "message", message } }.dump());
 }
 
 HttpReply login(SimBroker& broker, const HttpRequest& request)
@@ -37,12 +37,15 @@ HttpReply login(SimBroker& broker, const HttpRequest& request)
     if (account->two_factor) {
         const auto token = form.find("token");
         if (token == form.end())
-            return make_reply(200, nlohmann::json{{"code", "verify"}, {"token", accounts.issue_login_token(account->email)}}.dump());
+            return make_reply(200,
+                nlohmann::json { { "code", "verify" }, { "token", accounts.issue_login_token(account->email) } }
+                    .dump());
         if (!accounts.accepts_verified_token(account->email, token->second))
             return refusal(401, "invalid_token", "The token is invalid or has expired.");
     }
     HttpReply reply = make_reply(200, R"({"code":"success"})");
-    reply.headers.emplace_back("Set-Cookie", "ssid=" + accounts.open_session(account->email) + "; Path=/; Secure; HttpOnly");
+    reply.headers.emplace_back(
+        "Set-Cookie", "ssid=" + accounts.open_session(account->email) + "; Path=/; Secure; HttpOnly");
     return reply;
 }
 
@@ -65,8 +68,9 @@ HttpReply two_factor(SimBroker& broker, const HttpRequest& request)
         const auto smsToken = token != nullptr ? accounts.send_sms(*token) : std::nullopt;
         if (!smsToken)
             return refusal(400, "invalid_token", "The token is invalid or has expired.");
-        return make_reply(200, nlohmann::json{{"code", "success"}, {"message", "The code was sent by SMS."},
-                                              {"token", *smsToken}}.dump());
+        return make_reply(200,
+            nlohmann::json { { "code", "success" }, { "message", "The code was sent by SMS." }, { "token", *smsToken } }
+                .dump());
     }
     const std::string* code = text("code");
     const std::string* token = text("token");
@@ -77,7 +81,7 @@ HttpReply two_factor(SimBroker& broker, const HttpRequest& request)
     const VerifyOutcome outcome = accounts.verify(*code, *token);
     if (!outcome.token)
         return refusal(400, outcome.code, outcome.message);
-    return make_reply(200, nlohmann::json{{"code", "success"}, {"token", *outcome.token}}.dump());
+    return make_reply(200, nlohmann::json { { "code", "success" }, { "token", *outcome.token } }.dump());
 }
 
 HttpReply logout(SimBroker& broker, const HttpRequest& request)
@@ -94,10 +98,12 @@ HttpReply logout(SimBroker& broker, const HttpRequest& request)
 void register_auth_routes(SimBroker& broker)
 {
     broker.add_http_route("POST", "/api/v2/login", [&broker](const HttpRequest& r) { return login(broker, r); });
-    broker.add_http_route("POST", "/api/v2/verify/2fa", [&broker](const HttpRequest& r) { return two_factor(broker, r); });
+    broker.add_http_route(
+        "POST", "/api/v2/verify/2fa", [&broker](const HttpRequest& r) { return two_factor(broker, r); });
     broker.add_http_route("POST", "/api/v1.0/logout", [&broker](const HttpRequest& r) { return logout(broker, r); });
-    for (const char* method : {"GET", "POST"})
-        broker.add_http_route(method, "/api/v1/events", [](const HttpRequest&) { return make_reply(200, R"({"code":"success"})"); });
+    for (const char* method : { "GET", "POST" })
+        broker.add_http_route(
+            method, "/api/v1/events", [](const HttpRequest&) { return make_reply(200, R"({"code":"success"})"); });
 }
 
 } // namespace robo::sim

@@ -15,9 +15,9 @@ public:
     static constexpr double kHugeMs = 1e20;
 
     // Every second "timeSync" reports kHugeMs, the others the true clock.
-    std::atomic<bool> every_other_huge{false};
+    std::atomic<bool> every_other_huge { false };
     // Each "timeSync" reports this many ms less than the one before; 0 = off.
-    std::atomic<std::int64_t> step_back_ms{0};
+    std::atomic<std::int64_t> step_back_ms { 0 };
 
     // What the next "timeSync" reports when the broker clock reads `clock_ms`.
     double next_report(std::int64_t clock_ms);

@@ -28,7 +28,7 @@ bool read_count(const std::map<std::string, std::string>& args, const std::strin
 }
 
 bool read_span(const std::map<std::string, std::string>& args, const std::string& name, std::chrono::milliseconds& out,
-               std::string& error)
+    std::string& error)
 {
     const auto it = args.find(name);
     if (it == args.end())

@@ -13,8 +13,8 @@ struct Scenario;
 struct FaultOptions
 {
     int drop_after_order = 0;
-    std::chrono::milliseconds order_answer_delay{0};
-    std::chrono::milliseconds refuse_reconnects{0};
+    std::chrono::milliseconds order_answer_delay { 0 };
+    std::chrono::milliseconds refuse_reconnects { 0 };
     int withhold_settlement = 0;
     int restart_after_order = 0; // the broker restarts once the Nth order is answered
 };

@@ -9,7 +9,7 @@ namespace robo::sim {
 void HostileFrames::send_after(const std::string& key, std::vector<std::string> texts)
 {
     std::lock_guard lock(m_mutex);
-    m_armed.push_back({key, std::move(texts)});
+    m_armed.push_back({ key, std::move(texts) });
 }
 
 void HostileFrames::frame_handled(SimConnection& conn, const std::string& key)
@@ -58,23 +58,23 @@ std::string HostileFrames::unknown_answer(Unknown kind, std::int64_t id)
     switch (kind) {
     case Unknown::Option:
         return R"({"name":"option","request_id":")" + n + R"(","msg":{"id":)" + n
-               + R"(,"value":1.08512,"exp":1767614460,"created":1767614400,"type":"turbo","active_id":1,"price":10.0,"direction":"call"},"status":0})";
+            + R"(,"value":1.08512,"exp":1767614460,"created":1767614400,"type":"turbo","active_id":1,"price":10.0,"direction":"call"},"status":0})";
     case Unknown::SocketOptionClosed:
         return R"({"name":"socket-option-closed","msg":{"id":)" + n
-               + R"(,"win":"win","sum":10.0,"win_amount":18.7,"value":1.08512,"exp_value":1.08601,"active_id":1,"type_name":"turbo","direction":"call"}})";
+            + R"(,"win":"win","sum":10.0,"win_amount":18.7,"value":1.08512,"exp_value":1.08601,"active_id":1,"type_name":"turbo","direction":"call"}})";
     case Unknown::PositionChanged:
-        return R"({"name":"position-changed","microserviceName":"portfolio","msg":{"source":"digital-options","id":"p)" + n
-               + R"(","status":"open","invest":10.0,"raw_event":{"order_ids":[)" + n
-               + R"(],"instrument_underlying":"EURUSD","instrument_strike":1.08512}}})";
+        return R"({"name":"position-changed","microserviceName":"portfolio","msg":{"source":"digital-options","id":"p)"
+            + n + R"(","status":"open","invest":10.0,"raw_event":{"order_ids":[)" + n
+            + R"(],"instrument_underlying":"EURUSD","instrument_strike":1.08512}}})";
     case Unknown::Positions:
-        return R"({"name":"positions","request_id":")" + n
-               + R"(","msg":{"total":1,"limit":30,"positions":[{"id":"p)" + n + R"(","status":"closed","pnl_realized":8.7}]}})";
+        return R"({"name":"positions","request_id":")" + n + R"(","msg":{"total":1,"limit":30,"positions":[{"id":"p)"
+            + n + R"(","status":"closed","pnl_realized":8.7}]}})";
     case Unknown::OptionClosed:
         return R"({"name":"option-closed","microserviceName":"binary-options","msg":{"option_id":)" + n
-               + R"(,"result":"win","profit_amount":18.7,"amount":10.0,"active_id":1,"expiration_time":1767614460}})";
+            + R"(,"result":"win","profit_amount":18.7,"amount":10.0,"active_id":1,"expiration_time":1767614460}})";
     case Unknown::DigitalPlacedRefused:
         return R"({"name":"digital-option-placed","request_id":")" + n
-               + R"(","msg":{"message":"the order was not placed","code":"rejected"}})";
+            + R"(","msg":{"message":"the order was not placed","code":"rejected"}})";
     }
     return "";
 }

@@ -24,18 +24,16 @@ public:
     std::size_t armed() const;
 
     // The kinds of answer a broker can send under an id nobody asked for.
-    enum class Unknown
-    {
-        Option,              // "option" answer to a binary order, by request id
-        SocketOptionClosed,  // settlement of a binary option, by option id
-        PositionChanged,     // change of a digital position, by order id
-        Positions,           // answer to a position query, by request id
-        OptionClosed,        // close of a binary option, by option id
+    enum class Unknown {
+        Option, // "option" answer to a binary order, by request id
+        SocketOptionClosed, // settlement of a binary option, by option id
+        PositionChanged, // change of a digital position, by order id
+        Positions, // answer to a position query, by request id
+        OptionClosed, // close of a binary option, by option id
         DigitalPlacedRefused // "digital-option-placed" without an id, by request id
     };
-    static constexpr Unknown kAllUnknown[] = {Unknown::Option,       Unknown::SocketOptionClosed,
-                                              Unknown::PositionChanged, Unknown::Positions,
-                                              Unknown::OptionClosed,  Unknown::DigitalPlacedRefused};
+    static constexpr Unknown kAllUnknown[] = { Unknown::Option, Unknown::SocketOptionClosed, Unknown::PositionChanged,
+        Unknown::Positions, Unknown::OptionClosed, Unknown::DigitalPlacedRefused };
     static const char* name_of(Unknown kind);
     // One answer of `kind` under `id`, shaped like the broker's real one.
     static std::string unknown_answer(Unknown kind, std::int64_t id);

@@ -16,8 +16,8 @@ constexpr const char* kWebSocketPath = "/echo/websocket";
 
 std::string lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -64,7 +64,7 @@ void HttpsSession::read_next()
     m_parser->body_limit(kBodyLimit);
     beast::get_lowest_layer(m_stream).expires_after(kIoTimeout);
     http::async_read(m_stream, m_buffer, *m_parser,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
 }
 
 void HttpsSession::on_read(beast::error_code ec)
@@ -109,11 +109,11 @@ void HttpsSession::answer(const http::request<http::string_body>& request)
         return;
     }
     auto timer = std::make_shared<net::steady_timer>(m_stream.get_executor(), delay);
-    timer->async_wait([self = shared_from_this(), timer, reply = std::move(reply), version,
-                       keepAlive](beast::error_code ec) mutable {
-        if (!ec)
-            self->write(std::move(reply), version, keepAlive);
-    });
+    timer->async_wait(
+        [self = shared_from_this(), timer, reply = std::move(reply), version, keepAlive](beast::error_code ec) mutable {
+            if (!ec)
+                self->write(std::move(reply), version, keepAlive);
+        });
 }
 
 void HttpsSession::write(HttpReply reply, unsigned version, bool keepAlive)

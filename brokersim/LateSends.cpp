@@ -5,7 +5,8 @@
 
 namespace robo::sim {
 
-LateSends::LateSends() : m_thread([this] { run(); })
+LateSends::LateSends()
+    : m_thread([this] { run(); })
 {
 }
 
@@ -48,9 +49,8 @@ void LateSends::run()
         // An earlier action added meanwhile ends the wait, so its due time is looked at.
         const auto due = m_waiting.begin()->first;
         const auto added = m_added;
-        Clock::instance().wait_until(lock, m_wake, due, [&] {
-            return m_stopping || m_added != added || Clock::instance().steady_now() >= due;
-        });
+        Clock::instance().wait_until(
+            lock, m_wake, due, [&] { return m_stopping || m_added != added || Clock::instance().steady_now() >= due; });
         if (m_stopping)
             break;
         std::vector<std::function<void()>> ready;

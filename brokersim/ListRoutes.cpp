@@ -40,8 +40,9 @@ void register_list_routes(SimBroker& broker, std::filesystem::path folder)
         std::ifstream in(folder / list_file_name(field->second), std::ios::binary);
         if (!in)
             return make_reply(404, R"({"code":"not_found"})");
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        const nlohmann::json inner = {{"data", nlohmann::json::array({nlohmann::json::array({field->second, text})})}};
+        const std::string text { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        const nlohmann::json inner
+            = { { "data", nlohmann::json::array({ nlohmann::json::array({ field->second, text }) }) } };
         // A file that is not UTF-8 still answers; its bad bytes become U+FFFD.
         const auto replace = nlohmann::json::error_handler_t::replace;
         return make_reply(200, nlohmann::json(inner.dump(-1, ' ', false, replace)).dump());

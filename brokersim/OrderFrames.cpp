@@ -26,7 +26,7 @@ std::string order_asset(const SimMarket& market, const nlohmann::json& frame)
     const auto& body = msg["body"];
     if (const auto instrument = body.find("instrument_id"); instrument != body.end() && instrument->is_string()) {
         const auto parsed = parse_digital_instrument(instrument->get<std::string>());
-        return parsed ? parsed->asset : std::string{};
+        return parsed ? parsed->asset : std::string {};
     }
     const auto active = whole(body.value("active_id", nlohmann::json()));
     if (!active)

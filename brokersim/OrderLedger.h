@@ -51,7 +51,7 @@ private:
     Tally m_tally;
     std::vector<OpenedOption> m_opened;
     std::map<std::int64_t, std::size_t> m_index; // option id -> place in m_opened
-    std::map<std::int64_t, int> m_orderOf;       // option id -> order number
+    std::map<std::int64_t, int> m_orderOf; // option id -> order number
 };
 
 } // namespace robo::sim

@@ -22,8 +22,7 @@ RestartAfterOrder::~RestartAfterOrder()
 void RestartAfterOrder::run()
 {
     const auto due = [this] { return m_ending || m_broker.answered_orders() >= m_order; };
-    while (!m_broker.wait_until(due, std::chrono::hours(1))) {
-    }
+    while (!m_broker.wait_until(due, std::chrono::hours(1))) { }
     if (m_ending)
         return;
     try {

@@ -23,7 +23,7 @@ private:
 
     SimBroker& m_broker;
     const int m_order;
-    std::atomic<bool> m_ending{false};
+    std::atomic<bool> m_ending { false };
     std::thread m_thread;
 };
 

@@ -9,8 +9,7 @@ namespace robo::sim {
 
 namespace {
 
-template <typename D>
-D scaled(D span, double factor)
+template <typename D> D scaled(D span, double factor)
 {
     return D(static_cast<typename D::rep>(static_cast<double>(span.count()) * factor));
 }
@@ -18,8 +17,10 @@ D scaled(D span, double factor)
 } // namespace
 
 ScaledClock::ScaledClock(double scale, WallTime origin_real, WallTime origin_virtual)
-    : m_scale(scale), m_originReal(origin_real), m_originVirtual(origin_virtual),
-      m_steadyOrigin(std::chrono::steady_clock::now())
+    : m_scale(scale)
+    , m_originReal(origin_real)
+    , m_originVirtual(origin_virtual)
+    , m_steadyOrigin(std::chrono::steady_clock::now())
 {
     // NaN fails this test too.
     if (!(scale > 0.0)) {
@@ -27,7 +28,10 @@ ScaledClock::ScaledClock(double scale, WallTime origin_real, WallTime origin_vir
     }
 }
 
-ScaledClock::ScaledClock(double scale, WallTime origin_real) : ScaledClock(scale, origin_real, origin_real) { }
+ScaledClock::ScaledClock(double scale, WallTime origin_real)
+    : ScaledClock(scale, origin_real, origin_real)
+{
+}
 
 Clock::WallTime ScaledClock::now() const
 {
@@ -45,7 +49,7 @@ void ScaledClock::sleep_for(Duration d)
 }
 
 bool ScaledClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
-                             const std::function<bool()>& ready)
+    const std::function<bool()>& ready)
 {
     const auto realDeadline = m_steadyOrigin + scaled(deadline - m_steadyOrigin, 1.0 / m_scale);
     return cv.wait_until(lock, realDeadline, ready);
@@ -60,17 +64,17 @@ ScaledClockOption scaled_clock_from_options(const std::string& scale, const std:
 {
     const auto factor = parse_whole(scale);
     if (!factor || *factor < 1 || *factor > 1000) {
-        return {nullptr, "bad time scale (a whole number from 1 to 1000)"};
+        return { nullptr, "bad time scale (a whole number from 1 to 1000)" };
     }
     auto origin = std::chrono::system_clock::now();
     if (origin_ms) {
         const auto ms = parse_whole(*origin_ms);
         if (!ms || *ms < 0) {
-            return {nullptr, "bad time origin (milliseconds since the epoch)"};
+            return { nullptr, "bad time origin (milliseconds since the epoch)" };
         }
         origin = std::chrono::system_clock::time_point(std::chrono::milliseconds(*ms));
     }
-    return {std::make_shared<ScaledClock>(static_cast<double>(*factor), origin), {}};
+    return { std::make_shared<ScaledClock>(static_cast<double>(*factor), origin), {} };
 }
 
 } // namespace robo::sim

@@ -28,7 +28,7 @@ public:
     // Blocks on the condition variable until the real instant of `deadline`,
     // so an answer that arrives early ends the wait at once.
     bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
-                    const std::function<bool()>& ready) override;
+        const std::function<bool()>& ready) override;
 
     double scale() const { return m_scale; }
     // A span of virtual time in real time.

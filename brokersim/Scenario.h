@@ -49,13 +49,14 @@ private:
 // not sent, and a malformed outgoing frame goes out as text that is not JSON.
 struct Scenario
 {
-    std::atomic<bool> refuse_ssid{false};       // every "ssid" answered with msg false
-    std::atomic<bool> withhold_timesync{false}; // no "timeSync" frames while set
-    std::atomic<bool> close_before_open{false}; // upgrade request read, socket closed unanswered
-    std::atomic<bool> close_after_open{false};  // upgrade accepted, then a normal close at once
-    std::atomic<int> drop_after_frames{0};      // a connection's Nth frame drops its TCP link unanswered; 0 = never
-    std::atomic<std::chrono::milliseconds> answer_delay{std::chrono::milliseconds{0}}; // every answer (WS and HTTP)
-    std::atomic<std::int64_t> clock_skew_ms{0}; // added to the broker clock that "timeSync" reports
+    std::atomic<bool> refuse_ssid { false }; // every "ssid" answered with msg false
+    std::atomic<bool> withhold_timesync { false }; // no "timeSync" frames while set
+    std::atomic<bool> close_before_open { false }; // upgrade request read, socket closed unanswered
+    std::atomic<bool> close_after_open { false }; // upgrade accepted, then a normal close at once
+    std::atomic<int> drop_after_frames { 0 }; // a connection's Nth frame drops its TCP link unanswered; 0 = never
+    std::atomic<std::chrono::milliseconds> answer_delay { std::chrono::milliseconds {
+        0 } }; // every answer (WS and HTTP)
+    std::atomic<std::int64_t> clock_skew_ms { 0 }; // added to the broker clock that "timeSync" reports
 
     // Faults of orders. Orders are the binary/turbo "binary-options.open-option" and digital
     // "digital-options.place-digital-option" frames, numbered from 1 over the broker's whole
@@ -64,16 +65,16 @@ struct Scenario
     //
     // The Nth order is executed (opened, charged, settled at expiry), then its connection's
     // TCP link is closed before anything more, its answer included, is sent.
-    std::atomic<int> drop_after_order{0};
+    std::atomic<int> drop_after_order { 0 };
     // Every order is executed on arrival and its answer sent this much later, if the
     // connection is still there; the connection's other answers do not wait for it.
-    std::atomic<std::chrono::milliseconds> order_answer_delay{std::chrono::milliseconds{0}};
+    std::atomic<std::chrono::milliseconds> order_answer_delay { std::chrono::milliseconds { 0 } };
     // After the broker drops connections itself (drop_after_order, drop_connections()), new
     // WebSocket connections are refused this long; HTTPS requests are still answered.
-    std::atomic<std::chrono::milliseconds> refuse_reconnects{std::chrono::milliseconds{0}};
+    std::atomic<std::chrono::milliseconds> refuse_reconnects { std::chrono::milliseconds { 0 } };
     // The Nth order settles in the books, but no settlement push is sent for it; the
     // position and history queries report it settled.
-    std::atomic<int> withhold_settlement_of_order{0};
+    std::atomic<int> withhold_settlement_of_order { 0 };
     StatusOverrides http_status_override;
     NameSet silent_names;
     NameSet malformed_names;

@@ -39,7 +39,7 @@ void on_reset_training_balance(SimBroker& broker, SimConnection& conn, const nlo
 {
     const auto email = conn.account_email();
     const bool done = email && broker.accounts().reset_practice_balance(*email);
-    SimBroker::reply(conn, "training-balance-reset", {{"isSuccessful", done}}, request_id(frame));
+    SimBroker::reply(conn, "training-balance-reset", { { "isSuccessful", done } }, request_id(frame));
 }
 
 } // namespace
@@ -57,7 +57,7 @@ void register_session_handlers(SimBroker& broker)
             c.remove_subscription(msg_of(f));
     });
     broker.add_ws_handler("sendMessage/reset-training-balance",
-                          [&broker](SimConnection& c, const nlohmann::json& f) { on_reset_training_balance(broker, c, f); });
+        [&broker](SimConnection& c, const nlohmann::json& f) { on_reset_training_balance(broker, c, f); });
     broker.add_ws_handler("api_option_init_all", [&broker](SimConnection& c, const nlohmann::json& f) {
         SimBroker::reply(c, "api_option_init_all_result", broker.market().init_all_result(), request_id(f));
     });
@@ -65,8 +65,8 @@ void register_session_handlers(SimBroker& broker)
         SimBroker::reply(c, "initialization-data", broker.market().initialization_data(), request_id(f));
     });
     broker.add_ws_handler("sendMessage/get-underlying-list", [&broker](SimConnection& c, const nlohmann::json& f) {
-        SimBroker::reply(c, "underlying-list", broker.market().underlying_list(Clock::instance().epoch_seconds()),
-                         request_id(f));
+        SimBroker::reply(
+            c, "underlying-list", broker.market().underlying_list(Clock::instance().epoch_seconds()), request_id(f));
     });
 }
 

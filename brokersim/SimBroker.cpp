@@ -60,7 +60,7 @@ void SimBroker::Impl::listen()
     m_authority = std::make_unique<TestAuthority>(options.certificate_names);
     m_tls = std::make_unique<net::ssl::context>(net::ssl::context::tls_server);
     m_tls->set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2
-                       | net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
+        | net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
     m_authority->install(m_tls->native_handle());
 
     m_io = std::make_unique<net::io_context>(kIoThreads);
@@ -215,8 +215,7 @@ void SimBroker::Impl::refuse_reconnects_from_now()
 {
     const auto until = (Clock::instance().steady_now() + scenario.refuse_reconnects.load()).time_since_epoch().count();
     auto known = m_refuseUntil.load();
-    while (known < until && !m_refuseUntil.compare_exchange_weak(known, until)) {
-    }
+    while (known < until && !m_refuseUntil.compare_exchange_weak(known, until)) { }
 }
 
 bool SimBroker::Impl::refusing_connections() const
@@ -234,14 +233,15 @@ HttpReply SimBroker::Impl::handle_http(const HttpRequest& request)
     bool pathKnown = false;
     {
         std::lock_guard lock(routesMutex);
-        const auto it = httpRoutes.find({request.method, request.path});
+        const auto it = httpRoutes.find({ request.method, request.path });
         if (it != httpRoutes.end())
             handler = it->second;
         for (const auto& [key, h] : httpRoutes)
             pathKnown = pathKnown || key.second == request.path;
     }
     if (!handler)
-        return pathKnown ? make_reply(405, R"({"code":"method_not_allowed"})") : make_reply(404, R"({"code":"not_found"})");
+        return pathKnown ? make_reply(405, R"({"code":"method_not_allowed"})")
+                         : make_reply(404, R"({"code":"not_found"})");
     try {
         return handler(request);
     } catch (const std::exception& e) {
@@ -259,15 +259,15 @@ SimBroker::WsHandler SimBroker::Impl::find_ws_handler(const std::string& key) co
         if (slash != std::string::npos)
             it = wsHandlers.find(key.substr(0, slash));
     }
-    return it == wsHandlers.end() ? WsHandler{} : it->second;
+    return it == wsHandlers.end() ? WsHandler {} : it->second;
 }
 
-void SimBroker::Impl::record_frame(const std::string& text, std::chrono::system_clock::time_point arrived,
-                                   std::chrono::system_clock::time_point read)
+void SimBroker::Impl::record_frame(
+    const std::string& text, std::chrono::system_clock::time_point arrived, std::chrono::system_clock::time_point read)
 {
     {
         std::lock_guard lock(eventsMutex);
-        frames.push_back({arrived, read, text});
+        frames.push_back({ arrived, read, text });
         ++eventCount;
     }
     ring();
@@ -316,7 +316,8 @@ std::int64_t SimBroker::Impl::server_time_ms() const
 
 // ---- SimBroker ------------------------------------------------------------------------
 
-SimBroker::SimBroker(SimOptions options) : m_impl(std::make_unique<Impl>(std::move(options)))
+SimBroker::SimBroker(SimOptions options)
+    : m_impl(std::make_unique<Impl>(std::move(options)))
 {
     register_auth_routes(*this);
     register_account_routes(*this);
@@ -388,8 +389,8 @@ std::filesystem::path SimBroker::ca_file() const
     return m_impl->options.dir / "cacert.pem";
 }
 
-void SimBroker::add_account(const std::string& email, const std::string& password, bool two_factor,
-                            bool practice_balance)
+void SimBroker::add_account(
+    const std::string& email, const std::string& password, bool two_factor, bool practice_balance)
 {
     m_impl->accounts.add(email, password, two_factor, practice_balance);
 }
@@ -412,7 +413,7 @@ std::optional<std::string> SimBroker::last_sms_code(const std::string& email) co
 void SimBroker::add_http_route(const std::string& method, const std::string& path, HttpHandler handler)
 {
     std::lock_guard lock(m_impl->routesMutex);
-    m_impl->httpRoutes[{method, path}] = std::move(handler);
+    m_impl->httpRoutes[{ method, path }] = std::move(handler);
 }
 
 void SimBroker::add_ws_handler(const std::string& key, WsHandler handler)
@@ -434,11 +435,11 @@ void SimBroker::push_frame(const nlohmann::json& frame)
 
 nlohmann::json SimBroker::make_frame(const std::string& name, const nlohmann::json& msg)
 {
-    return nlohmann::json{{"name", name}, {"msg", msg}};
+    return nlohmann::json { { "name", name }, { "msg", msg } };
 }
 
-void SimBroker::reply(SimConnection& conn, const std::string& name, const nlohmann::json& msg,
-                      const nlohmann::json& request_id)
+void SimBroker::reply(
+    SimConnection& conn, const std::string& name, const nlohmann::json& msg, const nlohmann::json& request_id)
 {
     auto frame = make_frame(name, msg);
     frame["request_id"] = request_id;
@@ -479,8 +480,8 @@ void SimBroker::clear_received_frames()
     m_impl->frames.clear();
 }
 
-bool SimBroker::wait_for_frame(const std::function<bool(const nlohmann::json&)>& pred,
-                               std::chrono::milliseconds timeout) const
+bool SimBroker::wait_for_frame(
+    const std::function<bool(const nlohmann::json&)>& pred, std::chrono::milliseconds timeout) const
 {
     std::size_t checked = 0;
     return wait_until(
@@ -522,8 +523,8 @@ bool SimBroker::wait_until(const std::function<bool()>& condition, std::chrono::
         if (RealClock::now() >= deadline)
             return false;
         std::unique_lock lock(m_impl->eventsMutex);
-        m_impl->events.wait_until(lock, std::min(deadline, RealClock::now() + kRecheck),
-                                  [&] { return m_impl->eventCount != seen; });
+        m_impl->events.wait_until(
+            lock, std::min(deadline, RealClock::now() + kRecheck), [&] { return m_impl->eventCount != seen; });
     }
 }
 

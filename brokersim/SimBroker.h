@@ -40,7 +40,7 @@ class SimBroker
 {
 public:
     explicit SimBroker(SimOptions options);
-    ~SimBroker();                          // stops
+    ~SimBroker(); // stops
     SimBroker(const SimBroker&) = delete;
     SimBroker& operator=(const SimBroker&) = delete;
 
@@ -61,11 +61,11 @@ public:
     // scenario's refuse_reconnects window starts.
     void drop_connections();
     std::uint16_t port() const;
-    std::string host() const;              // "127.0.0.1:<port>"
+    std::string host() const; // "127.0.0.1:<port>"
     std::filesystem::path ca_file() const; // <dir>/cacert.pem
 
-    void add_account(const std::string& email, const std::string& password, bool two_factor = false,
-                     bool practice_balance = true);
+    void add_account(
+        const std::string& email, const std::string& password, bool two_factor = false, bool practice_balance = true);
     AccountBook& accounts();
     SimMarket& market();
     // The code "sent by SMS" at the last two-factor request of this account.
@@ -82,8 +82,8 @@ public:
     void push(const std::string& name, const nlohmann::json& msg);
     void push_frame(const nlohmann::json& frame);
     // Answers {"name","msg","request_id"} with the request id's JSON type unchanged.
-    static void reply(SimConnection& conn, const std::string& name, const nlohmann::json& msg,
-                      const nlohmann::json& request_id);
+    static void reply(
+        SimConnection& conn, const std::string& name, const nlohmann::json& msg, const nlohmann::json& request_id);
     static nlohmann::json make_frame(const std::string& name, const nlohmann::json& msg);
     // The handler key of a parsed client frame (see the class comment).
     static std::string dispatch_key(const nlohmann::json& frame);
@@ -95,21 +95,21 @@ public:
     struct ReceivedFrame
     {
         std::chrono::system_clock::time_point arrived; // when its bytes reached the host
-        std::chrono::system_clock::time_point read;    // when the broker had read them
+        std::chrono::system_clock::time_point read; // when the broker had read them
         std::string text;
     };
     std::vector<ReceivedFrame> received_frames_at() const;
     void clear_received_frames();
     // True once a received frame (parsed; unparsable ones are skipped) satisfies `pred`.
-    bool wait_for_frame(const std::function<bool(const nlohmann::json&)>& pred,
-                        std::chrono::milliseconds timeout) const;
+    bool wait_for_frame(
+        const std::function<bool(const nlohmann::json&)>& pred, std::chrono::milliseconds timeout) const;
     // True once `condition` holds; re-checked whenever a frame arrives or a connection
     // opens or closes, and at least every 50 ms.
     bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const;
     // Rung at the same events, for a waiter that waits on a WakeSignal.
     WakeSignal& activity() const;
 
-    int login_count() const;               // requests to the login endpoint
+    int login_count() const; // requests to the login endpoint
     std::size_t open_connections() const;
     std::vector<std::shared_ptr<SimConnection>> connections() const;
 

@@ -42,7 +42,7 @@ public:
 
     // `arrival`: when the frame's bytes came off the socket, on the process clock.
     void record_frame(const std::string& text, std::chrono::system_clock::time_point arrived,
-                      std::chrono::system_clock::time_point read);
+        std::chrono::system_clock::time_point read);
     void connection_opened(const std::shared_ptr<WsSession>& session);
     void connection_closed(std::uint64_t id);
     std::uint64_t next_connection_id() { return ++m_lastConnectionId; }
@@ -56,9 +56,9 @@ public:
     Scenario scenario;
     AccountBook accounts;
     SimMarket market;
-    std::atomic<std::uint16_t> port{0}; // written again by a restart
-    std::atomic<int> logins{0};
-    std::atomic<int> restarts{0};
+    std::atomic<std::uint16_t> port { 0 }; // written again by a restart
+    std::atomic<int> logins { 0 };
+    std::atomic<int> restarts { 0 };
     OrderLedger orders;
     HostileFrames hostile;
 
@@ -90,8 +90,8 @@ private:
     std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_work;
     std::unique_ptr<boost::asio::ip::tcp::acceptor> m_acceptor;
     std::vector<std::thread> m_threads;
-    std::atomic<std::uint64_t> m_lastConnectionId{0};
-    std::atomic<Clock::SteadyTime::rep> m_refuseUntil{0}; // process steady clock
+    std::atomic<std::uint64_t> m_lastConnectionId { 0 };
+    std::atomic<Clock::SteadyTime::rep> m_refuseUntil { 0 }; // process steady clock
     std::mutex m_lifecycle; // start, stop and restart, which the test and a watcher may call
     bool m_started = false;
     bool m_stopped = false;

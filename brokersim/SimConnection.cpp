@@ -58,7 +58,7 @@ void SimConnection::add_subscription(const nlohmann::json& msg)
     std::lock_guard lock(m_mutex);
     const auto key = subscription_key(msg);
     const bool known = std::any_of(m_subscriptions.begin(), m_subscriptions.end(),
-                                   [&](const nlohmann::json& s) { return subscription_key(s) == key; });
+        [&](const nlohmann::json& s) { return subscription_key(s) == key; });
     if (!known)
         m_subscriptions.push_back(msg);
 }
@@ -73,9 +73,8 @@ void SimConnection::remove_subscription(const nlohmann::json& msg)
 bool SimConnection::is_subscribed(const std::string& name) const
 {
     std::lock_guard lock(m_mutex);
-    return std::any_of(m_subscriptions.begin(), m_subscriptions.end(), [&](const nlohmann::json& s) {
-        return s.is_object() && s.contains("name") && s["name"] == name;
-    });
+    return std::any_of(m_subscriptions.begin(), m_subscriptions.end(),
+        [&](const nlohmann::json& s) { return s.is_object() && s.contains("name") && s["name"] == name; });
 }
 
 std::vector<nlohmann::json> SimConnection::subscriptions() const

@@ -49,7 +49,10 @@ public:
     std::vector<nlohmann::json> subscriptions() const;
 
 protected:
-    explicit SimConnection(std::uint64_t id) : m_id(id) {}
+    explicit SimConnection(std::uint64_t id)
+        : m_id(id)
+    {
+    }
     void set_handled_order(std::optional<int> order);
 
 private:

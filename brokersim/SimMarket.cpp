@@ -11,10 +11,26 @@ namespace {
 
 // Ids as the client's asset table knows them.
 const std::pair<std::int64_t, const char*> kDefaultAssets[] = {
-    {1, "EURUSD"},        {2, "EURGBP"},       {3, "GBPJPY"},       {4, "EURJPY"},       {5, "GBPUSD"},
-    {6, "USDJPY"},        {7, "AUDCAD"},       {8, "NZDUSD"},       {72, "USDCHF"},      {76, "EURUSD-OTC"},
-    {77, "EURGBP-OTC"},   {78, "USDCHF-OTC"},  {79, "EURJPY-OTC"},  {80, "NZDUSD-OTC"},  {81, "GBPUSD-OTC"},
-    {84, "GBPJPY-OTC"},   {85, "USDJPY-OTC"},  {86, "AUDCAD-OTC"},  {99, "AUDUSD"},      {100, "USDCAD"},
+    { 1, "EURUSD" },
+    { 2, "EURGBP" },
+    { 3, "GBPJPY" },
+    { 4, "EURJPY" },
+    { 5, "GBPUSD" },
+    { 6, "USDJPY" },
+    { 7, "AUDCAD" },
+    { 8, "NZDUSD" },
+    { 72, "USDCHF" },
+    { 76, "EURUSD-OTC" },
+    { 77, "EURGBP-OTC" },
+    { 78, "USDCHF-OTC" },
+    { 79, "EURJPY-OTC" },
+    { 80, "NZDUSD-OTC" },
+    { 81, "GBPUSD-OTC" },
+    { 84, "GBPJPY-OTC" },
+    { 85, "USDJPY-OTC" },
+    { 86, "AUDCAD-OTC" },
+    { 99, "AUDUSD" },
+    { 100, "USDCAD" },
 };
 
 constexpr double kScheduleBefore = 3600.0;
@@ -75,25 +91,25 @@ nlohmann::json SimMarket::option_tables() const
         nlohmann::json actives = nlohmann::json::object();
         for (const auto& a : m_assets) {
             actives[std::to_string(a.id)] = {
-                {"id", a.id},
-                {"name", "front." + a.name},
-                {"enabled", true},
-                {"is_suspended", !a.open},
-                {"option", {{"profit", {{"commission", 100 - payoutOf(a)}}}}},
+                { "id", a.id },
+                { "name", "front." + a.name },
+                { "enabled", true },
+                { "is_suspended", !a.open },
+                { "option", { { "profit", { { "commission", 100 - payoutOf(a) } } } } },
             };
         }
-        return nlohmann::json{{"actives", actives}};
+        return nlohmann::json { { "actives", actives } };
     };
     std::lock_guard lock(m_mutex);
     return {
-        {"binary", table([](const SimAsset& a) { return a.binary_payout; })},
-        {"turbo", table([](const SimAsset& a) { return a.turbo_payout; })},
+        { "binary", table([](const SimAsset& a) { return a.binary_payout; }) },
+        { "turbo", table([](const SimAsset& a) { return a.turbo_payout; }) },
     };
 }
 
 nlohmann::json SimMarket::init_all_result() const
 {
-    return {{"isSuccessful", true}, {"result", option_tables()}};
+    return { { "isSuccessful", true }, { "result", option_tables() } };
 }
 
 nlohmann::json SimMarket::initialization_data() const
@@ -110,14 +126,15 @@ nlohmann::json SimMarket::underlying_list(double nowSeconds) const
         const double open = a.open ? nowSeconds - kScheduleBefore : nowSeconds - 2 * kScheduleBefore;
         const double close = a.open ? nowSeconds + kScheduleAfter : nowSeconds - kScheduleBefore;
         list.push_back({
-            {"active_id", a.id},
-            {"name", a.name},
-            {"underlying", a.name},
-            {"schedule", nlohmann::json::array({{{"open", static_cast<std::int64_t>(open)},
-                                                 {"close", static_cast<std::int64_t>(close)}}})},
+            { "active_id", a.id },
+            { "name", a.name },
+            { "underlying", a.name },
+            { "schedule",
+                nlohmann::json::array({ { { "open", static_cast<std::int64_t>(open) },
+                    { "close", static_cast<std::int64_t>(close) } } }) },
         });
     }
-    return {{"type", "digital-option"}, {"underlying", list}};
+    return { { "type", "digital-option" }, { "underlying", list } };
 }
 
 } // namespace robo::sim

@@ -13,7 +13,7 @@ struct SimAsset
 {
     std::int64_t id = 0;
     std::string name;
-    int binary_payout = 80;     // percent; the broker reports 100 - payout as "commission"
+    int binary_payout = 80; // percent; the broker reports 100 - payout as "commission"
     int turbo_payout = 80;
     int digital_payout = 80;
     bool open = true;
@@ -30,8 +30,8 @@ public:
     bool set_open(const std::string& name, bool open);
 
     // Answers of the initialisation requests; `nowSeconds` anchors the trading schedules.
-    nlohmann::json init_all_result() const;                 // "api_option_init_all_result"
-    nlohmann::json initialization_data() const;             // "initialization-data"
+    nlohmann::json init_all_result() const; // "api_option_init_all_result"
+    nlohmann::json initialization_data() const; // "initialization-data"
     nlohmann::json underlying_list(double nowSeconds) const; // "underlying-list"
 
 private:

@@ -59,7 +59,7 @@ std::map<std::string, std::string> decode_form(const std::string& body)
         if (!pair.empty()) {
             const auto eq = pair.find('=');
             const std::string name = url_decode(pair.substr(0, eq));
-            const std::string value = eq == std::string::npos ? std::string{} : url_decode(pair.substr(eq + 1));
+            const std::string value = eq == std::string::npos ? std::string {} : url_decode(pair.substr(eq + 1));
             fields.emplace(name, value); // the first occurrence of a field wins
         }
         start = end + 1;
@@ -92,13 +92,13 @@ std::map<std::string, std::string> HttpRequest::form() const
 std::string HttpRequest::header(const std::string& lowerName) const
 {
     const auto it = headers.find(lowerName);
-    return it == headers.end() ? std::string{} : it->second;
+    return it == headers.end() ? std::string {} : it->second;
 }
 
 std::string HttpRequest::cookie(const std::string& name) const
 {
     const auto it = cookies.find(name);
-    return it == cookies.end() ? std::string{} : it->second;
+    return it == cookies.end() ? std::string {} : it->second;
 }
 
 } // namespace robo::sim

@@ -15,8 +15,9 @@ namespace {
 // clock set apart from it.
 Clock::WallTime on_process_clock(const timespec& stamp)
 {
-    const auto system = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+    const auto system
+        = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
     return system + (Clock::instance().now() - std::chrono::system_clock::now());
 }
 
@@ -31,7 +32,7 @@ void stamp_arrivals_of(int fd)
 StampedReceive receive_stamped(int fd, iovec* parts, int count)
 {
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec)) * 2] = {};
-    msghdr message{};
+    msghdr message {};
     message.msg_iov = parts;
     message.msg_iovlen = static_cast<std::size_t>(count);
     message.msg_control = control;
@@ -45,7 +46,7 @@ StampedReceive receive_stamped(int fd, iovec* parts, int count)
     for (cmsghdr* part = CMSG_FIRSTHDR(&message); part != nullptr; part = CMSG_NXTHDR(&message, part)) {
         if (part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_TIMESTAMPNS
             && part->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
-            timespec stamp{};
+            timespec stamp {};
             std::memcpy(&stamp, CMSG_DATA(part), sizeof stamp);
             // Bytes queued before stamping was asked for carry no time.
             if (stamp.tv_sec != 0 || stamp.tv_nsec != 0)

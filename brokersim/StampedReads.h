@@ -48,8 +48,7 @@ void stamp_arrivals_of(int fd);
 // kernel's arrival time, and serves the reads above from them. Taken in
 // promptly, bytes that came in apart stay apart: a read that waited until
 // later frames had arrived would carry the last one's time.
-template <class NextLayer>
-class StampedReads
+template <class NextLayer> class StampedReads
 {
 public:
     using next_layer_type = NextLayer;
@@ -57,7 +56,9 @@ public:
     using executor_type = typename NextLayer::executor_type;
 
     template <class... Args>
-    explicit StampedReads(Args&&... args) : m_next(std::forward<Args>(args)...), m_arrival(m_next.get_executor())
+    explicit StampedReads(Args&&... args)
+        : m_next(std::forward<Args>(args)...)
+        , m_arrival(m_next.get_executor())
     {
     }
 
@@ -91,7 +92,7 @@ public:
     auto async_read_some(const MutableBufferSequence& buffers, ReadHandler&& handler)
     {
         return boost::asio::async_compose<ReadHandler, void(boost::beast::error_code, std::size_t)>(
-            StampedRead<MutableBufferSequence>{*this, buffers}, handler, m_next);
+            StampedRead<MutableBufferSequence> { *this, buffers }, handler, m_next);
     }
 
     template <class ConstBufferSequence, class WriteHandler>
@@ -106,23 +107,21 @@ private:
     {
         std::vector<char> bytes;
         std::size_t taken = 0;
-        Clock::WallTime arrived{};
+        Clock::WallTime arrived {};
     };
     static constexpr std::size_t kLandingSize = 64 * 1024; // the most one read of the socket takes
     // Beyond this the layer stops taking bytes in until the reads above catch
     // up, and the socket's own window holds the peer back.
     static constexpr std::size_t kMostAhead = 1024 * 1024;
 
-    template <class MutableBufferSequence>
-    struct StampedRead
+    template <class MutableBufferSequence> struct StampedRead
     {
         StampedReads& stream;
         MutableBufferSequence buffers;
         bool started = false;
         bool ahead = false; // taken at the start: a read begun below ends below
 
-        template <class Self>
-        void operator()(Self& self, boost::beast::error_code ec = {}, std::size_t bytes = 0)
+        template <class Self> void operator()(Self& self, boost::beast::error_code ec = {}, std::size_t bytes = 0)
         {
             if (!started) {
                 started = true;
@@ -155,8 +154,8 @@ private:
 
     void wait_for_bytes(const std::shared_ptr<void>& owner)
     {
-        lowest_layer().socket().async_wait(boost::asio::socket_base::wait_read,
-                                           [this, owner](boost::beast::error_code ec) { take_in(ec, owner); });
+        lowest_layer().socket().async_wait(
+            boost::asio::socket_base::wait_read, [this, owner](boost::beast::error_code ec) { take_in(ec, owner); });
     }
 
     void take_in(boost::beast::error_code ec, const std::shared_ptr<void>& owner)
@@ -165,7 +164,7 @@ private:
             end(ec);
             return;
         }
-        iovec part{m_landing.data(), m_landing.size()};
+        iovec part { m_landing.data(), m_landing.size() };
         const StampedReceive got = receive_stamped(lowest_layer().socket().native_handle(), &part, 1);
         if (got.bytes < 0 && (got.error == EAGAIN || got.error == EWOULDBLOCK || got.error == EINTR)) {
             wait_for_bytes(owner); // woken for nothing
@@ -196,8 +195,7 @@ private:
     }
 
     // Serves a read from the oldest lot only, so it carries that lot's time.
-    template <class MutableBufferSequence>
-    std::size_t take(const MutableBufferSequence& buffers)
+    template <class MutableBufferSequence> std::size_t take(const MutableBufferSequence& buffers)
     {
         Lot& lot = m_ahead.front();
         const std::size_t copied = boost::asio::buffer_copy(
@@ -231,8 +229,8 @@ private:
     std::deque<Lot> m_ahead;
     std::size_t m_aheadBytes = 0;
     boost::beast::error_code m_end; // how the socket ended, once it has
-    Clock::WallTime m_lastRead{};
-    Clock::WallTime m_lastArrival{};
+    Clock::WallTime m_lastRead {};
+    Clock::WallTime m_lastArrival {};
 };
 
 } // namespace robo::sim

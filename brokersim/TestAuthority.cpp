@@ -17,9 +17,18 @@ namespace robo::sim {
 
 namespace {
 
-struct KeyFree { void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); } };
-struct CertFree { void operator()(X509* p) const { X509_free(p); } };
-struct BioFree { void operator()(BIO* p) const { BIO_free(p); } };
+struct KeyFree
+{
+    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+struct CertFree
+{
+    void operator()(X509* p) const { X509_free(p); }
+};
+struct BioFree
+{
+    void operator()(BIO* p) const { BIO_free(p); }
+};
 using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
 using CertPtr = std::unique_ptr<X509, CertFree>;
 using BioPtr = std::unique_ptr<BIO, BioFree>;
@@ -39,12 +48,14 @@ KeyPtr make_key()
 
 void set_name(X509_NAME* name, const char* commonName)
 {
-    require(X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                                       reinterpret_cast<const unsigned char*>("Robo Test"), -1, -1, 0) == 1,
-            "name");
-    require(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                       reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0) == 1,
-            "name");
+    require(X509_NAME_add_entry_by_txt(
+                name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Robo Test"), -1, -1, 0)
+            == 1,
+        "name");
+    require(X509_NAME_add_entry_by_txt(
+                name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0)
+            == 1,
+        "name");
 }
 
 void add_extension(X509* cert, X509* issuer, int nid, const char* value)
@@ -93,7 +104,7 @@ std::string alt_names(const std::vector<std::string>& names)
 }
 
 CertPtr make_cert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool isCa,
-                  const std::string& altNames = {})
+    const std::string& altNames = {})
 {
     CertPtr cert(X509_new());
     require(cert != nullptr, "allocation");
@@ -154,7 +165,7 @@ TestAuthority::TestAuthority(const std::string& commonName, const std::vector<st
     m_keys->caCert = make_cert(m_keys->caKey.get(), "Robo Sim Test CA", nullptr, nullptr, true);
     m_keys->serverKey = make_key();
     m_keys->serverCert = make_cert(m_keys->serverKey.get(), commonName.c_str(), m_keys->caCert.get(),
-                                   m_keys->caKey.get(), false, alt_names(serverNames));
+        m_keys->caKey.get(), false, alt_names(serverNames));
     m_caPem = to_pem(m_keys->caCert.get());
 }
 

@@ -49,9 +49,8 @@ StampedReads<beast::tcp_stream>& WsSession::reads()
 
 void WsSession::read_next()
 {
-    m_ws.async_read(m_buffer, [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
-        self->on_read(ec, bytes);
-    });
+    m_ws.async_read(
+        m_buffer, [self = shared_from_this()](beast::error_code ec, std::size_t bytes) { self->on_read(ec, bytes); });
 }
 
 void WsSession::on_read(beast::error_code ec, std::size_t)
@@ -73,9 +72,8 @@ void WsSession::on_read(beast::error_code ec, std::size_t)
     }
     // The frame is answered on the handling strand, so the next one is read
     // (and stamped) while this one is handled, as a broker's gateway does.
-    net::post(m_handling, [self = shared_from_this(), text = std::move(text), arrivalMs] {
-        self->handle_frame(text, arrivalMs);
-    });
+    net::post(m_handling,
+        [self = shared_from_this(), text = std::move(text), arrivalMs] { self->handle_frame(text, arrivalMs); });
     if (m_open)
         read_next();
 }
@@ -102,7 +100,7 @@ void WsSession::handle_frame(const std::string& text, std::int64_t arrivalMs)
         m_broker.hostile.frame_handled(*this, key);
         return;
     }
-    m_delayed.push_back({std::chrono::steady_clock::now() + delay, std::move(handler), frame, order});
+    m_delayed.push_back({ std::chrono::steady_clock::now() + delay, std::move(handler), frame, order });
     if (m_delayed.size() == 1)
         run_delayed();
 }
@@ -126,8 +124,7 @@ void WsSession::run_delayed()
 
 // An order is executed by its handler in every case; the scenario decides what becomes
 // of its answer.
-void WsSession::run_handler(const SimBroker::WsHandler& handler, const nlohmann::json& frame,
-                            std::optional<int> order)
+void WsSession::run_handler(const SimBroker::WsHandler& handler, const nlohmann::json& frame, std::optional<int> order)
 {
     if (!order) {
         invoke(handler, frame);
@@ -138,8 +135,8 @@ void WsSession::run_handler(const SimBroker::WsHandler& handler, const nlohmann:
         m_muted = true;
     } else {
         std::lock_guard lock(m_answerMutex);
-        m_orderAnswer = OrderAnswer{frame.contains("request_id") ? frame["request_id"] : nlohmann::json(),
-                                    m_broker.scenario.order_answer_delay.load()};
+        m_orderAnswer = OrderAnswer { frame.contains("request_id") ? frame["request_id"] : nlohmann::json(),
+            m_broker.scenario.order_answer_delay.load() };
     }
     set_handled_order(order);
     invoke(handler, frame);
@@ -188,7 +185,7 @@ void WsSession::send_frame(const nlohmann::json& frame)
 
 bool WsSession::route_order_answer(const nlohmann::json& frame)
 {
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay { 0 };
     bool first = false;
     {
         std::lock_guard lock(m_answerMutex);
@@ -218,7 +215,8 @@ bool WsSession::route_order_answer(const nlohmann::json& frame)
 
 void WsSession::send_now(const nlohmann::json& frame)
 {
-    const std::string name = frame.contains("name") && frame["name"].is_string() ? frame["name"].get<std::string>() : "";
+    const std::string name
+        = frame.contains("name") && frame["name"].is_string() ? frame["name"].get<std::string>() : "";
     if (m_broker.scenario.silent_names.contains(name))
         return;
     if (m_broker.scenario.malformed_names.contains(name)) {

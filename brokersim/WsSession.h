@@ -70,13 +70,13 @@ private:
     struct OrderAnswer
     {
         nlohmann::json request_id;
-        std::chrono::milliseconds delay{0};
+        std::chrono::milliseconds delay { 0 };
         bool answered = false;
     };
     std::mutex m_answerMutex; // any thread may send while the handler runs
     std::optional<OrderAnswer> m_orderAnswer;
-    std::atomic<bool> m_muted{false}; // dropped after an order: nothing more goes out
-    std::atomic<bool> m_open{false}; // read by the handling strand's timer
+    std::atomic<bool> m_muted { false }; // dropped after an order: nothing more goes out
+    std::atomic<bool> m_open { false }; // read by the handling strand's timer
     bool m_closing = false;
     bool m_closeAfterWrites = false;
 };

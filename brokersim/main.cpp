@@ -13,29 +13,29 @@
 #include <csignal>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: broker-sim --dir DIR [--port N] [--email E (--password P | --password-file F)] [--seed S]\n"
-    "                  [--time-scale K [--time-origin EPOCH_MS]]\n"
-    "                  [--drop-after-order N] [--order-answer-delay S] [--refuse-reconnects S]\n"
-    "                  [--withhold-settlement N] [--restart-after-order N]\n"
-    "  --password-file  the password is the first line of F (keeps it off the process list)\n"
-    "  --time-scale     the broker clock runs K times faster than real time from EPOCH_MS\n"
-    "                   (default: now); a robot given the same two values shares the clock\n"
-    "  faults: orders (binary, turbo, digital) count from 1 over the broker's life; N is a whole\n"
-    "  number from 1, S seconds on the broker clock (0 to 86400, a fraction allowed)\n"
-    "  --drop-after-order     the Nth order is executed, then its connection is cut unanswered\n"
-    "  --order-answer-delay   every order is executed at once and answered S seconds later\n"
-    "  --refuse-reconnects    after the broker cuts connections, new ones are refused for S seconds\n"
-    "  --withhold-settlement  the Nth order settles, but its settlement is never pushed\n"
-    "  --restart-after-order  the broker restarts once the Nth order is answered (same port and\n"
-    "                         certificate; accounts and orders kept)\n";
+constexpr const char* kUsage
+    = "usage: broker-sim --dir DIR [--port N] [--email E (--password P | --password-file F)] [--seed S]\n"
+      "                  [--time-scale K [--time-origin EPOCH_MS]]\n"
+      "                  [--drop-after-order N] [--order-answer-delay S] [--refuse-reconnects S]\n"
+      "                  [--withhold-settlement N] [--restart-after-order N]\n"
+      "  --password-file  the password is the first line of F (keeps it off the process list)\n"
+      "  --time-scale     the broker clock runs K times faster than real time from EPOCH_MS\n"
+      "                   (default: now); a robot given the same two values shares the clock\n"
+      "  faults: orders (binary, turbo, digital) count from 1 over the broker's life; N is a whole\n"
+      "  number from 1, S seconds on the broker clock (0 to 86400, a fraction allowed)\n"
+      "  --drop-after-order     the Nth order is executed, then its connection is cut unanswered\n"
+      "  --order-answer-delay   every order is executed at once and answered S seconds later\n"
+      "  --refuse-reconnects    after the broker cuts connections, new ones are refused for S seconds\n"
+      "  --withhold-settlement  the Nth order settles, but its settlement is never pushed\n"
+      "  --restart-after-order  the broker restarts once the Nth order is answered (same port and\n"
+      "                         certificate; accounts and orders kept)\n";
 
 void print_usage()
 {
@@ -44,8 +44,8 @@ void print_usage()
 
 bool known_option(const std::string& name)
 {
-    static const char* const names[] = {"--dir",  "--port",          "--email",      "--password",
-                                        "--seed", "--password-file", "--time-scale", "--time-origin"};
+    static const char* const names[]
+        = { "--dir", "--port", "--email", "--password", "--seed", "--password-file", "--time-scale", "--time-origin" };
     return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; })
         || robo::sim::is_fault_option(name);
 }
@@ -83,8 +83,8 @@ std::optional<std::string> read_password_file(const std::string& path)
 // Installs the scaled clock the options ask for and speeds the broker's own beats up to
 // match, so that time syncs and settlements keep coming once per simulated second.
 std::optional<std::string> apply_time_scale(const std::map<std::string, std::string>& args,
-                                            robo::sim::SimOptions& options, robo::sim::MarketOptions& market,
-                                            std::unique_ptr<robo::ScopedClockOverride>& installed)
+    robo::sim::SimOptions& options, robo::sim::MarketOptions& market,
+    std::unique_ptr<robo::ScopedClockOverride>& installed)
 {
     const auto it = args.find("--time-scale");
     if (it == args.end())
@@ -95,9 +95,8 @@ std::optional<std::string> apply_time_scale(const std::map<std::string, std::str
     if (!parsed.clock)
         return parsed.error;
     const auto scale = static_cast<int>(parsed.clock->scale());
-    const auto beat = [&](std::chrono::milliseconds real) {
-        return std::max(std::chrono::milliseconds(10), real / scale);
-    };
+    const auto beat
+        = [&](std::chrono::milliseconds real) { return std::max(std::chrono::milliseconds(10), real / scale); };
     options.timesync_interval = beat(options.timesync_interval);
     market.tick = beat(market.tick);
     installed = std::make_unique<robo::ScopedClockOverride>(std::move(parsed.clock));

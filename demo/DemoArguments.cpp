@@ -2,9 +2,8 @@
 
 namespace robo::demo {
 
-std::optional<std::map<std::string, std::string>> parse_pairs(int argc, char** argv, int first,
-                                                              const std::set<std::string>& known,
-                                                              const std::set<std::string>& required)
+std::optional<std::map<std::string, std::string>> parse_pairs(
+    int argc, char** argv, int first, const std::set<std::string>& known, const std::set<std::string>& required)
 {
     std::map<std::string, std::string> args;
     for (int i = first; i < argc; i += 2) {

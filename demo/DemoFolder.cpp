@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 PrepareResult failed(const fs::path& file)
 {
-    return {false, "não foi possível escrever " + file.string()};
+    return { false, "não foi possível escrever " + file.string() };
 }
 
 constexpr int kListLevel = 1;
@@ -26,7 +26,7 @@ constexpr int kListLevel = 1;
 std::string servidores_text(const std::string& host, bool list_server)
 {
     std::string text = "[SERVIDORES]\n";
-    for (const char* key : {"corretora", "autenticacao", "eventos"}) {
+    for (const char* key : { "corretora", "autenticacao", "eventos" }) {
         text += std::string(key) + " = " + host + "\n";
     }
     if (list_server) {
@@ -38,7 +38,7 @@ std::string servidores_text(const std::string& host, bool list_server)
 int day_of(const LocalDateTime& when)
 {
     return static_cast<int>(
-        static_cast<unsigned>(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(when)}.day()));
+        static_cast<unsigned>(std::chrono::year_month_day { std::chrono::floor<std::chrono::days>(when) }.day()));
 }
 
 } // namespace
@@ -52,9 +52,9 @@ std::vector<std::string> demo_list_file_names(int day)
         }
     }
     std::vector<std::string> names;
-    for (const char* period : {"1m", "5m", "15m", "30m", "1h"}) {
-        const std::string key = product + "_lista:" + std::to_string(kListLevel) + ":" + std::to_string(day) + ":"
-                                + period + ":smg";
+    for (const char* period : { "1m", "5m", "15m", "30m", "1h" }) {
+        const std::string key
+            = product + "_lista:" + std::to_string(kListLevel) + ":" + std::to_string(day) + ":" + period + ":smg";
         names.push_back(sim::list_file_name(key));
     }
     return names;
@@ -83,16 +83,16 @@ PrepareResult prepare_demo_folder(const DemoFolderPlan& plan)
     }
     const auto ca = read_file(plan.ca_file);
     if (!ca) {
-        return {false, "não foi possível ler " + plan.ca_file.string()};
+        return { false, "não foi possível ler " + plan.ca_file.string() };
     }
     const int day = plan.signal_list.empty() ? 1 : day_of(plan.signal_list.front().when);
-    const std::string list = plan.layout == DemoLayout::Mt4 ? mt4_list_text(plan.signal_list)
-                                                            : standard_list_text(plan.signal_list);
+    const std::string list
+        = plan.layout == DemoLayout::Mt4 ? mt4_list_text(plan.signal_list) : standard_list_text(plan.signal_list);
     const std::pair<const char*, std::string> files[] = {
-        {"Servidores.ini", servidores_text(plan.broker_host, plan.list_server_dir.has_value())},
-        {"cacert.pem", *ca},
-        {"Config.ini", demo_config_text(plan.email, day, plan.layout)},
-        {"lista.txt", list},
+        { "Servidores.ini", servidores_text(plan.broker_host, plan.list_server_dir.has_value()) },
+        { "cacert.pem", *ca },
+        { "Config.ini", demo_config_text(plan.email, day, plan.layout) },
+        { "lista.txt", list },
     };
     for (const auto& [name, content] : files) {
         if (!write_file_atomically(plan.dir / name, content)) {
@@ -109,7 +109,7 @@ PrepareResult prepare_demo_folder(const DemoFolderPlan& plan)
             }
         }
     }
-    return {true, {}};
+    return { true, {} };
 }
 
 } // namespace robo::demo

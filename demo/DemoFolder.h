@@ -15,9 +15,9 @@ enum class DemoLayout { Standard, Mt4 };
 struct DemoFolderPlan
 {
     std::filesystem::path dir;
-    std::string broker_host;           // "127.0.0.1:PORT", the three broker hosts alike
-    std::filesystem::path ca_file;     // the simulated broker's throw-away CA
-    std::string email;                 // the demo account; its password is never written here
+    std::string broker_host; // "127.0.0.1:PORT", the three broker hosts alike
+    std::filesystem::path ca_file; // the simulated broker's throw-away CA
+    std::string email; // the demo account; its password is never written here
     DemoLayout layout = DemoLayout::Standard;
     std::vector<DemoSignal> signal_list;
     // The simulated list server's folder: when set, the demo list is filed

@@ -13,24 +13,25 @@ using namespace std::chrono;
 
 // Time from pressing Iniciar to the run cancelling the minutes already due:
 // the login, the saving of the form and two status flashes, with room to spare.
-constexpr seconds kStartAllowance{20};
+constexpr seconds kStartAllowance { 20 };
 
 struct Pick
 {
     const char* par;
     const char* direcao;
 };
-constexpr std::array<Pick, 4> kPicks{{{"EURUSD", "CALL"}, {"GBPUSD", "PUT"}, {"USDJPY", "CALL"}, {"AUDCAD", "PUT"}}};
+constexpr std::array<Pick, 4> kPicks { { { "EURUSD", "CALL" }, { "GBPUSD", "PUT" }, { "USDJPY", "CALL" },
+    { "AUDCAD", "PUT" } } };
 
 } // namespace
 
 std::vector<DemoSignal> demo_signals(LocalDateTime now, int count)
 {
     std::vector<DemoSignal> out;
-    const LocalDateTime first = floor_to_minute(now + kStartAllowance) + minutes{2};
+    const LocalDateTime first = floor_to_minute(now + kStartAllowance) + minutes { 2 };
     for (int i = 0; i < count; ++i) {
         const Pick& pick = kPicks[static_cast<std::size_t>(i) % kPicks.size()];
-        out.push_back({first + minutes{i}, pick.par, pick.direcao, 1});
+        out.push_back({ first + minutes { i }, pick.par, pick.direcao, 1 });
     }
     return out;
 }
@@ -40,7 +41,7 @@ std::string standard_list_text(const std::vector<DemoSignal>& list)
     std::string text;
     for (const auto& s : list) {
         text += format_datetime(s.when, "%H:%M") + ";" + s.par + ";" + s.direcao + ";" + std::to_string(s.expiracao)
-                + "\n";
+            + "\n";
     }
     return text;
 }
@@ -51,7 +52,7 @@ std::string mt4_list_text(const std::vector<DemoSignal>& list)
     for (const auto& s : list) {
         const auto epoch = static_cast<long long>(std::llround(epoch_from_local(s.when)));
         text += std::to_string(epoch) + "," + s.par + "," + to_lower(s.direcao) + "," + std::to_string(s.expiracao)
-                + "\n";
+            + "\n";
     }
     return text;
 }

@@ -13,7 +13,7 @@ struct DemoSignal
     LocalDateTime when; // the signal's minute
     std::string par;
     std::string direcao; // "CALL" or "PUT"
-    int expiracao = 1;   // minutes
+    int expiracao = 1; // minutes
 };
 
 // `count` one-minute signals, one per minute, on assets the simulated broker

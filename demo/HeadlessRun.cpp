@@ -14,7 +14,7 @@ namespace robo::demo {
 namespace {
 
 // A settled list gets this long, on the shared clock, past its last expiry.
-constexpr std::chrono::minutes kSettleAllowance{3};
+constexpr std::chrono::minutes kSettleAllowance { 3 };
 
 void print_summary(const RunSummary& summary)
 {

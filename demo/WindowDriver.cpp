@@ -33,8 +33,8 @@ WindowDriver::WindowDriver(RobotProgram& program, int expected_signals)
 {
     // The view announces a paragraph while it is still being filled in; it is
     // read once the append that made it has finished.
-    connect(m_ui.textEdit_stdout->document(), &QTextDocument::contentsChanged, this,
-            &WindowDriver::printNewParagraphs, Qt::QueuedConnection);
+    connect(m_ui.textEdit_stdout->document(), &QTextDocument::contentsChanged, this, &WindowDriver::printNewParagraphs,
+        Qt::QueuedConnection);
 }
 
 void WindowDriver::start(const QString& email, const QString& password)
@@ -56,7 +56,7 @@ bool WindowDriver::run_in_progress() const
 
 bool WindowDriver::is_final_status(const QString& situacao)
 {
-    for (const char* prefix : {"Win ", "Loss ", "Equal ", "Cancelado", "Ordem Recusada", "Ordem Sem Resposta"}) {
+    for (const char* prefix : { "Win ", "Loss ", "Equal ", "Cancelado", "Ordem Recusada", "Ordem Sem Resposta" }) {
         if (situacao.startsWith(QString::fromUtf8(prefix))) {
             return true;
         }
@@ -70,8 +70,8 @@ std::vector<SignalRow> WindowDriver::rows() const
     const QTableWidget& table = *m_ui.tableWidget_entradas;
     std::vector<SignalRow> out;
     for (int r = 0; r < table.rowCount(); ++r) {
-        out.push_back({cell(table, r, 0), cell(table, r, 1), cell(table, r, 2), cell(table, r, 3), cell(table, r, 4),
-                       cell(table, r, 5), cell(table, r, 6)});
+        out.push_back({ cell(table, r, 0), cell(table, r, 1), cell(table, r, 2), cell(table, r, 3), cell(table, r, 4),
+            cell(table, r, 5), cell(table, r, 6) });
     }
     return out;
 }
@@ -92,8 +92,8 @@ bool WindowDriver::all_settled() const
 
 RunSummary WindowDriver::summary() const
 {
-    return {m_ui.lineEdit_saldo->text(), m_ui.lineEdit_ganho->text(), m_ui.lineEdit_wins->text(),
-            m_ui.lineEdit_hits->text(), rows()};
+    return { m_ui.lineEdit_saldo->text(), m_ui.lineEdit_ganho->text(), m_ui.lineEdit_wins->text(),
+        m_ui.lineEdit_hits->text(), rows() };
 }
 
 void WindowDriver::printNewParagraphs()

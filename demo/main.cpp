@@ -17,21 +17,21 @@ namespace {
 
 using robo::demo::DemoLayout;
 
-constexpr const char* kUsage =
-    "usage: robo-demo prepare --dir DIR --host HOST:PORT --ca CACERT --email E\n"
-    "                 [--layout standard|mt4] [--signals N] [--list-dir DIR]\n"
-    "                 [--time-scale K [--time-origin EPOCH_MS]]\n"
-    "  writes Servidores.ini, cacert.pem, Config.ini and lista.txt into DIR, with N signals\n"
-    "  (default 3) due in the next minutes of the clock the simulated broker keeps; with\n"
-    "  --list-dir, files the list in the simulated list server's folder too\n"
-    "usage: robo-demo run (the options of prepare) --password-file F\n"
-    "  prepares DIR, opens the robot's window there offscreen, logs in with the e-mail and\n"
-    "  the first line of F, presses Iniciar, prints the log view's lines, and once every\n"
-    "  signal settled presses Parar and prints a summary (exit 0; 1 when the run failed)\n";
+constexpr const char* kUsage
+    = "usage: robo-demo prepare --dir DIR --host HOST:PORT --ca CACERT --email E\n"
+      "                 [--layout standard|mt4] [--signals N] [--list-dir DIR]\n"
+      "                 [--time-scale K [--time-origin EPOCH_MS]]\n"
+      "  writes Servidores.ini, cacert.pem, Config.ini and lista.txt into DIR, with N signals\n"
+      "  (default 3) due in the next minutes of the clock the simulated broker keeps; with\n"
+      "  --list-dir, files the list in the simulated list server's folder too\n"
+      "usage: robo-demo run (the options of prepare) --password-file F\n"
+      "  prepares DIR, opens the robot's window there offscreen, logs in with the e-mail and\n"
+      "  the first line of F, presses Iniciar, prints the log view's lines, and once every\n"
+      "  signal settled presses Parar and prints a summary (exit 0; 1 when the run failed)\n";
 
-const std::set<std::string> kFolderOptions{"--dir",     "--host",    "--ca",         "--email",
-                                           "--layout",  "--signals", "--time-scale", "--time-origin", "--list-dir"};
-const std::set<std::string> kFolderRequired{"--dir", "--host", "--ca", "--email"};
+const std::set<std::string> kFolderOptions { "--dir", "--host", "--ca", "--email", "--layout", "--signals",
+    "--time-scale", "--time-origin", "--list-dir" };
+const std::set<std::string> kFolderRequired { "--dir", "--host", "--ca", "--email" };
 
 std::string value_or(const std::map<std::string, std::string>& args, const std::string& name, std::string fallback)
 {
@@ -40,7 +40,8 @@ std::string value_or(const std::map<std::string, std::string>& args, const std::
 }
 
 // Installs the shared scaled clock when asked; false (after saying why) on bad options.
-bool install_clock(const std::map<std::string, std::string>& args, std::unique_ptr<robo::ScopedClockOverride>& installed)
+bool install_clock(
+    const std::map<std::string, std::string>& args, std::unique_ptr<robo::ScopedClockOverride>& installed)
 {
     const auto scale = args.find("--time-scale");
     if (scale == args.end()) {
@@ -92,19 +93,19 @@ Prepared prepared(const std::map<std::string, std::string>& args)
     const auto plan = folder_plan(args);
     if (!plan) {
         std::cerr << kUsage;
-        return {std::nullopt, 2};
+        return { std::nullopt, 2 };
     }
     const auto written = robo::demo::prepare_demo_folder(*plan);
     if (!written.ok) {
         std::cerr << "robo-demo: " << written.error << '\n';
-        return {std::nullopt, 1};
+        return { std::nullopt, 1 };
     }
     for (const auto& s : plan->signal_list) {
         std::cout << "sinal " << robo::format_datetime(s.when, "%H:%M") << " " << s.par << " " << s.direcao << " "
                   << s.expiracao << " min\n";
     }
     std::cout.flush();
-    return {plan, 0};
+    return { plan, 0 };
 }
 
 std::optional<std::string> first_line(const std::string& path)

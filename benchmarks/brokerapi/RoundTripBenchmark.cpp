@@ -28,8 +28,8 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kEmail = "bench@example.test";
 constexpr const char* kPassword = "bench-password";
 // The robot's pause between two looks; the bound only ends a lost answer.
-constexpr std::chrono::duration<double> kPause{0.05};
-constexpr std::chrono::seconds kBound{10};
+constexpr std::chrono::duration<double> kPause { 0.05 };
+constexpr std::chrono::seconds kBound { 10 };
 
 // One simulated broker and one connected client for the whole run.
 struct Loopback
@@ -136,7 +136,7 @@ void BM_IncomingFramesIntoSlots(benchmark::State& state)
             lb.api->reply_slots().position.clear();
         }
         for (int i = 0; i < kFrames; ++i)
-            lb.sim->push_frame({{"name", "position"}, {"msg", {{"i", i}}}, {"request_id", base + i}});
+            lb.sim->push_frame({ { "name", "position" }, { "msg", { { "i", i } } }, { "request_id", base + i } });
         const bool filed = robo::await_answer(
             [&] {
                 auto lock = lb.api->lock_slots();

@@ -75,12 +75,12 @@ bool configure_for_load(const std::filesystem::path& config)
 
 std::vector<robo::demo::DemoSignal> signal_list(robo::LocalDateTime first, int perMinute, int minutes)
 {
-    static constexpr std::array<const char*, 4> kPars{"EURUSD", "GBPUSD", "USDJPY", "AUDCAD"};
+    static constexpr std::array<const char*, 4> kPars { "EURUSD", "GBPUSD", "USDJPY", "AUDCAD" };
     std::vector<robo::demo::DemoSignal> list;
     for (int m = 0; m < minutes; ++m) {
         for (int i = 0; i < perMinute; ++i) {
-            list.push_back({first + std::chrono::minutes(m), kPars[static_cast<std::size_t>(i) % kPars.size()],
-                            i % 2 ? "PUT" : "CALL", 1});
+            list.push_back({ first + std::chrono::minutes(m), kPars[static_cast<std::size_t>(i) % kPars.size()],
+                i % 2 ? "PUT" : "CALL", 1 });
         }
     }
     return list;
@@ -90,9 +90,9 @@ std::vector<robo::demo::DemoSignal> signal_list(robo::LocalDateTime first, int p
 // reads the window, which costs the GUI thread what is measured, so it is
 // only asked on a beat of `every`, and not while `quiet()` holds; `beat` runs
 // on the same beat.
-bool run_events_until(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-                      std::chrono::milliseconds every, const std::function<void()>& beat = [] {},
-                      const std::function<bool()>& quiet = [] { return false; })
+bool run_events_until(
+    const std::function<bool()>& done, std::chrono::milliseconds timeout, std::chrono::milliseconds every,
+    const std::function<void()>& beat = [] {}, const std::function<bool()>& quiet = [] { return false; })
 {
     QEventLoop loop;
     QTimer deadline;
@@ -118,7 +118,7 @@ bool run_events_until(const std::function<bool()>& done, std::chrono::millisecon
 bool is_order_frame(const std::string& text)
 {
     return text.find("binary-options.open-option") != std::string::npos
-           || text.find("digital-options.place-digital-option") != std::string::npos;
+        || text.find("digital-options.place-digital-option") != std::string::npos;
 }
 
 double percentile(std::vector<double> values, int pct)
@@ -150,7 +150,7 @@ void BM_EntryTiming(benchmark::State& state)
     sim->add_account(kEmail, kPassword);
     sim->start();
     robo::sim::register_channel_handlers(*sim);
-    auto market = robo::sim::install_market(*sim, robo::sim::MarketOptions{});
+    auto market = robo::sim::install_market(*sim, robo::sim::MarketOptions {});
     // Every option won: a loss would add the martingale's next entry.
     market->switches().force_outcome("win");
     std::set<pid_t> simThreads;
@@ -219,8 +219,8 @@ void BM_EntryTiming(benchmark::State& state)
                 peakThreads = std::max(peakThreads, robo::bench::status_field("Threads"));
             }
         };
-        const auto settleBound = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::minutes(minutes + 4));
+        const auto settleBound
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::minutes(minutes + 4));
         if (!run_events_until([&] { return driver.all_settled(); }, settleBound, 1s, beat, waitingNow)) {
             state.SkipWithError("not every signal settled");
         }
@@ -235,12 +235,12 @@ void BM_EntryTiming(benchmark::State& state)
                 continue;
             }
             const double arrival = std::chrono::duration<double>(frame.arrived.time_since_epoch()).count();
-            const auto nearest = std::min_element(moments.begin(), moments.end(), [&](double a, double b) {
-                return std::abs(arrival - a) < std::abs(arrival - b);
-            });
+            const auto nearest = std::min_element(moments.begin(), moments.end(),
+                [&](double a, double b) { return std::abs(arrival - a) < std::abs(arrival - b); });
             const double late = (arrival - *nearest) * 1000;
             lateMs.push_back(late);
-            readLateMs.push_back((std::chrono::duration<double>(frame.read.time_since_epoch()).count() - *nearest) * 1000);
+            readLateMs.push_back(
+                (std::chrono::duration<double>(frame.read.time_since_epoch()).count() - *nearest) * 1000);
             auto& worst = worstPerMinute[static_cast<std::size_t>(nearest - moments.begin())];
             worst = std::max(worst, late);
         }
@@ -274,10 +274,10 @@ void BM_EntryTiming(benchmark::State& state)
 // {signals a minute, minutes}: one alone (the baseline), 50 in one minute,
 // 100 a minute over 5 minutes, 1,000 over 10 minutes.
 BENCHMARK(BM_EntryTiming)
-    ->Args({1, 1})
-    ->Args({50, 1})
-    ->Args({100, 5})
-    ->Args({100, 10})
+    ->Args({ 1, 1 })
+    ->Args({ 50, 1 })
+    ->Args({ 100, 5 })
+    ->Args({ 100, 10 })
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -23,7 +23,7 @@ inline double seconds_of(const timeval& t)
 // The CPU seconds (user and system) that `who` (RUSAGE_SELF or RUSAGE_THREAD) used.
 inline double cpu_seconds(int who)
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(who, &usage);
     return seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
 }
@@ -78,7 +78,10 @@ inline double status_field(const std::string& name)
 class UsageWindow
 {
 public:
-    explicit UsageWindow(std::set<pid_t> others) : m_others(std::move(others)) { }
+    explicit UsageWindow(std::set<pid_t> others)
+        : m_others(std::move(others))
+    {
+    }
 
     void open()
     {

@@ -13,10 +13,10 @@ namespace {
 // The books' queries and the names of their answers.
 const std::map<std::string, std::string>& books_queries()
 {
-    static const std::map<std::string, std::string> queries{
-        {"sendMessage/get-options", "options"},
-        {"sendMessage/digital-options.get-positions", "positions"},
-        {"sendMessage/portfolio.get-history-positions", "history-positions"},
+    static const std::map<std::string, std::string> queries {
+        { "sendMessage/get-options", "options" },
+        { "sendMessage/digital-options.get-positions", "positions" },
+        { "sendMessage/portfolio.get-history-positions", "history-positions" },
     };
     return queries;
 }
@@ -47,14 +47,16 @@ bool TradingMarket::books_fault_instead_of_answer(SimConnection& conn, const std
         conn.drop();
         break;
     case BooksFault::error:
-        send({{conn.id(), json{{"name", query->second}, {"request_id", rid}, {"status", 5000},
-                               {"msg", {{"message", "Internal server error"}}}}}});
+        send({ { conn.id(),
+            json { { "name", query->second }, { "request_id", rid }, { "status", 5000 },
+                { "msg", { { "message", "Internal server error" } } } } } });
         break;
     case BooksFault::empty: {
         const json msg = query->second == "options"
-                             ? json{{"closed_options", json::array()}, {"open_options", json::array()}}
-                             : json{{"positions", json::array()}, {"total", 0}};
-        send({{conn.id(), json{{"name", query->second}, {"request_id", rid}, {"status", 2000}, {"msg", msg}}}});
+            ? json { { "closed_options", json::array() }, { "open_options", json::array() } }
+            : json { { "positions", json::array() }, { "total", 0 } };
+        send({ { conn.id(),
+            json { { "name", query->second }, { "request_id", rid }, { "status", 2000 }, { "msg", msg } } } });
         break;
     }
     case BooksFault::none:

@@ -9,7 +9,6 @@ namespace robo::sim {
 
 using nlohmann::json;
 
-
 namespace {
 
 // What the option queries tell of one option; `win` and `win_amount` (the payback, the
@@ -17,20 +16,14 @@ namespace {
 json option_record(const BinaryOption& option, const std::string& outcome, double payback, bool bare = false)
 {
     if (bare) {
-        return json{{"id", json::array({option.id})}, {"win", outcome},           {"win_amount", payback},
-                    {"amount", option.stake},         {"active_id", option.active_id}, {"direction", option.direction},
-                    {"exp", option.expiration}};
+        return json { { "id", json::array({ option.id }) }, { "win", outcome }, { "win_amount", payback },
+            { "amount", option.stake }, { "active_id", option.active_id }, { "direction", option.direction },
+            { "exp", option.expiration } };
     }
-    return json{{"id", json::array({option.id})},
-                {"win", outcome},
-                {"win_amount", payback},
-                {"amount", option.stake},
-                {"active_id", option.active_id},
-                {"direction", option.direction},
-                {"option_type", option.kind},
-                {"expired", option.expiration},
-                {"created", option.opened_at_ms / 1000},
-                {"created_millisecond", option.opened_at_ms}};
+    return json { { "id", json::array({ option.id }) }, { "win", outcome }, { "win_amount", payback },
+        { "amount", option.stake }, { "active_id", option.active_id }, { "direction", option.direction },
+        { "option_type", option.kind }, { "expired", option.expiration }, { "created", option.opened_at_ms / 1000 },
+        { "created_millisecond", option.opened_at_ms } };
 }
 
 } // namespace
@@ -72,8 +65,8 @@ void TradingMarket::on_betinfo(SimConnection& conn, const json& frame)
                 continue;
             }
             const auto id = whole(value);
-            const auto settled = std::find_if(m_settled.begin(), m_settled.end(),
-                                              [&](const SettledBinary& s) { return id && s.option.id == *id; });
+            const auto settled = std::find_if(
+                m_settled.begin(), m_settled.end(), [&](const SettledBinary& s) { return id && s.option.id == *id; });
             // "profit" is the payback, the stake included, like "win_amount" of the option lists.
             if (settled != m_settled.end()) {
                 json entry = option_record(settled->option, settled->outcome, settled->payback);
@@ -90,8 +83,8 @@ void TradingMarket::on_betinfo(SimConnection& conn, const json& frame)
             }
         }
     }
-    const json answer = known ? json{{"isSuccessful", true}, {"result", {{"data", data}}}}
-                              : json{{"isSuccessful", false}, {"message", "Option not found"}};
+    const json answer = known ? json { { "isSuccessful", true }, { "result", { { "data", data } } } }
+                              : json { { "isSuccessful", false }, { "message", "Option not found" } };
     SimBroker::reply(conn, "api_game_betinfo_result", answer, request_id_of(frame));
 }
 
@@ -100,9 +93,11 @@ void TradingMarket::on_get_options(SimConnection& conn, const json& frame)
     const json body = frame.value("msg", json::object()).value("body", json::object());
     const auto limit = whole(body.value("limit", json(10)));
     const auto email = conn.account_email();
-    const json closed = closed_options(email.value_or(""), static_cast<std::size_t>(std::max<std::int64_t>(0, limit.value_or(10))));
-    SimBroker::reply(conn, "options", json{{"closed_options", closed}, {"open_options", open_options(email.value_or(""))}},
-                     request_id_of(frame));
+    const json closed
+        = closed_options(email.value_or(""), static_cast<std::size_t>(std::max<std::int64_t>(0, limit.value_or(10))));
+    SimBroker::reply(conn, "options",
+        json { { "closed_options", closed }, { "open_options", open_options(email.value_or("")) } },
+        request_id_of(frame));
 }
 
 void TradingMarket::on_game_getoptions(SimConnection& conn, const json& frame)
@@ -111,10 +106,12 @@ void TradingMarket::on_game_getoptions(SimConnection& conn, const json& frame)
     const auto limit = whole(msg.is_object() ? msg.value("limit", json(10)) : json(10));
     const auto email = conn.account_email();
     SimBroker::reply(conn, "api_game_getoptions_result",
-                     json{{"isSuccessful", true},
-                          {"result", {{"options", closed_options(email.value_or(""),
-                                                                 static_cast<std::size_t>(std::max<std::int64_t>(0, limit.value_or(10))))}}}},
-                     request_id_of(frame));
+        json { { "isSuccessful", true },
+            { "result",
+                { { "options",
+                    closed_options(email.value_or(""),
+                        static_cast<std::size_t>(std::max<std::int64_t>(0, limit.value_or(10)))) } } } },
+        request_id_of(frame));
 }
 
 } // namespace robo::sim

@@ -15,17 +15,16 @@ struct MarketOptions
     std::uint64_t seed = 1;
     // Live candles, quotes and due settlements go out on this beat. Tests that only need
     // settlements call TradingMarket::advance() and may switch the beat off.
-    std::chrono::milliseconds tick{1000};
+    std::chrono::milliseconds tick { 1000 };
     bool auto_tick = true;
 };
 
 // What meets a query of the broker's books in place of its answer.
-enum class BooksFault
-{
+enum class BooksFault {
     none,
-    close,  // the connection is dropped, the query unanswered
-    error,  // an answer with a failure status and no books
-    empty,  // the books as if no option had ever been opened
+    close, // the connection is dropped, the query unanswered
+    error, // an answer with a failure status and no books
+    empty, // the books as if no option had ever been opened
 };
 
 // Misbehaviours of the market a test can switch on at any time, from any thread.
@@ -40,21 +39,21 @@ public:
     void force_outcome(std::optional<std::string> outcome);
     std::optional<std::string> forced_outcome() const;
 
-    std::atomic<bool> never_settle{false};
+    std::atomic<bool> never_settle { false };
     // Digital positions close with a reason that is neither "expired" nor "default".
-    std::atomic<bool> unknown_close_reason{false};
+    std::atomic<bool> unknown_close_reason { false };
     // The next N market requests drop the connection instead of answering.
-    std::atomic<int> drop_next_requests{0};
+    std::atomic<int> drop_next_requests { 0 };
     // The next `books_faults` queries of the books (the option history, the digital
     // positions and their history) are met with `books_fault`.
-    std::atomic<BooksFault> books_fault{BooksFault::none};
-    std::atomic<int> books_faults{0};
+    std::atomic<BooksFault> books_fault { BooksFault::none };
+    std::atomic<int> books_faults { 0 };
     // The option history and the position lists tell only an option's id, "win",
     // "win_amount", "amount", "active_id", "direction" and "exp" (seconds), and what
     // a position's result is read from: no open time, no "expired", no instrument name.
-    std::atomic<bool> bare_history{false};
+    std::atomic<bool> bare_history { false };
     // Order answers (binary "option", digital "digital-option-placed") leave this late.
-    std::atomic<std::chrono::milliseconds> order_answer_delay{std::chrono::milliseconds{0}};
+    std::atomic<std::chrono::milliseconds> order_answer_delay { std::chrono::milliseconds { 0 } };
 
 private:
     mutable std::mutex m_mutex;

@@ -11,7 +11,7 @@ namespace {
 
 std::int64_t utc_epoch(int year, int month, int day, int hour, int minute)
 {
-    std::tm tm{};
+    std::tm tm {};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
     tm.tm_mday = day;
@@ -32,7 +32,7 @@ std::optional<DigitalInstrument> parse_digital_instrument(const std::string& id)
     DigitalInstrument out;
     out.asset = m[1].str();
     out.expiration = utc_epoch(std::stoi(m[2].str()), std::stoi(m[3].str()), std::stoi(m[4].str()),
-                               std::stoi(m[5].str()), std::stoi(m[6].str()));
+        std::stoi(m[5].str()), std::stoi(m[6].str()));
     out.duration = std::stoi(m[7].str());
     out.side = m[8].str()[0];
     if (out.duration <= 0) {
@@ -44,11 +44,11 @@ std::optional<DigitalInstrument> parse_digital_instrument(const std::string& id)
 std::string digital_symbol(const std::string& asset, std::int64_t expiration, int duration, char side)
 {
     const auto t = static_cast<std::time_t>(expiration);
-    std::tm tm{};
+    std::tm tm {};
     gmtime_r(&t, &tm);
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min);
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+        tm.tm_min);
     return "do" + asset + stamp + "PT" + std::to_string(duration) + "M" + side + "SPT";
 }
 
@@ -79,23 +79,21 @@ bool digital_wins(char side, double strike, double close)
 
 nlohmann::json digital_position_msg(const DigitalOrder& order)
 {
-    nlohmann::json msg{
-        {"id", order.position_id},
-        {"source", "digital-options"},
-        {"instrument_type", "digital-option"},
-        {"instrument_id", order.instrument_id},
-        {"external_id", order.position_id},
-        {"user_balance_id", order.balance_id},
-        {"status", order.closed ? "closed" : "open"},
-        {"invest", order.amount},
-        {"raw_event",
-         {{"order_ids", nlohmann::json::array({order.order_id})},
-          {"instrument_underlying", order.instrument.asset},
-          {"buy_amount", order.amount},
-          {"sell_amount", 0},
-          {"count", 1},
-          {"instrument_strike_value", static_cast<std::int64_t>(order.strike * 1e6)},
-          {"currency_rate", 1}}},
+    nlohmann::json msg {
+        { "id", order.position_id },
+        { "source", "digital-options" },
+        { "instrument_type", "digital-option" },
+        { "instrument_id", order.instrument_id },
+        { "external_id", order.position_id },
+        { "user_balance_id", order.balance_id },
+        { "status", order.closed ? "closed" : "open" },
+        { "invest", order.amount },
+        { "raw_event",
+            { { "order_ids", nlohmann::json::array({ order.order_id }) },
+                { "instrument_underlying", order.instrument.asset }, { "buy_amount", order.amount },
+                { "sell_amount", 0 }, { "count", 1 },
+                { "instrument_strike_value", static_cast<std::int64_t>(order.strike * 1e6) },
+                { "currency_rate", 1 } } },
     };
     if (order.closed) {
         msg["close_reason"] = order.close_reason;
@@ -117,7 +115,7 @@ std::string digital_result(const DigitalOrder& order)
 nlohmann::json digital_position_record(const DigitalOrder& order)
 {
     nlohmann::json position = digital_position_msg(order);
-    position["order_ids"] = nlohmann::json::array({order.order_id});
+    position["order_ids"] = nlohmann::json::array({ order.order_id });
     position["active_id"] = order.active_id;
     position["direction"] = order.instrument.side == 'C' ? "call" : "put";
     position["buy_amount"] = order.amount;
@@ -125,12 +123,11 @@ nlohmann::json digital_position_record(const DigitalOrder& order)
     position["create_at"] = order.opened_at_ms;
     position["win"] = digital_result(order);
     // The position record reports an expired order's payout whole, an early close's net.
-    position["pnl_realized"] = !order.closed                   ? 0.0
-                               : order.close_reason == "expired" ? order.close_profit
-                                                                 : order.close_profit - order.amount;
-    position["orders"] = nlohmann::json::array({nlohmann::json{{"id", order.order_id},
-                                                               {"instrument_strike", order.strike},
-                                                               {"instrument_expiration", order.instrument.expiration * 1000}}});
+    position["pnl_realized"] = !order.closed ? 0.0
+        : order.close_reason == "expired"    ? order.close_profit
+                                             : order.close_profit - order.amount;
+    position["orders"] = nlohmann::json::array({ nlohmann::json { { "id", order.order_id },
+        { "instrument_strike", order.strike }, { "instrument_expiration", order.instrument.expiration * 1000 } } });
     return position;
 }
 

@@ -17,19 +17,19 @@ struct BinaryOption
     std::int64_t balance_id = 0;
     std::int64_t active_id = 0;
     double stake = 0.0;
-    std::string direction;      // "call" or "put"
-    std::string kind;           // "binary" or "turbo"
+    std::string direction; // "call" or "put"
+    std::string kind; // "binary" or "turbo"
     double open_price = 0.0;
     std::int64_t expiration = 0; // epoch seconds
     std::int64_t opened_at_ms = 0; // broker clock
-    int payout = 0;             // percent
+    int payout = 0; // percent
 };
 
 // A binary or turbo option after its settlement, for the history answers.
 struct SettledBinary
 {
     BinaryOption option;
-    std::string outcome;        // "win", "loose" or "equal"
+    std::string outcome; // "win", "loose" or "equal"
     double payback = 0.0;
 };
 
@@ -39,7 +39,7 @@ struct MarginOrder
     std::int64_t order_id = 0;
     std::int64_t position_id = 0;
     std::string instrument_type;
-    std::string status;          // "filled", "rejected" or "canceled"
+    std::string status; // "filled", "rejected" or "canceled"
     std::string reject_status;
     bool position_open = true;
     bool auto_margin_call = false;
@@ -50,8 +50,8 @@ struct DigitalInstrument
 {
     std::string asset;
     std::int64_t expiration = 0; // epoch seconds of the named UTC minute
-    int duration = 0;            // minutes
-    char side = 'C';             // 'C' call, 'P' put
+    int duration = 0; // minutes
+    char side = 'C'; // 'C' call, 'P' put
 };
 std::optional<DigitalInstrument> parse_digital_instrument(const std::string& id);
 std::string digital_symbol(const std::string& asset, std::int64_t expiration, int duration, char side);

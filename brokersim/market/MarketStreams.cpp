@@ -13,9 +13,9 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::array<std::int64_t, 19> kCandleSizes{1,    5,     10,    15,    30,    60,     120,    300,     600,    900,
-                                                    1800, 3600,  7200,  14400, 28800, 43200, 86400, 604800, 2592000};
-constexpr std::array<std::int64_t, 4> kIndicatorSizes{60, 300, 900, 3600};
+constexpr std::array<std::int64_t, 19> kCandleSizes { 1, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 14400,
+    28800, 43200, 86400, 604800, 2592000 };
+constexpr std::array<std::int64_t, 4> kIndicatorSizes { 60, 300, 900, 3600 };
 
 json msg_of(const json& frame)
 {
@@ -53,8 +53,9 @@ void TradingMarket::on_get_candles(SimConnection& conn, const json& frame)
     const auto to = whole(body.value("to", json()));
     const auto count = whole(body.value("count", json()));
     if (!active || !size || !to || !count || *size <= 0 || *count < 0 || !asset_by_id(*active)) {
-        send({{conn.id(), json{{"name", "candles"}, {"request_id", rid}, {"status", 4000},
-                               {"msg", {{"message", "Invalid candles request"}}}}}});
+        send({ { conn.id(),
+            json { { "name", "candles" }, { "request_id", rid }, { "status", 4000 },
+                { "msg", { { "message", "Invalid candles request" } } } } } });
         return;
     }
     const std::int64_t now = now_seconds();
@@ -65,7 +66,7 @@ void TradingMarket::on_get_candles(SimConnection& conn, const json& frame)
         const std::int64_t from = last - i * *size;
         candles.push_back(m_walk.candle(*active, *size, from, upto));
     }
-    SimBroker::reply(conn, "candles", json{{"candles", candles}}, rid);
+    SimBroker::reply(conn, "candles", json { { "candles", candles } }, rid);
 }
 
 json TradingMarket::live_candle(std::int64_t activeId, std::int64_t size, std::int64_t now) const
@@ -82,16 +83,16 @@ json TradingMarket::live_candle(std::int64_t activeId, std::int64_t size, std::i
     return c;
 }
 
-json TradingMarket::quotes_msg(std::int64_t activeId, const std::string& asset, std::int64_t period,
-                               std::int64_t now) const
+json TradingMarket::quotes_msg(
+    std::int64_t activeId, const std::string& asset, std::int64_t period, std::int64_t now) const
 {
     const std::int64_t expiration = floor_to(now, period) + period;
     const int minutes = static_cast<int>(std::max<std::int64_t>(1, period / 60));
     const double ask = ask_for_payout(payout_of(activeId, "digital"));
     json quotes = json::array();
-    for (char side : {'C', 'P'}) {
-        quotes.push_back(json{{"symbols", json::array({digital_symbol(asset, expiration, minutes, side)})},
-                              {"price", {{"ask", ask}, {"bid", std::max(0.0, ask - 2.0)}}}});
+    for (char side : { 'C', 'P' }) {
+        quotes.push_back(json { { "symbols", json::array({ digital_symbol(asset, expiration, minutes, side) }) },
+            { "price", { { "ask", ask }, { "bid", std::max(0.0, ask - 2.0) } } } });
     }
     // Strikes around the spot at the period's start, so that one expiration
     // keeps one strike list, priced on their distance from it.
@@ -99,19 +100,17 @@ json TradingMarket::quotes_msg(std::int64_t activeId, const std::string& asset, 
     const double step = m_walk.spread(activeId) * 10.0;
     for (int k = -2; k <= 2; ++k) {
         const auto strike = static_cast<std::int64_t>(std::llround((spot + k * step) * 1e6));
-        for (char side : {'C', 'P'}) {
+        for (char side : { 'C', 'P' }) {
             std::string symbol = digital_symbol(asset, expiration, minutes, side);
             symbol = symbol.substr(0, symbol.size() - 3) + std::to_string(strike);
             const double skew = (side == 'C' ? -k : k) * 8.0;
             const double strikeAsk = std::clamp(ask + skew, 1.0, 99.0);
-            quotes.push_back(json{{"symbols", json::array({symbol})},
-                                  {"price", {{"ask", strikeAsk}, {"bid", std::max(0.0, strikeAsk - 2.0)}}}});
+            quotes.push_back(json { { "symbols", json::array({ symbol }) },
+                { "price", { { "ask", strikeAsk }, { "bid", std::max(0.0, strikeAsk - 2.0) } } } });
         }
     }
-    return json{{"active", activeId},
-                {"kind", "digital-option"},
-                {"expiration", {{"period", period}, {"timestamp", expiration}}},
-                {"quotes", quotes}};
+    return json { { "active", activeId }, { "kind", "digital-option" },
+        { "expiration", { { "period", period }, { "timestamp", expiration } } }, { "quotes", quotes } };
 }
 
 void TradingMarket::on_get_strike_list(SimConnection& conn, const json& frame)
@@ -122,8 +121,9 @@ void TradingMarket::on_get_strike_list(SimConnection& conn, const json& frame)
     const auto period = whole(body.value("period", json()));
     const auto activeId = underlying.is_string() ? asset_id(underlying.get<std::string>()) : std::nullopt;
     if (!activeId || !period || *period <= 0) {
-        send({{conn.id(), json{{"name", "strike-list"}, {"request_id", rid}, {"status", 4000},
-                               {"msg", {{"message", "Invalid strike list request"}}}}}});
+        send({ { conn.id(),
+            json { { "name", "strike-list" }, { "request_id", rid }, { "status", 4000 },
+                { "msg", { { "message", "Invalid strike list request" } } } } } });
         return;
     }
     const json quotes = quotes_msg(*activeId, underlying.get<std::string>(), *period, now_seconds());
@@ -133,10 +133,11 @@ void TradingMarket::on_get_strike_list(SimConnection& conn, const json& frame)
         const std::string call = all[i]["symbols"][0];
         const std::string put = all[i + 1]["symbols"][0];
         const std::string strikeDigits = call.substr(call.find('C', call.find("PT")) + 1);
-        strikes.push_back(json{{"value", strikeDigits}, {"call", {{"id", call}}}, {"put", {{"id", put}}}});
+        strikes.push_back(
+            json { { "value", strikeDigits }, { "call", { { "id", call } } }, { "put", { { "id", put } } } });
     }
-    SimBroker::reply(conn, "strike-list",
-                     json{{"strike", strikes}, {"expiration", quotes["expiration"]["timestamp"]}}, rid);
+    SimBroker::reply(
+        conn, "strike-list", json { { "strike", strikes }, { "expiration", quotes["expiration"]["timestamp"] } }, rid);
 }
 
 void TradingMarket::on_technical_indicators(SimConnection& conn, const json& frame)
@@ -145,7 +146,8 @@ void TradingMarket::on_technical_indicators(SimConnection& conn, const json& fra
     const json rid = frame.value("request_id", json());
     const auto active = whole(body.value("id", json()));
     if (!active || !asset_by_id(*active)) {
-        SimBroker::reply(conn, "technical-indicators", json{{"message", "No technical indicators for this asset"}}, rid);
+        SimBroker::reply(
+            conn, "technical-indicators", json { { "message", "No technical indicators for this asset" } }, rid);
         return;
     }
     const std::int64_t now = now_seconds();
@@ -157,7 +159,7 @@ void TradingMarket::on_technical_indicators(SimConnection& conn, const json& fra
             closes.push_back(m_walk.candle(*active, size, last - i * size, now)["close"].get<double>());
         }
         const double price = closes.back();
-        for (int period : {5, 10, 20}) {
+        for (int period : { 5, 10, 20 }) {
             double sma = 0.0;
             for (std::size_t i = closes.size() - static_cast<std::size_t>(period); i < closes.size(); ++i) {
                 sma += closes[i];
@@ -169,12 +171,12 @@ void TradingMarket::on_technical_indicators(SimConnection& conn, const json& fra
                 ema = c * k + ema * (1 - k);
             }
             auto verdict = [price](double level) { return price > level ? "buy" : price < level ? "sell" : "hold"; };
-            items.push_back(json{{"name", "Simple Moving Average (" + std::to_string(period) + ")"},
-                                 {"candle_size", size}, {"action", verdict(sma)}, {"value", sma},
-                                 {"group", "MOVING AVERAGES"}});
-            items.push_back(json{{"name", "Exponential Moving Average (" + std::to_string(period) + ")"},
-                                 {"candle_size", size}, {"action", verdict(ema)}, {"value", ema},
-                                 {"group", "MOVING AVERAGES"}});
+            items.push_back(
+                json { { "name", "Simple Moving Average (" + std::to_string(period) + ")" }, { "candle_size", size },
+                    { "action", verdict(sma) }, { "value", sma }, { "group", "MOVING AVERAGES" } });
+            items.push_back(json { { "name", "Exponential Moving Average (" + std::to_string(period) + ")" },
+                { "candle_size", size }, { "action", verdict(ema) }, { "value", ema },
+                { "group", "MOVING AVERAGES" } });
         }
         double gain = 0.0;
         double loss = 0.0;
@@ -183,11 +185,14 @@ void TradingMarket::on_technical_indicators(SimConnection& conn, const json& fra
             (d > 0 ? gain : loss) += std::abs(d);
         }
         const double rsi = loss == 0.0 ? 100.0 : 100.0 - 100.0 / (1.0 + gain / loss);
-        items.push_back(json{{"name", "Relative Strength Index (14)"}, {"candle_size", size},
-                             {"action", rsi < 30 ? "buy" : rsi > 70 ? "sell" : "hold"}, {"value", rsi},
-                             {"group", "OSCILLATORS"}});
+        items.push_back(json { { "name", "Relative Strength Index (14)" }, { "candle_size", size },
+            { "action",
+                rsi < 30       ? "buy"
+                    : rsi > 70 ? "sell"
+                               : "hold" },
+            { "value", rsi }, { "group", "OSCILLATORS" } });
     }
-    SimBroker::reply(conn, "technical-indicators", json{{"indicators", items}}, rid);
+    SimBroker::reply(conn, "technical-indicators", json { { "indicators", items } }, rid);
 }
 
 void TradingMarket::on_subscribe(SimConnection& conn, const json& frame)
@@ -201,8 +206,9 @@ void TradingMarket::on_subscribe(SimConnection& conn, const json& frame)
         const auto period = whole(filters.value("expiration_period", json()));
         const auto asset = active ? asset_by_id(*active) : std::nullopt;
         if (asset && period && *period > 0) {
-            send({{conn.id(), SimBroker::make_frame("instrument-quotes-generated",
-                                                    quotes_msg(*active, asset->second, *period, now_seconds()))}});
+            send({ { conn.id(),
+                SimBroker::make_frame(
+                    "instrument-quotes-generated", quotes_msg(*active, asset->second, *period, now_seconds())) } });
         }
     }
 }
@@ -223,7 +229,7 @@ std::vector<TradingMarket::Outgoing> TradingMarket::stream_frames(std::int64_t n
                 const auto active = whole(filters.value("active_id", json()));
                 const auto size = whole(filters.value("size", json()));
                 if (active && size && *size > 0 && asset_by_id(*active)) {
-                    out.push_back({conn->id(), SimBroker::make_frame(name, live_candle(*active, *size, now))});
+                    out.push_back({ conn->id(), SimBroker::make_frame(name, live_candle(*active, *size, now)) });
                 }
             } else if (name == "candles-generated") {
                 const auto active = whole(filters.value("active_id", json()));
@@ -233,20 +239,18 @@ std::vector<TradingMarket::Outgoing> TradingMarket::stream_frames(std::int64_t n
                         candles[std::to_string(size)] = m_walk.candle(*active, size, floor_to(now, size), now);
                     }
                     const json one = live_candle(*active, 1, now);
-                    out.push_back({conn->id(), SimBroker::make_frame(name, json{{"active_id", *active},
-                                                                                {"at", one["at"]},
-                                                                                {"ask", one["ask"]},
-                                                                                {"bid", one["bid"]},
-                                                                                {"value", one["close"]},
-                                                                                {"candles", candles}})});
+                    out.push_back({ conn->id(),
+                        SimBroker::make_frame(name,
+                            json { { "active_id", *active }, { "at", one["at"] }, { "ask", one["ask"] },
+                                { "bid", one["bid"] }, { "value", one["close"] }, { "candles", candles } }) });
                 }
             } else if (name == "instrument-quotes-generated") {
                 const auto active = whole(filters.value("active", json()));
                 const auto period = whole(filters.value("expiration_period", json()));
                 const auto asset = active ? asset_by_id(*active) : std::nullopt;
                 if (asset && period && *period > 0) {
-                    out.push_back({conn->id(), SimBroker::make_frame(name, quotes_msg(*active, asset->second,
-                                                                                      *period, now))});
+                    out.push_back(
+                        { conn->id(), SimBroker::make_frame(name, quotes_msg(*active, asset->second, *period, now)) });
                 }
             }
         }
@@ -261,8 +265,8 @@ void TradingMarket::send(const std::vector<Outgoing>& messages)
     }
     const auto connections = m_broker.connections();
     for (const auto& message : messages) {
-        const auto origin = std::find_if(connections.begin(), connections.end(),
-                                         [&](const auto& conn) { return conn->id() == message.connection; });
+        const auto origin = std::find_if(
+            connections.begin(), connections.end(), [&](const auto& conn) { return conn->id() == message.connection; });
         if (origin != connections.end()) {
             (*origin)->send_frame(message.frame);
             continue;
@@ -281,12 +285,12 @@ void TradingMarket::send(const std::vector<Outgoing>& messages)
 void TradingMarket::send_later(Outgoing message, std::chrono::milliseconds delay)
 {
     if (delay.count() <= 0) {
-        send({std::move(message)});
+        send({ std::move(message) });
         return;
     }
     {
         std::lock_guard lock(m_wakeMutex);
-        m_delayed.push_back({std::chrono::steady_clock::now() + delay, std::move(message)});
+        m_delayed.push_back({ std::chrono::steady_clock::now() + delay, std::move(message) });
     }
     m_wake.notify_all();
 }

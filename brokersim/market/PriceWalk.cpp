@@ -14,7 +14,7 @@ struct Scale
     double amplitude;
 };
 
-constexpr std::array<Scale, 4> kScales{{{5.0, 0.0004}, {60.0, 0.0012}, {900.0, 0.004}, {14400.0, 0.012}}};
+constexpr std::array<Scale, 4> kScales { { { 5.0, 0.0004 }, { 60.0, 0.0012 }, { 900.0, 0.004 }, { 14400.0, 0.012 } } };
 
 // Enough samples to find a believable high and low without walking a month second by second.
 constexpr std::int64_t kMaxSamplesPerCandle = 240;
@@ -102,11 +102,10 @@ nlohmann::json PriceWalk::candle(std::int64_t activeId, std::int64_t size, std::
         lo = std::min(lo, p);
         hi = std::max(hi, p);
     }
-    const auto volume = static_cast<std::int64_t>(mix64(m_seed ^ static_cast<std::uint64_t>(from * 31 + activeId)) % 500)
-        + span + 1;
-    return nlohmann::json{{"id", floor_div(from, size)}, {"from", from}, {"to", from + size},
-                          {"open", open},          {"close", close}, {"min", lo},
-                          {"max", hi},             {"volume", volume}};
+    const auto volume
+        = static_cast<std::int64_t>(mix64(m_seed ^ static_cast<std::uint64_t>(from * 31 + activeId)) % 500) + span + 1;
+    return nlohmann::json { { "id", floor_div(from, size) }, { "from", from }, { "to", from + size }, { "open", open },
+        { "close", close }, { "min", lo }, { "max", hi }, { "volume", volume } };
 }
 
 } // namespace robo::sim

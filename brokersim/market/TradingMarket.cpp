@@ -39,7 +39,7 @@ json body_of(const json& frame)
 
 json portfolio_frame(const json& msg)
 {
-    return json{{"name", "position-changed"}, {"microserviceName", "portfolio"}, {"msg", msg}};
+    return json { { "name", "position-changed" }, { "microserviceName", "portfolio" }, { "msg", msg } };
 }
 
 } // namespace
@@ -121,7 +121,7 @@ void TradingMarket::install()
     route("sendMessage/get-strike-list", &TradingMarket::on_get_strike_list);
     route("sendMessage/trading-signals.get-technical-indicators", &TradingMarket::on_technical_indicators);
     install_margin_desk();
-    for (const char* stream : {"candle-generated", "candles-generated", "instrument-quotes-generated"}) {
+    for (const char* stream : { "candle-generated", "candles-generated", "instrument-quotes-generated" }) {
         route(std::string("subscribeMessage/") + stream, &TradingMarket::on_subscribe);
         route(std::string("unsubscribeMessage/") + stream, &TradingMarket::on_unsubscribe);
     }
@@ -260,7 +260,8 @@ void TradingMarket::on_get_balances(SimConnection& conn, const json& frame)
     const auto email = conn.account_email();
     if (const auto account = email ? m_broker.accounts().find(*email) : std::nullopt) {
         for (const auto& b : account->balances) {
-            balances.push_back(json{{"id", b.id}, {"type", b.type}, {"amount", b.amount}, {"currency", b.currency}});
+            balances.push_back(
+                json { { "id", b.id }, { "type", b.type }, { "amount", b.amount }, { "currency", b.currency } });
         }
     }
     SimBroker::reply(conn, "balances", balances, request_id_of(frame));
@@ -274,13 +275,15 @@ void TradingMarket::on_open_option(SimConnection& conn, const json& frame)
     const auto price = number_of(body.value("price", json()));
     const json activeJ = body.value("active_id", json());
     const json expJ = body.value("expired", json());
-    const std::string direction = body.value("direction", json("")).is_string() ? body["direction"].get<std::string>() : "";
+    const std::string direction
+        = body.value("direction", json("")).is_string() ? body["direction"].get<std::string>() : "";
     const json balanceJ = body.value("user_balance_id", json());
 
     std::optional<std::string> refusal = m_switches.refusal();
     const std::int64_t now = now_seconds();
-    if (!refusal && (!email || !activeJ.is_number_integer() || !expJ.is_number_integer() || !price
-                     || !balanceJ.is_number_integer() || (direction != "call" && direction != "put"))) {
+    if (!refusal
+        && (!email || !activeJ.is_number_integer() || !expJ.is_number_integer() || !price
+            || !balanceJ.is_number_integer() || (direction != "call" && direction != "put"))) {
         refusal = "Invalid request";
     }
     if (!refusal && !asset_open(activeJ.get<std::int64_t>())) {
@@ -293,8 +296,9 @@ void TradingMarket::on_open_option(SimConnection& conn, const json& frame)
         refusal = debit(*email, balanceJ.get<std::int64_t>(), *price);
     }
     if (refusal) {
-        send_later({conn.id(), json{{"name", "option"}, {"msg", {{"message", *refusal}}}, {"request_id", rid}}},
-                   m_switches.order_answer_delay.load());
+        send_later(
+            { conn.id(), json { { "name", "option" }, { "msg", { { "message", *refusal } } }, { "request_id", rid } } },
+            m_switches.order_answer_delay.load());
         return;
     }
     BinaryOption option;
@@ -317,21 +321,21 @@ void TradingMarket::on_open_option(SimConnection& conn, const json& frame)
     OpenedOption booked;
     booked.id = option.id;
     const auto asset = asset_by_id(option.active_id);
-    booked.asset = asset ? asset->second : std::string{};
+    booked.asset = asset ? asset->second : std::string {};
     booked.kind = option.kind;
     booked.direction = option.direction;
     booked.amount = option.stake;
     booked.expiry = option.expiration;
     booked.opened_at_ms = option.opened_at_ms;
     book_opened(conn, std::move(booked));
-    const json accepted{{"id", option.id}, {"value", option.open_price}, {"exp", option.expiration},
-                        {"price", option.stake}, {"direction", direction}, {"active_id", option.active_id}};
-    send_later({conn.id(), json{{"name", "option"}, {"msg", accepted}, {"request_id", rid}}},
-               m_switches.order_answer_delay.load());
-    send({{conn.id(), SimBroker::make_frame("socket-option-opened", accepted)}});
+    const json accepted { { "id", option.id }, { "value", option.open_price }, { "exp", option.expiration },
+        { "price", option.stake }, { "direction", direction }, { "active_id", option.active_id } };
+    send_later({ conn.id(), json { { "name", "option" }, { "msg", accepted }, { "request_id", rid } } },
+        m_switches.order_answer_delay.load());
+    send({ { conn.id(), SimBroker::make_frame("socket-option-opened", accepted) } });
     if (rid == json("buyraw")) {
         // Orders placed at a raw expiration are acknowledged on their own, too.
-        SimBroker::reply(conn, "result", json{{"success", true}}, rid);
+        SimBroker::reply(conn, "result", json { { "success", true } }, rid);
     }
 }
 
@@ -343,8 +347,8 @@ void TradingMarket::on_place_digital(SimConnection& conn, const json& frame)
     const auto amount = number_of(body.value("amount", json()));
     const json balanceJ = body.value("user_balance_id", json());
     const json instrumentJ = body.value("instrument_id", json());
-    const auto instrument = instrumentJ.is_string() ? parse_digital_instrument(instrumentJ.get<std::string>())
-                                                    : std::nullopt;
+    const auto instrument
+        = instrumentJ.is_string() ? parse_digital_instrument(instrumentJ.get<std::string>()) : std::nullopt;
     std::int64_t activeId = 0;
     bool knownAsset = false;
     if (instrument) {
@@ -369,10 +373,10 @@ void TradingMarket::on_place_digital(SimConnection& conn, const json& frame)
         refusal = debit(*email, balanceJ.get<std::int64_t>(), *amount);
     }
     if (refusal) {
-        send_later({conn.id(), json{{"name", "digital-option-placed"},
-                                    {"msg", {{"id", nullptr}, {"message", *refusal}}},
-                                    {"request_id", rid}}},
-                   m_switches.order_answer_delay.load());
+        send_later({ conn.id(),
+                       json { { "name", "digital-option-placed" },
+                           { "msg", { { "id", nullptr }, { "message", *refusal } } }, { "request_id", rid } } },
+            m_switches.order_answer_delay.load());
         return;
     }
     DigitalOrder order;
@@ -405,10 +409,11 @@ void TradingMarket::on_place_digital(SimConnection& conn, const json& frame)
     // The open position goes out before the answer: a client that settles the
     // order as soon as it has its answer must never see this push land after
     // the closing one and stand for the position's last state.
-    send({{conn.id(), portfolio_frame(digital_position_msg(order))}});
-    send_later({conn.id(), json{{"name", "digital-option-placed"}, {"msg", {{"id", order.order_id}}},
-                                {"request_id", rid}}},
-               m_switches.order_answer_delay.load());
+    send({ { conn.id(), portfolio_frame(digital_position_msg(order)) } });
+    send_later({ conn.id(),
+                   json { { "name", "digital-option-placed" }, { "msg", { { "id", order.order_id } } },
+                       { "request_id", rid } } },
+        m_switches.order_answer_delay.load());
 }
 
 void TradingMarket::on_close_digital(SimConnection& conn, const json& frame)
@@ -434,7 +439,7 @@ void TradingMarket::on_close_digital(SimConnection& conn, const json& frame)
             }
         }
     }
-    SimBroker::reply(conn, "result", json{{"success", closed.has_value()}}, rid);
+    SimBroker::reply(conn, "result", json { { "success", closed.has_value() } }, rid);
     if (!closed) {
         return;
     }
@@ -442,8 +447,8 @@ void TradingMarket::on_close_digital(SimConnection& conn, const json& frame)
     const double net = in_cents(closed->close_profit - closed->amount);
     m_broker.orders().option_settled(closed->order_id, net > 0 ? "win" : net < 0 ? "loose" : "equal", net);
     const json msg = digital_position_msg(*closed);
-    send({{conn.id(), json{{"name", "position-closed"}, {"status", 2000}, {"msg", msg}}}});
-    send({{conn.id(), portfolio_frame(msg)}});
+    send({ { conn.id(), json { { "name", "position-closed" }, { "status", 2000 }, { "msg", msg } } } });
+    send({ { conn.id(), portfolio_frame(msg) } });
 }
 
 void TradingMarket::on_get_digital_position(SimConnection& conn, const json& frame)
@@ -460,20 +465,23 @@ void TradingMarket::on_get_digital_position(SimConnection& conn, const json& fra
         }
     }
     if (!order) {
-        send({{conn.id(), json{{"name", "position"}, {"request_id", rid}, {"status", 4004},
-                               {"msg", {{"message", "Position not found"}}}}}});
+        send({ { conn.id(),
+            json { { "name", "position" }, { "request_id", rid }, { "status", 4004 },
+                { "msg", { { "message", "Position not found" } } } } } });
         return;
     }
-    send({{conn.id(), json{{"name", "position"}, {"request_id", rid}, {"status", 2000},
-                           {"msg", {{"position", digital_position_record(*order)}}}}}});
+    send({ { conn.id(),
+        json { { "name", "position" }, { "request_id", rid }, { "status", 2000 },
+            { "msg", { { "position", digital_position_record(*order) } } } } } });
 }
 
 void TradingMarket::on_get_digital_positions(SimConnection& conn, const json& frame)
 {
-    const json positions =
-        digital_positions(conn.account_email().value_or(""), true, 0, std::numeric_limits<std::size_t>::max());
-    send({{conn.id(), json{{"name", "positions"}, {"request_id", request_id_of(frame)}, {"status", 2000},
-                           {"msg", {{"positions", positions}, {"total", positions.size()}}}}}});
+    const json positions
+        = digital_positions(conn.account_email().value_or(""), true, 0, std::numeric_limits<std::size_t>::max());
+    send({ { conn.id(),
+        json { { "name", "positions" }, { "request_id", request_id_of(frame) }, { "status", 2000 },
+            { "msg", { { "positions", positions }, { "total", positions.size() } } } } } });
 }
 
 json TradingMarket::digital_positions(const std::string& email, bool open, std::size_t offset, std::size_t limit) const
@@ -494,7 +502,7 @@ json TradingMarket::digital_positions(const std::string& email, bool open, std::
         json record = digital_position_record(*matching[i]);
         if (bare) {
             record["exp"] = matching[i]->instrument.expiration;
-            for (const char* named : {"create_at", "instrument_id", "instrument_expiration", "raw_event"}) {
+            for (const char* named : { "create_at", "instrument_id", "instrument_expiration", "raw_event" }) {
                 record.erase(named);
             }
         }
@@ -540,32 +548,32 @@ std::vector<TradingMarket::Outgoing> TradingMarket::settle_due(std::int64_t now)
         credit(option.email, option.balance_id, payback);
         {
             std::lock_guard lock(m_mutex);
-            m_settled.push_back({option, outcome, payback});
+            m_settled.push_back({ option, outcome, payback });
         }
         m_broker.orders().option_settled(option.id, outcome, in_cents(payback - option.stake));
         if (settlement_withheld(option.id)) {
             continue;
         }
-        out.push_back({option.connection,
-                       SimBroker::make_frame("socket-option-closed",
-                                             json{{"id", option.id}, {"win", outcome}, {"sum", option.stake},
-                                                  {"win_amount", payback}, {"value", close},
-                                                  {"exp", option.expiration}}),
-                       option.email});
-        out.push_back({option.connection, json{{"name", "option-closed"}, {"microserviceName", "binary-options"},
-                                               {"msg", {{"option_id", option.id}, {"result", outcome}}}},
-                       option.email});
-        out.push_back({option.connection,
-                       SimBroker::make_frame("listInfoData", json::array({json{
-                                                                 {"id", option.id}, {"win", outcome}, {"game_state", 1}}})),
-                       option.email});
+        out.push_back({ option.connection,
+            SimBroker::make_frame("socket-option-closed",
+                json { { "id", option.id }, { "win", outcome }, { "sum", option.stake }, { "win_amount", payback },
+                    { "value", close }, { "exp", option.expiration } }),
+            option.email });
+        out.push_back({ option.connection,
+            json { { "name", "option-closed" }, { "microserviceName", "binary-options" },
+                { "msg", { { "option_id", option.id }, { "result", outcome } } } },
+            option.email });
+        out.push_back({ option.connection,
+            SimBroker::make_frame(
+                "listInfoData", json::array({ json { { "id", option.id }, { "win", outcome }, { "game_state", 1 } } })),
+            option.email });
     }
     for (const auto& order : dueDigital) {
         credit(order.email, order.balance_id, order.close_profit);
         const double net = in_cents(order.close_profit - order.amount);
         m_broker.orders().option_settled(order.order_id, order.close_profit > 0 ? "win" : "loose", net);
         if (!settlement_withheld(order.order_id)) {
-            out.push_back({order.connection, portfolio_frame(digital_position_msg(order)), order.email});
+            out.push_back({ order.connection, portfolio_frame(digital_position_msg(order)), order.email });
         }
     }
     return out;
@@ -574,8 +582,8 @@ std::vector<TradingMarket::Outgoing> TradingMarket::settle_due(std::int64_t now)
 std::size_t TradingMarket::open_orders() const
 {
     std::lock_guard lock(m_mutex);
-    const auto digitalOpen = std::count_if(m_digital.begin(), m_digital.end(),
-                                           [](const auto& entry) { return !entry.second.closed; });
+    const auto digitalOpen
+        = std::count_if(m_digital.begin(), m_digital.end(), [](const auto& entry) { return !entry.second.closed; });
     return m_binary.size() + static_cast<std::size_t>(digitalOpen);
 }
 

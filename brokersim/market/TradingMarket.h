@@ -107,8 +107,8 @@ private:
 
     std::vector<Outgoing> settle_due(std::int64_t now);
     std::vector<Outgoing> stream_frames(std::int64_t now) const;
-    nlohmann::json quotes_msg(std::int64_t activeId, const std::string& asset, std::int64_t period,
-                              std::int64_t now) const;
+    nlohmann::json quotes_msg(
+        std::int64_t activeId, const std::string& asset, std::int64_t period, std::int64_t now) const;
     nlohmann::json live_candle(std::int64_t activeId, std::int64_t size, std::int64_t now) const;
     std::optional<std::pair<std::int64_t, std::string>> asset_by_id(std::int64_t activeId) const;
     std::optional<std::int64_t> asset_id(const std::string& name) const;
@@ -125,18 +125,18 @@ private:
     MarketSwitches m_switches;
 
     mutable std::mutex m_mutex;
-    std::map<std::int64_t, BinaryOption> m_binary;       // open options by id
-    std::map<std::int64_t, DigitalOrder> m_digital;      // every digital order by order id
-    std::vector<SettledBinary> m_settled;                // settled options, oldest first
-    std::map<std::int64_t, MarginOrder> m_margin;        // margin orders by order id
+    std::map<std::int64_t, BinaryOption> m_binary; // open options by id
+    std::map<std::int64_t, DigitalOrder> m_digital; // every digital order by order id
+    std::vector<SettledBinary> m_settled; // settled options, oldest first
+    std::map<std::int64_t, MarginOrder> m_margin; // margin orders by order id
     std::map<std::int64_t, std::int64_t> m_positionToOrder;
     std::int64_t m_nextOptionId = 7000001;
     std::int64_t m_nextOrderId = 5000001;
     std::int64_t m_nextPositionId = 9000001;
 
     std::mutex m_ledgerMutex; // a debit or credit reads and writes a balance in one step
-    std::mutex m_beatMutex;   // one beat at a time: the thread's and advance()'s
-    std::mutex m_wakeMutex;   // the thread's wake-ups, late answers and stop
+    std::mutex m_beatMutex; // one beat at a time: the thread's and advance()'s
+    std::mutex m_wakeMutex; // the thread's wake-ups, late answers and stop
     std::condition_variable m_wake;
     std::vector<Delayed> m_delayed;
     bool m_stopping = false;
@@ -146,6 +146,5 @@ private:
 // Puts a market behind `broker`'s order, candle and quote channels and returns it; the
 // market stops when the returned object goes (before the broker does).
 std::shared_ptr<TradingMarket> install_market(SimBroker& broker, const MarketOptions& options);
-
 
 } // namespace robo::sim

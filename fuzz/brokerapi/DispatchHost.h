@@ -31,7 +31,7 @@ public:
 
     ReplySlots slots;
     ClientAnswers own;
-    WebsocketClient client{*this};
+    WebsocketClient client { *this };
 };
 
 } // namespace robo::brokerapi

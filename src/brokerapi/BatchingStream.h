@@ -23,15 +23,15 @@ namespace robo::brokerapi {
 // (a pong while a batch is kept) stay in place. Writes reach this layer one at
 // a time, as they reach any stream; the writer ends every batch with a write
 // not held, or the connection ends.
-template <class NextLayer>
-class BatchingStream
+template <class NextLayer> class BatchingStream
 {
 public:
     using next_layer_type = NextLayer;
     using executor_type = typename NextLayer::executor_type;
 
     template <class... Args>
-    explicit BatchingStream(Args&&... args) : m_next(std::forward<Args>(args)...)
+    explicit BatchingStream(Args&&... args)
+        : m_next(std::forward<Args>(args)...)
     {
     }
 
@@ -59,7 +59,7 @@ public:
         const std::size_t size = boost::asio::buffer_size(buffers);
         m_kept.commit(boost::asio::buffer_copy(m_kept.prepare(size), buffers));
         return boost::asio::async_compose<WriteHandler, void(boost::beast::error_code, std::size_t)>(
-            KeptWrite{*this, size, hold}, handler, m_next);
+            KeptWrite { *this, size, hold }, handler, m_next);
     }
 
 private:
@@ -72,8 +72,7 @@ private:
         bool held;
         bool started = false;
 
-        template <class Self>
-        void operator()(Self& self, boost::beast::error_code ec = {}, std::size_t = 0)
+        template <class Self> void operator()(Self& self, boost::beast::error_code ec = {}, std::size_t = 0)
         {
             if (!started) {
                 started = true;

@@ -97,19 +97,20 @@ ExitLogouts& exit_logouts()
 
 BrokerAPI::BrokerAPI(std::string host_, std::string username_, std::string password, BrokerHosts hosts_)
     : BrokerAPI(std::move(host_), std::move(username_), std::make_shared<const SecretText>(std::move(password)),
-                std::move(hosts_))
+        std::move(hosts_))
 {
 }
 
-BrokerAPI::BrokerAPI(std::string host_, std::string username_, std::shared_ptr<const SecretText> password,
-                     BrokerHosts hosts_)
-    : https_url("https://" + pick_host(host_, hosts_) + "/api"),
-      wss_url("wss://" + pick_host(host_, hosts_) + "/echo/websocket"),
-      host(pick_host(host_, hosts_)),
-      hosts(with_broker(std::move(hosts_), host_)),
-      username(std::move(username_)),
-      m_password(std::move(password)),
-      m_session(std::make_shared<HttpSession>(std::vector<std::string>{hosts.broker, hosts.auth, hosts.event}, kCaFile))
+BrokerAPI::BrokerAPI(
+    std::string host_, std::string username_, std::shared_ptr<const SecretText> password, BrokerHosts hosts_)
+    : https_url("https://" + pick_host(host_, hosts_) + "/api")
+    , wss_url("wss://" + pick_host(host_, hosts_) + "/echo/websocket")
+    , host(pick_host(host_, hosts_))
+    , hosts(with_broker(std::move(hosts_), host_))
+    , username(std::move(username_))
+    , m_password(std::move(password))
+    , m_session(
+          std::make_shared<HttpSession>(std::vector<std::string> { hosts.broker, hosts.auth, hosts.event }, kCaFile))
 {
 }
 
@@ -128,7 +129,7 @@ std::string BrokerAPI::prepare_http_url(const http::Resource& resource) const
 }
 
 HttpResponse BrokerAPI::send_http_request(const http::Resource& resource, const std::string& method,
-                                          const HttpBody& data, const FormFields& params, const HeaderList& headers)
+    const HttpBody& data, const FormFields& params, const HeaderList& headers)
 {
     if (host.empty())
         throw TransportError(hosts.why_empty("the broker host is not configured (corretora in Servidores.ini)"));
@@ -139,7 +140,7 @@ HttpResponse BrokerAPI::send_http_request(const http::Resource& resource, const 
 }
 
 HttpResponse BrokerAPI::send_http_request_v2(const std::string& url, const std::string& method, const HttpBody& data,
-                                             const FormFields& params, const HeaderList& headers)
+    const FormFields& params, const HeaderList& headers)
 {
     if (url.rfind("https:///", 0) == 0)
         throw TransportError(hosts.why_empty("the host of " + url + " is not configured (Servidores.ini)"));
@@ -153,8 +154,7 @@ WssConnection& BrokerAPI::websocket()
     return *m_wss;
 }
 
-void BrokerAPI::send_websocket_request(const std::string& name, const Json& msg, const Json& request_id,
-                                       bool)
+void BrokerAPI::send_websocket_request(const std::string& name, const Json& msg, const Json& request_id, bool)
 {
     // The connection's one writer sends queued frames whole and in order, so
     // senders never take turns: each hands its frame over and waits for its
@@ -208,7 +208,7 @@ StatusPair BrokerAPI::start_websocket()
     m_wss.reset();
     m_websocketClient = std::make_unique<WebsocketClient>(*this);
     WebsocketClient* receiver = m_websocketClient.get();
-    WssCallbacks callbacks{
+    WssCallbacks callbacks {
         [] { WebsocketClient::on_open(); },
         [receiver](const std::string& text) { receiver->on_message(text); },
         [](const std::string& error) { WebsocketClient::on_error(error); },
@@ -460,8 +460,9 @@ bool BrokerAPI::holds_answer(channels::AwaitedSlot slot, const Json& request_id)
 {
     auto& shared = ReplySlots::shared();
     std::lock_guard lock(shared.mutex());
-    return slot == channels::AwaitedSlot::digital_option_placed_id ? shared.digital_option_placed_id.contains(request_id)
-                                                                    : shared.technical_indicators.contains(request_id);
+    return slot == channels::AwaitedSlot::digital_option_placed_id
+        ? shared.digital_option_placed_id.contains(request_id)
+        : shared.technical_indicators.contains(request_id);
 }
 
 } // namespace robo::brokerapi

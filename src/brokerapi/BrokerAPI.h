@@ -83,10 +83,10 @@ class UpdateAlert;
 // Bounds of the client's waits.
 struct BrokerTimeouts
 {
-    std::chrono::milliseconds open{15000};   // WebSocket opening
-    std::chrono::milliseconds ssid{15000};   // "profile" answer to "ssid"
-    std::chrono::milliseconds clock{15000};  // first "timeSync" after the reset
-    std::chrono::milliseconds send{10000};   // a sender's wait for its frame to be written
+    std::chrono::milliseconds open { 15000 }; // WebSocket opening
+    std::chrono::milliseconds ssid { 15000 }; // "profile" answer to "ssid"
+    std::chrono::milliseconds clock { 15000 }; // first "timeSync" after the reset
+    std::chrono::milliseconds send { 10000 }; // a sender's wait for its frame to be written
 };
 
 // The broker client: one object per connection attempt, with its HTTP session
@@ -95,18 +95,18 @@ class BrokerAPI final : public channels::ChannelApi, public WebsocketClientHost
 {
 public:
     // `hosts.broker` replaces `host` when `host` is empty. Opens nothing.
-    BrokerAPI(std::string host, std::string username, std::string password,
-              BrokerHosts hosts = BrokerHosts::from_settings());
+    BrokerAPI(
+        std::string host, std::string username, std::string password, BrokerHosts hosts = BrokerHosts::from_settings());
     // The same with a password held elsewhere, so a reconnection copies none.
     BrokerAPI(std::string host, std::string username, std::shared_ptr<const SecretText> password,
-              BrokerHosts hosts = BrokerHosts::from_settings());
+        BrokerHosts hosts = BrokerHosts::from_settings());
     ~BrokerAPI();
     BrokerAPI(const BrokerAPI&) = delete;
     BrokerAPI& operator=(const BrokerAPI&) = delete;
 
-    const std::string https_url;   // "https://{host}/api"
-    const std::string wss_url;     // "wss://{host}/echo/websocket"
-    const std::string host;        // broker host
+    const std::string https_url; // "https://{host}/api"
+    const std::string wss_url; // "wss://{host}/echo/websocket"
+    const std::string host; // broker host
     const BrokerHosts hosts;
     const std::string username;
     std::optional<std::string> token_login2fa;
@@ -119,13 +119,11 @@ public:
     // --- sending -----------------------------------------------------------
     std::string prepare_http_url(const http::Resource& resource) const;
     // Throws HttpError on 400..599 and TransportError without an answer.
-    HttpResponse send_http_request(const http::Resource& resource, const std::string& method,
-                                   const HttpBody& data = {}, const FormFields& params = {},
-                                   const HeaderList& headers = {});
+    HttpResponse send_http_request(const http::Resource& resource, const std::string& method, const HttpBody& data = {},
+        const FormFields& params = {}, const HeaderList& headers = {});
     // Throws TransportError only; any status comes back as a response.
-    HttpResponse send_http_request_v2(const std::string& url, const std::string& method,
-                                      const HttpBody& data = {}, const FormFields& params = {},
-                                      const HeaderList& headers = {});
+    HttpResponse send_http_request_v2(const std::string& url, const std::string& method, const HttpBody& data = {},
+        const FormFields& params = {}, const HeaderList& headers = {});
 
     // The current connection object; throws std::logic_error before the first opening.
     WssConnection& websocket();
@@ -135,18 +133,18 @@ public:
     // or is not done within `timeouts.send` (the frame is then never written).
     // Sent under a MomentGate::Scope, the frame is queued at the gate's moment.
     void send_websocket_request(const std::string& name, const Json& msg, const Json& request_id = Json(""),
-                                bool no_force_send = true) override;
+        bool no_force_send = true) override;
 
     // --- connection and login ----------------------------------------------
     void set_session(const std::map<std::string, std::string>& cookies, const HeaderList& headers);
     StatusPair start_websocket();
-    void setTokenSMS(const HttpResponse& response);   // throws when the body is no JSON object with "token"
+    void setTokenSMS(const HttpResponse& response); // throws when the body is no JSON object with "token"
     void setToken2FA(const HttpResponse& response);
     std::optional<HttpResponse> get_ssid();
     bool send_ssid();
     StatusPair connect();
     StatusPair connect2fa(const Json& sms_code);
-    void close();                                      // throws std::logic_error if never opened
+    void close(); // throws std::logic_error if never opened
     bool websocket_alive() const;
 
     // Connection sequences never overlap; the facade holds this around
@@ -251,8 +249,8 @@ public:
     void reset_training_balance();
     // Throws std::invalid_argument for any other `name` (nothing sent).
     void portfolio(const std::string& Main_Name, const std::string& name, const Json& instrument_type,
-                   const Json& user_balance_id = Json(""), const Json& limit = 1, const Json& offset = 0,
-                   const Json& request_id = Json(""));
+        const Json& user_balance_id = Json(""), const Json& limit = 1, const Json& offset = 0,
+        const Json& request_id = Json(""));
     void set_user_settings(const Json& balanceId, const Json& request_id = Json(""));
     void subscribe_position_changed(const std::string& name, const Json& instrument_type, const Json& request_id);
     void setOptions(const Json& request_id, const Json& sendResults);

@@ -48,8 +48,8 @@ void refresh_actives(const ActivesTable& updates)
     std::lock_guard lock(g_refreshMutex);
     auto table = std::make_shared<ActivesTable>(*ACTIVES());
     for (const auto& update : updates) {
-        auto found = std::find_if(table->begin(), table->end(),
-                                  [&update](const auto& entry) { return entry.first == update.first; });
+        auto found = std::find_if(
+            table->begin(), table->end(), [&update](const auto& entry) { return entry.first == update.first; });
         if (found != table->end())
             found->second = update.second;
         else

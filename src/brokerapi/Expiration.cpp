@@ -34,7 +34,7 @@ struct Mark
 
 Mark mark_at(LocalDateTime at)
 {
-    return {at, whole(date_to_timestamp(at))};
+    return { at, whole(date_to_timestamp(at)) };
 }
 
 // Five minute marks followed by `quarters` quarter-hour marks.
@@ -46,7 +46,7 @@ std::vector<Mark> candidate_marks(double timestamp, int quarters)
     if (!(static_cast<double>(first.epoch) - timestamp > 30))
         first = mark_at(m0 + minutes(2));
 
-    std::vector<Mark> marks{first};
+    std::vector<Mark> marks { first };
     for (int i = 1; i < 5; ++i)
         marks.push_back(mark_at(first.at + minutes(i)));
 
@@ -94,7 +94,7 @@ ExpirationChoice get_expiration_time(double timestamp, std::int64_t duration)
         const std::int64_t distance = std::llabs(seconds_left(marks[i]) - wanted);
         if (distance < bestDistance) {
             bestDistance = distance;
-            best = {marks[i].epoch, static_cast<int>(i)};
+            best = { marks[i].epoch, static_cast<int>(i) };
         }
     }
     return best;
@@ -107,7 +107,7 @@ std::optional<ExpirationChoice> agreed_expiration(double server, double local, s
     for (std::size_t i = 0; i < offered.size(); ++i) {
         const bool sameKind = (i < 5) == (wanted.index < 5);
         if (offered[i].epoch == wanted.expiration && sameKind)
-            return ExpirationChoice{wanted.expiration, static_cast<int>(i)};
+            return ExpirationChoice { wanted.expiration, static_cast<int>(i) };
     }
     return std::nullopt;
 }

@@ -15,7 +15,7 @@ double date_to_timestamp(LocalDateTime when);
 struct ExpirationChoice
 {
     std::int64_t expiration = 0; // whole seconds since the epoch
-    int index = 0;               // 0..4 minute marks, 5.. quarter-hour marks
+    int index = 0; // 0..4 minute marks, 5.. quarter-hour marks
 };
 
 // The expiration mark for an order at `timestamp` lasting `duration` minutes.

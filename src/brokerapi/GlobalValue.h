@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -51,7 +50,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::optional<int> m_connect;
-    std::atomic<bool> m_error{false};
+    std::atomic<bool> m_error { false };
     std::optional<std::string> m_errorReason;
     std::map<std::string, std::string> m_ssid;
     std::optional<std::string> m_account;

@@ -25,8 +25,8 @@ void append_quoted(std::string& out, const std::string& text)
 {
     static const char* hex = "0123456789ABCDEF";
     for (unsigned char c : text) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-            c == '-' || c == '~') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.'
+            || c == '-' || c == '~') {
             out += static_cast<char>(c);
         } else if (c == ' ') {
             out += '+';
@@ -80,7 +80,10 @@ CURLcode check_host_as_the_websocket(CURL* handle, void* sslContext, void*)
 struct WipeOnExit
 {
     std::string& text;
-    explicit WipeOnExit(std::string& wiped) : text(wiped) { }
+    explicit WipeOnExit(std::string& wiped)
+        : text(wiped)
+    {
+    }
     WipeOnExit(const WipeOnExit&) = delete;
     WipeOnExit& operator=(const WipeOnExit&) = delete;
     ~WipeOnExit() { wipe_text(text); }
@@ -152,7 +155,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
         auto pair = value.substr(0, value.find(';'));
         auto eq = pair.find('=');
         if (eq != std::string::npos)
-            capture->cookies.emplace_back(std::string(trim(pair.substr(0, eq))), std::string(trim(pair.substr(eq + 1))));
+            capture->cookies.emplace_back(
+                std::string(trim(pair.substr(0, eq))), std::string(trim(pair.substr(eq + 1))));
     }
     return size * count;
 }
@@ -185,7 +189,11 @@ Json HttpResponse::json() const
     return Json::parse(body);
 }
 
-HttpError::HttpError(long status) : std::runtime_error("HTTP error status " + std::to_string(status)), m_status(status) {}
+HttpError::HttpError(long status)
+    : std::runtime_error("HTTP error status " + std::to_string(status))
+    , m_status(status)
+{
+}
 
 struct HttpSession::Impl
 {
@@ -223,7 +231,7 @@ struct HttpSession::Impl
         curl_easy_setopt(h, CURLOPT_SHARE, share);
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, nothing read from disk
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_PROXY, "");       // no proxy from the environment
+        curl_easy_setopt(h, CURLOPT_PROXY, ""); // no proxy from the environment
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -283,7 +291,11 @@ struct HttpSession::Impl
     class Lease
     {
     public:
-        explicit Lease(Impl& impl) : m_impl(impl), m_handle(impl.take_handle()) {}
+        explicit Lease(Impl& impl)
+            : m_impl(impl)
+            , m_handle(impl.take_handle())
+        {
+        }
         ~Lease() { m_impl.give_back(std::move(m_handle)); }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
@@ -295,7 +307,8 @@ struct HttpSession::Impl
     };
 };
 
-HttpSession::HttpSession(std::vector<std::string> hosts, std::filesystem::path ca_file) : m_impl(std::make_unique<Impl>())
+HttpSession::HttpSession(std::vector<std::string> hosts, std::filesystem::path ca_file)
+    : m_impl(std::make_unique<Impl>())
 {
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     m_impl->hosts = std::move(hosts);
@@ -317,7 +330,7 @@ HttpSession::~HttpSession()
 }
 
 HttpResponse HttpSession::request(const std::string& method, const std::string& url, const HttpBody& data,
-                                  const FormFields& params, const HeaderList& headers)
+    const FormFields& params, const HeaderList& headers)
 {
     const Impl::Lease handle(*m_impl);
     CURL* h = handle.get();
@@ -333,7 +346,7 @@ HttpResponse HttpSession::request(const std::string& method, const std::string& 
     overlay_headers(merged, headers);
 
     std::string body;
-    const WipeOnExit wipeBody{body};
+    const WipeOnExit wipeBody { body };
     bool hasBody = false;
     if (const auto* form = std::get_if<FormFields>(&data)) {
         body = encode_fields(*form);
@@ -378,7 +391,7 @@ HttpResponse HttpSession::request(const std::string& method, const std::string& 
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &capture);
 
-    std::array<char, CURL_ERROR_SIZE> error{};
+    std::array<char, CURL_ERROR_SIZE> error {};
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error.data());
     CURLcode code = curl_easy_perform(h);
     if (capture.overflowed)

@@ -22,7 +22,7 @@ using HttpBody = std::variant<std::monostate, FormFields, std::string>;
 struct HttpResponse
 {
     long status = 0;
-    HeaderList headers;                                    // names as sent by the server
+    HeaderList headers; // names as sent by the server
     std::vector<std::pair<std::string, std::string>> cookies; // set by this reply
     std::string body;
 
@@ -69,7 +69,7 @@ public:
     // request alone. Throws TransportError when no answer is obtained or the
     // answer's body is longer than kMaxBodyBytes.
     HttpResponse request(const std::string& method, const std::string& url, const HttpBody& data = {},
-                         const FormFields& params = {}, const HeaderList& headers = {});
+        const FormFields& params = {}, const HeaderList& headers = {});
 
     void merge_headers(const HeaderList& headers);
     HeaderList headers() const;

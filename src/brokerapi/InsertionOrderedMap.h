@@ -10,8 +10,7 @@ namespace robo::brokerapi {
 
 // A map that remembers the order of first insertion, so the oldest entry can
 // be dropped; rewriting a key keeps its place.
-template <typename Key, typename Value>
-class InsertionOrderedMap
+template <typename Key, typename Value> class InsertionOrderedMap
 {
 public:
     std::size_t size() const { return m_order.size(); }

@@ -19,18 +19,18 @@ Json routing_filters(Json filters)
 
 void BrokerAPI::reset_training_balance()
 {
-    send_websocket_request("sendMessage", Json{{"name", "reset-training-balance"}, {"version", "2.0"}}, "");
+    send_websocket_request("sendMessage", Json { { "name", "reset-training-balance" }, { "version", "2.0" } }, "");
 }
 
 void BrokerAPI::portfolio(const std::string& Main_Name, const std::string& name, const Json& instrument_type,
-                          const Json& user_balance_id, const Json& limit, const Json& offset, const Json& request_id)
+    const Json& user_balance_id, const Json& limit, const Json& offset, const Json& request_id)
 {
     const std::string rid = py_str(request_id);
     Json msg = Json::object();
     msg["name"] = name;
     if (name == "portfolio.order-changed") {
         msg["version"] = "1.0";
-        msg["params"] = routing_filters(Json{{"instrument_type", py_str(instrument_type)}});
+        msg["params"] = routing_filters(Json { { "instrument_type", py_str(instrument_type) } });
     } else if (name == "portfolio.get-positions") {
         msg["version"] = "3.0";
         Json body = Json::object();
@@ -40,7 +40,8 @@ void BrokerAPI::portfolio(const std::string& Main_Name, const std::string& name,
         msg["body"] = std::move(body);
     } else if (name == "portfolio.position-changed") {
         msg["version"] = "2.0";
-        msg["params"] = routing_filters(Json{{"instrument_type", py_str(instrument_type)}, {"user_balance_id", user_balance_id}});
+        msg["params"] = routing_filters(
+            Json { { "instrument_type", py_str(instrument_type) }, { "user_balance_id", user_balance_id } });
     } else {
         throw std::invalid_argument("unknown portfolio message \"" + name + "\"");
     }
@@ -67,7 +68,7 @@ void BrokerAPI::subscribe_position_changed(const std::string& name, const Json& 
     Json msg = Json::object();
     msg["name"] = name;
     msg["version"] = "1.0";
-    msg["params"] = routing_filters(Json{{"instrument_type", py_str(instrument_type)}});
+    msg["params"] = routing_filters(Json { { "instrument_type", py_str(instrument_type) } });
     send_websocket_request("subscribeMessage", msg, py_str(request_id));
 }
 
@@ -86,14 +87,15 @@ void BrokerAPI::get_api_option_init_all()
 void BrokerAPI::get_api_option_init_all_v2()
 {
     send_websocket_request("sendMessage",
-                           Json{{"name", "get-initialization-data"}, {"version", "3.0"}, {"body", Json::object()}}, "");
+        Json { { "name", "get-initialization-data" }, { "version", "3.0" }, { "body", Json::object() } }, "");
 }
 
 void BrokerAPI::get_digital_underlying()
 {
     send_websocket_request("sendMessage",
-                           Json{{"name", "get-underlying-list"}, {"version", "2.0"}, {"body", Json{{"type", "digital-option"}}}},
-                           "");
+        Json { { "name", "get-underlying-list" }, { "version", "2.0" },
+            { "body", Json { { "type", "digital-option" } } } },
+        "");
 }
 
 } // namespace robo::brokerapi

@@ -15,11 +15,11 @@ ReplySlots& ReplySlots::shared()
 }
 
 ReplySlots::ReplySlots()
-    : m_timesync(std::make_unique<TimeSync>()),
-      m_profile(std::make_unique<Profile>()),
-      m_candles(std::make_unique<Candles>()),
-      m_listinfodata(std::make_unique<ListInfoData>()),
-      m_gameBetinfo(std::make_unique<Game_betinfo_data>())
+    : m_timesync(std::make_unique<TimeSync>())
+    , m_profile(std::make_unique<Profile>())
+    , m_candles(std::make_unique<Candles>())
+    , m_listinfodata(std::make_unique<ListInfoData>())
+    , m_gameBetinfo(std::make_unique<Game_betinfo_data>())
 {
 }
 
@@ -32,7 +32,8 @@ void ReplySlots::note_placed(std::int64_t id)
     if (m_placed.size() > kPlacedLimit)
         m_placed.pop_oldest();
     const Json key(id);
-    for (ReportBound* keys : {&socket_option_closed_keys, &socket_option_opened_keys, &order_binary_keys, &order_async_keys})
+    for (ReportBound* keys :
+        { &socket_option_closed_keys, &socket_option_opened_keys, &order_binary_keys, &order_async_keys })
         keys->promote(key);
 }
 

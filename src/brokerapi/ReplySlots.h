@@ -44,10 +44,10 @@ public:
 
     // Orders and results. An answer is filed only under a request id its
     // waiter preset or reserved; reports on orders are bounded by the keys below.
-    std::map<std::string, Json> buy_multi_option;   // text of the request id -> msg; preset by its waiter
-    RidMap socket_option_closed;                     // msg "id" -> whole frame
-    RidMap socket_option_opened;                     // msg "id" -> whole frame
-    RidMap order_binary;                             // msg "option_id" -> msg
+    std::map<std::string, Json> buy_multi_option; // text of the request id -> msg; preset by its waiter
+    RidMap socket_option_closed; // msg "id" -> whole frame
+    RidMap socket_option_opened; // msg "id" -> whole frame
+    RidMap order_binary; // msg "option_id" -> msg
     // order id -> frame name -> whole frame; a null leaf means nothing arrived.
     nested_dict<Json, std::int64_t, std::string> order_async;
     InsertionOrderedMap<Json, Json> digital_option_placed_id; // trimmed past 5000
@@ -56,10 +56,10 @@ public:
     // them; reports on other orders for the last kStrayReportLimit, per store.
     static constexpr std::size_t kPlacedLimit = 5000;
     static constexpr std::size_t kStrayReportLimit = 500;
-    ReportBound socket_option_closed_keys{kPlacedLimit, kStrayReportLimit};
-    ReportBound socket_option_opened_keys{kPlacedLimit, kStrayReportLimit};
-    ReportBound order_binary_keys{kPlacedLimit, kStrayReportLimit};
-    ReportBound order_async_keys{kPlacedLimit, kStrayReportLimit};
+    ReportBound socket_option_closed_keys { kPlacedLimit, kStrayReportLimit };
+    ReportBound socket_option_opened_keys { kPlacedLimit, kStrayReportLimit };
+    ReportBound order_binary_keys { kPlacedLimit, kStrayReportLimit };
+    ReportBound order_async_keys { kPlacedLimit, kStrayReportLimit };
     // An order of this process: its answer gave the id, or a wait for its result
     // began. Its reports are kept even when they come before that wait.
     void note_placed(std::int64_t id);
@@ -74,14 +74,14 @@ public:
     // asset name -> candle size -> start time -> candle record.
     nested_dict<Json, std::string, std::int64_t, std::int64_t> real_time_candles;
     std::map<std::string, std::map<std::int64_t, std::int64_t>> real_time_candles_maxdict_table;
-    nested_dict<bool, std::string, std::int64_t> candle_generated_check;   // false = empty leaf
+    nested_dict<bool, std::string, std::int64_t> candle_generated_check; // false = empty leaf
     nested_dict<bool, std::string> candle_generated_all_size_check;
     // asset name -> quote period -> {symbol: profit percent or null}.
     nested_dict<Json, std::string, std::int64_t> instrument_quites_generated_data;
     nested_dict<Json, std::string, std::int64_t> instrument_quites_generated_timestamp;
     nested_dict<Json, std::string, std::int64_t> instrument_quotes_generated_raw_data;
     InsertionOrderedMap<Json, Json> technical_indicators; // trimmed past 5000
-    RidMap traders_mood;                                    // msg "asset_id" -> msg "value"
+    RidMap traders_mood; // msg "asset_id" -> msg "value"
 
     // Market tables.
     std::map<std::string, Json> top_assets_updated_data;
@@ -89,7 +89,7 @@ public:
     nested_dict<std::map<double, std::int64_t>, std::string, std::string> subscribe_commission_changed_data;
 
     // Alerts and traders.
-    RidMap alerts_user;                                  // request id -> [ok, value] (null = preset; none filed without)
+    RidMap alerts_user; // request id -> [ok, value] (null = preset; none filed without)
     std::vector<Json> alerts_user_triggers;
     nested_dict<std::deque<Json>, std::string> live_deal_data_all; // newest first
     // "live-deal": frame name -> asset name -> instrument type -> msgs, newest first.

@@ -15,7 +15,11 @@ namespace robo::brokerapi {
 class ReportBound
 {
 public:
-    ReportBound(std::size_t placedLimit, std::size_t strayLimit) : m_placedLimit(placedLimit), m_strayLimit(strayLimit) { }
+    ReportBound(std::size_t placedLimit, std::size_t strayLimit)
+        : m_placedLimit(placedLimit)
+        , m_strayLimit(strayLimit)
+    {
+    }
 
     // `key` was just filed; `placed` says whether it names an order of this
     // process. Answers the keys whose reports the store must now let go.

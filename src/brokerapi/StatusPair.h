@@ -12,8 +12,8 @@ struct StatusPair
     bool ok = false;
     std::optional<std::string> reason;
 
-    static StatusPair success() { return {true, std::nullopt}; }
-    static StatusPair failure(std::optional<std::string> why) { return {false, std::move(why)}; }
+    static StatusPair success() { return { true, std::nullopt }; }
+    static StatusPair failure(std::optional<std::string> why) { return { false, std::move(why) }; }
 };
 
 } // namespace robo::brokerapi

@@ -84,13 +84,16 @@ struct WssConnection::Loop
 
 struct WssConnection::Impl : std::enable_shared_from_this<Impl>
 {
-    explicit Impl(net::io_context& context) : ioc(context) { }
+    explicit Impl(net::io_context& context)
+        : ioc(context)
+    {
+    }
 
     struct Pending
     {
         std::string text;
         std::promise<void> done;
-        std::atomic<bool> cancelled{false};
+        std::atomic<bool> cancelled { false };
     };
 
     std::string url;
@@ -99,10 +102,10 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     WssUrl target;
 
     net::io_context& ioc; // owned by the Loop, which outlives this state
-    ssl::context tls{ssl::context::tls_client};
+    ssl::context tls { ssl::context::tls_client };
     using TlsLayer = beast::ssl_stream<beast::tcp_stream>;
     std::unique_ptr<websocket::stream<BatchingStream<TlsLayer>>> ws;
-    tcp::resolver resolver{net::make_strand(ioc)};
+    tcp::resolver resolver { net::make_strand(ioc) };
     beast::flat_buffer readBuffer;
     bool closing = false;
 
@@ -114,14 +117,14 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     // it idle posts it, so a burst of frames costs the io loop one wake-up.
     std::mutex outboxMutex;
     std::deque<std::shared_ptr<Pending>> outbox; // under outboxMutex
-    bool writing = false;                        // under outboxMutex
-    bool accepting = false;                      // under outboxMutex: open and not closing
+    bool writing = false; // under outboxMutex
+    bool accepting = false; // under outboxMutex: open and not closing
     // The writer takes every frame waiting at once into a batch, which goes
     // out in one write: the frames before the last are kept by the stream
     // (`held`) and count as written when the last one is.
-    std::deque<std::shared_ptr<Pending>> batch;  // io thread only
-    std::vector<std::shared_ptr<Pending>> held;  // io thread only
-    std::shared_ptr<Pending> inFlight;           // io thread only
+    std::deque<std::shared_ptr<Pending>> batch; // io thread only
+    std::vector<std::shared_ptr<Pending>> held; // io thread only
+    std::shared_ptr<Pending> inFlight; // io thread only
 
     // What the peer sent, and the connection's changes, wait here for the
     // receive thread, which runs every callback in arrival order. Parsing and
@@ -137,22 +140,21 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     std::deque<Event> inbox; // under inboxMutex
 
     // The steady time of the next burst of frames (0: none), see expect_frames_at.
-    std::atomic<std::chrono::steady_clock::rep> burstAt{0};
+    std::atomic<std::chrono::steady_clock::rep> burstAt { 0 };
 
     std::thread handler; // joined by the io thread, after the close is handled
     std::thread thread;
-    std::atomic<std::thread::id> ioThreadId{};
-    std::atomic<std::thread::id> handlerThreadId{};
-    std::atomic<bool> started{false};
-    std::atomic<bool> running{false};
-    std::atomic<bool> open{false};
-    std::atomic<bool> callbacksEnabled{true};
+    std::atomic<std::thread::id> ioThreadId {};
+    std::atomic<std::thread::id> handlerThreadId {};
+    std::atomic<bool> started { false };
+    std::atomic<bool> running { false };
+    std::atomic<bool> open { false };
+    std::atomic<bool> callbacksEnabled { true };
     std::promise<void> finishedPromise;
     std::shared_future<void> finished = finishedPromise.get_future().share();
     std::mutex threadMutex;
 
-    template <typename F, typename... Args>
-    void invoke(const F& callback, Args&&... args)
+    template <typename F, typename... Args> void invoke(const F& callback, Args&&... args)
     {
         if (!callback || !callbacksEnabled.load())
             return;
@@ -163,10 +165,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         }
     }
 
-    void fail(const std::string& reason)
-    {
-        deliver({Event::Kind::Error, reason});
-    }
+    void fail(const std::string& reason) { deliver({ Event::Kind::Error, reason }); }
 
     void deliver(Event event)
     {
@@ -216,14 +215,17 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
             try {
                 tls.load_verify_file(caFile.string());
             } catch (const std::exception& e) {
-                throw std::runtime_error("cannot read the trusted certificates in " + caFile.string() + ": " + e.what());
+                throw std::runtime_error(
+                    "cannot read the trusted certificates in " + caFile.string() + ": " + e.what());
             }
             tls.set_verify_mode(ssl::verify_peer);
             ws = std::make_unique<websocket::stream<BatchingStream<TlsLayer>>>(net::make_strand(ioc), tls);
             beast::error_code notAddress;
             net::ip::make_address(target.host, notAddress);
-            if (notAddress && SSL_ctrl(tls_layer().native_handle(), SSL_CTRL_SET_TLSEXT_HOSTNAME,
-                                       TLSEXT_NAMETYPE_host_name, const_cast<char*>(target.host.c_str())) != 1)
+            if (notAddress
+                && SSL_ctrl(tls_layer().native_handle(), SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                       const_cast<char*>(target.host.c_str()))
+                    != 1)
                 throw std::runtime_error("cannot set the TLS server name");
             if (!require_peer_host(SSL_get0_param(tls_layer().native_handle()), target.host))
                 throw std::runtime_error("cannot set the host the certificate must name");
@@ -241,7 +243,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         open.store(false);
         fail_pending("Websocket connection closed.");
         fail_batch("Websocket connection closed.");
-        deliver({Event::Kind::Close, {}});
+        deliver({ Event::Kind::Close, {} });
         handler.join();
         finishedPromise.set_value();
     }
@@ -254,7 +256,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         using steady = std::chrono::steady_clock;
         while (!ioc.stopped()) {
             const steady::rep at = burstAt.load();
-            const steady::time_point burst{steady::duration(at)};
+            const steady::time_point burst { steady::duration(at) };
             const steady::time_point now = steady::now();
             if (at == 0 || now >= burst + kAwakeAfter) {
                 ioc.run_one();
@@ -280,17 +282,17 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
                 break;
         }
         // A loop asleep with nothing to do would not see the new moment.
-        net::post(ioc, [] { });
+        net::post(ioc, [] {});
     }
 
     void start_resolve()
     {
         resolver.async_resolve(target.host, target.port,
-                               [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
-                                   if (ec)
-                                       return self->fail_and_stop(ec, "cannot resolve " + self->target.host);
-                                   self->start_connect(results);
-                               });
+            [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
+                if (ec)
+                    return self->fail_and_stop(ec, "cannot resolve " + self->target.host);
+                self->start_connect(results);
+            });
     }
 
     void start_connect(const tcp::resolver::results_type& results)
@@ -335,7 +337,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
                 self->accepting = true;
             }
             self->open.store(true);
-            self->deliver({Event::Kind::Open, {}});
+            self->deliver({ Event::Kind::Open, {} });
             self->read_next();
         });
     }
@@ -373,7 +375,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
             if (self->ws->got_text()) {
                 std::string text = beast::buffers_to_string(self->readBuffer.data());
                 self->readBuffer.consume(self->readBuffer.size());
-                self->deliver({Event::Kind::Message, std::move(text)});
+                self->deliver({ Event::Kind::Message, std::move(text) });
             } else {
                 self->readBuffer.consume(self->readBuffer.size()); // binary frames carry nothing for us
             }
@@ -466,8 +468,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         fail_pending(why);
     }
 
-    template <typename Frames>
-    static void fail_frames(Frames& frames, const std::string& why)
+    template <typename Frames> static void fail_frames(Frames& frames, const std::string& why)
     {
         for (auto& pending : frames)
             pending->done.set_exception(std::make_exception_ptr(std::runtime_error(why)));
@@ -559,7 +560,7 @@ void WssConnection::start()
     } catch (...) {
         m_impl->running.store(false);
         m_impl->callbacksEnabled.store(false);
-        m_impl->deliver({Impl::Event::Kind::Close, {}});
+        m_impl->deliver({ Impl::Event::Kind::Close, {} });
         m_impl->handler.join();
         m_impl->finishedPromise.set_value();
         throw;
@@ -575,10 +576,10 @@ WssConnection::QueuedFrame WssConnection::queue_text(std::string text)
 {
     auto pending = std::make_shared<Impl::Pending>();
     pending->text = std::move(text);
-    QueuedFrame frame{pending->done.get_future().share(), [weak = std::weak_ptr<Impl::Pending>(pending)] {
-                          if (auto alive = weak.lock())
-                              alive->cancelled.store(true);
-                      }};
+    QueuedFrame frame { pending->done.get_future().share(), [weak = std::weak_ptr<Impl::Pending>(pending)] {
+                           if (auto alive = weak.lock())
+                               alive->cancelled.store(true);
+                       } };
     if (!m_impl->enqueue(pending))
         pending->done.set_exception(std::make_exception_ptr(std::runtime_error("Websocket connection closed.")));
     return frame;
@@ -601,8 +602,8 @@ void WssConnection::expect_frames_at(std::chrono::system_clock::time_point momen
     const auto ahead = moment - Clock::instance().now();
     if (ahead <= std::chrono::system_clock::duration::zero() || ahead > kFarthestBurst)
         return;
-    m_impl->expect_burst(std::chrono::steady_clock::now()
-                         + std::chrono::duration_cast<std::chrono::steady_clock::duration>(ahead));
+    m_impl->expect_burst(
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(ahead));
 }
 
 void WssConnection::close(std::chrono::milliseconds bound)

@@ -69,9 +69,9 @@ public:
     // again, or after the connection ended by itself, does nothing more.
     void close(std::chrono::milliseconds bound = std::chrono::seconds(5));
 
-    bool running() const;             // the receive loop has not ended
-    bool is_open() const;             // handshakes done and not yet closed
-    bool on_receive_thread() const;   // the receive thread, or the io thread
+    bool running() const; // the receive loop has not ended
+    bool is_open() const; // handshakes done and not yet closed
+    bool on_receive_thread() const; // the receive thread, or the io thread
 
 private:
     // The event loop outlives the connection state it drives: the state holds

@@ -12,15 +12,15 @@ namespace {
 
 HeaderMap sessionHeader()
 {
-    return {{"User-Agent", "Mozilla/5.0 (X11; Linux x86_64; rv:70.0) Gecko/20100101 Firefox/70.0"}};
+    return { { "User-Agent", "Mozilla/5.0 (X11; Linux x86_64; rv:70.0) Gecko/20100101 Firefox/70.0" } };
 }
 
 CookieMap sessionCookie()
 {
-    return {{"corretora", "GOOD"}};
+    return { { "corretora", "GOOD" } };
 }
 
-const LoginStatus kConnected{true, ""};
+const LoginStatus kConnected { true, "" };
 
 } // namespace
 
@@ -46,11 +46,11 @@ LoginStatus BrokerSession::storeLogin(LoginStatus status)
 LoginStatus BrokerSession::refusal(const FacadeStatus& status) const
 {
     if (status.reason && *status.reason == error_password) {
-        return {false, std::string(kMsgWrongPassword)};
+        return { false, std::string(kMsgWrongPassword) };
     }
     // The window asks the user to call support: the error file says what to tell them.
     logError(std::runtime_error("login refused: " + status.reason.value_or("no reason given")));
-    return {false, std::string(kMsgRefused)};
+    return { false, std::string(kMsgRefused) };
 }
 
 void BrokerSession::logError(const std::exception& error) const
@@ -74,7 +74,7 @@ LoginStatus BrokerSession::login()
         }
     } catch (const std::exception& error) {
         logError(error);
-        status = {false, std::string(kMsgLoginError), login_failure_line(m_password.redact(error.what()))};
+        status = { false, std::string(kMsgLoginError), login_failure_line(m_password.redact(error.what())) };
     }
     return storeLogin(status);
 }
@@ -107,7 +107,7 @@ LoginStatus BrokerSession::checar_login()
             logError(error);
             m_outageLogged = true;
         }
-        storeLogin({false, std::string(kMsgLoginError)});
+        storeLogin({ false, std::string(kMsgLoginError) });
         throw;
     }
     if (status.check && m_outageLogged) {

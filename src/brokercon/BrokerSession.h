@@ -39,12 +39,12 @@ struct LoginStatus
 class BrokerSession
 {
 public:
-    using FacadeFactory =
-        std::function<std::unique_ptr<TradingFacade>(const std::string& email, const std::string& password)>;
+    using FacadeFactory
+        = std::function<std::unique_ptr<TradingFacade>(const std::string& email, const std::string& password)>;
 
     // The broker's reply body to a wrong e-mail or password, byte for byte.
-    static constexpr std::string_view error_password =
-        R"({"code":"invalid_credentials","message":"You entered the wrong credentials. Please check that the login/password is correct."})";
+    static constexpr std::string_view error_password
+        = R"({"code":"invalid_credentials","message":"You entered the wrong credentials. Please check that the login/password is correct."})";
 
     static constexpr std::string_view kMsgWrongPassword = "Senha ou e-mail incorretos.";
     static constexpr std::string_view kMsgRefused = "Ocorreu um erro durante o Login\nContacte o Suporte.";
@@ -72,8 +72,8 @@ public:
     // margin. Throws std::out_of_range, before any broker traffic, when the
     // channel was never opened; every other failure ends in the record.
     OperationRecordPtr enviar_ordem(const std::string& ativo, const std::string& tipo, int time_frame, double amount,
-                                    const std::string& action, int number, const std::string& channel,
-                                    bool calculate_5min_vela_b = true, const std::string& forex_tipo = "forex");
+        const std::string& action, int number, const std::string& channel, bool calculate_5min_vela_b = true,
+        const std::string& forex_tipo = "forex");
 
     // An order placed without an answer (its record `no_answer`, `sought` set) is
     // looked for until its bound: its late answer taken, the broker's books asked
@@ -95,10 +95,9 @@ public:
     // is then skipped).
     static bool error_log(std::initializer_list<LogValue> values);
     template <typename... Values>
-        requires(sizeof...(Values) > 0)
-    static bool error_log(const Values&... values)
+    requires(sizeof...(Values) > 0) static bool error_log(const Values&... values)
     {
-        return error_log({LogValue(values)...});
+        return error_log({ LogValue(values)... });
     }
 
     std::optional<Number> amount_balance() const;
@@ -114,19 +113,19 @@ public:
 
     // How long after its expiry an order's result is awaited, asking the
     // broker's books included, before the call gives up.
-    static constexpr std::chrono::seconds kResultMargin{60};
+    static constexpr std::chrono::seconds kResultMargin { 60 };
     // The part of that margin kept for the last question to the broker's books.
-    static constexpr std::chrono::seconds kLastAsk{15};
+    static constexpr std::chrono::seconds kLastAsk { 15 };
     // When an order's expiry is unknown: the longest signal lasts an hour.
-    static constexpr std::chrono::minutes kLongestExpiry{60};
+    static constexpr std::chrono::minutes kLongestExpiry { 60 };
     // How long a search for an unanswered order waits for a connection, and
     // then for the other orders in flight to be answered, so that it never
     // takes one of theirs.
-    static constexpr std::chrono::seconds kInFlightWait{20};
+    static constexpr std::chrono::seconds kInFlightWait { 20 };
     // The least time between two connection attempts, whoever asks for them.
-    static constexpr std::chrono::seconds kReconnectPause{1};
+    static constexpr std::chrono::seconds kReconnectPause { 1 };
     // How often a search asks the books while the connection stays up.
-    static constexpr std::chrono::seconds kSearchPause{5};
+    static constexpr std::chrono::seconds kSearchPause { 5 };
 
 private:
     LoginStatus storeLogin(LoginStatus status);
@@ -136,13 +135,11 @@ private:
     OperationRecordPtr file(const std::string& channel, const std::string& key, OperationRecord record);
     void requireChannel(const std::string& channel) const;
     OperationRecordPtr placeBinary(const std::string& ativo, const std::string& tipo, int time_frame, double amount,
-                                   const std::string& action, const std::string& channel, const std::string& key,
-                                   bool calculate_5min_vela_b);
+        const std::string& action, const std::string& channel, const std::string& key, bool calculate_5min_vela_b);
     OperationRecordPtr placeDigital(const std::string& ativo, const std::string& tipo, int time_frame, double amount,
-                                    const std::string& action, const std::string& channel, const std::string& key);
+        const std::string& action, const std::string& channel, const std::string& key);
     OperationRecordPtr placeMargin(const std::string& ativo, const std::string& tipo, int time_frame, double amount,
-                                   const std::string& action, const std::string& channel, const std::string& key,
-                                   const std::string& forex_tipo);
+        const std::string& action, const std::string& channel, const std::string& key, const std::string& forex_tipo);
     void readDigitalPosition(OperationRecord& record);
     // The expiry a digital spot order sent at `start` asked for, kept for its bounds.
     void expectDigitalExpiry(OperationRecord& record, Clock::SteadyTime start, int duration);
@@ -151,8 +148,7 @@ private:
     // After a branch failed: an order the broker took keeps its record (so no
     // worker places it again); otherwise the branch's error record is filed.
     OperationRecordPtr afterBranchError(const std::exception& error, OperationRecordPtr record,
-                                        const std::string& channel, const std::string& key,
-                                        OperationRecord::Shape errorShape);
+        const std::string& channel, const std::string& key, OperationRecord::Shape errorShape);
 
     // After an order got no answer: reconnects, waits for the orders still in
     // flight, and looks for it in the broker's books. Found: the record becomes
@@ -168,8 +164,7 @@ private:
     // The answer is no longer awaited.
     void endSearch(OperationRecord& record);
     // Runs one placement call, counted as in flight while it lasts.
-    template <typename Call>
-    auto placing(Call&& call)
+    template <typename Call> auto placing(Call&& call)
     {
         {
             const std::lock_guard lock(m_mutex);
@@ -186,7 +181,7 @@ private:
                 }
                 session.m_placed.notify_all();
             }
-        } done{*this};
+        } done { *this };
         return call();
     }
     std::set<std::int64_t> takenIds() const;
@@ -210,19 +205,19 @@ private:
     void classify(OperationRecord& record, const Number& profit, bool unorderedIsLoss);
     void sell(OperationRecord& record);
 
-    mutable std::mutex m_mutex;   // session lock: never held across a facade call
-    std::mutex m_reconnect;       // one connection attempt at a time
+    mutable std::mutex m_mutex; // session lock: never held across a facade call
+    std::mutex m_reconnect; // one connection attempt at a time
     // Under m_reconnect: when the last attempt began, and whether this outage was logged.
     std::optional<Clock::SteadyTime> m_lastAttempt;
     bool m_outageLogged = false;
-    std::mutex m_search;          // one search for an unanswered order at a time
-    std::condition_variable m_placed;  // rung when an order's placement call returns
-    int m_placing = 0;            // placement calls in flight, under m_mutex
-    double m_brokerOffset = 0;    // under m_mutex
+    std::mutex m_search; // one search for an unanswered order at a time
+    std::condition_variable m_placed; // rung when an order's placement call returns
+    int m_placing = 0; // placement calls in flight, under m_mutex
+    double m_brokerOffset = 0; // under m_mutex
 
     SecretText m_password;
-    std::optional<Number> m_initialBalance{Number(0)};
-    std::optional<Number> m_amountBalance{Number(0)};
+    std::optional<Number> m_initialBalance { Number(0) };
+    std::optional<Number> m_amountBalance { Number(0) };
     double m_lucro = 0;
     int m_placarWin = 0;
     int m_placarLoss = 0;

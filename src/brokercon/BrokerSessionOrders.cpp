@@ -1,7 +1,7 @@
 #include "brokercon/BrokerSession.h"
 
-#include "brokercon/FiveMinuteExpiry.h"
 #include "brokerapi/facade/DigitalInstrument.h"
+#include "brokercon/FiveMinuteExpiry.h"
 #include "util/Clock.h"
 #include "util/Numbers.h"
 
@@ -67,8 +67,7 @@ OperationRecordPtr BrokerSession::file(const std::string& channel, const std::st
 }
 
 OperationRecordPtr BrokerSession::afterBranchError(const std::exception& error, OperationRecordPtr record,
-                                                   const std::string& channel, const std::string& key,
-                                                   Shape errorShape)
+    const std::string& channel, const std::string& key, Shape errorShape)
 {
     bool mayStand = false;
     std::string tipo;
@@ -87,9 +86,8 @@ OperationRecordPtr BrokerSession::afterBranchError(const std::exception& error, 
 }
 
 OperationRecordPtr BrokerSession::enviar_ordem(const std::string& ativo, const std::string& tipo, int time_frame,
-                                               double amount, const std::string& action, int number,
-                                               const std::string& channel, bool calculate_5min_vela_b,
-                                               const std::string& forex_tipo)
+    double amount, const std::string& action, int number, const std::string& channel, bool calculate_5min_vela_b,
+    const std::string& forex_tipo)
 {
     const std::string key = std::to_string(number);
     requireChannel(channel);
@@ -133,8 +131,8 @@ void BrokerSession::refreshBalance()
 }
 
 OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const std::string& tipo, int time_frame,
-                                              double amount, const std::string& action, const std::string& channel,
-                                              const std::string& key, bool calculate_5min_vela_b)
+    double amount, const std::string& action, const std::string& channel, const std::string& key,
+    bool calculate_5min_vela_b)
 {
     int duration = time_frame;
     if (time_frame == 5 && calculate_5min_vela_b) {
@@ -154,8 +152,8 @@ OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const st
             record->exp_time = bought.expiry ? std::optional<Number>(Number(*bought.expiry)) : std::nullopt;
         }
         if (bought.no_answer) {
-            findUnanswered(*record, {'B', ativo, action, price, duration, sentAt(start), bought.expiry,
-                                     bought.answer_key});
+            findUnanswered(
+                *record, { 'B', ativo, action, price, duration, sentAt(start), bought.expiry, bought.answer_key });
         }
     } catch (const std::exception& error) {
         return afterBranchError(error, record, channel, key, Shape::BinaryError);
@@ -165,15 +163,14 @@ OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const st
 }
 
 OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const std::string& tipo, int time_frame,
-                                               double amount, const std::string& action, const std::string& channel,
-                                               const std::string& key)
+    double amount, const std::string& action, const std::string& channel, const std::string& key)
 {
     OperationRecordPtr record = file(channel, key, OperationRecord::open(tipo, Shape::Option));
     try {
         const double price = checkedStake(amount);
         const auto start = Clock::instance().steady_now();
-        const FlaggedReply bought =
-            placing([&] { return m_corretora->buy_digital_spot(ativo, price, action, time_frame); });
+        const FlaggedReply bought
+            = placing([&] { return m_corretora->buy_digital_spot(ativo, price, action, time_frame); });
         {
             const std::lock_guard lock(m_mutex);
             record->check = bought.check;
@@ -185,8 +182,8 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
             }
         }
         if (bought.no_answer) {
-            findUnanswered(*record, {'D', ativo, action, price, time_frame, sentAt(start), std::nullopt,
-                                     bought.answer_key});
+            findUnanswered(
+                *record, { 'D', ativo, action, price, time_frame, sentAt(start), std::nullopt, bought.answer_key });
         }
         bool accepted = false;
         {
@@ -242,15 +239,14 @@ void BrokerSession::readDigitalPosition(OperationRecord& record)
 }
 
 OperationRecordPtr BrokerSession::placeMargin(const std::string& ativo, const std::string& tipo, int time_frame,
-                                              double amount, const std::string& action, const std::string& channel,
-                                              const std::string& key, const std::string& forex_tipo)
+    double amount, const std::string& action, const std::string& channel, const std::string& key,
+    const std::string& forex_tipo)
 {
     OperationRecordPtr record = file(channel, key, OperationRecord::open(tipo, Shape::Margin));
     try {
-        const FlaggedReply bought =
-            m_corretora->buy_order(forex_tipo, ativo, action, checkedAmount(amount), time_frame, "market",
-                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                   std::nullopt, false, true, false);
+        const FlaggedReply bought
+            = m_corretora->buy_order(forex_tipo, ativo, action, checkedAmount(amount), time_frame, "market",
+                std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, true, false);
         {
             const std::lock_guard lock(m_mutex);
             record->check = bought.check;

@@ -96,9 +96,9 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
     Clock& clock = Clock::instance();
     const double start = clock.epoch_seconds() + brokerOffset();
     const double longest = std::chrono::duration<double>(kLongestExpiry + kResultMargin).count();
-    const double untilBound =
-        std::clamp((expiry ? expiry->as_double() - start : longest) + std::chrono::duration<double>(kResultMargin).count(),
-                   0.0, longest);
+    const double untilBound = std::clamp(
+        (expiry ? expiry->as_double() - start : longest) + std::chrono::duration<double>(kResultMargin).count(), 0.0,
+        longest);
     const auto lastAsk = clock.steady_now() + seconds(untilBound) - kLastAsk;
     const auto fromBooks = [&](const BrokerOption& option) {
         if (kind == 'B') {
@@ -218,7 +218,7 @@ void BrokerSession::sell(OperationRecord& record)
         }
         try {
             const bool binary = tipo == "B" || tipo == "b";
-            const bool confirmed = binary ? saleConfirmed(m_corretora->sell_option({id.get<std::int64_t>()}))
+            const bool confirmed = binary ? saleConfirmed(m_corretora->sell_option({ id.get<std::int64_t>() }))
                                           : m_corretora->close_digital_option(id.get<std::int64_t>()).value_or(false);
             setResult(confirmed ? "sell" : "erro_sell");
         } catch (const std::exception& error) {

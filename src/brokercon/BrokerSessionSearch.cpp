@@ -100,8 +100,8 @@ void BrokerSession::setSearchBound(UnansweredOrder& order)
     }
     order.latest_expiry = expiry;
     const double longest = seconds(kLongestExpiry) + seconds(kResultMargin);
-    const double left =
-        std::clamp(expiry + seconds(kResultMargin) - (Clock::instance().epoch_seconds() + brokerOffset()), 0.0, longest);
+    const double left = std::clamp(
+        expiry + seconds(kResultMargin) - (Clock::instance().epoch_seconds() + brokerOffset()), 0.0, longest);
     Clock& clock = Clock::instance();
     order.until = clock.steady_now() + std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(left));
     order.until_epoch = clock.epoch_seconds() + left;
@@ -151,8 +151,8 @@ bool BrokerSession::takeLateAnswer(OperationRecord& record, const UnansweredOrde
     return true;
 }
 
-bool BrokerSession::searchOnce(OperationRecord& record, const UnansweredOrder& order,
-                               std::chrono::seconds connectWithin)
+bool BrokerSession::searchOnce(
+    OperationRecord& record, const UnansweredOrder& order, std::chrono::seconds connectWithin)
 {
     const std::lock_guard search(m_search);
     if (takeLateAnswer(record, order)) {
@@ -164,8 +164,8 @@ bool BrokerSession::searchOnce(OperationRecord& record, const UnansweredOrder& o
     {
         // An order answered meanwhile is filed before its option is told apart from this one.
         std::unique_lock lock(m_mutex);
-        Clock::instance().wait_until(lock, m_placed, Clock::instance().steady_now() + kInFlightWait,
-                                     [&] { return m_placing == 0; });
+        Clock::instance().wait_until(
+            lock, m_placed, Clock::instance().steady_now() + kInFlightWait, [&] { return m_placing == 0; });
     }
     const std::optional<std::vector<BrokerOption>> options = m_corretora->placed_options(order.kind);
     if (!options) {
@@ -261,8 +261,8 @@ void BrokerSession::search_unanswered(OperationRecord& record)
         if (last) {
             break;
         }
-        clock.sleep_for(std::clamp<Clock::Duration>(order.until - clock.steady_now(), Clock::Duration::zero(),
-                                                     kReconnectPause));
+        clock.sleep_for(
+            std::clamp<Clock::Duration>(order.until - clock.steady_now(), Clock::Duration::zero(), kReconnectPause));
     }
     endSearch(record);
 }

@@ -39,7 +39,10 @@ bool appendLine(const std::string& file, const std::string& line)
 
 } // namespace
 
-DailyLog::DailyLog(std::string filePrefix) : m_prefix(std::move(filePrefix)) { }
+DailyLog::DailyLog(std::string filePrefix)
+    : m_prefix(std::move(filePrefix))
+{
+}
 
 std::string DailyLog::current_file() const
 {

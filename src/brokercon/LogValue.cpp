@@ -23,7 +23,7 @@ struct CodePoint
 CodePoint decode(std::string_view s, std::size_t pos)
 {
     const auto lead = static_cast<unsigned char>(s[pos]);
-    CodePoint cp{lead, 1, lead < 0x80};
+    CodePoint cp { lead, 1, lead < 0x80 };
     if (cp.valid) {
         return cp;
     }
@@ -52,7 +52,7 @@ CodePoint decode(std::string_view s, std::size_t pos)
     if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
         return cp;
     }
-    return CodePoint{value, extra + 1, true};
+    return CodePoint { value, extra + 1, true };
 }
 
 // Printable in the program's sense: not a control, format, surrogate,
@@ -90,8 +90,7 @@ std::string hexEscape(char32_t cp)
     return buf;
 }
 
-template <typename Items, typename Print>
-std::string joined(const Items& items, Print print)
+template <typename Items, typename Print> std::string joined(const Items& items, Print print)
 {
     std::string out;
     bool first = true;
@@ -158,8 +157,8 @@ std::string literal_text(const FacadeJson& value)
         return "[" + joined(value, [](const FacadeJson& item) { return literal_text(item); }) + "]";
     case FacadeJson::value_t::object:
         return "{" + joined(value.items(), [](const auto& entry) {
-                   return quoted_text(entry.key()) + ": " + literal_text(entry.value());
-               }) + "}";
+            return quoted_text(entry.key()) + ": " + literal_text(entry.value());
+        }) + "}";
     case FacadeJson::value_t::binary:
         return "b''";
     }
@@ -174,7 +173,10 @@ FacadeJson to_json(const Number& number)
     return FacadeJson(number.as_double());
 }
 
-LogValue::LogValue(const Number& number) : m_value(to_json(number)) { }
+LogValue::LogValue(const Number& number)
+    : m_value(to_json(number))
+{
+}
 
 LogValue LogValue::tuple(std::vector<FacadeJson> items)
 {

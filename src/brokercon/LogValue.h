@@ -21,17 +21,32 @@ namespace robo {
 class LogValue
 {
 public:
-    LogValue(const char* text) : m_value(std::string(text)) { }
-    LogValue(std::string text) : m_value(std::move(text)) { }
-    LogValue(std::string_view text) : m_value(std::string(text)) { }
-    LogValue(const FacadeJson& value) : m_value(value) { }
+    LogValue(const char* text)
+        : m_value(std::string(text))
+    {
+    }
+    LogValue(std::string text)
+        : m_value(std::move(text))
+    {
+    }
+    LogValue(std::string_view text)
+        : m_value(std::string(text))
+    {
+    }
+    LogValue(const FacadeJson& value)
+        : m_value(value)
+    {
+    }
     LogValue(const Number& number);
-    LogValue(const std::exception& error) : m_value(std::string(error.what())) { }
+    LogValue(const std::exception& error)
+        : m_value(std::string(error.what()))
+    {
+    }
     LogValue(std::nullptr_t) { }
     LogValue(std::nullopt_t) { }
     template <typename T>
-        requires std::integral<T> || std::floating_point<T>
-    LogValue(T number) : m_value(number)
+    requires std::integral<T> || std::floating_point<T> LogValue(T number)
+        : m_value(number)
     {
     }
 

@@ -19,21 +19,20 @@ namespace robo {
 struct OperationRecord
 {
     // Which keys the record has and in which order they print.
-    enum class Shape
-    {
-        Option,       // binary or digital: ... profit, taxa, exp_time
-        Margin,       // no exp_time key
-        BinaryError,  // ... result, exp_time, profit, taxa
+    enum class Shape {
+        Option, // binary or digital: ... profit, taxa, exp_time
+        Margin, // no exp_time key
+        BinaryError, // ... result, exp_time, profit, taxa
     };
 
     Shape shape = Shape::Option;
     bool check = false;
-    FacadeJson id_number = 0;          // order id, or the broker's refusal value
+    FacadeJson id_number = 0; // order id, or the broker's refusal value
     std::string tipo;
     std::string result = "open";
-    Number profit{0};
-    std::optional<Number> taxa;        // entry rate / strike; 0 for a refused digital order
-    std::optional<Number> exp_time;    // seconds since the epoch
+    Number profit { 0 };
+    std::optional<Number> taxa; // entry rate / strike; 0 for a refused digital order
+    std::optional<Number> exp_time; // seconds since the epoch
     // Sent, but neither taken nor refused: no answer came and the broker's books
     // did not show it (or could not be asked). Never sent again; not printed.
     bool no_answer = false;

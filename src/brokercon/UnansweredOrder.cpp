@@ -25,7 +25,7 @@ bool expiryFits(const BrokerOption& option, const UnansweredOrder& order)
     const double earliest = std::floor((order.sent_at + 30) / 60) * 60;
     const double latest = order.sent_at + 90 + 60.0 * order.duration;
     return (option.duration == 0 || option.duration == order.duration) && option.expiry >= earliest
-           && option.expiry <= latest;
+        && option.expiry <= latest;
 }
 
 bool openedAfterTheSend(const BrokerOption& option, const UnansweredOrder& order)
@@ -44,8 +44,8 @@ bool olderThan(const BrokerOption& a, const BrokerOption& b)
 
 } // namespace
 
-std::optional<BrokerOption> find_unanswered(const std::vector<BrokerOption>& options, const UnansweredOrder& order,
-                                            const std::set<std::int64_t>& taken)
+std::optional<BrokerOption> find_unanswered(
+    const std::vector<BrokerOption>& options, const UnansweredOrder& order, const std::set<std::int64_t>& taken)
 {
     const BrokerOption* found = nullptr;
     for (const BrokerOption& option : options) {

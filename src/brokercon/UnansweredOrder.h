@@ -15,18 +15,18 @@ namespace robo {
 // be this order.
 struct UnansweredOrder
 {
-    char kind = 'B';                     // 'B' binary or turbo, 'D' digital
+    char kind = 'B'; // 'B' binary or turbo, 'D' digital
     std::string active;
-    std::string action;                  // "call" or "put"
+    std::string action; // "call" or "put"
     double amount = 0;
-    int duration = 0;                    // minutes
-    double sent_at = 0;                  // broker seconds, read just before the send
-    std::optional<std::int64_t> expiry;  // the expiry the order asked for, when known
-    std::string answer_key;              // where its answer lands, should it still come
+    int duration = 0; // minutes
+    double sent_at = 0; // broker seconds, read just before the send
+    std::optional<std::int64_t> expiry; // the expiry the order asked for, when known
+    std::string answer_key; // where its answer lands, should it still come
     // The search's bound, the latest expiry the order can have plus the result
     // margin, on the steady clock and as the wall clock read it then.
-    double latest_expiry = 0;            // broker seconds: the expiry the bound is counted from
-    Clock::SteadyTime until{};
+    double latest_expiry = 0; // broker seconds: the expiry the bound is counted from
+    Clock::SteadyTime until {};
     double until_epoch = 0;
 };
 
@@ -35,7 +35,7 @@ struct UnansweredOrder
 // reach of the send), opened no earlier than the send, and not in `taken`
 // (the ids other signals already hold). What the broker does not list (an open
 // time, a digital's duration) is not held against an option.
-std::optional<BrokerOption> find_unanswered(const std::vector<BrokerOption>& options, const UnansweredOrder& order,
-                                            const std::set<std::int64_t>& taken);
+std::optional<BrokerOption> find_unanswered(
+    const std::vector<BrokerOption>& options, const UnansweredOrder& order, const std::set<std::int64_t>& taken);
 
 } // namespace robo

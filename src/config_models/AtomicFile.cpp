@@ -35,7 +35,7 @@ long ownPid()
 
 std::filesystem::path temporaryBeside(const std::filesystem::path& target)
 {
-    static std::atomic<unsigned> counter{0};
+    static std::atomic<unsigned> counter { 0 };
     std::filesystem::path temp = target;
     temp += std::string(kTempMark) + std::to_string(ownPid()) + "-" + std::to_string(counter++);
     return temp;

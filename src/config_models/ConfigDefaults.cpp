@@ -96,9 +96,9 @@ ConfigRecord default_config_record()
     using I = std::int64_t;
     ConfigRecord record;
     auto& gerenciamento = record["gerenciamento"];
-    gerenciamento["dia"] = I{1};
+    gerenciamento["dia"] = I { 1 };
     gerenciamento["banca"] = 200.0;
-    gerenciamento["delay_1_entrada"] = I{2};
+    gerenciamento["delay_1_entrada"] = I { 2 };
     gerenciamento["entrada_fixa"] = true;
     gerenciamento["tipo"] = "Porcentagem";
     gerenciamento["1_entrada"] = 0.5;
@@ -109,52 +109,52 @@ ConfigRecord default_config_record()
 
     auto& noticia = record["noticia"];
     noticia["nao_op_perto"] = true;
-    noticia["minutos_antes"] = I{5};
-    noticia["minutos_depois"] = I{5};
+    noticia["minutos_antes"] = I { 5 };
+    noticia["minutos_depois"] = I { 5 };
 
     auto& tendencia = record["tendencia"];
     tendencia["nao_op_contra"] = true;
-    tendencia["quant_de_velas"] = I{30};
+    tendencia["quant_de_velas"] = I { 30 };
     tendencia["usar_sma"] = false;
-    tendencia["sma_velas"] = I{20};
+    tendencia["sma_velas"] = I { 20 };
     tendencia["usar_ema"] = false;
-    tendencia["ema_velas"] = I{5};
+    tendencia["ema_velas"] = I { 5 };
     tendencia["usar_rsi"] = false;
-    tendencia["rsi_velas"] = I{14};
+    tendencia["rsi_velas"] = I { 14 };
 
     auto& preop = record["preop"];
     preop["select_type"] = "Maior Payout";
-    preop["payout_minimo"] = I{50};
+    preop["payout_minimo"] = I { 50 };
 
     auto& resultado = record["resultado"];
     resultado["tipo"] = "Corretora";
-    resultado["delay"] = I{5};
+    resultado["delay"] = I { 5 };
 
     auto& gale = record["gale"];
     gale["gale"] = false;
-    gale["quant_de_gales"] = I{1};
+    gale["quant_de_gales"] = I { 1 };
     gale["tipo"] = "Porcentagem";
     gale["1_entrada"] = 0.5;
-    gale["restaurar_lucro"] = I{100};
+    gale["restaurar_lucro"] = I { 100 };
 
     auto& sorosgale = record["sorosgale"];
     sorosgale["sorosgale"] = false;
     sorosgale["tipo"] = "Moderado";
-    sorosgale["nivel"] = I{8};
+    sorosgale["nivel"] = I { 8 };
     sorosgale["1_entrada"] = 0.5;
 
     auto& soros = record["soros"];
     soros["soros"] = false;
-    soros["nivel"] = I{1};
+    soros["nivel"] = I { 1 };
     soros["tipo"] = "Porcentagem";
     soros["1_entrada"] = 0.5;
-    soros["reinvestimento"] = I{100};
+    soros["reinvestimento"] = I { 100 };
 
     auto& manual = record["manual"];
     manual["manual"] = false;
     manual["tipo"] = "Valor";
     manual["entrada_valor"] = 1.0;
-    for (const char* step : {"win", "win_win", "win_loss", "loss", "loss_win", "loss_loss"}) {
+    for (const char* step : { "win", "win_win", "win_loss", "loss", "loss_win", "loss_loss" }) {
         manual[std::string("entrada_") + step + "_valor"] = 0.0;
         manual[std::string("entrada_") + step + "_prox_sinal"] = false;
     }

@@ -10,7 +10,7 @@ namespace robo {
 // the caller of the check, then the check itself.
 struct ConfigError
 {
-    std::string kind;        // NoSectionError, NoOptionError, ValueError or ParsingError
+    std::string kind; // NoSectionError, NoOptionError, ValueError or ParsingError
     std::string description; // as "could not convert string to float: 'erro'"
     std::vector<SourceLocation> trace;
     // Where the check failed: the section (in upper case, as in the file) and

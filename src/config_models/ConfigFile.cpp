@@ -63,7 +63,7 @@ bool replaceDamagedConfig()
 
 IniParseResult parseConfigFile()
 {
-    return parse_ini(read_file(kConfigFile).value_or(std::string{}));
+    return parse_ini(read_file(kConfigFile).value_or(std::string {}));
 }
 
 // Checks `parsed`, the content of "Config.ini" as just read.
@@ -71,8 +71,8 @@ ConfigLoadReport testConfigFile(const IniParseResult& parsed, std::vector<Source
 {
     std::optional<ConfigError> error;
     if (!parsed.document) {
-        error = ConfigError{"ParsingError", "File contains parsing errors: 'Config.ini': " + parsed.error,
-            {SourceLocation::current()}};
+        error = ConfigError { "ParsingError", "File contains parsing errors: 'Config.ini': " + parsed.error,
+            { SourceLocation::current() } };
     } else {
         error = first_config_fault(*parsed.document);
     }
@@ -82,7 +82,7 @@ ConfigLoadReport testConfigFile(const IniParseResult& parsed, std::vector<Source
     error->trace.insert(error->trace.begin(), callers.begin(), callers.end());
     const bool kept = replaceDamagedConfig();
     std::cout << exception_to_string(*error) << '\n' << std::flush;
-    return {false, std::move(error), kept};
+    return { false, std::move(error), kept };
 }
 
 ConfigSection typedSection(const std::string& fileSection, const OrderedMap<std::string>& options)
@@ -122,12 +122,12 @@ ConfigLoadReport load_config_report(ConfigStore& configs, SourceLocation caller)
             configs.replace_section(to_lower(name), typedSection(name, options));
         }
     }
-    return testConfigFile(parsed, {caller, SourceLocation::current()});
+    return testConfigFile(parsed, { caller, SourceLocation::current() });
 }
 
 bool testerconfig(SourceLocation caller)
 {
-    return testConfigFile(parseConfigFile(), {caller}).passed;
+    return testConfigFile(parseConfigFile(), { caller }).passed;
 }
 
 std::string damaged_config_line(const ConfigLoadReport& report)
@@ -157,9 +157,9 @@ bool saveconfig(const ConfigRecord& record, const std::string& file)
     if (!isRegularFile(file)) {
         writeDefaultText(file);
     }
-    testConfigFile(parseConfigFile(), {SourceLocation::current()});
+    testConfigFile(parseConfigFile(), { SourceLocation::current() });
 
-    IniParseResult parsed = parse_ini(read_file(file).value_or(std::string{}));
+    IniParseResult parsed = parse_ini(read_file(file).value_or(std::string {}));
     if (!parsed.document) {
         parsed = parse_ini(config_default);
     }

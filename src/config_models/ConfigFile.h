@@ -14,9 +14,9 @@ namespace robo {
 // What a load found wrong with "Config.ini", for the user.
 struct ConfigLoadReport
 {
-    bool passed = true;               // what loadconfig returns
+    bool passed = true; // what loadconfig returns
     std::optional<ConfigError> fault; // set when it did not pass
-    bool backup_kept = false;         // the damaged file was kept as "Config.ini.bak"
+    bool backup_kept = false; // the damaged file was kept as "Config.ini.bak"
 };
 
 // These work on "Config.ini" in the current working directory.

@@ -11,7 +11,7 @@ namespace robo {
 ConfigValue ConfigValue::from_text(std::string_view text)
 {
     if (text.empty() || text == "''") {
-        return ConfigValue(std::string{});
+        return ConfigValue(std::string {});
     }
     const std::string lower = to_lower(text);
     if (lower == "true" || lower == "false") {

@@ -17,13 +17,34 @@ class ConfigValue
 public:
     using Variant = std::variant<bool, std::int64_t, double, std::string>;
 
-    ConfigValue() : m_value(std::string{}) { }
-    ConfigValue(bool flag) : m_value(flag) { }
-    ConfigValue(std::int64_t whole) : m_value(whole) { }
-    ConfigValue(int whole) : m_value(std::int64_t{whole}) { }
-    ConfigValue(double real) : m_value(real) { }
-    ConfigValue(std::string text) : m_value(std::move(text)) { }
-    ConfigValue(const char* text) : m_value(std::string(text)) { }
+    ConfigValue()
+        : m_value(std::string {})
+    {
+    }
+    ConfigValue(bool flag)
+        : m_value(flag)
+    {
+    }
+    ConfigValue(std::int64_t whole)
+        : m_value(whole)
+    {
+    }
+    ConfigValue(int whole)
+        : m_value(std::int64_t { whole })
+    {
+    }
+    ConfigValue(double real)
+        : m_value(real)
+    {
+    }
+    ConfigValue(std::string text)
+        : m_value(std::move(text))
+    {
+    }
+    ConfigValue(const char* text)
+        : m_value(std::string(text))
+    {
+    }
 
     // Types an option text that is already trimmed; the first rule that
     // applies wins: "" and '' give an empty text; true/false in any case give

@@ -57,7 +57,7 @@ std::string lineError(std::size_t number, std::string_view what, std::string_vie
 
 IniParseResult refuse(std::string error)
 {
-    return IniParseResult{std::nullopt, std::move(error)};
+    return IniParseResult { std::nullopt, std::move(error) };
 }
 
 } // namespace
@@ -110,7 +110,7 @@ IniParseResult parse_ini(std::string_view text)
             return refuse(lineError(i + 1, "line before the first section header", line));
         }
         const auto sep = content.find_first_of("=:");
-        const std::string name = sep == std::string::npos ? std::string{} : to_lower(trim(content.substr(0, sep)));
+        const std::string name = sep == std::string::npos ? std::string {} : to_lower(trim(content.substr(0, sep)));
         if (name.empty()) {
             return refuse(lineError(i + 1, "line is neither header, option nor comment", line));
         }
@@ -132,7 +132,7 @@ IniParseResult parse_ini(std::string_view text)
             target[name] = rtrim(std::move(value));
         }
     }
-    return IniParseResult{std::move(document), {}};
+    return IniParseResult { std::move(document), {} };
 }
 
 std::string write_ini(const IniDocument& document, std::string_view lineEnd)

@@ -16,7 +16,7 @@ using IniDocument = OrderedMap<OrderedMap<std::string>>;
 struct IniParseResult
 {
     std::optional<IniDocument> document; // empty when the text was refused
-    std::string error;                   // why it was refused
+    std::string error; // why it was refused
 };
 
 // Reads the dialect of "Config.ini": "[NAME]" headers compared with their

@@ -12,8 +12,7 @@ namespace robo {
 // inserted. Sections and options of the configuration are listed to the user
 // and written to "Config.ini" in that order, and there are only a few dozen of
 // them, so a vector with linear lookup is the simplest fit.
-template <typename V>
-class OrderedMap
+template <typename V> class OrderedMap
 {
 public:
     using Entry = std::pair<std::string, V>;
@@ -34,7 +33,7 @@ public:
         if (V* existing = find(key)) {
             return *existing;
         }
-        return m_entries.emplace_back(std::string(key), V{}).second;
+        return m_entries.emplace_back(std::string(key), V {}).second;
     }
 
     void insert_or_assign(std::string_view key, V value) { (*this)[key] = std::move(value); }

@@ -11,12 +11,16 @@ StrikeListShares& StrikeListShares::instance()
 }
 
 StrikeListShares::Lease::Lease(StrikeListShares& owner, TradingFacade& facade, std::string asset)
-    : m_owner(&owner), m_facade(&facade), m_asset(std::move(asset))
+    : m_owner(&owner)
+    , m_facade(&facade)
+    , m_asset(std::move(asset))
 {
 }
 
 StrikeListShares::Lease::Lease(Lease&& other) noexcept
-    : m_owner(std::exchange(other.m_owner, nullptr)), m_facade(other.m_facade), m_asset(std::move(other.m_asset))
+    : m_owner(std::exchange(other.m_owner, nullptr))
+    , m_facade(other.m_facade)
+    , m_asset(std::move(other.m_asset))
 {
 }
 
@@ -39,13 +43,13 @@ void StrikeListShares::Lease::release()
 StrikeListShares::Lease StrikeListShares::acquire(TradingFacade& facade, const std::string& asset, int period)
 {
     const std::lock_guard lock(m_mutex);
-    Entry& entry = m_entries[Key{&facade, asset}];
+    Entry& entry = m_entries[Key { &facade, asset }];
     if (!entry.periods.contains(period)) {
         try {
             facade.subscribe_strike_list(asset, period);
         } catch (...) {
             if (entry.holders == 0) {
-                m_entries.erase(Key{&facade, asset});
+                m_entries.erase(Key { &facade, asset });
             }
             throw;
         }
@@ -58,7 +62,7 @@ StrikeListShares::Lease StrikeListShares::acquire(TradingFacade& facade, const s
 void StrikeListShares::release(TradingFacade& facade, const std::string& asset)
 {
     const std::lock_guard lock(m_mutex);
-    const auto found = m_entries.find(Key{&facade, asset});
+    const auto found = m_entries.find(Key { &facade, asset });
     if (found == m_entries.end() || --found->second.holders > 0) {
         return;
     }
@@ -82,7 +86,7 @@ void StrikeListShares::release(TradingFacade& facade, const std::string& asset)
 int StrikeListShares::holders(const TradingFacade& facade, const std::string& asset) const
 {
     const std::lock_guard lock(m_mutex);
-    const auto found = m_entries.find(Key{&facade, asset});
+    const auto found = m_entries.find(Key { &facade, asset });
     return found == m_entries.end() ? 0 : found->second.holders;
 }
 

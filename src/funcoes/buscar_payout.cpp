@@ -62,7 +62,7 @@ int turboBinaryPercent(const ProfitMap& profits, const std::string& ativo, int d
 }
 
 PayoutPair payout(const std::function<void(int&)>& readDigital, const std::function<ProfitMap()>& profits,
-                  const std::string& ativo, int duracao)
+    const std::string& ativo, int duracao)
 {
     PayoutPair pair;
     try {
@@ -92,7 +92,7 @@ OpenFlags openFlags(const OpenTimeMap& openTimes, const std::string& ativo)
         const auto open = asset->second.find("open");
         return open != asset->second.end() && open->second;
     };
-    return OpenFlags{isOpen("digital"), isOpen("turbo"), isOpen("binary")};
+    return OpenFlags { isOpen("digital"), isOpen("turbo"), isOpen("binary") };
 }
 
 std::optional<OpenFlags> guardedOpenFlags(const std::function<OpenTimeMap()>& readMap, const std::string& ativo)
@@ -124,7 +124,7 @@ int percent_from_fraction(double fraction)
 PayoutPair busca_payout(TradingFacade& corretora, const std::string& ativo, int duracao)
 {
     return payout([&](int& digital) { readDigitalPercent(corretora, ativo, duracao, digital); },
-                  [&] { return corretora.get_all_profit(); }, ativo, duracao);
+        [&] { return corretora.get_all_profit(); }, ativo, duracao);
 }
 
 PayoutPair busca_payout_mt4(const std::string& ativo, int duracao)

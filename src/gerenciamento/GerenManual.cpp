@@ -27,12 +27,9 @@ double amount_of(const ManualOptionValue& valor, const std::string& nome)
         double operator()(bool flag) const { return flag ? 1.0 : 0.0; }
         double operator()(std::int64_t whole) const { return static_cast<double>(whole); }
         double operator()(double real) const { return real; }
-        double operator()(const std::string&) const
-        {
-            throw MoneyManagementError("opção sem valor numérico: " + nome);
-        }
+        double operator()(const std::string&) const { throw MoneyManagementError("opção sem valor numérico: " + nome); }
     };
-    return round2(std::visit(Visitor{nome}, valor));
+    return round2(std::visit(Visitor { nome }, valor));
 }
 
 // A next-signal option that is not a flag counts by its truth value.
@@ -45,7 +42,7 @@ bool truth_of(const ManualOptionValue& valor)
         bool operator()(double real) const { return real != 0; }
         bool operator()(const std::string& text) const { return !text.empty(); }
     };
-    return std::visit(Visitor{}, valor);
+    return std::visit(Visitor {}, valor);
 }
 
 // The node's rounded amount, or none when the option is missing or rounds to 0.
@@ -63,7 +60,8 @@ std::optional<double> node_amount(const ManualSection& secao, const std::string&
 
 } // namespace
 
-GerenManual::GerenManual(ManualSectionSource secao) : m_secao(std::move(secao))
+GerenManual::GerenManual(ManualSectionSource secao)
+    : m_secao(std::move(secao))
 {
     cancelar_sinais_prox_att();
 }

@@ -8,7 +8,8 @@
 namespace robo {
 
 LevelLadder::LevelLadder(std::string prefix, double level0)
-    : m_prefix(std::move(prefix)), m_amounts{level0}
+    : m_prefix(std::move(prefix))
+    , m_amounts { level0 }
 {
 }
 

@@ -17,12 +17,12 @@ double recovery_share(double primeira_entrada, double payout, int retorno_lucro)
 } // namespace
 
 MartinGale::MartinGale(double payout_, double primeira_entrada_, int niveis_, int retorno_lucro)
-    : payout((check_payout(payout_, false), payout_)),
-      primeira_entrada(primeira_entrada_),
-      retorno_lucro_percent(retorno_lucro),
-      niveis(niveis_),
-      valores("mg", primeira_entrada_),
-      valor_a_recuperar(recovery_share(primeira_entrada_, payout_, retorno_lucro))
+    : payout((check_payout(payout_, false), payout_))
+    , primeira_entrada(primeira_entrada_)
+    , retorno_lucro_percent(retorno_lucro)
+    , niveis(niveis_)
+    , valores("mg", primeira_entrada_)
+    , valor_a_recuperar(recovery_share(primeira_entrada_, payout_, retorno_lucro))
 {
     niveis_calc();
 }

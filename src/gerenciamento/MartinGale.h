@@ -14,8 +14,7 @@ class MartinGale
 public:
     // Throws MoneyManagementError for a payout that is not a finite number
     // above 0: the ladder divides by it.
-    explicit MartinGale(double payout = 80, double primeira_entrada = 1.0, int niveis = 1,
-                        int retorno_lucro = 100);
+    explicit MartinGale(double payout = 80, double primeira_entrada = 1.0, int niveis = 1, int retorno_lucro = 100);
 
     double calcular(double soma_das_entradas) const;
     void niveis_calc();

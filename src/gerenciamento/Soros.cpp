@@ -8,10 +8,10 @@
 namespace robo {
 
 Soros::Soros(double payout_, double primeira_entrada_, int niveis_, int /*reinvestimento*/)
-    : payout((check_payout(payout_, true), payout_)),
-      primeira_entrada(primeira_entrada_),
-      niveis(niveis_),
-      valores("s", primeira_entrada_)
+    : payout((check_payout(payout_, true), payout_))
+    , primeira_entrada(primeira_entrada_)
+    , niveis(niveis_)
+    , valores("s", primeira_entrada_)
 {
     niveis_calc();
 }

@@ -15,11 +15,9 @@ public:
     // configuration; every level reinvests the full profit regardless.
     // A payout of 0 gives a flat ladder; a negative or non-finite one throws
     // MoneyManagementError.
-    explicit Soros(double payout = 80, double primeira_entrada = 1.0, int niveis = 1,
-                   int reinvestimento = 100);
+    explicit Soros(double payout = 80, double primeira_entrada = 1.0, int niveis = 1, int reinvestimento = 100);
 
-    void config_ini(double payout = 80, double primeira_entrada = 1.0, int niveis = 1,
-                    int reinvestimento = 100);
+    void config_ini(double payout = 80, double primeira_entrada = 1.0, int niveis = 1, int reinvestimento = 100);
     void niveis_calc();
     // Amount of level `entrada`; past the last level it throws, naming the key.
     double valor_atual() const;

@@ -6,8 +6,8 @@
 
 namespace robo {
 
-void sorosgale::config_ini(double valor_inicial_, double perc_entrada_, const std::string& modelo_,
-                           int total_soros_, const std::string& valorperc_)
+void sorosgale::config_ini(double valor_inicial_, double perc_entrada_, const std::string& modelo_, int total_soros_,
+    const std::string& valorperc_)
 {
     execute_feito = true;
     config_init = true;
@@ -66,7 +66,7 @@ void sorosgale::calcValorEntrada(double payout_)
         calculo_entrada_inicial(valor_inicial);
     } else if (valor_lucro > 0) {
         const bool soros_step = (count_soros <= total_soros && valor_entrada == entrada_inicial)
-                                || (count_soros < total_soros && modelo_soros());
+            || (count_soros < total_soros && modelo_soros());
         if (soros_step) {
             valor_entrada = valor_entrada + valor_lucro;
             valor_lucro = round2(valor_entrada * payout / 100);

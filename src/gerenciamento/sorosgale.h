@@ -18,8 +18,8 @@ public:
     // "S"/"SOROS"; any other text is the conservative model. With `valorperc`
     // "P" the first entry is `perc_entrada` percent of `valor_inicial`,
     // otherwise `valor_inicial` itself.
-    void config_ini(double valor_inicial, double perc_entrada, const std::string& modelo = "C",
-                    int total_soros = 1, const std::string& valorperc = "P");
+    void config_ini(double valor_inicial, double perc_entrada, const std::string& modelo = "C", int total_soros = 1,
+        const std::string& valorperc = "P");
     // Computes `valor_entrada` from the last recorded result; ignored unless a
     // result or a configuration was recorded since the last call. A payout of
     // 0 counts as 80; a negative or non-finite one throws MoneyManagementError

@@ -41,16 +41,16 @@ PassoSorosgale sorosgalev3::win()
     ++wins;
     if (wins > 1) {
         recomecar();
-        return {true, valor_entrada};
+        return { true, valor_entrada };
     }
     if (losses != 0) {
         situacao = "SG: " + std::to_string(nivel_atual);
         valor_entrada = round2(valor_de_lucro + valor_entrada);
         valor_de_lucro = lucro_esperado();
-        return {true, valor_entrada};
+        return { true, valor_entrada };
     }
     recomecar();
-    return {false, valor_entrada};
+    return { false, valor_entrada };
 }
 
 PassoSorosgale sorosgalev3::loss()
@@ -59,13 +59,13 @@ PassoSorosgale sorosgalev3::loss()
     ++losses;
     if (losses > nivel) {
         recomecar();
-        return {true, valor_entrada};
+        return { true, valor_entrada };
     }
     ++nivel_atual;
     situacao = "Entrada: " + std::to_string(nivel_atual);
     valor_entrada = std::fabs(round2(perca / 2));
     valor_de_lucro = lucro_esperado();
-    return {true, valor_entrada};
+    return { true, valor_entrada };
 }
 
 double sorosgalev3::primeira_entrada() const

@@ -12,10 +12,10 @@ inline constexpr std::string_view titulo = "Dava Zelt - 3.0";
 static_assert(titulo.starts_with(nome) && titulo.substr(nome.size()) == " - 3.0" && titulo.ends_with(versao),
     "the title is the name, \" - \" and the version");
 
-inline constexpr std::string_view stylePopupOk =
-    "background-color: rgb(0, 255, 123); border-radius: 15px; color: rgb(0, 0, 0);";
-inline constexpr std::string_view stylePopupError =
-    "background-color: rgb(255, 85, 127); border-radius: 15px; color: rgb(0, 0, 0);";
+inline constexpr std::string_view stylePopupOk
+    = "background-color: rgb(0, 255, 123); border-radius: 15px; color: rgb(0, 0, 0);";
+inline constexpr std::string_view stylePopupError
+    = "background-color: rgb(255, 85, 127); border-radius: 15px; color: rgb(0, 0, 0);";
 
 inline constexpr int distance_email_edit = 400;
 inline constexpr int frame_logo_x = 50;

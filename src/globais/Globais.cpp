@@ -17,7 +17,8 @@ void Globais::add_ganho(Number profit)
     std::lock_guard guard(lock);
     ganho.update([&](Number& total) {
         if (total.is_int() && profit.is_int()) {
-            total = Number(static_cast<std::int64_t>(total.as_double()) + static_cast<std::int64_t>(profit.as_double()));
+            total
+                = Number(static_cast<std::int64_t>(total.as_double()) + static_cast<std::int64_t>(profit.as_double()));
         } else {
             total = Number(total.as_double() + profit.as_double());
         }

@@ -7,9 +7,9 @@
 #include "gerenciamento/sorosgalev3.h"
 #include "globais/DadosRobot.h"
 #include "globais/MarketCaches.h"
+#include "globais/NewsBoard.h"
 #include "globais/Shared.h"
 #include "globais/SignalSchedule.h"
-#include "globais/NewsBoard.h"
 #include "util/Number.h"
 
 #include <atomic>
@@ -45,44 +45,44 @@ public:
     mutable std::mutex lock;
 
     // Money values start as the integer 0 and become floating-point once set.
-    Shared<Number> saldo_atual{Number(0)};
-    Shared<Number> ganho{Number(0)};
-    std::atomic<int> wins{0};
-    std::atomic<int> hits{0}; // results counted as losses
-    Shared<Number> stop_win_valor{Number(0)};
-    Shared<Number> stop_loss_valor{Number(0)}; // negative once set
-    std::atomic<bool> pre_stop_loss{false};
-    std::atomic<bool> pre_stop_win{false};
-    std::atomic<bool> parar_aplicativo{false};
+    Shared<Number> saldo_atual { Number(0) };
+    Shared<Number> ganho { Number(0) };
+    std::atomic<int> wins { 0 };
+    std::atomic<int> hits { 0 }; // results counted as losses
+    Shared<Number> stop_win_valor { Number(0) };
+    Shared<Number> stop_loss_valor { Number(0) }; // negative once set
+    std::atomic<bool> pre_stop_loss { false };
+    std::atomic<bool> pre_stop_win { false };
+    std::atomic<bool> parar_aplicativo { false };
 
     // Overlap lock of the MT4 order execution: taken and released together
     // with its owner's number under lock; the flag may be polled without it.
-    std::atomic<bool> trava_seguranca{false};
+    std::atomic<bool> trava_seguranca { false };
     std::optional<int> trava_seguranca_name; // guarded by lock
 
-    std::atomic<int> soros_nivel_atual{0};
-    std::atomic<int> linhas_tabela_de_entradas{0};
-    std::atomic<int> linhas_tabela_de_noticias{0};
+    std::atomic<int> soros_nivel_atual { 0 };
+    std::atomic<int> linhas_tabela_de_entradas { 0 };
+    std::atomic<int> linhas_tabela_de_noticias { 0 };
 
-    Shared<PayoutCache> payout{PayoutCache{{"digital", {}}, {"turbo", {}}, {"binary", {}}}};
+    Shared<PayoutCache> payout { PayoutCache { { "digital", {} }, { "turbo", {} }, { "binary", {} } } };
     Shared<ProfitCache> payout_t_and_b;
     Shared<OpenTimeCache> abertos;
     Shared<std::vector<std::string>> abertos_lista;
 
-    std::atomic<double> last_cancel_click{0.0}; // seconds since the epoch
+    std::atomic<double> last_cancel_click { 0.0 }; // seconds since the epoch
     Shared<std::vector<std::string>> horarios_ja_comecados;
     // Today's calendar events, published together with the date they were
     // read for (dianoticias), replaced as a whole at each download.
     NewsBoard noticias;
     Shared<std::string> email;
-    Shared<std::string> modo_login{std::string("demo")};
-    Shared<std::string> local_lista{std::string("./lista.txt")};
+    Shared<std::string> modo_login { std::string("demo") };
+    Shared<std::string> local_lista { std::string("./lista.txt") };
     Shared<std::vector<std::string>> log_lines;
     Shared<std::optional<double>> sorosgale_primeiro_valor;
 
     ConfigStore configs;
 
-    SignalSchedule sinais;                      // guarded by lock
+    SignalSchedule sinais; // guarded by lock
     Shared<std::vector<SignalRecordPtr>> sinais_raw;
 
     // Money-management objects of the run: guarded by lock, calls included.

@@ -27,7 +27,7 @@ ManualSectionSource manual_section_source()
         const auto record = globais().configs.snapshot();
         if (const ConfigSection* manual = record->find("manual")) {
             for (const auto& [name, value] : *manual) {
-                section.push_back(ManualOption{name, value.variant()});
+                section.push_back(ManualOption { name, value.variant() });
             }
         }
         return section;

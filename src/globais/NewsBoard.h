@@ -24,7 +24,10 @@ struct NewsSnapshot
 class NewsBoard
 {
 public:
-    NewsBoard() : m_current(std::make_shared<const NewsSnapshot>()) { }
+    NewsBoard()
+        : m_current(std::make_shared<const NewsSnapshot>())
+    {
+    }
 
     std::shared_ptr<const NewsSnapshot> snapshot() const
     {

@@ -14,12 +14,13 @@ class Noticia
 {
 public:
     Noticia(std::string_view hora_, std::string_view moeda_, std::string_view texto_)
-        : hora(trim(hora_) + ":00"), moeda(trim(to_upper(moeda_))),
-          texto(trim(texto_))
+        : hora(trim(hora_) + ":00")
+        , moeda(trim(to_upper(moeda_)))
+        , texto(trim(texto_))
     {
     }
 
-    std::string hora;  // "HH:MM:00" for a calendar time
+    std::string hora; // "HH:MM:00" for a calendar time
     std::string moeda; // currency code, upper case
     std::string texto;
 

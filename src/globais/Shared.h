@@ -10,11 +10,13 @@ namespace robo {
 // map, a text): readers get a consistent snapshot, never a value half
 // replaced, and update() applies a change so that concurrent changes never
 // lose each other. The lock is held only for the pointer swap.
-template <typename T>
-class Shared
+template <typename T> class Shared
 {
 public:
-    explicit Shared(T initial = T{}) : m_value(std::make_shared<const T>(std::move(initial))) { }
+    explicit Shared(T initial = T {})
+        : m_value(std::make_shared<const T>(std::move(initial)))
+    {
+    }
 
     std::shared_ptr<const T> snapshot() const
     {
@@ -32,8 +34,7 @@ public:
     }
 
     // `change` runs on a copy under the lock; keep it short and free of waits.
-    template <typename F>
-    void update(F&& change)
+    template <typename F> void update(F&& change)
     {
         std::lock_guard lock(m_mutex);
         auto next = std::make_shared<T>(*m_value);

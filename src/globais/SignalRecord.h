@@ -17,8 +17,8 @@ class GerenManual;
 // Fields keep the order in which the list parsers create them.
 struct SignalRecord
 {
-    std::string datetime;                   // "%H:%M:%S %d/%m/%Y", the signal's own time
-    std::string datetime_atual;             // entry time of the current step
+    std::string datetime; // "%H:%M:%S %d/%m/%Y", the signal's own time
+    std::string datetime_atual; // entry time of the current step
     std::optional<std::string> datetime_key; // MT4 layout only: datetime with seconds 00
     std::string par;
     std::string dia;
@@ -31,13 +31,13 @@ struct SignalRecord
     // id_number is always none in a record, so it is not kept.
     std::string expiracao;
     bool cancel = false;
-    Number ganho{0};
+    Number ganho { 0 };
     std::string situacao = "Aguardando Horário...";
     std::shared_ptr<MartinGale> gale_obj;
     bool sorosgale_soros = false;
     std::shared_ptr<GerenManual> manual_obj;
     bool execute = false;
-    std::optional<int> number;              // missing on the partial result of a failed MT4 read
+    std::optional<int> number; // missing on the partial result of a failed MT4 read
 
     // Added by the order execution before an order is placed.
     std::optional<int> payout;

@@ -106,13 +106,15 @@ void cancelByDate(const SignalRecord& sinal, std::string_view razao, Layout layo
 {
     // `sinal` may be a record of the schedule; its time fields are read under
     // the lock of the walk, and the walk never changes them.
-    cancelUpTo(layout, [&] { return instantOf(sinal.expiracao); }, &sinal.datetime, razao);
+    cancelUpTo(
+        layout, [&] { return instantOf(sinal.expiracao); }, &sinal.datetime, razao);
 }
 
 void cancelStartedLate(Layout layout)
 {
     const double limit = epoch_from_local(local_now()) + 60.0;
-    cancelUpTo(layout, [limit] { return limit; }, nullptr, kStartedLate);
+    cancelUpTo(
+        layout, [limit] { return limit; }, nullptr, kStartedLate);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ SignalSchedule::Slot& SignalSchedule::operator[](std::string_view key)
     if (Slot* existing = find(key)) {
         return *existing;
     }
-    Entry& opened = m_slots.emplace_back(std::string(key), Slot{});
+    Entry& opened = m_slots.emplace_back(std::string(key), Slot {});
     try {
         m_positions.emplace(opened.first, m_slots.size() - 1);
     } catch (...) {

@@ -47,7 +47,7 @@ private:
     struct KeyHash
     {
         using is_transparent = void;
-        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view> {}(key); }
     };
 
     std::deque<Entry> m_slots;

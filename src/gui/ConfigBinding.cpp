@@ -25,75 +25,74 @@ using K = BindingKind;
 
 } // namespace
 
-const std::array<ConfigBinding, 59> kConfigBindings{{
-    {"gerenciamento", "dia", "spinBox_dia_da_lista", K::SpinBox},
-    {"gerenciamento", "banca", "doubleSpinBox_banca", K::DoubleSpinBox},
-    {"gerenciamento", "delay_1_entrada", "spinBox_delay_pri_entrada", K::SpinBox},
-    {"gerenciamento", "entrada_fixa", "radioButton_entrada_fixa_config", K::RadioButton},
-    {"gerenciamento", "tipo", "comboBox_tipo_pri_entrada", K::ComboBox},
-    {"gerenciamento", "1_entrada", "doubleSpinBox_pri_entrada", K::DoubleSpinBox},
-    {"gerenciamento", "tipo_stop", "comboBox_tipo_stop", K::ComboBox},
-    {"gerenciamento", "stop_win", "doubleSpinBox_stop_win", K::DoubleSpinBox},
-    {"gerenciamento", "stop_loss", "doubleSpinBox_stop_loss", K::DoubleSpinBox},
-    {"gerenciamento", "pre_stop_loss", "checkBox_pre_stop_loss", K::CheckBox},
-    {"mt4", "mt4", "checkBox_mt4", K::CheckBox},
-    {"mt4", "local", "lineEdit_local_lista", K::LineEdit},
-    {"noticia", "nao_op_perto", "checkBox_noticias", K::CheckBox},
-    {"noticia", "minutos_antes", "spinBox_minutos_antes", K::SpinBox},
-    {"noticia", "minutos_depois", "spinBox_minutos_apos", K::SpinBox},
-    {"tendencia", "nao_op_contra", "checkBox_tendencia_config", K::CheckBox},
-    {"tendencia", "usar_sma", "checkBox_sma_config", K::CheckBox},
-    {"tendencia", "usar_ema", "checkBox_ema_config", K::CheckBox},
-    {"tendencia", "usar_rsi", "checkBox_rsi_config", K::CheckBox},
-    {"tendencia", "quant_de_velas", "spinBox_quant_de_velas", K::SpinBox},
-    {"tendencia", "sma_velas", "spinBox_quant_sma", K::SpinBox},
-    {"tendencia", "ema_velas", "spinBox_quant_ema", K::SpinBox},
-    {"tendencia", "rsi_velas", "spinBox_quant_rsi", K::SpinBox},
-    {"preop", "select_type", "comboBox_selecao_do_tipo_de_op", K::ComboBox},
-    {"preop", "payout_minimo", "spinBox_payout_minimo", K::SpinBox},
-    {"resultado", "tipo", "comboBox_tipo_de_resultado", K::ResultType},
-    {"resultado", "delay", "spinBox_delay_result", K::SpinBox},
-    {"gale", "gale", "radioButton_gale_config", K::RadioButton},
-    {"gale", "quant_de_gales", "spinBox_quant_gales", K::SpinBox},
-    {"gale", "tipo", "comboBox_gale_tipo_pri_entrada", K::ComboBox},
-    {"gale", "1_entrada", "doubleSpinBox_gale_pri_entrada", K::DoubleSpinBox},
-    {"gale", "restaurar_lucro", "spinBox_restaurar_lucro_gale", K::SpinBox},
-    {"sorosgale", "sorosgale", "radioButton_sorosgale_config", K::RadioButton},
-    {"sorosgale", "sorosgale2", "radioButton_sorosgale2_config", K::RadioButton},
-    {"sorosgale", "tipo", "comboBox_tipo_sorosgale", K::ComboBox},
-    {"sorosgale", "nivel", "spinBox_nivel_sorosgale", K::SpinBox},
-    {"sorosgale", "1_entrada", "doubleSpinBox_sorosgale_pri_entrada", K::DoubleSpinBox},
-    {"soros", "soros", "radioButton_soros_config", K::RadioButton},
-    {"soros", "nivel", "spinBox_nivel_soros", K::SpinBox},
-    {"soros", "tipo", "comboBox_soros_tipo_pri_entrada", K::ComboBox},
-    {"soros", "1_entrada", "doubleSpinBox_soros_pri_entrada", K::DoubleSpinBox},
-    {"soros", "reinvestimento", "spinBox_reinvestimento", K::SpinBox},
-    {"manual", "manual", "radioButton_manual_config", K::RadioButton},
-    {"manual", "tipo", "comboBox_manual_tipo", K::ComboBox},
-    {"manual", "entrada_valor", "doubleSpinBox_entrada_manual_0", K::DoubleSpinBox},
-    {"manual", "entrada_win_valor", "doubleSpinBox_entrada_manual_1", K::DoubleSpinBox},
-    {"manual", "entrada_loss_valor", "doubleSpinBox_entrada_manual_2", K::DoubleSpinBox},
-    {"manual", "entrada_win_win_valor", "doubleSpinBox_entrada_manual_3", K::DoubleSpinBox},
-    {"manual", "entrada_win_loss_valor", "doubleSpinBox_entrada_manual_4", K::DoubleSpinBox},
-    {"manual", "entrada_loss_win_valor", "doubleSpinBox_entrada_manual_5", K::DoubleSpinBox},
-    {"manual", "entrada_loss_loss_valor", "doubleSpinBox_entrada_manual_6", K::DoubleSpinBox},
-    {"manual", "entrada_win_prox_sinal", "checkBox_prox_sinal_1", K::CheckBox},
-    {"manual", "entrada_loss_prox_sinal", "checkBox_prox_sinal_2", K::CheckBox},
-    {"manual", "entrada_win_win_prox_sinal", "checkBox_prox_sinal_3", K::CheckBox},
-    {"manual", "entrada_win_loss_prox_sinal", "checkBox_prox_sinal_4", K::CheckBox},
-    {"manual", "entrada_loss_win_prox_sinal", "checkBox_prox_sinal_5", K::CheckBox},
-    {"manual", "entrada_loss_loss_prox_sinal", "checkBox_prox_sinal_6", K::CheckBox},
-    {"login", "email", "lineEdit_email", K::Email},
-    {"login", "modo", "radioButton_modo_demo", K::AccountMode},
-}};
+const std::array<ConfigBinding, 59> kConfigBindings { {
+    { "gerenciamento", "dia", "spinBox_dia_da_lista", K::SpinBox },
+    { "gerenciamento", "banca", "doubleSpinBox_banca", K::DoubleSpinBox },
+    { "gerenciamento", "delay_1_entrada", "spinBox_delay_pri_entrada", K::SpinBox },
+    { "gerenciamento", "entrada_fixa", "radioButton_entrada_fixa_config", K::RadioButton },
+    { "gerenciamento", "tipo", "comboBox_tipo_pri_entrada", K::ComboBox },
+    { "gerenciamento", "1_entrada", "doubleSpinBox_pri_entrada", K::DoubleSpinBox },
+    { "gerenciamento", "tipo_stop", "comboBox_tipo_stop", K::ComboBox },
+    { "gerenciamento", "stop_win", "doubleSpinBox_stop_win", K::DoubleSpinBox },
+    { "gerenciamento", "stop_loss", "doubleSpinBox_stop_loss", K::DoubleSpinBox },
+    { "gerenciamento", "pre_stop_loss", "checkBox_pre_stop_loss", K::CheckBox },
+    { "mt4", "mt4", "checkBox_mt4", K::CheckBox },
+    { "mt4", "local", "lineEdit_local_lista", K::LineEdit },
+    { "noticia", "nao_op_perto", "checkBox_noticias", K::CheckBox },
+    { "noticia", "minutos_antes", "spinBox_minutos_antes", K::SpinBox },
+    { "noticia", "minutos_depois", "spinBox_minutos_apos", K::SpinBox },
+    { "tendencia", "nao_op_contra", "checkBox_tendencia_config", K::CheckBox },
+    { "tendencia", "usar_sma", "checkBox_sma_config", K::CheckBox },
+    { "tendencia", "usar_ema", "checkBox_ema_config", K::CheckBox },
+    { "tendencia", "usar_rsi", "checkBox_rsi_config", K::CheckBox },
+    { "tendencia", "quant_de_velas", "spinBox_quant_de_velas", K::SpinBox },
+    { "tendencia", "sma_velas", "spinBox_quant_sma", K::SpinBox },
+    { "tendencia", "ema_velas", "spinBox_quant_ema", K::SpinBox },
+    { "tendencia", "rsi_velas", "spinBox_quant_rsi", K::SpinBox },
+    { "preop", "select_type", "comboBox_selecao_do_tipo_de_op", K::ComboBox },
+    { "preop", "payout_minimo", "spinBox_payout_minimo", K::SpinBox },
+    { "resultado", "tipo", "comboBox_tipo_de_resultado", K::ResultType },
+    { "resultado", "delay", "spinBox_delay_result", K::SpinBox },
+    { "gale", "gale", "radioButton_gale_config", K::RadioButton },
+    { "gale", "quant_de_gales", "spinBox_quant_gales", K::SpinBox },
+    { "gale", "tipo", "comboBox_gale_tipo_pri_entrada", K::ComboBox },
+    { "gale", "1_entrada", "doubleSpinBox_gale_pri_entrada", K::DoubleSpinBox },
+    { "gale", "restaurar_lucro", "spinBox_restaurar_lucro_gale", K::SpinBox },
+    { "sorosgale", "sorosgale", "radioButton_sorosgale_config", K::RadioButton },
+    { "sorosgale", "sorosgale2", "radioButton_sorosgale2_config", K::RadioButton },
+    { "sorosgale", "tipo", "comboBox_tipo_sorosgale", K::ComboBox },
+    { "sorosgale", "nivel", "spinBox_nivel_sorosgale", K::SpinBox },
+    { "sorosgale", "1_entrada", "doubleSpinBox_sorosgale_pri_entrada", K::DoubleSpinBox },
+    { "soros", "soros", "radioButton_soros_config", K::RadioButton },
+    { "soros", "nivel", "spinBox_nivel_soros", K::SpinBox },
+    { "soros", "tipo", "comboBox_soros_tipo_pri_entrada", K::ComboBox },
+    { "soros", "1_entrada", "doubleSpinBox_soros_pri_entrada", K::DoubleSpinBox },
+    { "soros", "reinvestimento", "spinBox_reinvestimento", K::SpinBox },
+    { "manual", "manual", "radioButton_manual_config", K::RadioButton },
+    { "manual", "tipo", "comboBox_manual_tipo", K::ComboBox },
+    { "manual", "entrada_valor", "doubleSpinBox_entrada_manual_0", K::DoubleSpinBox },
+    { "manual", "entrada_win_valor", "doubleSpinBox_entrada_manual_1", K::DoubleSpinBox },
+    { "manual", "entrada_loss_valor", "doubleSpinBox_entrada_manual_2", K::DoubleSpinBox },
+    { "manual", "entrada_win_win_valor", "doubleSpinBox_entrada_manual_3", K::DoubleSpinBox },
+    { "manual", "entrada_win_loss_valor", "doubleSpinBox_entrada_manual_4", K::DoubleSpinBox },
+    { "manual", "entrada_loss_win_valor", "doubleSpinBox_entrada_manual_5", K::DoubleSpinBox },
+    { "manual", "entrada_loss_loss_valor", "doubleSpinBox_entrada_manual_6", K::DoubleSpinBox },
+    { "manual", "entrada_win_prox_sinal", "checkBox_prox_sinal_1", K::CheckBox },
+    { "manual", "entrada_loss_prox_sinal", "checkBox_prox_sinal_2", K::CheckBox },
+    { "manual", "entrada_win_win_prox_sinal", "checkBox_prox_sinal_3", K::CheckBox },
+    { "manual", "entrada_win_loss_prox_sinal", "checkBox_prox_sinal_4", K::CheckBox },
+    { "manual", "entrada_loss_win_prox_sinal", "checkBox_prox_sinal_5", K::CheckBox },
+    { "manual", "entrada_loss_loss_prox_sinal", "checkBox_prox_sinal_6", K::CheckBox },
+    { "login", "email", "lineEdit_email", K::Email },
+    { "login", "modo", "radioButton_modo_demo", K::AccountMode },
+} };
 
 namespace {
 
 const QString kResultByBroker = QStringLiteral("Result. Pela Corretora");
 const QString kResultByRate = QStringLiteral("Result. Por Taxa");
 
-template <typename W>
-W* control(const QWidget& form, std::string_view name)
+template <typename W> W* control(const QWidget& form, std::string_view name)
 {
     return form.findChild<W*>(qtext(name));
 }
@@ -216,8 +215,8 @@ bool write_control(QWidget& form, const ConfigBinding& b, const ConfigValue& val
         return true;
     case K::ResultType:
         if (auto* w = control<QComboBox>(form, b.control))
-            w->setCurrentText(value_text(value).toLower() == QLatin1String("corretora") ? kResultByBroker
-                                                                                         : kResultByRate);
+            w->setCurrentText(
+                value_text(value).toLower() == QLatin1String("corretora") ? kResultByBroker : kResultByRate);
         return true;
     case K::LineEdit:
         if (auto* w = control<QLineEdit>(form, b.control))

@@ -14,16 +14,15 @@ class ConfigStore;
 class ConfigValue;
 
 // How a control holds its option; the last three follow rules of their own.
-enum class BindingKind
-{
+enum class BindingKind {
     SpinBox,
     DoubleSpinBox,
     CheckBox,
     RadioButton,
     ComboBox,
     LineEdit,
-    ResultType,  // combo of display texts, stored as "corretora" or "taxa"
-    Email,       // saved always, loaded only when not empty
+    ResultType, // combo of display texts, stored as "corretora" or "taxa"
+    Email, // saved always, loaded only when not empty
     AccountMode, // the Demo/Real pair, stored as "demo" or "real"
 };
 

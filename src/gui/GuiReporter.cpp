@@ -43,7 +43,11 @@ struct GuiReporter::Outbox
     }
 };
 
-GuiReporter::GuiReporter(Sinais* hub) : m_hub(hub), m_outbox(std::make_shared<Outbox>()) { }
+GuiReporter::GuiReporter(Sinais* hub)
+    : m_hub(hub)
+    , m_outbox(std::make_shared<Outbox>())
+{
+}
 
 void GuiReporter::deliver(Emission emission, bool redraw)
 {
@@ -58,7 +62,7 @@ void GuiReporter::deliver(Emission emission, bool redraw)
     {
         std::lock_guard lock(m_outbox->mutex);
         first = m_outbox->entries.empty();
-        m_outbox->entries.push_back({std::move(emission), redraw});
+        m_outbox->entries.push_back({ std::move(emission), redraw });
     }
     if (first) {
         // Run by the hub's thread; dropped with the hub.
@@ -94,17 +98,20 @@ void GuiReporter::refresh_dados()
 
 void GuiReporter::frame_login_status(const std::string& text, bool success, bool visible)
 {
-    deliver([text = qtext(text), success, visible](Sinais& hub) { emit hub.frame_login_status(text, success, visible); });
+    deliver(
+        [text = qtext(text), success, visible](Sinais& hub) { emit hub.frame_login_status(text, success, visible); });
 }
 
 void GuiReporter::frame_config_status(const std::string& text, bool success, bool visible)
 {
-    deliver([text = qtext(text), success, visible](Sinais& hub) { emit hub.frame_config_status(text, success, visible); });
+    deliver(
+        [text = qtext(text), success, visible](Sinais& hub) { emit hub.frame_config_status(text, success, visible); });
 }
 
 void GuiReporter::frame_lista_status(const std::string& text, bool success, bool visible)
 {
-    deliver([text = qtext(text), success, visible](Sinais& hub) { emit hub.frame_lista_status(text, success, visible); });
+    deliver(
+        [text = qtext(text), success, visible](Sinais& hub) { emit hub.frame_lista_status(text, success, visible); });
 }
 
 } // namespace robo

@@ -1,8 +1,8 @@
 #include "gui/MainWindow.h"
 
 #include "globais/DadosRobot.h"
-#include "globais/GlobalConfig.h"
 #include "globais/Globais.h"
+#include "globais/GlobalConfig.h"
 #include "gui/ConfigBinding.h"
 #include "gui/GuiReporter.h"
 #include "gui/QtText.h"
@@ -42,10 +42,9 @@ MainWindow::MainWindow(QWidget* parent)
     complete_main_window_form(*m_ui, *this);
     config_sinais();
     manutencao();
-    m_display = std::make_unique<RunDisplay>(RunDisplayWidgets{
-        m_ui->lineEdit_saldo, m_ui->lineEdit_ganho, m_ui->lineEdit_wins, m_ui->lineEdit_hits, m_ui->lineEdit_stop_win,
-        m_ui->lineEdit_stop_loss, m_ui->lineEdit_porcentagem_de_wins, m_ui->tableWidget_entradas,
-        m_ui->tableWidget_noticias});
+    m_display = std::make_unique<RunDisplay>(RunDisplayWidgets { m_ui->lineEdit_saldo, m_ui->lineEdit_ganho,
+        m_ui->lineEdit_wins, m_ui->lineEdit_hits, m_ui->lineEdit_stop_win, m_ui->lineEdit_stop_loss,
+        m_ui->lineEdit_porcentagem_de_wins, m_ui->tableWidget_entradas, m_ui->tableWidget_noticias });
 }
 
 MainWindow::~MainWindow() = default;
@@ -58,8 +57,8 @@ std::shared_ptr<RunReporter> MainWindow::reporter() const
 void MainWindow::config_sinais()
 {
     m_download = new ListDownloadWindow(
-        m_ui->lineEdit_local_lista, &list_download_settings_from_file,
-        [this](const QString& line) { log_func(line); }, this);
+        m_ui->lineEdit_local_lista, &list_download_settings_from_file, [this](const QString& line) { log_func(line); },
+        this);
     m_sinais = std::make_unique<Sinais>();
     m_reporter = std::make_shared<GuiReporter>(m_sinais.get());
 
@@ -100,9 +99,9 @@ void MainWindow::manutencao()
     setWindowIcon(icon);
     setStyleSheet(qtext(dados_robot::style_robot));
     ui.frame_logo_robo->setGeometry(dados_robot::frame_logo_x, dados_robot::frame_logo_y,
-                                    dados_robot::frame_logo_largura, dados_robot::frame_logo_altura);
+        dados_robot::frame_logo_largura, dados_robot::frame_logo_altura);
     place_login_block(dados_robot::distance_email_edit);
-    for (QFrame* frame : {ui.frame_resposta_login, ui.frame_resposta_configs, ui.frame_resposta_lista}) {
+    for (QFrame* frame : { ui.frame_resposta_login, ui.frame_resposta_configs, ui.frame_resposta_lista }) {
         frame->hide();
         frame->setStyleSheet(qtext(dados_robot::stylePopupOk));
     }
@@ -111,10 +110,10 @@ void MainWindow::manutencao()
     connect(ui.pushButton_voltar_manual, &QPushButton::clicked, this, &MainWindow::voltar_manual_button);
     ui.pushButton_parar->setEnabled(false);
     int column = 0;
-    for (const int width : {100, 90, 120, 90, 90, 280, 120})
+    for (const int width : { 100, 90, 120, 90, 90, 280, 120 })
         ui.tableWidget_entradas->setColumnWidth(column++, width);
     column = 0;
-    for (const int width : {90, 80, 220})
+    for (const int width : { 90, 80, 220 })
         ui.tableWidget_noticias->setColumnWidth(column++, width);
     connect(ui.pushButton_download_lista, &QPushButton::clicked, this, &MainWindow::download_gui_open);
     // The status line carries texts from the run; never read them as markup.
@@ -197,8 +196,8 @@ void MainWindow::load_config_gui()
         }
     } catch (const std::exception& error) {
         // Start-up goes on with what the record holds; the form shows it.
-        emit m_sinais->log(QStringLiteral("Erro ao ler Config.ini: %1")
-                               .arg(qtext(library_text_in_portuguese(error.what()))));
+        emit m_sinais->log(
+            QStringLiteral("Erro ao ler Config.ini: %1").arg(qtext(library_text_in_portuguese(error.what()))));
     }
     const QStringList problems = load_form(*this, globais().configs);
     for (const QString& line : problems)

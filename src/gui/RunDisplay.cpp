@@ -120,7 +120,11 @@ void set_item_table(QTableWidget& table, std::atomic<int>& counter, int x, int y
     }
 }
 
-RunDisplay::RunDisplay(const RunDisplayWidgets& widgets) : m_widgets(widgets), m_shown(*widgets.entradas) { }
+RunDisplay::RunDisplay(const RunDisplayWidgets& widgets)
+    : m_widgets(widgets)
+    , m_shown(*widgets.entradas)
+{
+}
 
 void RunDisplay::refresh(Globais& state)
 {
@@ -138,8 +142,8 @@ void RunDisplay::refresh(Globais& state)
     m_shown.begin_writing();
     for (ScheduleRow& row : changed_rows(state, m_shown, state.linhas_tabela_de_entradas.load())) {
         const DateCells& date = date_cells(row.datetime);
-        const QString cells[] = {date.data,         date.hora,          qtext(row.par),           qtext(row.direcao),
-                                 QString::number(row.timeframe), qtext(row.situacao), qtext(row.ganho.str())};
+        const QString cells[] = { date.data, date.hora, qtext(row.par), qtext(row.direcao),
+            QString::number(row.timeframe), qtext(row.situacao), qtext(row.ganho.str()) };
         for (int column = 0; column < 7; ++column)
             set_item_table(*w.entradas, state.linhas_tabela_de_entradas, row.number, column, cells[column]);
         m_shown.wrote(std::move(row));

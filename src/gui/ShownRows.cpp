@@ -21,8 +21,8 @@ bool same_shown(const Number& a, const Number& b)
 
 ScheduleRow ScheduleRow::of(const SignalRecord& record)
 {
-    return {record.number.value_or(0), record.datetime, record.par,     record.direcao,
-            record.timeframe,          record.situacao, record.ganho};
+    return { record.number.value_or(0), record.datetime, record.par, record.direcao, record.timeframe, record.situacao,
+        record.ganho };
 }
 
 ShownRows::ShownRows(QTableWidget& table)
@@ -33,9 +33,9 @@ ShownRows::ShownRows(QTableWidget& table)
             forget(from.row(), to.row());
     });
     connect(model, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex&, int first, int) { forget_from(first); });
+        [this](const QModelIndex&, int first, int) { forget_from(first); });
     connect(model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int) { forget_from(first); });
+        [this](const QModelIndex&, int first, int) { forget_from(first); });
     connect(model, &QAbstractItemModel::rowsMoved, this, [this] { forget_from(0); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { forget_from(0); });
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] { forget_from(0); });
@@ -46,9 +46,9 @@ bool ShownRows::shows(const SignalRecord& record) const
     if (!record.number || *record.number < 0 || static_cast<std::size_t>(*record.number) >= m_rows.size())
         return false;
     const std::optional<ScheduleRow>& shown = m_rows[static_cast<std::size_t>(*record.number)];
-    return shown && shown->datetime == record.datetime && shown->par == record.par
-           && shown->direcao == record.direcao && shown->timeframe == record.timeframe
-           && shown->situacao == record.situacao && same_shown(shown->ganho, record.ganho);
+    return shown && shown->datetime == record.datetime && shown->par == record.par && shown->direcao == record.direcao
+        && shown->timeframe == record.timeframe && shown->situacao == record.situacao
+        && same_shown(shown->ganho, record.ganho);
 }
 
 void ShownRows::wrote(ScheduleRow row)

@@ -149,7 +149,7 @@ std::optional<std::vector<Noticia>> parse_calendar_page(std::string_view html)
         return std::nullopt;
     }
     const Doc doc(htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
-                                 HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
+        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
     if (!doc) {
         return std::nullopt;
     }

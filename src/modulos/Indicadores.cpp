@@ -13,24 +13,24 @@ namespace robo {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kIndicatorCodes{{
-    {"Relative Strength Index", "RSI"},
-    {"Stochastic %K", "STOCH_K"},
-    {"Commodity Channel Index", "CCI"},
-    {"Average Directional Index", "ADI"},
-    {"Awesome Oscillator", "AO"},
-    {"Momentum", "MOMENTUM"},
-    {"MACD Level", "MACD"},
-    {"Stochastic RSI Fast", "STOCH_RSI"},
-    {"Williams Percent Range", "WPR"},
-    {"Bull Bear Power", "BBP"},
-    {"Ultimate Oscillator", "UO"},
-    {"Exponential Moving Average", "EMA"},
-    {"Simple Moving Average", "SMA"},
-    {"Ichimoku Cloud Base Line", "ICBL"},
-    {"Volume Weighted Moving Average", "VWMA"},
-    {"Hull Moving Average", "HMA"},
-}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kIndicatorCodes { {
+    { "Relative Strength Index", "RSI" },
+    { "Stochastic %K", "STOCH_K" },
+    { "Commodity Channel Index", "CCI" },
+    { "Average Directional Index", "ADI" },
+    { "Awesome Oscillator", "AO" },
+    { "Momentum", "MOMENTUM" },
+    { "MACD Level", "MACD" },
+    { "Stochastic RSI Fast", "STOCH_RSI" },
+    { "Williams Percent Range", "WPR" },
+    { "Bull Bear Power", "BBP" },
+    { "Ultimate Oscillator", "UO" },
+    { "Exponential Moving Average", "EMA" },
+    { "Simple Moving Average", "SMA" },
+    { "Ichimoku Cloud Base Line", "ICBL" },
+    { "Volume Weighted Moving Average", "VWMA" },
+    { "Hull Moving Average", "HMA" },
+} };
 
 std::optional<std::string_view> codeOf(const std::string& name)
 {
@@ -127,19 +127,19 @@ BrokerJson fileAnswer(const BrokerJson& answer)
 void Indicadores::atualizar_dict(TechnicalIndicatorSource& brokerapi, const std::optional<std::string>& par_select)
 {
     const bool fullUpdate = !par_select || par_select->empty();
-    const std::vector<std::string> assets = fullUpdate ? brokerapi.full_update_assets() : std::vector{*par_select};
+    const std::vector<std::string> assets = fullUpdate ? brokerapi.full_update_assets() : std::vector { *par_select };
     for (const std::string& asset : assets) {
         indicadores[asset] = fileAnswer(brokerapi.get_technical_indicators(asset));
     }
 }
 
-IndicatorAction Indicadores::return_action(const std::string& par, const std::string& nome, const BrokerJson& timeframe,
-                                           int candles) const
+IndicatorAction Indicadores::return_action(
+    const std::string& par, const std::string& nome, const BrokerJson& timeframe, int candles) const
 {
     try {
         const BrokerJson& entry
             = indicadores.at(par).at(to_upper(nome)).at(json_text(timeframe)).at(std::to_string(candles));
-        return {entry.at("action"), entry.at("value")};
+        return { entry.at("action"), entry.at("value") };
     } catch (const std::exception& missing) {
         throw std::out_of_range(std::string("no indicator entry: ") + missing.what());
     }

@@ -18,8 +18,8 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr std::array<std::string_view, 11> kRemovedCharacters{"!", "@", "#", "$", "%", "\u00A8", "&", "\u00EF",
-                                                              "\u00BB", "\u00BF", "/"};
+constexpr std::array<std::string_view, 11> kRemovedCharacters { "!", "@", "#", "$", "%", "\u00A8", "&", "\u00EF",
+    "\u00BB", "\u00BF", "/" };
 
 // The earliest and latest instants whose local date still has a four-digit
 // year, with a day to spare for any time zone.
@@ -36,9 +36,8 @@ std::string_view withoutByteOrderMark(std::string_view content)
 
 std::size_t codePointCount(std::string_view utf8)
 {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The day with a leading zero below 10 ("05", "15").
@@ -49,7 +48,7 @@ std::string dayText(long long day)
 }
 
 SignalRecordPtr makeRecord(LocalDateTime when, std::optional<std::string> key, std::string_view par, std::string dia,
-                           std::string hora, std::string direcao, int timeframe)
+    std::string hora, std::string direcao, int timeframe)
 {
     auto record = std::make_shared<SignalRecord>();
     record->datetime = format_datetime(when);
@@ -60,7 +59,7 @@ SignalRecordPtr makeRecord(LocalDateTime when, std::optional<std::string> key, s
     record->hora = std::move(hora);
     record->direcao = std::move(direcao);
     record->timeframe = timeframe;
-    record->expiracao = format_datetime(when + minutes{timeframe});
+    record->expiracao = format_datetime(when + minutes { timeframe });
     return record;
 }
 
@@ -117,7 +116,7 @@ bool rewriteOneField(CsvRow& row)
     if (!date || clock.size() < 2) {
         return false;
     }
-    const year_month_day ymd{floor<days>(*date)};
+    const year_month_day ymd { floor<days>(*date) };
     row[0] = tokens[2];
     row.push_back(dayText(static_cast<unsigned>(ymd.day())));
     row.push_back(clock[0] + ":" + clock[1]);
@@ -173,20 +172,20 @@ std::optional<year_month_day> signalDate(const year_month_day& today, int dia)
 {
     year_month month = today.year() / today.month();
     if (dia < static_cast<int>(static_cast<unsigned>(today.day()))) {
-        month += months{1};
+        month += months { 1 };
     }
     if (dia < 1 || dia > 31) {
         return std::nullopt;
     }
-    const year_month_day date = month / day{static_cast<unsigned>(dia)};
-    return date.ok() ? std::optional{date} : std::nullopt;
+    const year_month_day date = month / day { static_cast<unsigned>(dia) };
+    return date.ok() ? std::optional { date } : std::nullopt;
 }
 
 } // namespace
 
 bool is_allowed_expiration(long long minutes)
 {
-    constexpr std::array<long long, 8> kAllowed{1, 2, 3, 4, 5, 15, 30, 60};
+    constexpr std::array<long long, 8> kAllowed { 1, 2, 3, 4, 5, 15, 30, 60 };
     return std::find(kAllowed.begin(), kAllowed.end(), minutes) != kAllowed.end();
 }
 
@@ -215,7 +214,7 @@ std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view
         return std::nullopt;
     }
     const LocalDateTime now = local_now();
-    const year_month_day today{floor<days>(now)};
+    const year_month_day today { floor<days>(now) };
     const std::string currentYear = std::to_string(static_cast<int>(today.year()));
     const std::string chosenDay = dayText(dia);
     const auto date = signalDate(today, dia);
@@ -245,9 +244,9 @@ std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view
         if (!time || !date || !isDirection(row[3])) {
             return std::nullopt;
         }
-        const LocalDateTime when = LocalDateTime{local_days{*date}.time_since_epoch()} + *time;
+        const LocalDateTime when = LocalDateTime { local_days { *date }.time_since_epoch() } + *time;
         records.push_back(makeRecord(when, std::nullopt, row[0], std::move(row[1]), std::move(row[2]),
-                                     std::move(row[3]), static_cast<int>(*expiration)));
+            std::move(row[3]), static_cast<int>(*expiration)));
     }
     sortAndNumber(records);
     return records;
@@ -256,7 +255,7 @@ std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view
 std::vector<SignalRecordPtr> geralista_mt4(const std::filesystem::path& arq)
 {
     const auto content = read_file(arq);
-    return content ? parse_mt4_list(*content) : std::vector<SignalRecordPtr>{};
+    return content ? parse_mt4_list(*content) : std::vector<SignalRecordPtr> {};
 }
 
 std::vector<SignalRecordPtr> parse_mt4_list(std::string_view text)
@@ -296,9 +295,8 @@ std::vector<SignalRecordPtr> parse_mt4_list(std::string_view text)
             return records;
         }
         const LocalDateTime when = local_from_epoch(static_cast<double>(*epoch));
-        records.push_back(makeRecord(when, format_datetime(floor_to_minute(when)), row[1],
-                                     format_datetime(when, "%d"), format_datetime(when, "%H:%M:%S"),
-                                     to_upper(row[2]), static_cast<int>(*expiration)));
+        records.push_back(makeRecord(when, format_datetime(floor_to_minute(when)), row[1], format_datetime(when, "%d"),
+            format_datetime(when, "%H:%M:%S"), to_upper(row[2]), static_cast<int>(*expiration)));
     }
     if (complete) {
         sortAndNumber(records);

@@ -5,7 +5,10 @@
 
 namespace robo {
 
-Mt4ListFile::Mt4ListFile(std::filesystem::path path) : m_path(std::move(path)) { }
+Mt4ListFile::Mt4ListFile(std::filesystem::path path)
+    : m_path(std::move(path))
+{
+}
 
 std::optional<Mt4ListFile::Stamp> Mt4ListFile::stamp() const
 {
@@ -18,7 +21,7 @@ std::optional<Mt4ListFile::Stamp> Mt4ListFile::stamp() const
     if (error) {
         return std::nullopt;
     }
-    return Stamp{size, modified};
+    return Stamp { size, modified };
 }
 
 std::optional<std::vector<SignalRecordPtr>> Mt4ListFile::read_if_changed()
@@ -31,7 +34,7 @@ std::optional<std::vector<SignalRecordPtr>> Mt4ListFile::read_if_changed()
     }
     const auto content = read_file(m_path);
     m_read = content ? now : std::nullopt;
-    return content ? parse_mt4_list(*content) : std::vector<SignalRecordPtr>{};
+    return content ? parse_mt4_list(*content) : std::vector<SignalRecordPtr> {};
 }
 
 } // namespace robo

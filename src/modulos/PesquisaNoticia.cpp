@@ -28,10 +28,10 @@ std::size_t offsetOf(std::string_view utf8, long long index)
 
 } // namespace
 
-NewsHit PesquisaNoticia(std::string_view horario, std::string_view ativo, const NewsSnapshot& news,
-                        const NewsWindow& window)
+NewsHit PesquisaNoticia(
+    std::string_view horario, std::string_view ativo, const NewsSnapshot& news, const NewsWindow& window)
 {
-    const auto today = std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(local_now())};
+    const auto today = std::chrono::year_month_day { std::chrono::floor<std::chrono::days>(local_now()) };
     const auto signal = clock_time(horario);
     if (!signal || news.dianoticias != today) {
         return {};
@@ -40,17 +40,18 @@ NewsHit PesquisaNoticia(std::string_view horario, std::string_view ativo, const 
     const std::string first = to_upper(asset.substr(0, offsetOf(asset, -3)));
     const std::string second = to_upper(asset.substr(offsetOf(asset, 3)));
     const auto inWindow = [&](std::chrono::minutes event) {
-        return event - std::chrono::minutes{window.minutos_antes} <= *signal
-            && *signal <= event + std::chrono::minutes{window.minutos_depois};
+        return event - std::chrono::minutes { window.minutos_antes } <= *signal
+            && *signal <= event + std::chrono::minutes { window.minutos_depois };
     };
     for (const Noticia& noticia : news.noticias) {
-        const bool currency = (!first.empty() && noticia.moeda == first) || (!second.empty() && noticia.moeda == second);
+        const bool currency
+            = (!first.empty() && noticia.moeda == first) || (!second.empty() && noticia.moeda == second);
         if (!currency) {
             continue;
         }
         const auto event = clock_time(noticia.hora);
         if (event && inWindow(*event)) {
-            return {true, noticia};
+            return { true, noticia };
         }
     }
     return {};

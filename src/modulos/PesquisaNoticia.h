@@ -25,7 +25,7 @@ struct NewsHit
 // "HH:MM:SS"). Only a list read today counts, and an event whose time is not
 // a clock time (an all-day event) is passed over. Never fails: anything
 // unreadable means no hit.
-NewsHit PesquisaNoticia(std::string_view horario, std::string_view ativo, const NewsSnapshot& news,
-                        const NewsWindow& window);
+NewsHit PesquisaNoticia(
+    std::string_view horario, std::string_view ativo, const NewsSnapshot& news, const NewsWindow& window);
 
 } // namespace robo

@@ -38,14 +38,13 @@ int minutes(std::string_view name)
 
 TendenciaSettings tendencia_settings()
 {
-    return {option("tendencia", "usar_ema").truthy(), period("ema_velas"),
-            option("tendencia", "usar_sma").truthy(), period("sma_velas"),
-            option("tendencia", "usar_rsi").truthy(), period("rsi_velas")};
+    return { option("tendencia", "usar_ema").truthy(), period("ema_velas"), option("tendencia", "usar_sma").truthy(),
+        period("sma_velas"), option("tendencia", "usar_rsi").truthy(), period("rsi_velas") };
 }
 
 NewsWindow news_window()
 {
-    return {minutes("minutos_antes"), minutes("minutos_depois")};
+    return { minutes("minutos_antes"), minutes("minutos_depois") };
 }
 
 NewsHit PesquisaNoticia(std::string_view horario, std::string_view ativo)
@@ -62,8 +61,8 @@ std::optional<IndicatorTrend> tendencia_manual(CandleSource& corretora, const st
     return tendencia_manual(corretora, par, expiracao, tendencia_settings);
 }
 
-TechTrend tendencia_manual_tech(TechnicalIndicatorSource& corretora, const std::string& ativo,
-                                const BrokerJson& timeframe)
+TechTrend tendencia_manual_tech(
+    TechnicalIndicatorSource& corretora, const std::string& ativo, const BrokerJson& timeframe)
 {
     // The RSI of the broker's summary always has period 14, so rsi_velas is not read.
     const auto setting = [](std::string_view name) { return option("tendencia", name); };

@@ -26,8 +26,8 @@ NewsHit PesquisaNoticia(std::string_view horario, std::string_view ativo);
 
 std::optional<IndicatorTrend> tendencia_manual(CandleSource& corretora, const std::string& par, int expiracao);
 
-TechTrend tendencia_manual_tech(TechnicalIndicatorSource& corretora, const std::string& ativo,
-                                const BrokerJson& timeframe);
+TechTrend tendencia_manual_tech(
+    TechnicalIndicatorSource& corretora, const std::string& ativo, const BrokerJson& timeframe);
 
 // Starts the calendar reader on the robot state's news board (weekdays only).
 std::optional<std::jthread> getNoticias();

@@ -40,7 +40,7 @@ Series prepare(const std::vector<double>& values, int period, std::size_t lookba
 {
     checkPeriod(period);
     const std::size_t begin = firstNumber(values);
-    return {std::vector<double>(values.size(), kNaN), begin, values.size() - begin > lookback};
+    return { std::vector<double>(values.size(), kNaN), begin, values.size() - begin > lookback };
 }
 
 bool isZero(double value)

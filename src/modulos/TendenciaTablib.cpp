@@ -31,8 +31,8 @@ double rounded(double value, int decimals)
 double fromEnd(const std::vector<double>& series, int period)
 {
     if (period < 1 || static_cast<std::size_t>(period) > series.size()) {
-        throw std::out_of_range("index out of range: " + std::to_string(period) + " back in a series of "
-                                + std::to_string(series.size()));
+        throw std::out_of_range(
+            "index out of range: " + std::to_string(period) + " back in a series of " + std::to_string(series.size()));
     }
     return series[series.size() - static_cast<std::size_t>(period)];
 }
@@ -79,7 +79,7 @@ Velas get_velas(CandleSource& corretora, const std::string& par, int expiracao, 
 }
 
 IndicatorTrend gerar_indicadores(const VelaArray& vela_array, bool usar_ema, int periodo_ema, bool usar_sma,
-                                 int periodo_sma, bool usar_rsi, int periodo_rsi)
+    int periodo_sma, bool usar_rsi, int periodo_rsi)
 {
     IndicatorTrend result;
     Votes votes;
@@ -115,11 +115,11 @@ IndicatorTrend ema_sma(const VelaArray& vela_array, int periodo_ema, int periodo
     return result;
 }
 
-std::optional<IndicatorTrend> tendencia_manual(CandleSource& corretora, const std::string& par, int expiracao,
-                                               const TendenciaSettingsSource& settings)
+std::optional<IndicatorTrend> tendencia_manual(
+    CandleSource& corretora, const std::string& par, int expiracao, const TendenciaSettingsSource& settings)
 {
     const TendenciaSettings periods = settings();
-    const int count = 2 * std::max({periods.sma_velas, periods.ema_velas, periods.rsi_velas});
+    const int count = 2 * std::max({ periods.sma_velas, periods.ema_velas, periods.rsi_velas });
 
     Velas holder;
     Clock& clock = Clock::instance();
@@ -138,8 +138,8 @@ std::optional<IndicatorTrend> tendencia_manual(CandleSource& corretora, const st
         return std::nullopt;
     }
     const TendenciaSettings now = settings();
-    return gerar_indicadores(holder.indicadores_vela, now.usar_ema, now.ema_velas, now.usar_sma, now.sma_velas,
-                             now.usar_rsi, now.rsi_velas);
+    return gerar_indicadores(
+        holder.indicadores_vela, now.usar_ema, now.ema_velas, now.usar_sma, now.sma_velas, now.usar_rsi, now.rsi_velas);
 }
 
 } // namespace robo

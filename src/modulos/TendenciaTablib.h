@@ -56,15 +56,14 @@ Velas get_velas(CandleSource& corretora, const std::string& par, int expiracao, 
 // enabled average has more periods than there are candles, or a period is
 // outside what the indicators accept.
 IndicatorTrend gerar_indicadores(const VelaArray& vela_array, bool usar_ema = false, int periodo_ema = 5,
-                                 bool usar_sma = false, int periodo_sma = 20, bool usar_rsi = false,
-                                 int periodo_rsi = 14);
+    bool usar_sma = false, int periodo_sma = 20, bool usar_rsi = false, int periodo_rsi = 14);
 
 // The vote of both averages alone.
 IndicatorTrend ema_sma(const VelaArray& vela_array, int periodo_ema = 5, int periodo_sma = 20);
 
 // Fetches twice the largest period of candles for up to 5 seconds and votes.
 // No value when no candle came in time; errors of the vote reach the caller.
-std::optional<IndicatorTrend> tendencia_manual(CandleSource& corretora, const std::string& par, int expiracao,
-                                               const TendenciaSettingsSource& settings);
+std::optional<IndicatorTrend> tendencia_manual(
+    CandleSource& corretora, const std::string& par, int expiracao, const TendenciaSettingsSource& settings);
 
 } // namespace robo

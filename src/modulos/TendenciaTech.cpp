@@ -19,7 +19,7 @@ struct Tally
 // Only "buy" and "sell" count for the averages; the RSI also counts a
 // neutral answer, which lowers both shares.
 std::string vote(const Indicadores& table, const std::string& ativo, const std::string& code,
-                 const BrokerJson& timeframe, int period, Tally& tally, bool countsNeutral)
+    const BrokerJson& timeframe, int period, Tally& tally, bool countsNeutral)
 {
     const IndicatorAction answer = table.return_action(ativo, code, timeframe, period);
     if (answer.action == "buy") {
@@ -35,7 +35,7 @@ std::string vote(const Indicadores& table, const std::string& ativo, const std::
 } // namespace
 
 TechTrend tendencia_manual_tech(TechnicalIndicatorSource& corretora, const std::string& ativo,
-                                const BrokerJson& timeframe, const TendenciaSettings& settings)
+    const BrokerJson& timeframe, const TendenciaSettings& settings)
 {
     Indicadores table;
     table.atualizar_dict(corretora, ativo);

@@ -26,6 +26,6 @@ struct TechTrend
 // Vote of the broker's own SMA, EMA and RSI (period 14; `rsi_velas` is not
 // used) for one asset and candle size. Every failure reaches the caller.
 TechTrend tendencia_manual_tech(TechnicalIndicatorSource& corretora, const std::string& ativo,
-                                const BrokerJson& timeframe, const TendenciaSettings& settings);
+    const BrokerJson& timeframe, const TendenciaSettings& settings);
 
 } // namespace robo

@@ -27,7 +27,7 @@ void logError(const std::filesystem::path& file, const std::string& text)
 
 year_month_day today()
 {
-    return year_month_day{floor<days>(local_now())};
+    return year_month_day { floor<days>(local_now()) };
 }
 
 void waitFor(const std::stop_token& stop, Clock::Duration total)
@@ -35,7 +35,7 @@ void waitFor(const std::stop_token& stop, Clock::Duration total)
     Clock& clock = Clock::instance();
     const auto end = clock.steady_now() + total;
     for (auto now = clock.steady_now(); !stop.stop_requested() && now < end; now = clock.steady_now()) {
-        clock.sleep_for(std::min<Clock::Duration>(seconds{1}, end - now));
+        clock.sleep_for(std::min<Clock::Duration>(seconds { 1 }, end - now));
     }
 }
 
@@ -45,7 +45,8 @@ NewsPass read_calendar_once(NewsBoard& board, const std::filesystem::path& error
 {
     const auto url = server_setting("calendario");
     if (!url) {
-        logError(error_file, "endereço do calendário não configurado (chave calendario de [SERVIDORES] em Servidores.ini)");
+        logError(
+            error_file, "endereço do calendário não configurado (chave calendario de [SERVIDORES] em Servidores.ini)");
         return NewsPass::NotConfigured;
     }
     const CalendarReply reply = fetch_calendar(*url);
@@ -54,7 +55,7 @@ NewsPass read_calendar_once(NewsBoard& board, const std::filesystem::path& error
         return NewsPass::Failed;
     }
     if (reply.status != 200) {
-        board.publish({{}, board.snapshot()->dianoticias});
+        board.publish({ {}, board.snapshot()->dianoticias });
         logError(error_file, "o calendário respondeu com o código " + std::to_string(reply.status));
         return NewsPass::Failed;
     }
@@ -63,7 +64,7 @@ NewsPass read_calendar_once(NewsBoard& board, const std::filesystem::path& error
         logError(error_file, "a página do calendário não tem a tabela de eventos");
         return NewsPass::Failed;
     }
-    board.publish({std::move(*noticias), today()});
+    board.publish({ std::move(*noticias), today() });
     return NewsPass::Read;
 }
 
@@ -82,7 +83,7 @@ void WebNoticias(std::stop_token stop, NewsBoard& board)
 
 std::optional<std::jthread> getNoticias(NewsBoard& board)
 {
-    const weekday day{floor<days>(local_now())};
+    const weekday day { floor<days>(local_now()) };
     if (day == Saturday || day == Sunday) {
         return std::nullopt;
     }

@@ -10,14 +10,13 @@
 
 namespace robo {
 
-inline constexpr std::chrono::seconds kNewsInterval{10800};
+inline constexpr std::chrono::seconds kNewsInterval { 10800 };
 // A read that failed is tried again this much sooner than a good one.
-inline constexpr std::chrono::seconds kNewsRetryInterval{900};
+inline constexpr std::chrono::seconds kNewsRetryInterval { 900 };
 
-enum class NewsPass
-{
-    Read,          // the page was read and its events published
-    Failed,        // no usable page this time
+enum class NewsPass {
+    Read, // the page was read and its events published
+    Failed, // no usable page this time
     NotConfigured, // no calendar address in "Servidores.ini"
 };
 

@@ -43,7 +43,7 @@ std::optional<std::chrono::minutes> clock_time(std::string_view text)
     if (!hour || !minute || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59) {
         return std::nullopt;
     }
-    return std::chrono::hours{*hour} + std::chrono::minutes{*minute};
+    return std::chrono::hours { *hour } + std::chrono::minutes { *minute };
 }
 
 } // namespace robo

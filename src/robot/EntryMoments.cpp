@@ -17,12 +17,14 @@ constexpr double kSameMoment = 0.001;
 // On the wall clock's own ticks: epoch seconds as a double are coarser.
 Clock::WallTime wallTime(double moment)
 {
-    return Clock::WallTime(std::chrono::duration_cast<Clock::WallTime::duration>(std::chrono::duration<double>(moment)));
+    return Clock::WallTime(
+        std::chrono::duration_cast<Clock::WallTime::duration>(std::chrono::duration<double>(moment)));
 }
 
 } // namespace
 
-EntryMoments::Held::Held(EntryMoments& owner, double moment) : m_owner(&owner)
+EntryMoments::Held::Held(EntryMoments& owner, double moment)
+    : m_owner(&owner)
 {
     const std::lock_guard lock(owner.m_mutex);
     m_position = owner.m_moments.insert(moment);

@@ -8,7 +8,7 @@ namespace {
 
 std::atomic<std::uint64_t>& generationCounter()
 {
-    static std::atomic<std::uint64_t> counter{0};
+    static std::atomic<std::uint64_t> counter { 0 };
     return counter;
 }
 

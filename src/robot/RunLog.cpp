@@ -36,7 +36,7 @@ void tellNotWritten(RunReporter& reporter)
         }
     }
     reporter.log("Não foi possível gravar o log na pasta " + folder.string()
-                 + "; verifique a permissão de escrita. As mensagens ficam só nesta janela.");
+        + "; verifique a permissão de escrita. As mensagens ficam só nesta janela.");
 }
 
 } // namespace

@@ -29,14 +29,14 @@ public:
 class SilentReporter : public RunReporter
 {
 public:
-    void log(const std::string&) override {}
-    void status(const std::string&) override {}
-    void save_config() override {}
-    void load_config() override {}
-    void refresh_dados() override {}
-    void frame_login_status(const std::string&, bool, bool) override {}
-    void frame_config_status(const std::string&, bool, bool) override {}
-    void frame_lista_status(const std::string&, bool, bool) override {}
+    void log(const std::string&) override { }
+    void status(const std::string&) override { }
+    void save_config() override { }
+    void load_config() override { }
+    void refresh_dados() override { }
+    void frame_login_status(const std::string&, bool, bool) override { }
+    void frame_config_status(const std::string&, bool, bool) override { }
+    void frame_lista_status(const std::string&, bool, bool) override { }
 };
 
 } // namespace robo

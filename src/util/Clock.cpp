@@ -16,7 +16,7 @@ std::atomic<Clock*>& currentClock()
 {
     // Never destroyed, for the same reason as the kept-alive clocks.
     static auto* systemClock = new SystemClock;
-    static std::atomic<Clock*> current{systemClock};
+    static std::atomic<Clock*> current { systemClock };
     return current;
 }
 
@@ -88,7 +88,7 @@ void SystemClock::sleep_until_wall(WallTime moment)
 }
 
 bool Clock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable&, SteadyTime deadline,
-                       const std::function<bool()>& ready)
+    const std::function<bool()>& ready)
 {
     if (ready()) {
         return true;
@@ -103,19 +103,19 @@ bool Clock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variab
 }
 
 bool SystemClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
-                             const std::function<bool()>& ready)
+    const std::function<bool()>& ready)
 {
     return cv.wait_until(lock, deadline, ready);
 }
 
 bool SystemClock::wait_until_wall(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, WallTime deadline,
-                                  const std::function<bool()>& ready)
+    const std::function<bool()>& ready)
 {
     return cv.wait_until(lock, deadline, ready);
 }
 
 bool Clock::wait_until_wall(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, WallTime deadline,
-                            const std::function<bool()>& ready)
+    const std::function<bool()>& ready)
 {
     return wait_until(lock, cv, steady_now() + (deadline - now()), ready);
 }

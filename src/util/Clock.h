@@ -38,17 +38,16 @@ public:
     // sleep, checks once, sleeps through the clock to the deadline and checks
     // again, so a test clock that advances in sleep_for stays instant.
     virtual bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
-                            const std::function<bool()>& ready);
+        const std::function<bool()>& ready);
     // The same wait up to a wall-clock `deadline`. The real clock waits for the
     // system clock to read it, so a clock set forward or back during the wait
     // moves its end with it; this default turns it into a steady deadline.
     virtual bool wait_until_wall(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, WallTime deadline,
-                                 const std::function<bool()>& ready);
+        const std::function<bool()>& ready);
 
     // The present on the time line of `Time` (WallTime or SteadyTime), for a
     // wait written once for both.
-    template <typename Time>
-    Time now_as() const
+    template <typename Time> Time now_as() const
     {
         if constexpr (std::is_same_v<Time, SteadyTime>) {
             return steady_now();
@@ -72,9 +71,9 @@ public:
     void sleep_for(Duration d) override;
     void sleep_until_wall(WallTime moment) override;
     bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
-                    const std::function<bool()>& ready) override;
+        const std::function<bool()>& ready) override;
     bool wait_until_wall(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, WallTime deadline,
-                         const std::function<bool()>& ready) override;
+        const std::function<bool()>& ready) override;
 };
 
 // Installs `replacement` as the process-wide clock for the lifetime of this

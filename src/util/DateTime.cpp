@@ -52,24 +52,26 @@ bool validDate(const Fields& f)
     if (f.year < 1 || f.month < 1 || f.month > 12 || f.day < 1) {
         return false;
     }
-    const year_month_day ymd{year{f.year}, month{static_cast<unsigned>(f.month)}, day{static_cast<unsigned>(f.day)}};
+    const year_month_day ymd { year { f.year }, month { static_cast<unsigned>(f.month) },
+        day { static_cast<unsigned>(f.day) } };
     return ymd.ok() && f.hour >= 0 && f.hour <= 23 && f.minute >= 0 && f.minute <= 59 && f.second >= 0
         && f.second <= 59;
 }
 
 LocalDateTime toLocal(const Fields& f)
 {
-    const year_month_day ymd{year{f.year}, month{static_cast<unsigned>(f.month)}, day{static_cast<unsigned>(f.day)}};
-    const local_days days{ymd};
-    return LocalDateTime{days.time_since_epoch()} + hours{f.hour} + minutes{f.minute} + seconds{f.second};
+    const year_month_day ymd { year { f.year }, month { static_cast<unsigned>(f.month) },
+        day { static_cast<unsigned>(f.day) } };
+    const local_days days { ymd };
+    return LocalDateTime { days.time_since_epoch() } + hours { f.hour } + minutes { f.minute } + seconds { f.second };
 }
 
 std::tm toTm(LocalDateTime when)
 {
     const auto days = floor<std::chrono::days>(when);
-    const year_month_day ymd{days};
-    const hh_mm_ss<microseconds> tod{when - days};
-    std::tm tm{};
+    const year_month_day ymd { days };
+    const hh_mm_ss<microseconds> tod { when - days };
+    std::tm tm {};
     tm.tm_year = static_cast<int>(ymd.year()) - 1900;
     tm.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
     tm.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
@@ -83,7 +85,7 @@ std::tm toTm(LocalDateTime when)
 // The zone's offset from UTC at `t`, as the C library last loaded the zone.
 std::optional<long> utcOffsetAt(std::time_t t)
 {
-    std::tm tm{};
+    std::tm tm {};
     if (localtime_r(&t, &tm) == nullptr) {
         return std::nullopt;
     }
@@ -129,12 +131,12 @@ std::optional<std::time_t> unambiguousEpoch(local_seconds when)
         return std::nullopt;
     }
     const std::time_t t = asUtc - *offset;
-    for (const std::time_t probe : {t, t - 2 * kDay, t + 2 * kDay}) {
+    for (const std::time_t probe : { t, t - 2 * kDay, t + 2 * kDay }) {
         if (utcOffsetAt(probe) != offset) {
             return std::nullopt;
         }
     }
-    steady = SteadyOffset{true, tz != nullptr, tz ? tz : "", t, *offset};
+    steady = SteadyOffset { true, tz != nullptr, tz ? tz : "", t, *offset };
     return t;
 }
 
@@ -145,15 +147,15 @@ constexpr double kLastEpoch = 253402300799.0 - kDay;
 
 bool inCalendar(const year_month_day& ymd)
 {
-    return ymd.ok() && ymd.year() >= year{1} && ymd.year() <= year{9999};
+    return ymd.ok() && ymd.year() >= year { 1 } && ymd.year() <= year { 9999 };
 }
 
 year_month_day checkedDate(LocalDateTime when)
 {
     // Beyond this the day count would wrap the calendar's year field.
-    constexpr auto kLimit = std::chrono::days{3652059};
+    constexpr auto kLimit = std::chrono::days { 3652059 };
     const auto days = floor<std::chrono::days>(when).time_since_epoch();
-    const year_month_day ymd{local_days{days}};
+    const year_month_day ymd { local_days { days } };
     if (days < -kLimit || days > kLimit || !inCalendar(ymd)) {
         throw DateTimeRangeError("date-time outside years 1 to 9999");
     }
@@ -186,14 +188,29 @@ std::optional<LocalDateTime> parse_datetime(std::string_view text, std::string_v
         }
         bool ok = true;
         switch (fmt[i]) {
-        case 'H': ok = readNumber(text, pos, 1, 2, f.hour); break;
-        case 'M': ok = readNumber(text, pos, 1, 2, f.minute); break;
-        case 'S': ok = readNumber(text, pos, 1, 2, f.second); break;
-        case 'd': ok = readNumber(text, pos, 1, 2, f.day); break;
-        case 'm': ok = readNumber(text, pos, 1, 2, f.month); break;
-        case 'Y': ok = readNumber(text, pos, 4, 4, f.year); break;
-        case '%': ok = pos < text.size() && text[pos++] == '%'; break;
-        default: return std::nullopt;
+        case 'H':
+            ok = readNumber(text, pos, 1, 2, f.hour);
+            break;
+        case 'M':
+            ok = readNumber(text, pos, 1, 2, f.minute);
+            break;
+        case 'S':
+            ok = readNumber(text, pos, 1, 2, f.second);
+            break;
+        case 'd':
+            ok = readNumber(text, pos, 1, 2, f.day);
+            break;
+        case 'm':
+            ok = readNumber(text, pos, 1, 2, f.month);
+            break;
+        case 'Y':
+            ok = readNumber(text, pos, 4, 4, f.year);
+            break;
+        case '%':
+            ok = pos < text.size() && text[pos++] == '%';
+            break;
+        default:
+            return std::nullopt;
         }
         if (!ok) {
             return std::nullopt;
@@ -217,7 +234,7 @@ std::string format_datetime(LocalDateTime when, std::string_view fmt)
 {
     const year_month_day ymd = checkedDate(when);
     const auto days = floor<std::chrono::days>(when);
-    const hh_mm_ss<microseconds> tod{when - days};
+    const hh_mm_ss<microseconds> tod { when - days };
     std::string out;
     for (std::size_t i = 0; i < fmt.size(); ++i) {
         if (fmt[i] != '%') {
@@ -228,16 +245,35 @@ std::string format_datetime(LocalDateTime when, std::string_view fmt)
             throw std::invalid_argument("format ends with '%'");
         }
         switch (fmt[i]) {
-        case 'H': appendPadded(out, tod.hours().count(), 2); break;
-        case 'M': appendPadded(out, tod.minutes().count(), 2); break;
-        case 'S': appendPadded(out, tod.seconds().count(), 2); break;
-        case 'f': appendPadded(out, tod.subseconds().count(), 6); break;
-        case 'd': appendPadded(out, static_cast<unsigned>(ymd.day()), 2); break;
-        case 'm': appendPadded(out, static_cast<unsigned>(ymd.month()), 2); break;
-        case 'Y': appendPadded(out, static_cast<int>(ymd.year()), 4); break;
-        case 'y': appendPadded(out, static_cast<int>(ymd.year()) % 100, 2); break;
-        case '%': out += '%'; break;
-        default: throw std::invalid_argument(std::string("unsupported conversion %") + fmt[i]);
+        case 'H':
+            appendPadded(out, tod.hours().count(), 2);
+            break;
+        case 'M':
+            appendPadded(out, tod.minutes().count(), 2);
+            break;
+        case 'S':
+            appendPadded(out, tod.seconds().count(), 2);
+            break;
+        case 'f':
+            appendPadded(out, tod.subseconds().count(), 6);
+            break;
+        case 'd':
+            appendPadded(out, static_cast<unsigned>(ymd.day()), 2);
+            break;
+        case 'm':
+            appendPadded(out, static_cast<unsigned>(ymd.month()), 2);
+            break;
+        case 'Y':
+            appendPadded(out, static_cast<int>(ymd.year()), 4);
+            break;
+        case 'y':
+            appendPadded(out, static_cast<int>(ymd.year()) % 100, 2);
+            break;
+        case '%':
+            out += '%';
+            break;
+        default:
+            throw std::invalid_argument(std::string("unsupported conversion %") + fmt[i]);
         }
     }
     return out;
@@ -245,7 +281,7 @@ std::string format_datetime(LocalDateTime when, std::string_view fmt)
 
 LocalDateTime make_datetime(int year, int month, int day, int hour, int minute, int second)
 {
-    const Fields f{year, month, day, hour, minute, second};
+    const Fields f { year, month, day, hour, minute, second };
     if (!validDate(f)) {
         throw DateTimeParseError("invalid date-time");
     }
@@ -260,13 +296,13 @@ LocalDateTime local_from_epoch(double epoch_seconds)
     }
     const double whole = std::floor(epoch_seconds);
     const auto t = static_cast<std::time_t>(whole);
-    std::tm tm{};
+    std::tm tm {};
     if (localtime_r(&t, &tm) == nullptr) {
         throw DateTimeRangeError("the time zone cannot place these epoch seconds");
     }
-    const Fields f{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    const Fields f { tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec };
     const auto micros = static_cast<long long>(std::llround((epoch_seconds - whole) * 1e6));
-    return toLocal(f) + microseconds{micros};
+    return toLocal(f) + microseconds { micros };
 }
 
 double epoch_from_local(LocalDateTime when)
@@ -282,7 +318,7 @@ double epoch_from_local(LocalDateTime when)
         }
     }
     const auto days = floor<std::chrono::days>(when);
-    const hh_mm_ss<microseconds> tod{when - days};
+    const hh_mm_ss<microseconds> tod { when - days };
     return static_cast<double>(*t) + static_cast<double>(tod.subseconds().count()) / 1e6;
 }
 

@@ -26,9 +26,9 @@ FolderLock::Taken FolderLock::take(const std::filesystem::path& dir)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool held = errno == EWOULDBLOCK;
         ::close(fd);
-        return {nullptr, held};
+        return { nullptr, held };
     }
-    return {std::unique_ptr<FolderLock>(new FolderLock(fd)), false};
+    return { std::unique_ptr<FolderLock>(new FolderLock(fd)), false };
 }
 
 FolderLock::~FolderLock()

@@ -14,8 +14,8 @@ class FolderLock
 public:
     struct Taken
     {
-        std::unique_ptr<FolderLock> lock;  // null when not taken
-        bool held_elsewhere = false;       // another process holds it
+        std::unique_ptr<FolderLock> lock; // null when not taken
+        bool held_elsewhere = false; // another process holds it
     };
     // The claim on `dir`. A folder that cannot hold the claim's file (read-only)
     // gives no claim, but is not held elsewhere either.
@@ -29,7 +29,10 @@ public:
     static std::filesystem::path file_in(const std::filesystem::path& dir);
 
 private:
-    explicit FolderLock(int fd) : m_fd(fd) { }
+    explicit FolderLock(int fd)
+        : m_fd(fd)
+    {
+    }
     int m_fd;
 };
 

@@ -16,27 +16,27 @@ struct Phrase
 // Longer phrases first: a shorter one may be part of them.
 const std::array<Phrase, 16>& phrases()
 {
-    static const std::array<Phrase, 16> table{{
-        {std::regex(R"(Maximum \((\d+)\) redirects followed)"), "limite de $1 redirecionamentos atingido"},
-        {std::regex(R"(Operation timed out after (\d+) milliseconds with \d+ (out of \d+ )?bytes received)"),
-         "tempo esgotado após $1 ms sem a resposta completa"},
-        {std::regex(R"(Connection timed out after (\d+) milliseconds)"), "conexão não estabelecida em $1 ms"},
-        {std::regex(R"(Failed to connect to (\S+) port (\d+)( after \d+ ms)?)"),
-         "falha ao conectar a $1 na porta $2"},
-        {std::regex(R"(Could not resolve host: (\S+))"), "não foi possível encontrar o endereço $1"},
-        {std::regex(R"(cannot resolve (\S+))"), "não foi possível encontrar o endereço $1"},
-        {std::regex(R"(cannot connect to (\S+))"), "não foi possível conectar a $1"},
-        {std::regex(R"(Host not found \((non-)?authoritative\)(, try again later)?)"), "endereço não encontrado"},
-        {std::regex(R"(Service not found)"), "porta (serviço) não encontrada"},
-        {std::regex(R"(Resource temporarily unavailable)"), "recurso temporariamente indisponível"},
-        {std::regex(R"(error setting certificate (file|verify locations):\s*(CAfile: )?(\S+)( CApath: \S+)?)"),
-         "não foi possível ler os certificados confiáveis de $3"},
-        {std::regex(R"(Couldn't connect to server)"), "servidor inacessível"},
-        {std::regex(R"(Connection refused)"), "conexão recusada"},
-        {std::regex(R"(Connection reset by peer)"), "conexão encerrada pelo outro lado"},
-        {std::regex(R"(Timeout was reached)"), "tempo esgotado"},
-        {std::regex(R"(No such file or directory)"), "arquivo ou pasta inexistente"},
-    }};
+    static const std::array<Phrase, 16> table { {
+        { std::regex(R"(Maximum \((\d+)\) redirects followed)"), "limite de $1 redirecionamentos atingido" },
+        { std::regex(R"(Operation timed out after (\d+) milliseconds with \d+ (out of \d+ )?bytes received)"),
+            "tempo esgotado após $1 ms sem a resposta completa" },
+        { std::regex(R"(Connection timed out after (\d+) milliseconds)"), "conexão não estabelecida em $1 ms" },
+        { std::regex(R"(Failed to connect to (\S+) port (\d+)( after \d+ ms)?)"),
+            "falha ao conectar a $1 na porta $2" },
+        { std::regex(R"(Could not resolve host: (\S+))"), "não foi possível encontrar o endereço $1" },
+        { std::regex(R"(cannot resolve (\S+))"), "não foi possível encontrar o endereço $1" },
+        { std::regex(R"(cannot connect to (\S+))"), "não foi possível conectar a $1" },
+        { std::regex(R"(Host not found \((non-)?authoritative\)(, try again later)?)"), "endereço não encontrado" },
+        { std::regex(R"(Service not found)"), "porta (serviço) não encontrada" },
+        { std::regex(R"(Resource temporarily unavailable)"), "recurso temporariamente indisponível" },
+        { std::regex(R"(error setting certificate (file|verify locations):\s*(CAfile: )?(\S+)( CApath: \S+)?)"),
+            "não foi possível ler os certificados confiáveis de $3" },
+        { std::regex(R"(Couldn't connect to server)"), "servidor inacessível" },
+        { std::regex(R"(Connection refused)"), "conexão recusada" },
+        { std::regex(R"(Connection reset by peer)"), "conexão encerrada pelo outro lado" },
+        { std::regex(R"(Timeout was reached)"), "tempo esgotado" },
+        { std::regex(R"(No such file or directory)"), "arquivo ou pasta inexistente" },
+    } };
     return table;
 }
 

@@ -10,7 +10,10 @@ thread_local MomentGate* t_current = nullptr;
 
 } // namespace
 
-MomentGate::MomentGate(Clock::WallTime moment) : m_moment(moment) { }
+MomentGate::MomentGate(Clock::WallTime moment)
+    : m_moment(moment)
+{
+}
 
 void MomentGate::pass(const std::function<void()>& action)
 {
@@ -67,7 +70,10 @@ MomentGate* MomentGate::current()
     return t_current;
 }
 
-MomentGate::Scope::Scope(MomentGate* gate) : m_previous(std::exchange(t_current, gate)) { }
+MomentGate::Scope::Scope(MomentGate* gate)
+    : m_previous(std::exchange(t_current, gate))
+{
+}
 
 MomentGate::Scope::~Scope()
 {

@@ -59,8 +59,8 @@ private:
 
     const Clock::WallTime m_moment;
     std::mutex m_mutex;
-    bool m_open = false;                             // under m_mutex
-    bool m_watched = false;                          // under m_mutex: a held thread stays awake for the moment
+    bool m_open = false; // under m_mutex
+    bool m_watched = false; // under m_mutex: a held thread stays awake for the moment
     std::vector<const std::function<void()>*> m_held; // under m_mutex; each owner waits in pass until its action ran
 };
 

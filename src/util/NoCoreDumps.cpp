@@ -13,7 +13,7 @@ bool forbid_core_dumps() noexcept
 {
     bool refused = false;
 #ifndef _WIN32
-    const rlimit none{0, 0};
+    const rlimit none { 0, 0 };
     refused = setrlimit(RLIMIT_CORE, &none) != 0;
 #endif
 #ifdef __linux__

@@ -88,7 +88,7 @@ double py_round(double value, int ndigits)
     // to even, which is what the program's rounding does.
     char buf[512];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, ndigits);
-    if (res.ec != std::errc{}) {
+    if (res.ec != std::errc {}) {
         return value;
     }
     double rounded = 0.0;
@@ -152,7 +152,7 @@ std::optional<double> parse_decimal(std::string_view text)
         }
         return negative ? -0.0 : 0.0;
     }
-    if (res.ec != std::errc{} || res.ptr != body.data() + body.size()) {
+    if (res.ec != std::errc {} || res.ptr != body.data() + body.size()) {
         return std::nullopt;
     }
     return value;
@@ -170,7 +170,7 @@ std::optional<std::int64_t> parse_whole(std::string_view text)
     std::string_view forChars = text.front() == '+' ? text.substr(1) : text;
     std::int64_t value = 0;
     const auto res = std::from_chars(forChars.data(), forChars.data() + forChars.size(), value);
-    if (res.ec != std::errc{} || res.ptr != forChars.data() + forChars.size()) {
+    if (res.ec != std::errc {} || res.ptr != forChars.data() + forChars.size()) {
         return std::nullopt;
     }
     return value;

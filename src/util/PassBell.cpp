@@ -46,13 +46,13 @@ Clock::WallTime wallOf(Clock& clock, Clock::SteadyTime at)
 }
 
 bool waitOn(Clock& clock, std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Clock::WallTime until,
-            const std::function<bool()>& ready)
+    const std::function<bool()>& ready)
 {
     return clock.wait_until_wall(lock, cv, until, ready);
 }
 
 bool waitOn(Clock& clock, std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Clock::SteadyTime until,
-            const std::function<bool()>& ready)
+    const std::function<bool()>& ready)
 {
     return clock.wait_until(lock, cv, until, ready);
 }
@@ -69,8 +69,7 @@ void PassBell::wait(std::uint64_t& seen, Clock::SteadyTime deadline)
     waitUntil(seen, deadline);
 }
 
-template <typename Time>
-void PassBell::waitUntil(std::uint64_t& seen, Time deadline)
+template <typename Time> void PassBell::waitUntil(std::uint64_t& seen, Time deadline)
 {
     Clock& clock = Clock::instance();
     std::unique_lock lock(m_mutex);

@@ -43,8 +43,7 @@ public:
     static constexpr Clock::Duration kBeat = std::chrono::seconds(1);
 
 private:
-    template <typename Time>
-    void waitUntil(std::uint64_t& seen, Time deadline);
+    template <typename Time> void waitUntil(std::uint64_t& seen, Time deadline);
     void look(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex m_mutex;
@@ -54,7 +53,7 @@ private:
     bool m_watched = false; // a waiter is looking for the others
     bool m_seenOnce = false;
     std::uint64_t m_lastFingerprint = 0;
-    Clock::WallTime m_nextLook{};
+    Clock::WallTime m_nextLook {};
 };
 
 } // namespace robo

@@ -11,12 +11,14 @@ void wipe_text(std::string& text) noexcept
     text.clear();
 }
 
-SecretText::SecretText(std::string& source) : m_value(source)
+SecretText::SecretText(std::string& source)
+    : m_value(source)
 {
     wipe_text(source);
 }
 
-SecretText::SecretText(std::string&& source) : m_value(source)
+SecretText::SecretText(std::string&& source)
+    : m_value(source)
 {
     wipe_text(source);
 }

@@ -63,8 +63,8 @@ std::optional<std::string> server_setting(std::string_view key, std::string_view
         }
         if (line.front() == '[') {
             const auto close = line.find(']');
-            inSection =
-                close != std::string::npos && to_lower(trim(std::string_view(line).substr(1, close - 1))) == kSection;
+            inSection
+                = close != std::string::npos && to_lower(trim(std::string_view(line).substr(1, close - 1))) == kSection;
             continue;
         }
         const auto equals = line.find('=');

@@ -11,7 +11,7 @@ class SourceLocation
 {
 public:
     static constexpr SourceLocation current(const char* file = __builtin_FILE(), int line = __builtin_LINE(),
-                                            const char* function = __builtin_FUNCTION()) noexcept
+        const char* function = __builtin_FUNCTION()) noexcept
     {
         SourceLocation where;
         where.m_file = file;

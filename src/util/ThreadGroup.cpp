@@ -37,13 +37,15 @@ struct ThreadGroup::State
 
     bool othersFinished(std::thread::id self) const
     {
-        return std::all_of(members.begin(), members.end(), [self](const Member& member) {
-            return member.finished || member.id == self;
-        });
+        return std::all_of(members.begin(), members.end(),
+            [self](const Member& member) { return member.finished || member.id == self; });
     }
 };
 
-ThreadGroup::ThreadGroup() : m_state(std::make_shared<State>()) { }
+ThreadGroup::ThreadGroup()
+    : m_state(std::make_shared<State>())
+{
+}
 
 ThreadGroup::~ThreadGroup()
 {
@@ -92,9 +94,8 @@ void ThreadGroup::join()
     const auto self = std::this_thread::get_id();
     std::unique_lock lock(m_state->mutex);
     while (true) {
-        const auto next = std::find_if(m_state->members.begin(), m_state->members.end(), [self](const State::Member& m) {
-            return m.thread.joinable() && m.thread.get_id() != self;
-        });
+        const auto next = std::find_if(m_state->members.begin(), m_state->members.end(),
+            [self](const State::Member& m) { return m.thread.joinable() && m.thread.get_id() != self; });
         if (next == m_state->members.end()) {
             return;
         }
@@ -111,7 +112,7 @@ int ThreadGroup::running() const
 {
     const std::lock_guard lock(m_state->mutex);
     return static_cast<int>(std::count_if(m_state->members.begin(), m_state->members.end(),
-                                          [](const State::Member& member) { return !member.finished; }));
+        [](const State::Member& member) { return !member.finished; }));
 }
 
 } // namespace robo

@@ -54,23 +54,24 @@ void WakeSignal::wait_past(std::uint64_t seen, Clock::SteadyTime until, Clock& c
 }
 
 void WakeSignal::block(std::condition_variable& cv, Clock::SteadyTime until, const std::stop_token& stop,
-                       const std::function<bool()>& rang)
+    const std::function<bool()>& rang)
 {
     // Made before the lock is taken: a stop already requested runs the
     // callback here, and the callback takes the lock itself.
     std::optional<std::stop_callback<std::function<void()>>> onStop;
     if (stop.stop_possible()) {
         onStop.emplace(stop, std::function<void()>([this, &cv] {
-                           std::lock_guard lock(m_mutex);
-                           cv.notify_all();
-                       }));
+            std::lock_guard lock(m_mutex);
+            cv.notify_all();
+        }));
     }
     std::unique_lock lock(m_mutex);
     Clock::instance().wait_until(lock, cv, until, [&] { return rang() || stop.stop_requested(); });
 }
 
 WakeSignal::KeyedWaiter::KeyedWaiter(WakeSignal& signal, std::string_view key)
-    : m_signal(signal), m_state(std::make_shared<State>())
+    : m_signal(signal)
+    , m_state(std::make_shared<State>())
 {
     m_state->key = key;
     std::lock_guard lock(m_signal.m_mutex);

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -56,19 +56,21 @@ public:
     template <typename Ready>
     bool wait_for(Ready&& ready, Clock::Duration limit, Clock::Duration pause, const std::stop_token& stop = {})
     {
-        return look(ready, limit, pause, stop, [this] { return generation(); },
-                    [&](std::uint64_t seen, Clock::SteadyTime until) { wait_past(seen, until, stop); });
+        return look(
+            ready, limit, pause, stop, [this] { return generation(); },
+            [&](std::uint64_t seen, Clock::SteadyTime until) { wait_past(seen, until, stop); });
     }
 
     // The same for an answer that only a notify() without a key or with `key`
     // brings: rings for other keys do not wake it.
     template <typename Ready>
     bool wait_for(std::string_view key, Ready&& ready, Clock::Duration limit, Clock::Duration pause,
-                  const std::stop_token& stop = {})
+        const std::stop_token& stop = {})
     {
         KeyedWaiter waiter(*this, key);
-        return look(ready, limit, pause, stop, [&] { return waiter.rings(); },
-                    [&](std::uint64_t seen, Clock::SteadyTime until) { waiter.wait_past(seen, until, stop); });
+        return look(
+            ready, limit, pause, stop, [&] { return waiter.rings(); },
+            [&](std::uint64_t seen, Clock::SteadyTime until) { waiter.wait_past(seen, until, stop); });
     }
 
 private:
@@ -101,7 +103,7 @@ private:
 
     template <typename Ready, typename Seen, typename Block>
     static bool look(Ready& ready, Clock::Duration limit, Clock::Duration pause, const std::stop_token& stop,
-                     const Seen& seenNow, const Block& block)
+        const Seen& seenNow, const Block& block)
     {
         Clock& clock = Clock::instance();
         const auto deadline = clock.steady_now() + limit;
@@ -120,11 +122,11 @@ private:
 
     // Waits on `cv` under the signal's lock until `rang()` or a stop.
     void block(std::condition_variable& cv, Clock::SteadyTime until, const std::stop_token& stop,
-               const std::function<bool()>& rang);
+        const std::function<bool()>& rang);
 
     std::mutex m_mutex;
     std::condition_variable m_rung;
-    std::atomic<std::uint64_t> m_generation{0};
+    std::atomic<std::uint64_t> m_generation { 0 };
     // Counts a ring for the keyed waits `rings` picks, under the lock, and
     // wakes them after it is let go.
     void ringKeyed(const std::function<bool(std::string_view key)>& rings);

@@ -24,7 +24,12 @@ struct Written
 class BatchingStreamTest : public ::testing::Test
 {
 protected:
-    BatchingStreamTest() : m_peer(m_ioc), m_stream(m_ioc) { m_stream.next_layer().connect(m_peer); }
+    BatchingStreamTest()
+        : m_peer(m_ioc)
+        , m_stream(m_ioc)
+    {
+        m_stream.next_layer().connect(m_peer);
+    }
 
     Written write(const std::string& text) { return writeTo(m_stream, text); }
 

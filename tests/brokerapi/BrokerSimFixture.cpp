@@ -28,7 +28,7 @@ void BrokerSimFixture::TearDown()
 void BrokerSimFixture::write_hosts(const std::string& host)
 {
     robo::test::TempDir::write(m_dir / "Servidores.ini",
-                               "[SERVIDORES]\ncorretora=" + host + "\nautenticacao=" + host + "\neventos=" + host + "\n");
+        "[SERVIDORES]\ncorretora=" + host + "\nautenticacao=" + host + "\neventos=" + host + "\n");
 }
 
 std::unique_ptr<BrokerAPI> BrokerSimFixture::make_client(const std::string& email, const std::string& password)

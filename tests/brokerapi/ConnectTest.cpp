@@ -17,7 +17,10 @@ using namespace std::chrono_literals;
 class ConnectTest : public BrokerSimFixture
 {
 protected:
-    bool no_connection_left() { return m_sim->wait_until([&] { return m_sim->open_connections() == 0; }, 10s); }
+    bool no_connection_left()
+    {
+        return m_sim->wait_until([&] { return m_sim->open_connections() == 0; }, 10s);
+    }
 };
 
 TEST_F(ConnectTest, FirstLoginAuthenticatesAndWaitsForTheClock)
@@ -90,7 +93,8 @@ TEST_F(ConnectTest, WrongPasswordGivesTheBrokersBodyAndClosesTheConnection)
     auto api = make_client(kEmail, "errada");
     auto result = api->connect();
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.reason, R"({"code":"invalid_credentials","message":"You entered the wrong credentials. Please check that the login/password is correct."})");
+    EXPECT_EQ(result.reason,
+        R"({"code":"invalid_credentials","message":"You entered the wrong credentials. Please check that the login/password is correct."})");
     EXPECT_TRUE(no_connection_left());
     EXPECT_FALSE(GlobalValue::instance().SSID(kEmail));
 }
@@ -116,8 +120,8 @@ TEST_F(ConnectTest, UnreachableHostsAreFailurePairsWithTheirReason)
     EXPECT_NE(result.reason.value_or("").find("cannot connect"), std::string::npos);
 
     // WebSocket reachable, login host not.
-    robo::test::TempDir::write(m_dir / "Servidores.ini",
-                               "[SERVIDORES]\ncorretora=" + m_sim->host() + "\nautenticacao=127.0.0.1:1\n");
+    robo::test::TempDir::write(
+        m_dir / "Servidores.ini", "[SERVIDORES]\ncorretora=" + m_sim->host() + "\nautenticacao=127.0.0.1:1\n");
     auto partly = make_client();
     result = partly->connect();
     EXPECT_FALSE(result.ok);
@@ -134,9 +138,9 @@ TEST_F(ConnectTest, ConnectionEndingEarlyFailsWithItsReasonWithoutWaitingOutTheB
         std::string reasonPart;
     };
     const Case cases[] = {
-        {"upgrade left unanswered", &sim::Scenario::close_before_open, "WebSocket handshake"},
+        { "upgrade left unanswered", &sim::Scenario::close_before_open, "WebSocket handshake" },
         // Whether the client saw the opening or not, the reason is the plain close.
-        {"closed right after opening", &sim::Scenario::close_after_open, "Websocket connection closed."},
+        { "closed right after opening", &sim::Scenario::close_after_open, "Websocket connection closed." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -200,27 +204,27 @@ TEST(BrokerHostSetting, AHostAsWrittenOrTheHostAndPortOfATlsUrl)
     struct Case
     {
         const char* value;
-        const char* host;    // empty: refused
+        const char* host; // empty: refused
         const char* refusal; // a part of the refusal
     };
     const Case cases[] = {
-        {"corretora.example", "corretora.example", ""},
-        {"127.0.0.1:4443", "127.0.0.1:4443", ""},
-        {"https://corretora.example", "corretora.example", ""},
-        {"https://corretora.example/", "corretora.example", ""},
-        {"HTTPS://127.0.0.1:4443/api?x=1", "127.0.0.1:4443", ""},
-        {"wss://conta@corretora.example:443/echo", "corretora.example:443", ""},
-        {"https://[::1]:4443/", "[::1]:4443", ""},
-        {"http://corretora.example", "", "sem TLS recusado"},
-        {"ws://corretora.example:80/", "", "sem TLS recusado"},
-        {"ftp://corretora.example", "", "endereço inválido"},
-        {"https:///api", "", "endereço inválido"},
-        {"https://:443", "", "endereço inválido"},
-        {"127.0.0.1:abc", "", "porta inválida 'abc'"},
-        {"127.0.0.1:", "", "porta inválida ''"},
-        {"corretora.example:70000", "", "porta inválida '70000'"},
-        {"https://corretora.example:44x/api", "", "porta inválida '44x'"},
-        {"https://[::1]:0/", "", "porta inválida '0'"},
+        { "corretora.example", "corretora.example", "" },
+        { "127.0.0.1:4443", "127.0.0.1:4443", "" },
+        { "https://corretora.example", "corretora.example", "" },
+        { "https://corretora.example/", "corretora.example", "" },
+        { "HTTPS://127.0.0.1:4443/api?x=1", "127.0.0.1:4443", "" },
+        { "wss://conta@corretora.example:443/echo", "corretora.example:443", "" },
+        { "https://[::1]:4443/", "[::1]:4443", "" },
+        { "http://corretora.example", "", "sem TLS recusado" },
+        { "ws://corretora.example:80/", "", "sem TLS recusado" },
+        { "ftp://corretora.example", "", "endereço inválido" },
+        { "https:///api", "", "endereço inválido" },
+        { "https://:443", "", "endereço inválido" },
+        { "127.0.0.1:abc", "", "porta inválida 'abc'" },
+        { "127.0.0.1:", "", "porta inválida ''" },
+        { "corretora.example:70000", "", "porta inválida '70000'" },
+        { "https://corretora.example:44x/api", "", "porta inválida '44x'" },
+        { "https://[::1]:0/", "", "porta inválida '0'" },
     };
     for (const Case& c : cases) {
         const HostSetting read = read_host_setting("eventos", c.value);
@@ -296,17 +300,19 @@ TEST_F(ConnectTest, SecondFactorReplyShapes)
         std::optional<std::string> token;
     };
     const Case cases[] = {
-        {R"({"code":"success","token":"t3"})", false, true, std::nullopt, "t3"},
-        {R"({"code":"invalid_code","message":"C\u00f3digo inv\u00e1lido"})", false, false, "Código inválido", std::nullopt},
-        {R"({"code":"success"})", false, false, std::nullopt, std::nullopt}, // success without a token
-        {R"({"code":"invalid_code"})", true, false, std::nullopt, std::nullopt},
-        {"not json", true, false, std::nullopt, std::nullopt},
-        {"[1]", true, false, std::nullopt, std::nullopt},
+        { R"({"code":"success","token":"t3"})", false, true, std::nullopt, "t3" },
+        { R"({"code":"invalid_code","message":"C\u00f3digo inv\u00e1lido"})", false, false, "Código inválido",
+            std::nullopt },
+        { R"({"code":"success"})", false, false, std::nullopt, std::nullopt }, // success without a token
+        { R"({"code":"invalid_code"})", true, false, std::nullopt, std::nullopt },
+        { "not json", true, false, std::nullopt, std::nullopt },
+        { "[1]", true, false, std::nullopt, std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         const std::string body = c.body;
-        m_sim->add_http_route("POST", "/api/v2/verify/2fa", [body](const sim::HttpRequest&) { return sim::make_reply(200, body); });
+        m_sim->add_http_route(
+            "POST", "/api/v2/verify/2fa", [body](const sim::HttpRequest&) { return sim::make_reply(200, body); });
         auto api = make_client();
         api->token_sms = "t2";
         if (c.throws) {
@@ -323,13 +329,13 @@ TEST_F(ConnectTest, SecondFactorReplyShapes)
 TEST_F(ConnectTest, SmsReplyMustCarryItsToken)
 {
     auto api = make_client();
-    api->setTokenSMS(HttpResponse{200, {}, {}, R"({"code":"success","message":"sent","token":"t2"})"});
+    api->setTokenSMS(HttpResponse { 200, {}, {}, R"({"code":"success","message":"sent","token":"t2"})" });
     EXPECT_EQ(api->token_sms, "t2");
-    api->setTokenSMS(HttpResponse{200, {}, {}, R"({"token":null})"});
+    api->setTokenSMS(HttpResponse { 200, {}, {}, R"({"token":null})" });
     EXPECT_EQ(api->token_sms, std::nullopt);
-    for (const char* body : {R"({"code":"success","message":"sent"})", "nope", "[]"}) {
+    for (const char* body : { R"({"code":"success","message":"sent"})", "nope", "[]" }) {
         SCOPED_TRACE(body);
-        EXPECT_ANY_THROW(api->setTokenSMS(HttpResponse{200, {}, {}, body}));
+        EXPECT_ANY_THROW(api->setTokenSMS(HttpResponse { 200, {}, {}, body }));
     }
 }
 
@@ -374,8 +380,8 @@ TEST_F(ConnectTest, ConcurrentSendsArriveWholeAndUnmixed)
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i)
-                api->send_websocket_request("probe", Json{{"t", t}, {"i", i}, {"pad", pad(i)}},
-                                            std::to_string(t) + "-" + std::to_string(i));
+                api->send_websocket_request("probe", Json { { "t", t }, { "i", i }, { "pad", pad(i) } },
+                    std::to_string(t) + "-" + std::to_string(i));
         });
     for (auto& thread : threads)
         thread.join();
@@ -386,9 +392,8 @@ TEST_F(ConnectTest, ConcurrentSendsArriveWholeAndUnmixed)
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kEach; ++i) {
             std::string rid = std::to_string(t) + "-" + std::to_string(i);
-            std::string expected = R"({"name": "probe", "msg": {"t": )" + std::to_string(t) + R"(, "i": )" +
-                                   std::to_string(i) + R"(, "pad": ")" + pad(i) +
-                                   R"("}, "request_id": ")" + rid + R"("})";
+            std::string expected = R"({"name": "probe", "msg": {"t": )" + std::to_string(t) + R"(, "i": )"
+                + std::to_string(i) + R"(, "pad": ")" + pad(i) + R"("}, "request_id": ")" + rid + R"("})";
             EXPECT_TRUE(received.count(expected)) << rid;
         }
     // One writer takes the frames in the order they were handed in: each
@@ -445,7 +450,7 @@ TEST_F(ConnectTest, AConnectionAwakeForABurstWritesReadsAndClosesAsUsual)
     constexpr int kFrames = 200;
     connection.expect_frames_at(Clock::instance().now() + 3ms);
     for (int i = 0; i < kFrames; ++i)
-        api->send_websocket_request("probe", Json{{"i", i}}, std::to_string(i));
+        api->send_websocket_request("probe", Json { { "i", i } }, std::to_string(i));
     ASSERT_TRUE(m_sim->wait_until([&] { return frames_named("probe").size() == kFrames; }, 10s));
     int next = 0;
     for (const auto& text : frames_named("probe"))
@@ -497,7 +502,8 @@ TEST_F(ConnectTest, HeartbeatIsAnsweredFromTheReceiveThread)
         10s));
     // The receive thread is free again: an ordinary request still goes out.
     api->setOptions(1, true);
-    EXPECT_TRUE(m_sim->wait_for_frame([](const nlohmann::json& f) { return f.value("name", "") == "setOptions"; }, 10s));
+    EXPECT_TRUE(
+        m_sim->wait_for_frame([](const nlohmann::json& f) { return f.value("name", "") == "setOptions"; }, 10s));
 }
 
 TEST_F(ConnectTest, ExitLogoutsRunLastFirstWithTheirSessionCookie)
@@ -520,7 +526,7 @@ TEST_F(ConnectTest, ExitLogoutsRunLastFirstWithTheirSessionCookie)
     ana.reset(); // the logout outlives its client object
     EXPECT_EQ(BrokerAPI::exit_logout_count(), 2u);
     BrokerAPI::run_exit_logouts();
-    EXPECT_EQ(cookies, (std::vector<std::string>{biaSsid, anaSsid}));
+    EXPECT_EQ(cookies, (std::vector<std::string> { biaSsid, anaSsid }));
     EXPECT_EQ(BrokerAPI::exit_logout_count(), 0u);
 }
 
@@ -534,7 +540,7 @@ TEST(WssConnection, CloseFromTheReceiveThreadDoesNotHang)
     broker.start();
 
     std::promise<void> closedInside;
-    std::atomic<bool> once{false};
+    std::atomic<bool> once { false };
     std::unique_ptr<WssConnection> connection;
     WssCallbacks callbacks;
     callbacks.on_message = [&](const std::string&) {
@@ -545,8 +551,8 @@ TEST(WssConnection, CloseFromTheReceiveThreadDoesNotHang)
     };
     std::promise<void> closed;
     callbacks.on_close = [&] { closed.set_value(); };
-    connection = std::make_unique<WssConnection>("wss://" + broker.host() + "/echo/websocket", callbacks,
-                                                 broker.ca_file());
+    connection
+        = std::make_unique<WssConnection>("wss://" + broker.host() + "/echo/websocket", callbacks, broker.ca_file());
     connection->start();
     ASSERT_EQ(closedInside.get_future().wait_for(10s), std::future_status::ready);
     ASSERT_EQ(closed.get_future().wait_for(10s), std::future_status::ready);

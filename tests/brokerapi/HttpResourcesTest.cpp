@@ -22,7 +22,7 @@ protected:
     {
         std::lock_guard lock(m_mutex);
         EXPECT_EQ(m_requests.size(), 1u);
-        return m_requests.empty() ? sim::HttpRequest{} : m_requests.back();
+        return m_requests.empty() ? sim::HttpRequest {} : m_requests.back();
     }
 
     std::mutex m_mutex;
@@ -39,12 +39,13 @@ struct AccountCase
 TEST_F(HttpResourcesTest, AccountResourcesSendTheirMethodPathAndBody)
 {
     const std::vector<AccountCase> cases = {
-        {"appinit", [](BrokerAPI& api) { return api.appinit()(); }, "GET", "/api/appinit", ""},
-        {"getprofile", [](BrokerAPI& api) { return api.getprofile()(); }, "GET", "/api/getprofile", ""},
-        {"token", [](BrokerAPI& api) { return api.token()(); }, "GET", "/api/auth/token", ""},
-        {"buyback", [](BrokerAPI& api) { return api.buyback()(123); }, "POST", "/api/billing/buyback", "option_id=123"},
-        {"changebalance", [](BrokerAPI& api) { return api.changebalance()(456); }, "POST", "/api/profile/changebalance",
-         "balance_id=456"},
+        { "appinit", [](BrokerAPI& api) { return api.appinit()(); }, "GET", "/api/appinit", "" },
+        { "getprofile", [](BrokerAPI& api) { return api.getprofile()(); }, "GET", "/api/getprofile", "" },
+        { "token", [](BrokerAPI& api) { return api.token()(); }, "GET", "/api/auth/token", "" },
+        { "buyback", [](BrokerAPI& api) { return api.buyback()(123); }, "POST", "/api/billing/buyback",
+            "option_id=123" },
+        { "changebalance", [](BrokerAPI& api) { return api.changebalance()(456); }, "POST",
+            "/api/profile/changebalance", "balance_id=456" },
     };
     auto api = make_client();
     for (const auto& c : cases) {
@@ -54,7 +55,7 @@ TEST_F(HttpResourcesTest, AccountResourcesSendTheirMethodPathAndBody)
         EXPECT_EQ(response.status, 200) << c.label;
         EXPECT_EQ(response.body, "not json at all") << c.label; // unparsed, as it came
         auto request = only_request();
-        EXPECT_EQ(request.target, c.path) << c.label;             // no query
+        EXPECT_EQ(request.target, c.path) << c.label; // no query
         EXPECT_EQ(request.body, c.body) << c.label;
     }
     EXPECT_EQ(http::Token::kUrl, "auth/token");
@@ -68,7 +69,7 @@ TEST_F(HttpResourcesTest, AccountResourcesSendTheirMethodPathAndBody)
 TEST_F(HttpResourcesTest, ReplyBodiesPastTheCapAreAnError)
 {
     auto api = make_client();
-    for (const std::size_t size : {HttpSession::kMaxBodyBytes, HttpSession::kMaxBodyBytes + 1}) {
+    for (const std::size_t size : { HttpSession::kMaxBodyBytes, HttpSession::kMaxBodyBytes + 1 }) {
         record("GET", "/api/appinit", 200, std::string(size, 'x'));
         if (size <= HttpSession::kMaxBodyBytes) {
             EXPECT_EQ(api->appinit()().body.size(), size);
@@ -81,7 +82,7 @@ TEST_F(HttpResourcesTest, ReplyBodiesPastTheCapAreAnError)
 TEST_F(HttpResourcesTest, ErrorStatusRaisesOnTheRestPathAndComesBackOnTheAbsolutePath)
 {
     auto api = make_client();
-    for (int status : {404, 500}) {
+    for (int status : { 404, 500 }) {
         record("GET", "/api/appinit", status, "boom");
         try {
             api->appinit()();
@@ -115,7 +116,7 @@ TEST_F(HttpResourcesTest, TwoFactorBodiesAndHeadersOverTheSessionHeaders)
 {
     record("POST", "/api/v2/verify/2fa", 400, R"({"code":"x"})");
     auto api = make_client();
-    api->set_session({}, {{"User-Agent", "session-agent"}, {"X-Keep", "yes"}});
+    api->set_session({}, { { "User-Agent", "session-agent" }, { "X-Keep", "yes" } });
 
     HttpResponse response = api->send_sms_code()("tok");
     EXPECT_EQ(response.status, 400); // no status test on this path
@@ -130,8 +131,8 @@ TEST_F(HttpResourcesTest, TwoFactorBodiesAndHeadersOverTheSessionHeaders)
     EXPECT_EQ(api->session().headers().front().second, "session-agent"); // only this request changed it
 
     const std::vector<std::pair<Json, std::string>> codes = {
-        {123, R"({"code": "123", "token": "t2"})"},
-        {"00123", R"({"code": "00123", "token": "t2"})"},
+        { 123, R"({"code": "123", "token": "t2"})" },
+        { "00123", R"({"code": "00123", "token": "t2"})" },
     };
     for (const auto& [code, body] : codes) {
         m_requests.clear();
@@ -180,7 +181,7 @@ TEST_F(HttpResourcesTest, TakingTheSessionDropsBrowsingCookiesKeepsLastingOnesAn
     auto api = make_client();
     api->appinit()();
 
-    api->set_session({{"given", "new"}}, {});
+    api->set_session({ { "given", "new" } }, {});
     api->getprofile()();
     const auto cookies = only_request().cookies;
     EXPECT_EQ(cookies.count("browsing"), 0u);
@@ -213,7 +214,7 @@ TEST_F(HttpResourcesTest, TransportFailuresAreErrorsWithAClearReason)
     robo::test::TempDir::write(m_dir / "cacert.pem", "not a certificate");
     EXPECT_THROW(api->appinit()(), TransportError);
 
-    BrokerAPI unconfigured("", kEmail, kPassword, BrokerHosts{});
+    BrokerAPI unconfigured("", kEmail, kPassword, BrokerHosts {});
     try {
         unconfigured.appinit()();
         ADD_FAILURE() << "no error without a host";

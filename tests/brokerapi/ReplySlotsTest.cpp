@@ -16,7 +16,10 @@ protected:
         ReplySlots::shared().reset_for_tests();
         GlobalValue::instance().reset_for_tests();
     }
-    static std::unique_ptr<BrokerAPI> client() { return std::make_unique<BrokerAPI>("", "a@b.test", "pw", BrokerHosts{}); }
+    static std::unique_ptr<BrokerAPI> client()
+    {
+        return std::make_unique<BrokerAPI>("", "a@b.test", "pw", BrokerHosts {});
+    }
 };
 
 TEST_F(ReplySlotsTest, WholeAnswersBelongToTheirClientKeyedSlotsToEveryone)
@@ -24,10 +27,10 @@ TEST_F(ReplySlotsTest, WholeAnswersBelongToTheirClientKeyedSlotsToEveryone)
     auto old = client();
     {
         auto lock = old->lock_slots();
-        old->answers().order_data = Json{{"status", 2000}};
-        old->reply_slots().socket_option_closed[Json(7)] = Json{{"name", "socket-option-closed"}};
+        old->answers().order_data = Json { { "status", 2000 } };
+        old->reply_slots().socket_option_closed[Json(7)] = Json { { "name", "socket-option-closed" } };
         old->reply_slots().position[Json(123)] = Json::object();
-        old->profile().set_msg(Json{{"id", 1}});
+        old->profile().set_msg(Json { { "id", 1 } });
     }
     auto fresh = client(); // a reconnection makes a new client object
     auto lock = fresh->lock_slots();
@@ -44,7 +47,7 @@ TEST_F(ReplySlotsTest, OrderMapIsSharedByEveryClient)
     auto a = client();
     auto b = client();
     auto lock = a->lock_slots();
-    a->buy_multi_option()["1"] = Json{{"id", 10}};
+    a->buy_multi_option()["1"] = Json { { "id", 10 } };
     EXPECT_TRUE(b->buy_multi_option().count("1"));
 }
 

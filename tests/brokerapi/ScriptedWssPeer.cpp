@@ -26,7 +26,10 @@ using Stream = websocket::stream<beast::ssl_stream<tcp::socket>>;
 class StreamSession final : public PeerSession
 {
 public:
-    explicit StreamSession(Stream& ws) : m_ws(ws) {}
+    explicit StreamSession(Stream& ws)
+        : m_ws(ws)
+    {
+    }
 
     std::string receive_text() override
     {
@@ -63,11 +66,11 @@ private:
 struct ScriptedWssPeer::Impl
 {
     net::io_context ioc;
-    ssl::context tls{ssl::context::tls_server};
-    tcp::acceptor acceptor{ioc};
+    ssl::context tls { ssl::context::tls_server };
+    tcp::acceptor acceptor { ioc };
     Script script;
-    std::atomic<bool> stopping{false};
-    std::atomic<int> handshakes{0};
+    std::atomic<bool> stopping { false };
+    std::atomic<int> handshakes { 0 };
     std::thread thread;
 
     void serve()
@@ -112,7 +115,8 @@ struct ScriptedWssPeer::Impl
     }
 };
 
-ScriptedWssPeer::ScriptedWssPeer(const robo::sim::TestAuthority& certificates, Script script) : m_impl(std::make_unique<Impl>())
+ScriptedWssPeer::ScriptedWssPeer(const robo::sim::TestAuthority& certificates, Script script)
+    : m_impl(std::make_unique<Impl>())
 {
     m_impl->script = std::move(script);
     certificates.install(m_impl->tls.native_handle());

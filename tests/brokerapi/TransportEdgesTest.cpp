@@ -39,8 +39,8 @@ protected:
     std::unique_ptr<BrokerAPI> client_of(const ScriptedWssPeer& peer, const robo::sim::TestAuthority& certificates)
     {
         robo::test::TempDir::write(m_dir / "cacert.pem", certificates.ca_pem());
-        auto api = std::make_unique<BrokerAPI>(peer.host(), "ana@example.test", "senha",
-                                               BrokerHosts{peer.host(), peer.host(), peer.host()});
+        auto api = std::make_unique<BrokerAPI>(
+            peer.host(), "ana@example.test", "senha", BrokerHosts { peer.host(), peer.host(), peer.host() });
         api->timeouts.open = 10s;
         api->timeouts.send = 10s;
         return api;
@@ -66,14 +66,14 @@ TEST_F(TransportEdgesTest, CertificateForAnotherHostFailsClosedOnBothTransports)
     // The client connects by the address 127.0.0.1: only a certificate for that
     // address will do, however well it chains to the trusted CA.
     const Case cases[] = {
-        {"IP:127.0.0.1", true},
-        {"DNS:broker.invalid", false},
-        {"DNS:localhost", false},
-        {"DNS:127.0.0.1", false},
+        { "IP:127.0.0.1", true },
+        { "DNS:broker.invalid", false },
+        { "DNS:localhost", false },
+        { "DNS:127.0.0.1", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.names);
-        const robo::sim::TestAuthority certificates({c.names});
+        const robo::sim::TestAuthority certificates({ c.names });
         ScriptedWssPeer peer(certificates, [](PeerSession&) {});
         auto api = client_of(peer, certificates);
 
@@ -82,8 +82,7 @@ TEST_F(TransportEdgesTest, CertificateForAnotherHostFailsClosedOnBothTransports)
         if (!c.accepted) {
             EXPECT_NE(opened.reason.value_or("").find("certificate verify failed"), std::string::npos)
                 << opened.reason.value_or("");
-            EXPECT_THROW(api->send_http_request_v2("https://" + peer.host() + "/api/v2/login", "POST"),
-                         TransportError);
+            EXPECT_THROW(api->send_http_request_v2("https://" + peer.host() + "/api/v2/login", "POST"), TransportError);
         }
         api->close();
     }
@@ -103,9 +102,9 @@ TEST_F(TransportEdgesTest, AHostNamedOnlyInTheSubjectIsRefusedOnBothTransports)
         bool accepted;
     };
     const Case cases[] = {
-        {"CN=localhost, only an IP subjectAltName", {"IP:127.0.0.1"}, false},
-        {"CN=localhost, another DNS subjectAltName", {"DNS:broker.invalid"}, false},
-        {"CN=localhost and DNS:localhost", {"DNS:localhost", "IP:127.0.0.1"}, true},
+        { "CN=localhost, only an IP subjectAltName", { "IP:127.0.0.1" }, false },
+        { "CN=localhost, another DNS subjectAltName", { "DNS:broker.invalid" }, false },
+        { "CN=localhost and DNS:localhost", { "DNS:localhost", "IP:127.0.0.1" }, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -114,7 +113,7 @@ TEST_F(TransportEdgesTest, AHostNamedOnlyInTheSubjectIsRefusedOnBothTransports)
         ScriptedWssPeer peer(certificates, [&](PeerSession& session) { firstFrame.set_value(session.receive_text()); });
         robo::test::TempDir::write(m_dir / "cacert.pem", certificates.ca_pem());
         const std::string host = "localhost:" + std::to_string(peer.port());
-        auto api = std::make_unique<BrokerAPI>(host, "ana@example.test", "senha", BrokerHosts{host, host, host});
+        auto api = std::make_unique<BrokerAPI>(host, "ana@example.test", "senha", BrokerHosts { host, host, host });
         api->timeouts.open = 10s;
         api->timeouts.send = 10s;
 
@@ -138,12 +137,12 @@ TEST_F(TransportEdgesTest, AHostNamedOnlyInTheSubjectIsRefusedOnBothTransports)
 
 TEST_F(TransportEdgesTest, BinaryAndMalformedFramesAreDroppedWhileLaterFramesStillRun)
 {
-    const robo::sim::TestAuthority certificates({"127.0.0.1"});
+    const robo::sim::TestAuthority certificates({ "127.0.0.1" });
     std::promise<std::string> answer;
     ScriptedWssPeer peer(certificates, [&answer](PeerSession& session) {
-        for (const char* text : {"{not json", "", "[1, 2]", "\"timeSync\"", "{\"name\": 7}", "{\"msg\": 1}",
-                                 "{\"name\":\"timeSync\",\"msg\":\"soon\"}", "{\"name\":\"timeSync\"}",
-                                 "{\"name\":\"no-such-frame\",\"msg\":{}}"})
+        for (const char* text : { "{not json", "", "[1, 2]", "\"timeSync\"", "{\"name\": 7}", "{\"msg\": 1}",
+                 "{\"name\":\"timeSync\",\"msg\":\"soon\"}", "{\"name\":\"timeSync\"}",
+                 "{\"name\":\"no-such-frame\",\"msg\":{}}" })
             session.send_text(text);
         session.send_text(R"({"name":"timeSync","msg":1700000000000})");
         session.send_binary(R"({"name":"timeSync","msg":1000})");
@@ -166,7 +165,7 @@ TEST_F(TransportEdgesTest, BinaryAndMalformedFramesAreDroppedWhileLaterFramesSti
 
 TEST_F(TransportEdgesTest, ServerClosingInTheMiddleOfAFrameIsAnErrorThenAClose)
 {
-    const robo::sim::TestAuthority certificates({"127.0.0.1"});
+    const robo::sim::TestAuthority certificates({ "127.0.0.1" });
     ScriptedWssPeer peer(certificates, [](PeerSession& session) {
         session.receive_text(); // the client's go-ahead: the connection is open on both sides
         // A text frame announcing 200 bytes, of which 25 arrive before the link goes.

@@ -28,28 +28,32 @@ class ErrorLogTest : public ::testing::Test
 {
 protected:
     TempDir dir;
-    WorkingDirScope cwd{dir.path()};
-    FakeClockScope clock{make_datetime(2020, 10, 5, 14, 5, 3)};
+    WorkingDirScope cwd { dir.path() };
+    FakeClockScope clock { make_datetime(2020, 10, 5, 14, 5, 3) };
 
-    std::string logFile(const std::string& date) const { return TempDir::read(dir / ("Logs/erro_log_" + date + ".log")); }
+    std::string logFile(const std::string& date) const
+    {
+        return TempDir::read(dir / ("Logs/erro_log_" + date + ".log"));
+    }
 };
 
 TEST_F(ErrorLogTest, WritesOneStampedLinePerArgumentAndKeepsTheFirstEntryWhenTheFolderIsMissing)
 {
     ASSERT_FALSE(std::filesystem::exists(dir / "Logs"));
 
-    EXPECT_TRUE(BrokerSession::error_log("EURUSD", FacadeJson{{"digital", true}, {"turbo", false}, {"binary", false}}));
+    EXPECT_TRUE(BrokerSession::error_log(
+        "EURUSD", FacadeJson { { "digital", true }, { "turbo", false }, { "binary", false } }));
     EXPECT_TRUE(BrokerSession::error_log(std::runtime_error("falhou"), "--payout"));
-    EXPECT_TRUE(BrokerSession::error_log(LogValue::tuple({87, 0}), "duas\nlinhas", nullptr));
+    EXPECT_TRUE(BrokerSession::error_log(LogValue::tuple({ 87, 0 }), "duas\nlinhas", nullptr));
 
     EXPECT_EQ(logFile("05-10-20"),
-              "[14:05:03 Dia: 05/10/20] - EURUSD\n"
-              "[14:05:03 Dia: 05/10/20] - {'digital': True, 'turbo': False, 'binary': False}\n"
-              "[14:05:03 Dia: 05/10/20] - falhou\n"
-              "[14:05:03 Dia: 05/10/20] - --payout\n"
-              "[14:05:03 Dia: 05/10/20] - (87, 0)\n"
-              "[14:05:03 Dia: 05/10/20] - duas\nlinhas\n"
-              "[14:05:03 Dia: 05/10/20] - None\n");
+        "[14:05:03 Dia: 05/10/20] - EURUSD\n"
+        "[14:05:03 Dia: 05/10/20] - {'digital': True, 'turbo': False, 'binary': False}\n"
+        "[14:05:03 Dia: 05/10/20] - falhou\n"
+        "[14:05:03 Dia: 05/10/20] - --payout\n"
+        "[14:05:03 Dia: 05/10/20] - (87, 0)\n"
+        "[14:05:03 Dia: 05/10/20] - duas\nlinhas\n"
+        "[14:05:03 Dia: 05/10/20] - None\n");
 }
 
 // The trades are the account's own: the folder and its files are made for the
@@ -65,7 +69,7 @@ TEST_F(ErrorLogTest, TheLogFolderAndItsFilesAreTheOwnersAlone)
     };
     EXPECT_EQ(access(dir / "Logs"), std::filesystem::perms::owner_all);
     EXPECT_EQ(access(dir / "Logs/log_05-10-20.log"),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(ErrorLogTest, AnEntryAfterMidnightGoesToTheNewDaysFile)

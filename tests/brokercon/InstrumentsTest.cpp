@@ -15,7 +15,7 @@ TEST(Instruments, LooksUpTheTypeOfAnExactName)
     EXPECT_EQ(table.active_type("XAUUSD"), "cfd");
     EXPECT_EQ(table.active_type("IBM:US"), "cfd");
     EXPECT_EQ(table.active_type("BTCUSD-L"), "crypto");
-    for (const char* unknown : {"eurusd", "EURUSD-OTC", "", "EURUSD "}) {
+    for (const char* unknown : { "eurusd", "EURUSD-OTC", "", "EURUSD " }) {
         EXPECT_THROW(static_cast<void>(table.active_type(unknown)), std::out_of_range) << unknown;
     }
 }
@@ -28,7 +28,7 @@ TEST(Instruments, HoldsTheWholeTableInItsOrder)
         ++perType[type];
     }
     EXPECT_EQ(table.instrument.size(), 318u);
-    EXPECT_EQ(perType, (std::map<std::string, int>{{"forex", 88}, {"cfd", 209}, {"crypto", 21}}));
+    EXPECT_EQ(perType, (std::map<std::string, int> { { "forex", 88 }, { "cfd", 209 }, { "crypto", 21 } }));
     EXPECT_EQ(table.instrument.begin()->first, "NZDSEK");
     EXPECT_EQ(std::prev(table.instrument.end())->first, "XRPUSD");
 }

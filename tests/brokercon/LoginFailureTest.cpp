@@ -13,7 +13,7 @@ TEST(LoginFailure, OnlyWhatTheRobotKnowsBecomesALine)
     EXPECT_EQ(login_failure_line("connection failed: <html>Connection refused</html>"), "");
     EXPECT_EQ(login_failure_line("connection failed: The WebSocket connection did not open in time."), "");
     EXPECT_EQ(login_failure_line("connection failed: cannot connect to 127.0.0.1: Connection refused"),
-              "Falha na conexão com a corretora: não foi possível conectar a 127.0.0.1: conexão recusada");
+        "Falha na conexão com a corretora: não foi possível conectar a 127.0.0.1: conexão recusada");
 }
 
 } // namespace

@@ -19,10 +19,9 @@ public:
     MOCK_METHOD(ProfitMap, get_all_profit, (), (override));
     MOCK_METHOD(BinaryBuyResult, buy, (double, const std::string&, const std::string&, int), (override));
     MOCK_METHOD(BinaryWinResult, check_win_v4, (std::int64_t, double), (override));
-    MOCK_METHOD(BinaryWinResult, await_binary_settlement, (std::int64_t, double, std::chrono::duration<double>),
-                (override));
-    MOCK_METHOD(DigitalWinResult, await_digital_settlement, (std::int64_t, std::chrono::duration<double>),
-                (override));
+    MOCK_METHOD(
+        BinaryWinResult, await_binary_settlement, (std::int64_t, double, std::chrono::duration<double>), (override));
+    MOCK_METHOD(DigitalWinResult, await_digital_settlement, (std::int64_t, std::chrono::duration<double>), (override));
     MOCK_METHOD((std::optional<std::vector<BrokerOption>>), placed_options, (char), (override));
     MOCK_METHOD((std::optional<BinaryBuyResult>), late_order_answer, (char, const std::string&), (override));
     MOCK_METHOD(void, forget_order_answer, (char, const std::string&), (override));
@@ -35,10 +34,10 @@ public:
     MOCK_METHOD(std::optional<DigitalWinResult>, check_win_digital_v2, (std::int64_t), (override));
     MOCK_METHOD(FacadeJson, get_digital_position, (std::int64_t), (override));
     MOCK_METHOD(FlaggedReply, buy_order,
-                (const std::string&, const std::string&, const std::string&, double, int, const std::string&,
-                 std::optional<double>, std::optional<double>, std::optional<std::string>, std::optional<double>,
-                 std::optional<std::string>, std::optional<double>, bool, bool, bool),
-                (override));
+        (const std::string&, const std::string&, const std::string&, double, int, const std::string&,
+            std::optional<double>, std::optional<double>, std::optional<std::string>, std::optional<double>,
+            std::optional<std::string>, std::optional<double>, bool, bool, bool),
+        (override));
     MOCK_METHOD(FlaggedReply, get_position, (std::int64_t), (override));
     MOCK_METHOD(bool, close_position, (std::int64_t), (override));
     MOCK_METHOD(FacadeJson, get_candles, (const std::string&, std::int64_t, std::int64_t, double), (override));

@@ -25,8 +25,8 @@ protected:
     static constexpr const char* kPassword = "s3nh@-secreta";
 
     TempDir dir;
-    WorkingDirScope cwd{dir.path()};
-    FakeClockScope clock{make_datetime(2020, 10, 5, 14, 5, 3)};
+    WorkingDirScope cwd { dir.path() };
+    FakeClockScope clock { make_datetime(2020, 10, 5, 14, 5, 3) };
     ::testing::NiceMock<MockTradingFacade>* facade = nullptr;
     std::string factoryEmail;
     std::string factoryPassword;
@@ -56,8 +56,9 @@ protected:
         // "[%H:%M:%S Dia: %d/%m/%y] - " is 27 characters.
         for (const std::string& line : split(TempDir::read(file), "\n")) {
             if (!line.empty()) {
-                lines.push_back(line.size() >= 27 && line.compare(9, 18, " Dia: 05/10/20] - ") == 0 ? line.substr(27)
-                                                                                                   : "<no prefix> " + line);
+                lines.push_back(line.size() >= 27 && line.compare(9, 18, " Dia: 05/10/20] - ") == 0
+                        ? line.substr(27)
+                        : "<no prefix> " + line);
             }
         }
         return lines;

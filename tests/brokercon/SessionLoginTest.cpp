@@ -30,8 +30,9 @@ TEST_F(SessionLoginTest, ConstructionHandsTheFacadeItsCredentialsAndSessionMaps)
     };
     other = std::make_unique<BrokerSession>("x@y.z", "pw", factory);
 
-    EXPECT_EQ(header, (HeaderMap{{"User-Agent", "Mozilla/5.0 (X11; Linux x86_64; rv:70.0) Gecko/20100101 Firefox/70.0"}}));
-    EXPECT_EQ(cookie, (CookieMap{{"corretora", "GOOD"}}));
+    EXPECT_EQ(header,
+        (HeaderMap { { "User-Agent", "Mozilla/5.0 (X11; Linux x86_64; rv:70.0) Gecko/20100101 Firefox/70.0" } }));
+    EXPECT_EQ(cookie, (CookieMap { { "corretora", "GOOD" } }));
     EXPECT_EQ(factoryEmail, "robo@example.com");
     EXPECT_EQ(factoryPassword, kPassword);
     EXPECT_EQ(BrokerSession::error_password.size(), 126u);
@@ -42,23 +43,26 @@ TEST_F(SessionLoginTest, ConstructionHandsTheFacadeItsCredentialsAndSessionMaps)
 
 TEST_F(SessionLoginTest, LoginTurnsTheConnectOutcomeIntoTheUserMessage)
 {
-    const FacadeStatus ok{true, std::nullopt};
-    const struct {
+    const FacadeStatus ok { true, std::nullopt };
+    const struct
+    {
         const char* name;
-        std::vector<FacadeStatus> connects;  // one or two connect answers
+        std::vector<FacadeStatus> connects; // one or two connect answers
         bool connectedAfterFirst;
         LoginStatus expected;
     } cases[] = {
-        {"connected", {ok}, true, {true, ""}},
-        {"wrong password", {{false, kWrongPassword}}, true, {false, "Senha ou e-mail incorretos."}},
-        {"near miss", {{false, kWrongPassword + " "}}, true,
-         {false, "Ocorreu um erro durante o Login\nContacte o Suporte."}},
-        {"two factor", {{false, "2FA"}}, true, {false, "Ocorreu um erro durante o Login\nContacte o Suporte."}},
-        {"no reason", {{false, std::nullopt}}, true, {false, "Ocorreu um erro durante o Login\nContacte o Suporte."}},
-        {"profile without a balance", {{false, "the broker named no balance after login"}}, true,
-         {false, "Ocorreu um erro durante o Login\nContacte o Suporte."}},
-        {"dropped, second connect ok", {ok, ok}, false, {true, ""}},
-        {"dropped, second refused", {ok, {false, kWrongPassword}}, false, {false, "Senha ou e-mail incorretos."}},
+        { "connected", { ok }, true, { true, "" } },
+        { "wrong password", { { false, kWrongPassword } }, true, { false, "Senha ou e-mail incorretos." } },
+        { "near miss", { { false, kWrongPassword + " " } }, true,
+            { false, "Ocorreu um erro durante o Login\nContacte o Suporte." } },
+        { "two factor", { { false, "2FA" } }, true, { false, "Ocorreu um erro durante o Login\nContacte o Suporte." } },
+        { "no reason", { { false, std::nullopt } }, true,
+            { false, "Ocorreu um erro durante o Login\nContacte o Suporte." } },
+        { "profile without a balance", { { false, "the broker named no balance after login" } }, true,
+            { false, "Ocorreu um erro durante o Login\nContacte o Suporte." } },
+        { "dropped, second connect ok", { ok, ok }, false, { true, "" } },
+        { "dropped, second refused", { ok, { false, kWrongPassword } }, false,
+            { false, "Senha ou e-mail incorretos." } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,9 +85,9 @@ TEST_F(SessionLoginTest, LoginTurnsTheConnectOutcomeIntoTheUserMessage)
     }
     // What support needs stays out of the window but goes to the error log;
     // a wrong password is the user's own to mend.
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"login refused: " + kWrongPassword + " ", "login refused: 2FA",
-                                                    "login refused: no reason given",
-                                                    "login refused: the broker named no balance after login"}));
+    EXPECT_EQ(logLines(),
+        (std::vector<std::string> { "login refused: " + kWrongPassword + " ", "login refused: 2FA",
+            "login refused: no reason given", "login refused: the broker named no balance after login" }));
 }
 
 TEST_F(SessionLoginTest, AnErrorWhileLoggingInIsLoggedWithoutThePassword)
@@ -95,12 +99,12 @@ TEST_F(SessionLoginTest, AnErrorWhileLoggingInIsLoggedWithoutThePassword)
 
     EXPECT_FALSE(status.logged);
     EXPECT_EQ(status.logged_msg, "Ocorreu um erro durante o Login");
-    EXPECT_EQ(logLines(), std::vector<std::string>{"unreachable host; body=password=***"});
+    EXPECT_EQ(logLines(), std::vector<std::string> { "unreachable host; body=password=***" });
 }
 
 TEST_F(SessionLoginTest, ChecarLoginReturnsTheStoredPairWhileConnected)
 {
-    EXPECT_CALL(*facade, connect()).WillOnce(Return(FacadeStatus{false, kWrongPassword}));
+    EXPECT_CALL(*facade, connect()).WillOnce(Return(FacadeStatus { false, kWrongPassword }));
     session->login();
 
     EXPECT_CALL(*facade, check_connect()).WillOnce(Return(true));
@@ -114,8 +118,8 @@ TEST_F(SessionLoginTest, ChecarLoginReconnectsOnceAndPassesFacadeErrorsOn)
 {
     EXPECT_CALL(*facade, check_connect()).WillRepeatedly(Return(false));
     EXPECT_CALL(*facade, connect())
-        .WillOnce(Return(FacadeStatus{true, std::nullopt}))
-        .WillOnce(Return(FacadeStatus{false, "2FA"}))
+        .WillOnce(Return(FacadeStatus { true, std::nullopt }))
+        .WillOnce(Return(FacadeStatus { false, "2FA" }))
         .WillOnce(Throw(FacadeError("no route")));
 
     EXPECT_TRUE(session->checar_login().logged);
@@ -123,7 +127,7 @@ TEST_F(SessionLoginTest, ChecarLoginReconnectsOnceAndPassesFacadeErrorsOn)
     EXPECT_EQ(session->checar_login().logged_msg, "Ocorreu um erro durante o Login\nContacte o Suporte.");
     Clock::instance().sleep_for(BrokerSession::kReconnectPause);
     EXPECT_THROW(session->checar_login(), FacadeError);
-    EXPECT_FALSE(session->logged().logged);  // a failed reconnection keeps answering false
+    EXPECT_FALSE(session->logged().logged); // a failed reconnection keeps answering false
 }
 
 TEST_F(SessionLoginTest, ReconnectsAreTriedAtMostOnceAPauseAndAnOutageIsLoggedOnce)
@@ -148,23 +152,23 @@ TEST_F(SessionLoginTest, ReconnectsAreTriedAtMostOnceAPauseAndAnOutageIsLoggedOn
     }
     EXPECT_EQ(notLogged, 900);
     EXPECT_EQ(attempts, 30) << "one attempt a second";
-    EXPECT_EQ(logLines(), std::vector<std::string>{"connection refused"}) << "one line for the outage";
+    EXPECT_EQ(logLines(), std::vector<std::string> { "connection refused" }) << "one line for the outage";
 }
 
 TEST_F(SessionLoginTest, TwoWorkersFindingTheConnectionDownCauseOneReconnection)
 {
-    std::atomic<bool> connected{false};
-    std::atomic<int> checks{0};
+    std::atomic<bool> connected { false };
+    std::atomic<int> checks { 0 };
     std::latch bothChecked(2);
     EXPECT_CALL(*facade, check_connect()).WillRepeatedly([&] {
         if (++checks <= 2) {
-            bothChecked.arrive_and_wait();  // both workers see the connection down
+            bothChecked.arrive_and_wait(); // both workers see the connection down
         }
         return connected.load();
     });
     EXPECT_CALL(*facade, connect()).WillOnce([&] {
         connected = true;
-        return FacadeStatus{true, std::nullopt};
+        return FacadeStatus { true, std::nullopt };
     });
 
     LoginStatus first;
@@ -180,10 +184,12 @@ TEST_F(SessionLoginTest, TwoWorkersFindingTheConnectionDownCauseOneReconnection)
 
 TEST_F(SessionLoginTest, TrocarModoSwitchesOnlyForTheExactModeNames)
 {
-    const struct {
+    const struct
+    {
         const char* modo;
-        const char* balanceMode;  // null: no switch
-    } cases[] = {{"demo", "PRACTICE"}, {"real", "REAL"}, {"Demo", nullptr}, {"REAL", nullptr}, {"", nullptr}};
+        const char* balanceMode; // null: no switch
+    } cases[]
+        = { { "demo", "PRACTICE" }, { "real", "REAL" }, { "Demo", nullptr }, { "REAL", nullptr }, { "", nullptr } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.modo);
         if (c.balanceMode) {
@@ -218,7 +224,7 @@ TEST_F(SessionLoginTest, BalancesKeepWhatTheFacadeGives)
 
 TEST_F(SessionLoginTest, GetTimeNowFormatsTheBrokerClockInLocalTime)
 {
-    EXPECT_CALL(*facade, get_server_timestamp()).WillRepeatedly(Return(1601906703.9));  // 14:05:03.9 UTC
+    EXPECT_CALL(*facade, get_server_timestamp()).WillRepeatedly(Return(1601906703.9)); // 14:05:03.9 UTC
     EXPECT_EQ(session->get_time_now(), "14:05");
     EXPECT_EQ(session->get_time_now("%H:%M:%S"), "14:05:03");
 
@@ -231,7 +237,7 @@ TEST_F(SessionLoginTest, SetOperacaoChannelOpensOnceAndKeepsFiledRecords)
     EXPECT_FALSE(session->set_operacao_channel("buy"));
     EXPECT_TRUE(session->set_operacao_channel("buy"));
 
-    EXPECT_CALL(*facade, buy(_, _, _, _)).WillOnce(Return(BinaryBuyResult{true, 7, 1.1, 1601906760}));
+    EXPECT_CALL(*facade, buy(_, _, _, _)).WillOnce(Return(BinaryBuyResult { true, 7, 1.1, 1601906760 }));
     const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 2.0, "call", 3, "buy");
 
     EXPECT_TRUE(session->set_operacao_channel("buy"));

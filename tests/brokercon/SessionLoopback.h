@@ -67,11 +67,11 @@ protected:
     void writeServers(const std::string& host) const
     {
         TempDir::write(m_dir / "Servidores.ini",
-                       "[SERVIDORES]\ncorretora=" + host + "\nautenticacao=" + host + "\neventos=" + host + "\n");
+            "[SERVIDORES]\ncorretora=" + host + "\nautenticacao=" + host + "\neventos=" + host + "\n");
     }
 
     BrokerSession& session(const std::string& email = kEmail, const std::string& password = kPassword,
-                           const BrokerSession::FacadeFactory& factory = make_broker_facade)
+        const BrokerSession::FacadeFactory& factory = make_broker_facade)
     {
         m_session = std::make_unique<BrokerSession>(email, password, factory);
         return *m_session;
@@ -81,10 +81,11 @@ protected:
     // of the bounds give the facade shorter ones.
     BrokerSession& running(const std::optional<FacadeTimings>& timings = std::nullopt)
     {
-        BrokerSession& s = !timings ? session()
-                                    : session(kEmail, kPassword, [timings](const std::string& email, const std::string& password) {
-                                          return std::make_unique<BrokerFacade>(email, password, *timings);
-                                      });
+        BrokerSession& s = !timings
+            ? session()
+            : session(kEmail, kPassword, [timings](const std::string& email, const std::string& password) {
+                  return std::make_unique<BrokerFacade>(email, password, *timings);
+              });
         const LoginStatus status = s.login();
         EXPECT_TRUE(status.logged) << status.logged_msg;
         s.trocar_modo("demo");
@@ -128,7 +129,7 @@ protected:
     std::vector<std::pair<std::string, std::string>> robotFiles() const
     {
         std::vector<std::pair<std::string, std::string>> files;
-        for (const char* name : {"erros.txt", "error_init.txt"}) {
+        for (const char* name : { "erros.txt", "error_init.txt" }) {
             if (std::filesystem::exists(m_dir / name)) {
                 files.emplace_back(name, TempDir::read(m_dir / name));
             }

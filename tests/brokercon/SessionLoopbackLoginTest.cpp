@@ -14,8 +14,7 @@ namespace robo::test {
 namespace {
 
 // What stands between the robot and a plain login.
-enum class Obstacle
-{
+enum class Obstacle {
     None,
     WrongPassword,
     TwoFactorAccount,
@@ -80,14 +79,13 @@ TEST_P(SessionLoopbackLogin, GivesTheUsersMessageForEachOutcome)
 constexpr const char* kRefused = "Ocorreu um erro durante o Login\nContacte o Suporte.";
 constexpr const char* kLoginError = "Ocorreu um erro durante o Login";
 
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, SessionLoopbackLogin,
-    ::testing::Values(LoginCase{"Connected", Obstacle::None, true, "", false},
-                      LoginCase{"WrongPassword", Obstacle::WrongPassword, false, "Senha ou e-mail incorretos.", false},
-                      LoginCase{"TwoFactor", Obstacle::TwoFactorAccount, false, kRefused, true},
-                      LoginCase{"UnreachableHost", Obstacle::UnreachableHost, false, kLoginError, true},
-                      LoginCase{"SessionIdRefused", Obstacle::SessionIdRefused, false, kLoginError, true},
-                      LoginCase{"UntrustedBroker", Obstacle::UntrustedBroker, false, kLoginError, true}),
+INSTANTIATE_TEST_SUITE_P(Outcomes, SessionLoopbackLogin,
+    ::testing::Values(LoginCase { "Connected", Obstacle::None, true, "", false },
+        LoginCase { "WrongPassword", Obstacle::WrongPassword, false, "Senha ou e-mail incorretos.", false },
+        LoginCase { "TwoFactor", Obstacle::TwoFactorAccount, false, kRefused, true },
+        LoginCase { "UnreachableHost", Obstacle::UnreachableHost, false, kLoginError, true },
+        LoginCase { "SessionIdRefused", Obstacle::SessionIdRefused, false, kLoginError, true },
+        LoginCase { "UntrustedBroker", Obstacle::UntrustedBroker, false, kLoginError, true }),
     [](const ::testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
 
 // What the folder holds wrong, and the line the window's log gets beside
@@ -103,28 +101,31 @@ TEST_F(SessionLoopback, ALoginThatFailsByTheFolderSaysWhatToMendAndWhere)
         std::string detail; // empty: logged in
     };
     const Case cases[] = {
-        {"no Servidores.ini", [&] { std::filesystem::remove(m_dir / "Servidores.ini"); },
-         "Arquivo Servidores.ini não encontrado na pasta " + folder
-             + "; nele a chave corretora da seção [SERVIDORES] indica a corretora."},
-        {"no broker key", [&] { TempDir::write(m_dir / "Servidores.ini", "[SERVIDORES]\nautenticacao=" + host + "\n"); },
-         "Servidores.ini: chave corretora da seção [SERVIDORES] não configurada."},
-        {"plain http", [&] { writeServers("http://" + host); },
-         "Servidores.ini, chave corretora: endereço sem TLS recusado; a corretora só é acessada por https."},
-        {"port that is no number", [&] { writeServers("127.0.0.1:44x"); },
-         "Servidores.ini, chave corretora: porta inválida '44x'; use um número de 1 a 65535."},
-        {"garbage trust file", [&] { TempDir::write(m_dir / "cacert.pem", "garbage"); },
-         "Arquivo cacert.pem inválido: nenhum certificado legível; a conexão com a corretora não é verificada."},
-        {"no trust file", [&] { std::filesystem::remove(m_dir / "cacert.pem"); },
-         "Arquivo cacert.pem não encontrado na pasta " + folder + "; sem ele a conexão com a corretora não é verificada."},
-        {"nothing listens", [&] { writeServers("127.0.0.1:1"); },
-         "Falha na conexão com a corretora: não foi possível conectar a 127.0.0.1: conexão recusada"},
+        { "no Servidores.ini", [&] { std::filesystem::remove(m_dir / "Servidores.ini"); },
+            "Arquivo Servidores.ini não encontrado na pasta " + folder
+                + "; nele a chave corretora da seção [SERVIDORES] indica a corretora." },
+        { "no broker key",
+            [&] { TempDir::write(m_dir / "Servidores.ini", "[SERVIDORES]\nautenticacao=" + host + "\n"); },
+            "Servidores.ini: chave corretora da seção [SERVIDORES] não configurada." },
+        { "plain http", [&] { writeServers("http://" + host); },
+            "Servidores.ini, chave corretora: endereço sem TLS recusado; a corretora só é acessada por https." },
+        { "port that is no number", [&] { writeServers("127.0.0.1:44x"); },
+            "Servidores.ini, chave corretora: porta inválida '44x'; use um número de 1 a 65535." },
+        { "garbage trust file", [&] { TempDir::write(m_dir / "cacert.pem", "garbage"); },
+            "Arquivo cacert.pem inválido: nenhum certificado legível; a conexão com a corretora não é verificada." },
+        { "no trust file", [&] { std::filesystem::remove(m_dir / "cacert.pem"); },
+            "Arquivo cacert.pem não encontrado na pasta " + folder
+                + "; sem ele a conexão com a corretora não é verificada." },
+        { "nothing listens", [&] { writeServers("127.0.0.1:1"); },
+            "Falha na conexão com a corretora: não foi possível conectar a 127.0.0.1: conexão recusada" },
         // Written as other INI readers take it: the robot logs in.
-        {"comments and a lower-case section",
-         [&] {
-             TempDir::write(m_dir / "Servidores.ini", "[servidores]\ncorretora = " + host + " ; produção\nautenticacao = "
-                                                         + host + " # principal\neventos = " + host + "\n");
-         },
-         ""},
+        { "comments and a lower-case section",
+            [&] {
+                TempDir::write(m_dir / "Servidores.ini",
+                    "[servidores]\ncorretora = " + host + " ; produção\nautenticacao = " + host
+                        + " # principal\neventos = " + host + "\n");
+            },
+            "" },
     };
     const std::string ca = TempDir::read(m_dir / "cacert.pem");
     for (const Case& c : cases) {
@@ -201,7 +202,7 @@ TEST_F(SessionLoopback, ModeSwitchMovesOrdersAndBalanceBetweenDemoAndReal)
     EXPECT_DOUBLE_EQ(s.amount_balance()->as_double(), amountOf(sim::kRealBalance));
     EXPECT_DOUBLE_EQ(s.initial_balance()->as_double(), amountOf(sim::kPracticeBalance));
 
-    for (const char* unknown : {"Demo", "REAL", "PRACTICE", ""}) {
+    for (const char* unknown : { "Demo", "REAL", "PRACTICE", "" }) {
         EXPECT_FALSE(s.trocar_modo(unknown)) << unknown;
         EXPECT_EQ(facade().get_balance_mode(), "REAL") << unknown;
     }

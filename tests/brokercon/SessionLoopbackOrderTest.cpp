@@ -15,9 +15,9 @@ struct OutcomeCase
 {
     const char* name;
     const char* tipo;
-    const char* forced;   // what the market settles
-    const char* result;   // what the session files
-    double profit;        // stake 10; binary and turbo pay 80 %, digital 90 %
+    const char* forced; // what the market settles
+    const char* result; // what the session files
+    double profit; // stake 10; binary and turbo pay 80 %, digital 90 %
     int wins;
     int losses;
 };
@@ -60,18 +60,18 @@ TEST_P(SessionLoopbackOutcome, OrderIsPlacedThenItsSettledResultIsFiled)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, SessionLoopbackOutcome,
-                         ::testing::Values(OutcomeCase{"BinaryWin", "B", "win", "win", 8.0, 1, 0},
-                                           OutcomeCase{"BinaryLoss", "B", "loose", "loss", -10.0, 0, 1},
-                                           OutcomeCase{"BinaryDraw", "B", "equal", "equal", 0.0, 0, 0},
-                                           OutcomeCase{"DigitalWin", "D", "win", "win", 9.0, 1, 0},
-                                           OutcomeCase{"DigitalLoss", "D", "loose", "loss", -10.0, 0, 1}),
-                         [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(OutcomeCase { "BinaryWin", "B", "win", "win", 8.0, 1, 0 },
+        OutcomeCase { "BinaryLoss", "B", "loose", "loss", -10.0, 0, 1 },
+        OutcomeCase { "BinaryDraw", "B", "equal", "equal", 0.0, 0, 0 },
+        OutcomeCase { "DigitalWin", "D", "win", "win", 9.0, 1, 0 },
+        OutcomeCase { "DigitalLoss", "D", "loose", "loss", -10.0, 0, 1 }),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
 
 struct RefusalCase
 {
     const char* name;
     const char* tipo;
-    bool assetClosed;      // otherwise the market refuses every order with kRefusal
+    bool assetClosed; // otherwise the market refuses every order with kRefusal
     const char* message;
 };
 
@@ -104,7 +104,7 @@ TEST_P(SessionLoopbackRefusal, RefusedOrderIsFiledOpenWithTheBrokersAnswer)
         ASSERT_TRUE(refused->taxa);
         EXPECT_EQ(refused->taxa->as_double(), 0.0);
     }
-    EXPECT_EQ(logEntries(), std::vector<std::string>{LogValue(refused->to_json()).str()});
+    EXPECT_EQ(logEntries(), std::vector<std::string> { LogValue(refused->to_json()).str() });
 
     // A refused order has no result to wait for; the balance is read all the same.
     const OperationRecordPtr after = s.checar_win(3, "buy", 0.05);
@@ -115,11 +115,11 @@ TEST_P(SessionLoopbackRefusal, RefusedOrderIsFiledOpenWithTheBrokersAnswer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, SessionLoopbackRefusal,
-                         ::testing::Values(RefusalCase{"BinaryRefused", "B", false, kRefusal},
-                                           RefusalCase{"BinaryOnClosedAsset", "B", true, "Active is suspended"},
-                                           RefusalCase{"DigitalRefused", "D", false, kRefusal},
-                                           RefusalCase{"DigitalOnClosedAsset", "D", true, "Active is suspended"}),
-                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(RefusalCase { "BinaryRefused", "B", false, kRefusal },
+        RefusalCase { "BinaryOnClosedAsset", "B", true, "Active is suspended" },
+        RefusalCase { "DigitalRefused", "D", false, kRefusal },
+        RefusalCase { "DigitalOnClosedAsset", "D", true, "Active is suspended" }),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SessionLoopback, WorkersTradingAtOnceEachGetTheirOwnRecordAndEveryResultCounts)
 {
@@ -131,7 +131,8 @@ TEST_F(SessionLoopback, WorkersTradingAtOnceEachGetTheirOwnRecordAndEveryResultC
     std::vector<std::thread> workers;
     for (int i = 0; i < kWorkers; ++i) {
         workers.emplace_back([&s, &placed, i] {
-            placed[static_cast<std::size_t>(i)] = s.enviar_ordem("EURUSD", i % 2 ? "B" : "D", 1, 10.0, "call", i, "buy");
+            placed[static_cast<std::size_t>(i)]
+                = s.enviar_ordem("EURUSD", i % 2 ? "B" : "D", 1, 10.0, "call", i, "buy");
         });
     }
     for (std::thread& worker : workers) {
@@ -172,7 +173,7 @@ TEST_F(SessionLoopback, FiveMinuteBinaryOrderEndsOnTheBrokersNextFiveMinuteMark)
     const OperationRecordPtr fiveMinute = s.enviar_ordem("EURUSD", "B", 5, 10.0, "call", 1, "buy");
     const OperationRecordPtr oneMinute = s.enviar_ordem("EURUSD", "B", 1, 10.0, "call", 2, "buy");
     const OperationRecordPtr untouched = s.enviar_ordem("EURUSD", "B", 5, 10.0, "call", 3, "buy", false);
-    for (const OperationRecordPtr& record : {fiveMinute, oneMinute, untouched}) {
+    for (const OperationRecordPtr& record : { fiveMinute, oneMinute, untouched }) {
         ASSERT_TRUE(record->check && record->exp_time) << record->id_number.dump();
     }
     EXPECT_EQ(fiveMinute->exp_time->str(), oneMinute->exp_time->str());
@@ -182,7 +183,7 @@ TEST_F(SessionLoopback, FiveMinuteBinaryOrderEndsOnTheBrokersNextFiveMinuteMark)
 TEST_F(SessionLoopback, OrdersClosedEarlyAreFiledAsSold)
 {
     BrokerSession& s = running();
-    for (const char* tipo : {"B", "D"}) {
+    for (const char* tipo : { "B", "D" }) {
         const int number = tipo[0];
         const OperationRecordPtr placed = s.enviar_ordem("EURUSD", tipo, 5, 10.0, "call", number, "buy");
         ASSERT_TRUE(placed->check) << placed->id_number.dump();

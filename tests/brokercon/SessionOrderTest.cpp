@@ -17,58 +17,76 @@ using SessionOrderTest = OrderChannelFixture;
 
 TEST(FiveMinuteExpiry, EndsOnTheNextFiveMinuteMark)
 {
-    const struct {
+    const struct
+    {
         const char* brokerTime;
         int minutes;
     } cases[] = {
-        {"10:04:40", 5}, {"10:04:20", 1}, {"10:00:00", 5}, {"10:00:30", 4}, {"10:13:29", 2}, {"10:19:59", 5},
-        {"10:01:29", 4}, {"10:01:30", 3}, {"10:02:10", 3}, {"10:02:45", 2}, {"10:03:00", 2}, {"10:03:59", 1},
-        {"10:05:00", 5}, {"10:06:31", 3}, {"10:07:15", 3}, {"10:08:30", 1}, {"10:09:29", 1}, {"23:59:30", 5},
+        { "10:04:40", 5 },
+        { "10:04:20", 1 },
+        { "10:00:00", 5 },
+        { "10:00:30", 4 },
+        { "10:13:29", 2 },
+        { "10:19:59", 5 },
+        { "10:01:29", 4 },
+        { "10:01:30", 3 },
+        { "10:02:10", 3 },
+        { "10:02:45", 2 },
+        { "10:03:00", 2 },
+        { "10:03:59", 1 },
+        { "10:05:00", 5 },
+        { "10:06:31", 3 },
+        { "10:07:15", 3 },
+        { "10:08:30", 1 },
+        { "10:09:29", 1 },
+        { "23:59:30", 5 },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(five_minute_duration(c.brokerTime), c.minutes) << c.brokerTime;
     }
-    for (const char* bad : {"10:04", "10:4:40", "aa:bb:cc", ""}) {
+    for (const char* bad : { "10:04", "10:4:40", "aa:bb:cc", "" }) {
         EXPECT_THROW(five_minute_duration(bad), std::invalid_argument) << bad;
     }
 }
 
 TEST_F(SessionOrderTest, BinaryOrderAcceptedFillsTheRecordAndLogsIt)
 {
-    EXPECT_CALL(*facade, buy(DoubleEq(2.67), "EURUSD", "call", 1))  // 2.675 lies below the tie
-        .WillOnce(Return(BinaryBuyResult{true, 4711, 1.17345, 1601906760}));
+    EXPECT_CALL(*facade, buy(DoubleEq(2.67), "EURUSD", "call", 1)) // 2.675 lies below the tie
+        .WillOnce(Return(BinaryBuyResult { true, 4711, 1.17345, 1601906760 }));
     EXPECT_CALL(*facade, get_balance()).Times(2).WillRepeatedly(Return(std::optional<Number>(Number(97.33))));
 
     const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 2.675, "call", 0, "buy");
 
-    EXPECT_EQ(recordText(record), "{'check': True, 'id_number': 4711, 'tipo': 'B', 'result': 'open', 'profit': 0, "
-                                  "'taxa': 1.17345, 'exp_time': 1601906760}");
+    EXPECT_EQ(recordText(record),
+        "{'check': True, 'id_number': 4711, 'tipo': 'B', 'result': 'open', 'profit': 0, "
+        "'taxa': 1.17345, 'exp_time': 1601906760}");
     EXPECT_EQ(session->operacao("buy", 0), record);
     EXPECT_EQ(session->amount_balance(), std::optional<Number>(Number(97.33)));
-    EXPECT_EQ(logLines(), std::vector<std::string>{recordText(record)});
+    EXPECT_EQ(logLines(), std::vector<std::string> { recordText(record) });
 }
 
 TEST_F(SessionOrderTest, BinaryOrderOfFiveMinutesUsesTheBrokerClockOnlyWhenAsked)
 {
-    EXPECT_CALL(*facade, get_server_timestamp()).WillOnce(Return(1601892280.0));  // 10:04:40 UTC
-    EXPECT_CALL(*facade, buy(_, _, _, 5)).WillOnce(Return(BinaryBuyResult{true, 1, 1.0, 1}));
+    EXPECT_CALL(*facade, get_server_timestamp()).WillOnce(Return(1601892280.0)); // 10:04:40 UTC
+    EXPECT_CALL(*facade, buy(_, _, _, 5)).WillOnce(Return(BinaryBuyResult { true, 1, 1.0, 1 }));
     session->enviar_ordem("EURUSD", "B", 5, 1.0, "put", 1, "buy");
     ::testing::Mock::VerifyAndClearExpectations(facade);
 
     EXPECT_CALL(*facade, get_server_timestamp()).Times(0);
-    EXPECT_CALL(*facade, buy(_, _, _, 5)).WillOnce(Return(BinaryBuyResult{true, 2, 1.0, 1}));
+    EXPECT_CALL(*facade, buy(_, _, _, 5)).WillOnce(Return(BinaryBuyResult { true, 2, 1.0, 1 }));
     session->enviar_ordem("EURUSD", "B", 5, 1.0, "put", 2, "buy", false);
 }
 
 TEST_F(SessionOrderTest, BinaryOrderRefusedStaysOpenWithTheBrokersMessage)
 {
     EXPECT_CALL(*facade, buy(_, _, _, _))
-        .WillOnce(Return(BinaryBuyResult{false, "buy late 15 sec", std::nullopt, std::nullopt}));
+        .WillOnce(Return(BinaryBuyResult { false, "buy late 15 sec", std::nullopt, std::nullopt }));
 
     const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 1.0, "call", 4, "buy");
 
-    EXPECT_EQ(recordText(record), "{'check': False, 'id_number': 'buy late 15 sec', 'tipo': 'B', 'result': 'open', "
-                                  "'profit': 0, 'taxa': None, 'exp_time': None}");
+    EXPECT_EQ(recordText(record),
+        "{'check': False, 'id_number': 'buy late 15 sec', 'tipo': 'B', 'result': 'open', "
+        "'profit': 0, 'taxa': None, 'exp_time': None}");
     EXPECT_EQ(logLines().size(), 1u);
 }
 
@@ -84,8 +102,8 @@ protected:
         ON_CALL(*facade, get_server_timestamp()).WillByDefault([] { return Clock::instance().epoch_seconds(); });
         // The fixture's clock reads 14:05:03; the order asks for 14:07:00.
         ON_CALL(*facade, buy(_, _, _, _))
-            .WillByDefault(Return(BinaryBuyResult{false, "buy late 15 sec", std::nullopt, kExpiry, true}));
-        ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(FlaggedReply{false, nullptr, true}));
+            .WillByDefault(Return(BinaryBuyResult { false, "buy late 15 sec", std::nullopt, kExpiry, true }));
+        ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(FlaggedReply { false, nullptr, true }));
     }
 
     static BrokerOption inBooks(std::int64_t id, std::int64_t expiry, int duration = 0)
@@ -106,11 +124,12 @@ protected:
 
 TEST_F(UnansweredOrderTest, FoundInTheBooksItIsTheAcceptedOrder)
 {
-    for (const char* tipo : {"B", "D"}) {
+    for (const char* tipo : { "B", "D" }) {
         SCOPED_TRACE(tipo);
         const bool binary = std::string(tipo) == "B";
         EXPECT_CALL(*facade, placed_options(tipo[0]))
-            .WillOnce(Return(std::vector<BrokerOption>{binary ? inBooks(901, kExpiry) : inBooks(902, 1601906760, 1)}));
+            .WillOnce(
+                Return(std::vector<BrokerOption> { binary ? inBooks(901, kExpiry) : inBooks(902, 1601906760, 1) }));
 
         const OperationRecordPtr record = session->enviar_ordem("EURUSD", tipo, 1, 2.0, "call", binary ? 1 : 2, "buy");
 
@@ -123,16 +142,17 @@ TEST_F(UnansweredOrderTest, FoundInTheBooksItIsTheAcceptedOrder)
 
 TEST_F(UnansweredOrderTest, NotFoundOrNotAskableItIsMarkedUnansweredAndNotRefused)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         std::optional<std::vector<BrokerOption>> books;
     } cases[] = {
-        {"nothing in the books", std::vector<BrokerOption>{}},
-        {"only an option another signal holds", std::vector<BrokerOption>{inBooks(501, kExpiry)}},
-        {"the books could not be read", std::nullopt},
+        { "nothing in the books", std::vector<BrokerOption> {} },
+        { "only an option another signal holds", std::vector<BrokerOption> { inBooks(501, kExpiry) } },
+        { "the books could not be read", std::nullopt },
     };
     // Signal 1 holds option 501.
-    EXPECT_CALL(*facade, buy(_, _, _, _)).WillOnce(Return(BinaryBuyResult{true, 501, 1.1, kExpiry}));
+    EXPECT_CALL(*facade, buy(_, _, _, _)).WillOnce(Return(BinaryBuyResult { true, 501, 1.1, kExpiry }));
     session->enviar_ordem("EURUSD", "B", 1, 2.0, "call", 1, "buy");
     ::testing::Mock::VerifyAndClearExpectations(facade);
     int number = 1;
@@ -151,7 +171,7 @@ TEST_F(UnansweredOrderTest, NotFoundOrNotAskableItIsMarkedUnansweredAndNotRefuse
 TEST_F(UnansweredOrderTest, TheBooksAreAskedOnceAConnectionComesBackWithinItsBound)
 {
     // Refused for a while, then back: the search goes on. Never back: it gives up by its bound.
-    for (const int refusals : {5, 1000}) {
+    for (const int refusals : { 5, 1000 }) {
         SCOPED_TRACE(refusals);
         bool up = false;
         int tries = 0;
@@ -161,7 +181,7 @@ TEST_F(UnansweredOrderTest, TheBooksAreAskedOnceAConnectionComesBackWithinItsBou
                 throw FacadeError("connection refused");
             }
             up = true;
-            return {true, std::nullopt};
+            return { true, std::nullopt };
         });
         const double start = Clock::instance().epoch_seconds();
         EXPECT_CALL(*facade, placed_options('D')).Times(refusals < 1000 ? 1 : 0);
@@ -170,7 +190,7 @@ TEST_F(UnansweredOrderTest, TheBooksAreAskedOnceAConnectionComesBackWithinItsBou
 
         EXPECT_TRUE(record->no_answer);
         EXPECT_LE(Clock::instance().epoch_seconds() - start,
-                  std::chrono::duration<double>(BrokerSession::kInFlightWait).count() + 1);
+            std::chrono::duration<double>(BrokerSession::kInFlightWait).count() + 1);
         ::testing::Mock::VerifyAndClearExpectations(facade);
     }
 }
@@ -178,7 +198,7 @@ TEST_F(UnansweredOrderTest, TheBooksAreAskedOnceAConnectionComesBackWithinItsBou
 TEST_F(UnansweredOrderTest, TheSearchGoesOnUntilItsBoundAndTakesTheBrokersWordWheneverItComes)
 {
     ON_CALL(*facade, buy(_, _, _, _))
-        .WillByDefault(Return(BinaryBuyResult{false, "buy late 15 sec", std::nullopt, kExpiry, true, "77"}));
+        .WillByDefault(Return(BinaryBuyResult { false, "buy late 15 sec", std::nullopt, kExpiry, true, "77" }));
     // How the broker answers the n-th look at the books, and the late answer from the n-th look on.
     struct Case
     {
@@ -193,23 +213,25 @@ TEST_F(UnansweredOrderTest, TheSearchGoesOnUntilItsBoundAndTakesTheBrokersWordWh
     const auto listedFrom = [](int first, std::int64_t id) {
         return [first, id](int look) -> std::optional<std::vector<BrokerOption>> {
             if (look == 1) {
-                return std::nullopt;  // the books could not be read
+                return std::nullopt; // the books could not be read
             }
-            return look < first ? std::vector<BrokerOption>{} : std::vector<BrokerOption>{inBooks(id, kExpiry)};
+            return look < first ? std::vector<BrokerOption> {} : std::vector<BrokerOption> { inBooks(id, kExpiry) };
         };
     };
-    const std::vector<Case> cases{
-        {"the books fail, then answer empty, then list it", listedFrom(4, 901), none, 0, true, false},
-        {"reconnects refused longer than the first look waits", listedFrom(2, 903), none, 30, true, false},
-        {"the answer comes during the search",
-         [](int) { return std::vector<BrokerOption>{}; },
-         [](int look) { return look >= 3 ? std::optional(BinaryBuyResult{true, 902, 1.1, kExpiry}) : std::nullopt; },
-         0, true, false},
-        {"a refusal comes during the search",
-         [](int) { return std::vector<BrokerOption>{}; },
-         [](int look) { return look >= 3 ? std::optional(BinaryBuyResult{false, "no"}) : std::nullopt; }, 0, false,
-         false},
-        {"never found", [](int) { return std::vector<BrokerOption>{}; }, none, 0, false, true},
+    const std::vector<Case> cases {
+        { "the books fail, then answer empty, then list it", listedFrom(4, 901), none, 0, true, false },
+        { "reconnects refused longer than the first look waits", listedFrom(2, 903), none, 30, true, false },
+        { "the answer comes during the search", [](int) { return std::vector<BrokerOption> {}; },
+            [](int look) {
+                return look >= 3 ? std::optional(BinaryBuyResult { true, 902, 1.1, kExpiry }) : std::nullopt;
+            },
+            0, true, false },
+        { "a refusal comes during the search", [](int) { return std::vector<BrokerOption> {}; },
+            [](int look) {
+                return look >= 3 ? std::optional(BinaryBuyResult { false, "no" }) : std::nullopt;
+            },
+            0, false, false },
+        { "never found", [](int) { return std::vector<BrokerOption> {}; }, none, 0, false, true },
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -226,7 +248,7 @@ TEST_F(UnansweredOrderTest, TheSearchGoesOnUntilItsBoundAndTakesTheBrokersWordWh
                 throw FacadeError("connection refused");
             }
             up = true;
-            return {true, std::nullopt};
+            return { true, std::nullopt };
         });
         ON_CALL(*facade, placed_options('B')).WillByDefault([&](char) { return c.books(++looks); });
         ON_CALL(*facade, late_order_answer('B', "77")).WillByDefault([&](char, const std::string&) {
@@ -252,15 +274,18 @@ TEST_F(UnansweredOrderTest, TheSearchGoesOnUntilItsBoundAndTakesTheBrokersWordWh
 
 TEST_F(SessionOrderTest, ErrorsBeforeTheBrokerTookTheOrderFileTheBranchesErrorRecord)
 {
-    const struct {
+    const struct
+    {
         const char* tipo;
         const char* record;
     } cases[] = {
-        {"B", "{'check': False, 'id_number': 0, 'tipo': 'B', 'result': 'erro', 'exp_time': None, 'profit': 0, "
-              "'taxa': None}"},
-        {"D", "{'check': False, 'id_number': 0, 'tipo': 'D', 'result': 'erro', 'profit': 0, 'taxa': None, "
-              "'exp_time': None}"},
-        {"F", "{'check': False, 'id_number': 0, 'tipo': 'F', 'result': 'erro', 'profit': 0, 'taxa': None}"},
+        { "B",
+            "{'check': False, 'id_number': 0, 'tipo': 'B', 'result': 'erro', 'exp_time': None, 'profit': 0, "
+            "'taxa': None}" },
+        { "D",
+            "{'check': False, 'id_number': 0, 'tipo': 'D', 'result': 'erro', 'profit': 0, 'taxa': None, "
+            "'exp_time': None}" },
+        { "F", "{'check': False, 'id_number': 0, 'tipo': 'F', 'result': 'erro', 'profit': 0, 'taxa': None}" },
     };
     ON_CALL(*facade, buy(_, _, _, _)).WillByDefault(Throw(FacadeError("socket closed")));
     ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault(Throw(FacadeError("socket closed")));
@@ -273,8 +298,9 @@ TEST_F(SessionOrderTest, ErrorsBeforeTheBrokerTookTheOrderFileTheBranchesErrorRe
         EXPECT_EQ(recordText(record), c.record);
         EXPECT_EQ(session->operacao("buy", number), record);
     }
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"socket closed", cases[0].record, "socket closed", cases[1].record,
-                                                    "socket closed", cases[2].record}));
+    EXPECT_EQ(logLines(),
+        (std::vector<std::string> {
+            "socket closed", cases[0].record, "socket closed", cases[1].record, "socket closed", cases[2].record }));
 }
 
 // An order the facade kept back because the broker's clock would move its
@@ -287,7 +313,7 @@ TEST_F(SessionOrderTest, AnOrderKeptBackForItsExpiryIsNeitherUnansweredNorSearch
     ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault(Throw(kept));
     EXPECT_CALL(*facade, placed_options(_)).Times(0);
     int number = 0;
-    for (const char* tipo : {"B", "D"}) {
+    for (const char* tipo : { "B", "D" }) {
         SCOPED_TRACE(tipo);
         const OperationRecordPtr record = session->enviar_ordem("EURUSD", tipo, 1, 1.0, "call", ++number, "buy");
         EXPECT_TRUE(record->expiry_mismatch);
@@ -307,14 +333,15 @@ TEST_F(SessionOrderTest, AFailingBrokerClockGivesTheMarginShapedErrorRecord)
 
     const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 5, 1.0, "call", 1, "buy");
 
-    const std::string text = "{'check': False, 'id_number': 0, 'tipo': 'B', 'result': 'erro', 'profit': 0, 'taxa': None}";
+    const std::string text
+        = "{'check': False, 'id_number': 0, 'tipo': 'B', 'result': 'erro', 'profit': 0, 'taxa': None}";
     EXPECT_EQ(recordText(record), text);
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"no server time", text}));
+    EXPECT_EQ(logLines(), (std::vector<std::string> { "no server time", text }));
 }
 
 TEST_F(SessionOrderTest, AnAcceptedOrderKeepsItsRecordWhenAFollowUpReadFails)
 {
-    EXPECT_CALL(*facade, buy(_, _, _, _)).WillOnce(Return(BinaryBuyResult{true, 88, 1.5, 1601906760}));
+    EXPECT_CALL(*facade, buy(_, _, _, _)).WillOnce(Return(BinaryBuyResult { true, 88, 1.5, 1601906760 }));
     EXPECT_CALL(*facade, get_balance())
         .WillOnce(Throw(FacadeError("balance timeout")))
         .WillOnce(Throw(FacadeError("balance timeout again")));
@@ -324,9 +351,10 @@ TEST_F(SessionOrderTest, AnAcceptedOrderKeepsItsRecordWhenAFollowUpReadFails)
     const std::string text = "{'check': True, 'id_number': 88, 'tipo': 'B', 'result': 'open', 'profit': 0, "
                              "'taxa': 1.5, 'exp_time': 1601906760}";
     EXPECT_EQ(recordText(binary), text);
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"balance timeout", "balance timeout again", text}));
+    EXPECT_EQ(logLines(), (std::vector<std::string> { "balance timeout", "balance timeout again", text }));
 
-    EXPECT_CALL(*facade, buy_digital_spot("EURUSD", DoubleEq(1.0), "call", 1)).WillOnce(Return(FlaggedReply{true, 99}));
+    EXPECT_CALL(*facade, buy_digital_spot("EURUSD", DoubleEq(1.0), "call", 1))
+        .WillOnce(Return(FlaggedReply { true, 99 }));
     EXPECT_CALL(*facade, get_digital_position(99)).WillOnce(Throw(FacadeError("position timeout")));
     EXPECT_CALL(*facade, get_balance()).WillRepeatedly(Return(std::optional<Number>(Number(10))));
 
@@ -345,53 +373,59 @@ TEST_F(SessionOrderTest, DigitalOrderTakesExpiryAndStrikeFromItsPosition)
         {"id": 77, "instrument_expiration": 1601906760000, "instrument_strike": 1.17301}]}}})");
     const FacadeJson withoutOrders = FacadeJson::parse(R"({"msg": {"position": {}}})");
     const FacadeJson otherOrders = FacadeJson::parse(R"({"msg": {"position": {"orders": [{"id": 5}]}}})");
-    const struct {
+    const struct
+    {
         const char* name;
         FacadeJson reply;
         const char* taxaAndExpiry;
     } cases[] = {
-        {"matching order", position, "'taxa': 1.17301, 'exp_time': 1601906760.0}"},
-        {"no order list", withoutOrders, "'taxa': None, 'exp_time': None}"},
-        {"no matching order", otherOrders, "'taxa': None, 'exp_time': None}"},
+        { "matching order", position, "'taxa': 1.17301, 'exp_time': 1601906760.0}" },
+        { "no order list", withoutOrders, "'taxa': None, 'exp_time': None}" },
+        { "no matching order", otherOrders, "'taxa': None, 'exp_time': None}" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_CALL(*facade, buy_digital_spot("EURUSD", DoubleEq(2.67), "put", 5)).WillOnce(Return(FlaggedReply{true, 77}));
+        EXPECT_CALL(*facade, buy_digital_spot("EURUSD", DoubleEq(2.67), "put", 5))
+            .WillOnce(Return(FlaggedReply { true, 77 }));
         EXPECT_CALL(*facade, get_digital_position(77)).WillOnce(Return(c.reply));
 
         const OperationRecordPtr record = session->enviar_ordem("EURUSD", "D", 5, 2.675, "put", 1, "buy");
 
-        EXPECT_EQ(recordText(record), std::string("{'check': True, 'id_number': 77, 'tipo': 'D', 'result': 'open', "
-                                                  "'profit': 0, ") + c.taxaAndExpiry);
+        EXPECT_EQ(recordText(record),
+            std::string("{'check': True, 'id_number': 77, 'tipo': 'D', 'result': 'open', "
+                        "'profit': 0, ")
+                + c.taxaAndExpiry);
         ::testing::Mock::VerifyAndClearExpectations(facade);
     }
-    EXPECT_EQ(logLines().size(), 3u);  // record lines only: a missing key is no error
+    EXPECT_EQ(logLines().size(), 3u); // record lines only: a missing key is no error
 }
 
 TEST_F(SessionOrderTest, DigitalOrderRefusedHasRateZero)
 {
     EXPECT_CALL(*facade, buy_digital_spot(_, _, "CALL", _))
-        .WillOnce(Return(FlaggedReply{false, "buy_digital_spot active error"}));
+        .WillOnce(Return(FlaggedReply { false, "buy_digital_spot active error" }));
     EXPECT_CALL(*facade, get_digital_position(_)).Times(0);
 
     const OperationRecordPtr record = session->enviar_ordem("EURUSD", "D", 1, 1.0, "CALL", 1, "buy");
 
-    EXPECT_EQ(recordText(record), "{'check': False, 'id_number': 'buy_digital_spot active error', 'tipo': 'D', "
-                                  "'result': 'open', 'profit': 0, 'taxa': 0, 'exp_time': None}");
+    EXPECT_EQ(recordText(record),
+        "{'check': False, 'id_number': 'buy_digital_spot active error', 'tipo': 'D', "
+        "'result': 'open', 'profit': 0, 'taxa': 0, 'exp_time': None}");
 }
 
 TEST_F(SessionOrderTest, AnyOtherKindIsAMarginOrderWithTheUnroundedAmount)
 {
-    EXPECT_CALL(*facade, buy_order("forex", "EURUSD", "call", DoubleEq(2.675), 5, "market", std::optional<double>(),
-                                   std::optional<double>(), std::optional<std::string>(), std::optional<double>(),
-                                   std::optional<std::string>(), std::optional<double>(), false, true, false))
-        .WillOnce(Return(FlaggedReply{true, 31}));
+    EXPECT_CALL(*facade,
+        buy_order("forex", "EURUSD", "call", DoubleEq(2.675), 5, "market", std::optional<double>(),
+            std::optional<double>(), std::optional<std::string>(), std::optional<double>(),
+            std::optional<std::string>(), std::optional<double>(), false, true, false))
+        .WillOnce(Return(FlaggedReply { true, 31 }));
     EXPECT_CALL(*facade, buy(_, _, _, _)).Times(0);
 
     const OperationRecordPtr record = session->enviar_ordem("EURUSD", "b", 5, 2.675, "call", 1, "buy");
 
     EXPECT_EQ(recordText(record),
-              "{'check': True, 'id_number': 31, 'tipo': 'b', 'result': 'open', 'profit': 0, 'taxa': None}");
+        "{'check': True, 'id_number': 31, 'tipo': 'b', 'result': 'open', 'profit': 0, 'taxa': None}");
 }
 
 TEST_F(SessionOrderTest, AnAmountThatIsNoStakeNeverReachesTheBroker)
@@ -399,22 +433,22 @@ TEST_F(SessionOrderTest, AnAmountThatIsNoStakeNeverReachesTheBroker)
     EXPECT_CALL(*facade, buy(_, _, _, _)).Times(0);
     EXPECT_CALL(*facade, buy_digital_spot(_, _, _, _)).Times(0);
     EXPECT_CALL(*facade, buy_order(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _)).Times(0);
-    const double amounts[] = {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
-                              std::numeric_limits<double>::infinity()};
+    const double amounts[]
+        = { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() };
     // Options are staked in cents: an amount that rounds to no cent is no stake either.
-    const double underACent[] = {0.004, 0.0049};
+    const double underACent[] = { 0.004, 0.0049 };
     int number = 0;
     const auto expectRefused = [&](const char* tipo, double amount) {
         const OperationRecordPtr record = session->enviar_ordem("EURUSD", tipo, 1, amount, "call", ++number, "buy");
         EXPECT_FALSE(record->check);
         EXPECT_EQ(record->result, "erro") << tipo << " " << amount;
     };
-    for (const char* tipo : {"B", "D", "F"}) {
+    for (const char* tipo : { "B", "D", "F" }) {
         for (const double amount : amounts) {
             expectRefused(tipo, amount);
         }
     }
-    for (const char* tipo : {"B", "D"}) {
+    for (const char* tipo : { "B", "D" }) {
         for (const double amount : underACent) {
             expectRefused(tipo, amount);
         }
@@ -434,15 +468,15 @@ TEST_F(SessionOrderTest, AChannelNeverOpenedFailsBeforeAnyTraffic)
 TEST_F(SessionOrderTest, ALaterOrderUnderTheSameNumberReplacesTheRecord)
 {
     EXPECT_CALL(*facade, buy(_, _, _, _))
-        .WillOnce(Return(BinaryBuyResult{false, "refused", std::nullopt, std::nullopt}))
-        .WillOnce(Return(BinaryBuyResult{true, 2, 1.0, 60}));
+        .WillOnce(Return(BinaryBuyResult { false, "refused", std::nullopt, std::nullopt }))
+        .WillOnce(Return(BinaryBuyResult { true, 2, 1.0, 60 }));
 
     const OperationRecordPtr first = session->enviar_ordem("EURUSD", "B", 1, 1.0, "call", 7, "buy");
     const OperationRecordPtr second = session->enviar_ordem("EURUSD", "B", 1, 1.0, "call", 7, "buy");
 
     EXPECT_NE(first, second);
     EXPECT_EQ(session->operacao("buy", 7), second);
-    EXPECT_EQ(logLines(), (std::vector<std::string>{recordText(first), recordText(second)}));
+    EXPECT_EQ(logLines(), (std::vector<std::string> { recordText(first), recordText(second) }));
 }
 
 } // namespace

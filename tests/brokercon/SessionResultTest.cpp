@@ -24,14 +24,14 @@ protected:
     {
         if (std::string(tipo) == "B") {
             EXPECT_CALL(*facade, buy(_, _, _, _))
-                .WillOnce(Return(BinaryBuyResult{accepted, accepted ? FacadeJson(500 + number) : FacadeJson("no"),
-                                                 1.1, kExpiry}));
+                .WillOnce(Return(BinaryBuyResult {
+                    accepted, accepted ? FacadeJson(500 + number) : FacadeJson("no"), 1.1, kExpiry }));
         } else if (std::string(tipo) == "D") {
             EXPECT_CALL(*facade, buy_digital_spot(_, _, _, _))
-                .WillOnce(Return(FlaggedReply{accepted, accepted ? FacadeJson(500 + number) : FacadeJson("no")}));
+                .WillOnce(Return(FlaggedReply { accepted, accepted ? FacadeJson(500 + number) : FacadeJson("no") }));
         } else {
             EXPECT_CALL(*facade, buy_order(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _))
-                .WillOnce(Return(FlaggedReply{accepted, 500 + number}));
+                .WillOnce(Return(FlaggedReply { accepted, 500 + number }));
         }
         return session->enviar_ordem("EURUSD", tipo, 1, 1.0, "call", number, "buy");
     }
@@ -55,7 +55,7 @@ protected:
 TEST_F(SessionResultTest, AResultWaitEndsByItsBoundWhenTheBrokerIsGoneAndItsClockStopped)
 {
     int number = 0;
-    for (const char* tipo : {"B", "D"}) {
+    for (const char* tipo : { "B", "D" }) {
         SCOPED_TRACE(tipo);
         const OperationRecordPtr placed = place(tipo, ++number);
         placed->exp_time = Number(kExpiry);
@@ -64,8 +64,8 @@ TEST_F(SessionResultTest, AResultWaitEndsByItsBoundWhenTheBrokerIsGoneAndItsCloc
         ON_CALL(*facade, get_server_timestamp()).WillByDefault(Return(frozen));
         ON_CALL(*facade, check_connect()).WillByDefault(Return(false));
         ON_CALL(*facade, connect()).WillByDefault(Throw(FacadeError("connection refused")));
-        ON_CALL(*facade, await_binary_settlement(_, _, _)).WillByDefault(Return(BinaryWinResult{}));
-        ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault(Return(DigitalWinResult{false, {}}));
+        ON_CALL(*facade, await_binary_settlement(_, _, _)).WillByDefault(Return(BinaryWinResult {}));
+        ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault(Return(DigitalWinResult { false, {} }));
         const auto start = Clock::instance().steady_now();
 
         EXPECT_THROW(session->checar_win(number, "buy", 1), FacadeError);
@@ -80,27 +80,28 @@ TEST_F(SessionResultTest, AResultWaitEndsByItsBoundWhenTheBrokerIsGoneAndItsCloc
 
 TEST_F(SessionResultTest, BinaryResultIsClassifiedByTheSignOfTheProfit)
 {
-    const struct {
+    const struct
+    {
         const char* word;
         Number profit;
         const char* result;
         Number stored;
         int wins, losses;
-        double lucro;  // running sum over the rows
+        double lucro; // running sum over the rows
     } cases[] = {
-        {"win", Number(8.5), "win", Number(8.5), 1, 0, 8.5},
-        {"loose", Number(-10), "loss", Number(-10), 1, 1, -1.5},
-        {"equal", Number(0), "equal", Number(0), 1, 1, -1.5},
-        {"win", Number(2.675), "win", Number(2.67), 2, 1, 1.175},  // lucro takes the unrounded profit
-        {"win", Number(0.0), "equal", Number(0.0), 2, 1, 1.175},
-        {"loose", Number(-0.135), "loss", Number(-0.14), 2, 2, 1.04},
+        { "win", Number(8.5), "win", Number(8.5), 1, 0, 8.5 },
+        { "loose", Number(-10), "loss", Number(-10), 1, 1, -1.5 },
+        { "equal", Number(0), "equal", Number(0), 1, 1, -1.5 },
+        { "win", Number(2.675), "win", Number(2.67), 2, 1, 1.175 }, // lucro takes the unrounded profit
+        { "win", Number(0.0), "equal", Number(0.0), 2, 1, 1.175 },
+        { "loose", Number(-0.135), "loss", Number(-0.14), 2, 2, 1.04 },
     };
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
         const OperationRecordPtr placed = place("B", ++number);
         EXPECT_CALL(*facade, await_binary_settlement(500 + number, DoubleEq(1.0), _))
-            .WillOnce(Return(BinaryWinResult{c.word, c.profit}));
+            .WillOnce(Return(BinaryWinResult { c.word, c.profit }));
 
         const OperationRecordPtr record = session->checar_win(number, "buy", 1);
 
@@ -110,22 +111,23 @@ TEST_F(SessionResultTest, BinaryResultIsClassifiedByTheSignOfTheProfit)
         EXPECT_EQ(session->placar_win(), c.wins);
         EXPECT_EQ(session->placar_loss(), c.losses);
         EXPECT_NEAR(session->lucro(), c.lucro, 1e-12);
-        EXPECT_DOUBLE_EQ(record->taxa->as_double(), 1.1);  // untouched by the result
+        EXPECT_DOUBLE_EQ(record->taxa->as_double(), 1.1); // untouched by the result
     }
 }
 
 TEST_F(SessionResultTest, DigitalResultIsTheClosedPositionsProfit)
 {
-    const struct {
+    const struct
+    {
         Number profit;
         const char* result;
-    } cases[] = {{Number(0.87), "win"}, {Number(0.0), "equal"}, {Number(-1.0), "loss"}};
+    } cases[] = { { Number(0.87), "win" }, { Number(0.0), "equal" }, { Number(-1.0), "loss" } };
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
         place("D", ++number);
         EXPECT_CALL(*facade, await_digital_settlement(500 + number, _))
-            .WillOnce(Return(DigitalWinResult{true, c.profit}));
+            .WillOnce(Return(DigitalWinResult { true, c.profit }));
 
         const OperationRecordPtr record = session->checar_win(number, "buy", 0.5);
 
@@ -140,7 +142,7 @@ TEST_F(SessionResultTest, ASettlementLostWithTheConnectionIsAskedOfTheBooksAfter
 {
     place("B", 1);
     place("D", 2);
-    for (const char kind : {'B', 'D'}) {
+    for (const char kind : { 'B', 'D' }) {
         SCOPED_TRACE(kind);
         const int number = kind == 'B' ? 1 : 2;
         // The wait ends with the connection; the first reconnect fails, the next one holds.
@@ -152,21 +154,21 @@ TEST_F(SessionResultTest, ASettlementLostWithTheConnectionIsAskedOfTheBooksAfter
                 throw FacadeError("connection refused");
             }
             up = true;
-            return FacadeStatus{true, std::nullopt};
+            return FacadeStatus { true, std::nullopt };
         });
         if (kind == 'B') {
             EXPECT_CALL(*facade, await_binary_settlement(501, _, _)).WillRepeatedly([&](auto, auto, auto) {
                 up = false;
-                return BinaryWinResult{};
+                return BinaryWinResult {};
             });
         } else {
             EXPECT_CALL(*facade, await_digital_settlement(502, _)).WillRepeatedly([&](auto, auto) {
                 up = false;
-                return DigitalWinResult{false, {}};
+                return DigitalWinResult { false, {} };
             });
         }
         EXPECT_CALL(*facade, placed_options(kind))
-            .WillOnce(Return(std::vector<BrokerOption>{closedInBooks(500 + number, "win", 0.85)}));
+            .WillOnce(Return(std::vector<BrokerOption> { closedInBooks(500 + number, "win", 0.85) }));
 
         const OperationRecordPtr record = session->checar_win(number, "buy", 1);
 
@@ -176,7 +178,7 @@ TEST_F(SessionResultTest, ASettlementLostWithTheConnectionIsAskedOfTheBooksAfter
     }
     EXPECT_EQ(session->placar_win(), 2);
     const auto lines = logLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "connection refused"), 2);  // each failed try is logged
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "connection refused"), 2); // each failed try is logged
 }
 
 TEST_F(SessionResultTest, OrdersWithoutABrokerResultAreReturnedUnchangedAfterABalanceRead)
@@ -186,7 +188,7 @@ TEST_F(SessionResultTest, OrdersWithoutABrokerResultAreReturnedUnchangedAfterABa
     place("b", 3);
     EXPECT_CALL(*facade, await_binary_settlement(_, _, _)).Times(0);
     EXPECT_CALL(*facade, await_digital_settlement(_, _)).Times(0);
-    for (int number : {1, 2, 3}) {
+    for (int number : { 1, 2, 3 }) {
         const std::string before = recordText(session->operacao("buy", number));
         EXPECT_CALL(*facade, get_balance()).WillOnce(Return(std::optional<Number>(Number(50 + number))));
 
@@ -202,9 +204,9 @@ TEST_F(SessionResultTest, AResultNeverSettledEndsAtTheExpiryPlusTheMarginAfterAs
     BrokerOption stillOpen = closedInBooks(501, "", 0);
     stillOpen.closed = false;
     // The waits give up at once, as at their limit; the books never show the orders closed.
-    EXPECT_CALL(*facade, await_binary_settlement(501, _, _)).WillRepeatedly(Return(BinaryWinResult{}));
-    EXPECT_CALL(*facade, await_digital_settlement(502, _)).WillRepeatedly(Return(DigitalWinResult{false, {}}));
-    EXPECT_CALL(*facade, placed_options('B')).WillOnce(Return(std::vector<BrokerOption>{stillOpen}));
+    EXPECT_CALL(*facade, await_binary_settlement(501, _, _)).WillRepeatedly(Return(BinaryWinResult {}));
+    EXPECT_CALL(*facade, await_digital_settlement(502, _)).WillRepeatedly(Return(DigitalWinResult { false, {} }));
+    EXPECT_CALL(*facade, placed_options('B')).WillOnce(Return(std::vector<BrokerOption> { stillOpen }));
     EXPECT_CALL(*facade, placed_options('D')).WillOnce(Return(std::nullopt));
     EXPECT_CALL(*facade, get_balance()).Times(0);
 
@@ -214,10 +216,10 @@ TEST_F(SessionResultTest, AResultNeverSettledEndsAtTheExpiryPlusTheMarginAfterAs
     const double start = Clock::instance().epoch_seconds();
     EXPECT_THROW(session->checar_win(2, "buy", 30), FacadeError);
     EXPECT_LE(Clock::instance().epoch_seconds() - start,
-              std::chrono::duration<double>(BrokerSession::kLongestExpiry + BrokerSession::kResultMargin).count());
+        std::chrono::duration<double>(BrokerSession::kLongestExpiry + BrokerSession::kResultMargin).count());
     EXPECT_THROW(session->checar_win(9, "buy"), std::out_of_range);
 
-    for (int number : {1, 2}) {
+    for (int number : { 1, 2 }) {
         EXPECT_EQ(session->operacao("buy", number)->result, "open");
     }
     EXPECT_EQ(session->placar_win() + session->placar_loss(), 0);
@@ -231,17 +233,18 @@ TEST_F(SessionResultTest, SaleIsReportedOnlyWhenTheBrokerConfirmedIt)
     place("B", 6);
     place("D", 4);
     place("D", 5);
-    EXPECT_CALL(*facade, sell_option(std::vector<std::int64_t>{501}))
-        .WillOnce(Return(FacadeJson{{"name", "sold-options"}, {"status", 2000}, {"msg", FacadeJson::object()}}));
-    EXPECT_CALL(*facade, sell_option(std::vector<std::int64_t>{502}))
-        .WillOnce(Return(FacadeJson{{"name", "sold-options"}, {"status", 4000}, {"msg", "expired"}}));
-    EXPECT_CALL(*facade, sell_option(std::vector<std::int64_t>{503})).WillOnce(Return(FacadeJson()));
-    EXPECT_CALL(*facade, sell_option(std::vector<std::int64_t>{506}))
-        .WillOnce(Return(FacadeJson{{"name", "sold-options"}, {"msg", FacadeJson::object()}}));
+    EXPECT_CALL(*facade, sell_option(std::vector<std::int64_t> { 501 }))
+        .WillOnce(
+            Return(FacadeJson { { "name", "sold-options" }, { "status", 2000 }, { "msg", FacadeJson::object() } }));
+    EXPECT_CALL(*facade, sell_option(std::vector<std::int64_t> { 502 }))
+        .WillOnce(Return(FacadeJson { { "name", "sold-options" }, { "status", 4000 }, { "msg", "expired" } }));
+    EXPECT_CALL(*facade, sell_option(std::vector<std::int64_t> { 503 })).WillOnce(Return(FacadeJson()));
+    EXPECT_CALL(*facade, sell_option(std::vector<std::int64_t> { 506 }))
+        .WillOnce(Return(FacadeJson { { "name", "sold-options" }, { "msg", FacadeJson::object() } }));
     EXPECT_CALL(*facade, close_digital_option(504)).WillOnce(Return(true));
     EXPECT_CALL(*facade, close_digital_option(505)).WillOnce(Throw(FacadeError("close failed")));
 
-    const char* expected[] = {"sell", "erro_sell", "erro_sell", "sell", "erro_sell", "sell"};
+    const char* expected[] = { "sell", "erro_sell", "erro_sell", "sell", "erro_sell", "sell" };
     for (int number = 1; number <= 6; ++number) {
         EXPECT_EQ(session->vender_ordem(number, "buy")->result, expected[number - 1]) << number;
         EXPECT_EQ(session->operacao("buy", number)->profit.str(), "0");
@@ -268,18 +271,19 @@ TEST_F(SessionResultTest, MarginSaleReadsTheRealisedProfit)
     place("F", 4);
     EXPECT_CALL(*facade, close_position(501)).WillOnce(Return(true));
     EXPECT_CALL(*facade, get_position(501))
-        .WillOnce(Return(FlaggedReply{true, FacadeJson{{"position", {{"pnl_realized_enrolled", -2.675}}}}}));
+        .WillOnce(
+            Return(FlaggedReply { true, FacadeJson { { "position", { { "pnl_realized_enrolled", -2.675 } } } } }));
     EXPECT_CALL(*facade, close_position(502)).WillOnce(Return(false));
     EXPECT_CALL(*facade, close_position(503)).WillOnce(Return(true));
-    EXPECT_CALL(*facade, get_position(503)).WillOnce(Return(FlaggedReply{false, nullptr}));
+    EXPECT_CALL(*facade, get_position(503)).WillOnce(Return(FlaggedReply { false, nullptr }));
     EXPECT_CALL(*facade, close_position(504)).WillOnce(Throw(FacadeError("no order data")));
 
     EXPECT_EQ(recordText(session->vender_ordem(1, "buy")),
-              "{'check': True, 'id_number': 501, 'tipo': 'F', 'result': 'loss', 'profit': -2.67, 'taxa': None}");
+        "{'check': True, 'id_number': 501, 'tipo': 'F', 'result': 'loss', 'profit': -2.67, 'taxa': None}");
     EXPECT_EQ(session->placar_loss(), 1);
     const auto linesBefore = logLines().size();
     EXPECT_EQ(session->vender_ordem(2, "buy")->result, "erro_sell");
-    EXPECT_EQ(logLines().size(), linesBefore);  // a refused close is no error
+    EXPECT_EQ(logLines().size(), linesBefore); // a refused close is no error
     EXPECT_EQ(session->vender_ordem(3, "buy")->result, "erro");
     EXPECT_EQ(session->vender_ordem(4, "buy")->result, "erro_sell");
     EXPECT_EQ(logLines().size(), linesBefore + 2);

@@ -5,7 +5,7 @@
 namespace robo::test {
 namespace {
 
-constexpr double kSent = 1601906758.4;          // 14:05:58.4
+constexpr double kSent = 1601906758.4; // 14:05:58.4
 constexpr std::int64_t kTurboExpiry = 1601906820; // 14:07:00
 
 BrokerOption option(std::int64_t id, double openedAt)
@@ -22,57 +22,59 @@ BrokerOption option(std::int64_t id, double openedAt)
 
 TEST(FindUnanswered, TakesTheOldestOptionThatIsThisOrderAndNobodyHolds)
 {
-    const UnansweredOrder binary{'B', "EURUSD", "call", 2.5, 1, kSent, kTurboExpiry, ""};
-    const struct {
+    const UnansweredOrder binary { 'B', "EURUSD", "call", 2.5, 1, kSent, kTurboExpiry, "" };
+    const struct
+    {
         const char* what;
         void (*change)(BrokerOption&);
         bool found;
     } cases[] = {
-        {"the same order", [](BrokerOption&) {}, true},
-        {"opened in the second the send was read in", [](BrokerOption& o) { o.opened_at = 1601906758; }, true},
-        {"opened before the send", [](BrokerOption& o) { o.opened_at = kSent - 5; }, false},
-        {"listed without an open time", [](BrokerOption& o) { o.opened_at = 0; }, true},
-        {"another asset", [](BrokerOption& o) { o.active = "GBPUSD"; }, false},
-        {"the other direction", [](BrokerOption& o) { o.action = "put"; }, false},
-        {"another amount", [](BrokerOption& o) { o.amount = 2.51; }, false},
-        {"another expiry", [](BrokerOption& o) { o.expiry = kTurboExpiry + 60; }, false},
+        { "the same order", [](BrokerOption&) {}, true },
+        { "opened in the second the send was read in", [](BrokerOption& o) { o.opened_at = 1601906758; }, true },
+        { "opened before the send", [](BrokerOption& o) { o.opened_at = kSent - 5; }, false },
+        { "listed without an open time", [](BrokerOption& o) { o.opened_at = 0; }, true },
+        { "another asset", [](BrokerOption& o) { o.active = "GBPUSD"; }, false },
+        { "the other direction", [](BrokerOption& o) { o.action = "put"; }, false },
+        { "another amount", [](BrokerOption& o) { o.amount = 2.51; }, false },
+        { "another expiry", [](BrokerOption& o) { o.expiry = kTurboExpiry + 60; }, false },
     };
     for (const auto& c : cases) {
         BrokerOption candidate = option(7, kSent + 0.3);
         c.change(candidate);
-        EXPECT_EQ(find_unanswered({candidate}, binary, {}).has_value(), c.found) << c.what;
+        EXPECT_EQ(find_unanswered({ candidate }, binary, {}).has_value(), c.found) << c.what;
     }
 
-    const std::vector<BrokerOption> twins{option(9, kSent + 0.6), option(8, kSent + 0.2), option(7, kSent + 0.4)};
+    const std::vector<BrokerOption> twins { option(9, kSent + 0.6), option(8, kSent + 0.2), option(7, kSent + 0.4) };
     EXPECT_EQ(find_unanswered(twins, binary, {})->id, 8);
-    EXPECT_EQ(find_unanswered(twins, binary, {8})->id, 7);
-    EXPECT_FALSE(find_unanswered(twins, binary, {7, 8, 9}));
+    EXPECT_EQ(find_unanswered(twins, binary, { 8 })->id, 7);
+    EXPECT_FALSE(find_unanswered(twins, binary, { 7, 8, 9 }));
 
     // Books that list no open times: the option the broker numbered first.
-    const std::vector<BrokerOption> untimed{option(9, 0), option(7, 0), option(8, 0)};
+    const std::vector<BrokerOption> untimed { option(9, 0), option(7, 0), option(8, 0) };
     EXPECT_EQ(find_unanswered(untimed, binary, {})->id, 7);
-    EXPECT_EQ(find_unanswered(untimed, binary, {7})->id, 8);
+    EXPECT_EQ(find_unanswered(untimed, binary, { 7 })->id, 8);
 }
 
 TEST(FindUnanswered, ADigitalIsMatchedByItsDurationAndTheMinutesItCanExpireIn)
 {
     // A two-minute spot order sent at 14:05:58 expires at least 90 s later, on an even minute.
-    const UnansweredOrder digital{'D', "EURUSD", "call", 2.5, 2, kSent, std::nullopt, ""};
-    const struct {
+    const UnansweredOrder digital { 'D', "EURUSD", "call", 2.5, 2, kSent, std::nullopt, "" };
+    const struct
+    {
         std::int64_t expiry;
         int duration;
         bool found;
     } cases[] = {
-        {1601906880, 2, true},   // 14:08
-        {1601906880, 1, false},  // a one-minute option of the same minute is another signal's
-        {1601907000, 2, false},  // 14:10: later than this order can ask for
-        {1601906700, 2, false},  // 14:05: before the send
+        { 1601906880, 2, true }, // 14:08
+        { 1601906880, 1, false }, // a one-minute option of the same minute is another signal's
+        { 1601907000, 2, false }, // 14:10: later than this order can ask for
+        { 1601906700, 2, false }, // 14:05: before the send
     };
     for (const auto& c : cases) {
         BrokerOption candidate = option(7, kSent + 0.3);
         candidate.expiry = c.expiry;
         candidate.duration = c.duration;
-        EXPECT_EQ(find_unanswered({candidate}, digital, {}).has_value(), c.found) << c.expiry << " " << c.duration;
+        EXPECT_EQ(find_unanswered({ candidate }, digital, {}).has_value(), c.found) << c.expiry << " " << c.duration;
     }
 }
 

@@ -78,9 +78,9 @@ TEST(ScaledClock, OptionsAreCheckedBeforeAClockIsMade)
         std::optional<std::string> origin;
         bool good;
     };
-    const Case cases[] = {{"10", std::nullopt, true}, {"1", "0", true},       {"1000", "1797523020000", true},
-                          {"0", std::nullopt, false}, {"1001", std::nullopt, false}, {"2.5", std::nullopt, false},
-                          {"x", std::nullopt, false}, {"5", "-1", false},     {"5", "agora", false}};
+    const Case cases[] = { { "10", std::nullopt, true }, { "1", "0", true }, { "1000", "1797523020000", true },
+        { "0", std::nullopt, false }, { "1001", std::nullopt, false }, { "2.5", std::nullopt, false },
+        { "x", std::nullopt, false }, { "5", "-1", false }, { "5", "agora", false } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scale);
         const auto parsed = scaled_clock_from_options(c.scale, c.origin);

@@ -39,7 +39,7 @@ protected:
 
     HttpsAnswer post_form(const std::string& path, const std::string& body, const std::string& ssid = {})
     {
-        std::vector<std::string> headers{"Content-Type: application/x-www-form-urlencoded"};
+        std::vector<std::string> headers { "Content-Type: application/x-www-form-urlencoded" };
         if (!ssid.empty())
             headers.push_back("Cookie: ssid=" + ssid);
         return https_request("POST", url(path), broker->ca_file(), body, headers);
@@ -56,7 +56,7 @@ protected:
     HttpsAnswer post_json(const std::string& path, const nlohmann::json& body)
     {
         return https_request("POST", url(path), broker->ca_file(), body.dump(),
-                             {"Content-Type: application/json", "Accept: application/json"});
+            { "Content-Type: application/json", "Accept: application/json" });
     }
 
     std::string login(const std::string& email = kEmail)

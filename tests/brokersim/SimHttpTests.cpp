@@ -6,8 +6,8 @@
 namespace robo::sim::test {
 namespace {
 
-constexpr const char* kInvalidCredentials =
-    R"({"code":"invalid_credentials","message":"You entered the wrong credentials. Please check that the login/password is correct."})";
+constexpr const char* kInvalidCredentials
+    = R"({"code":"invalid_credentials","message":"You entered the wrong credentials. Please check that the login/password is correct."})";
 
 using SimTls = SimFixture;
 
@@ -20,8 +20,8 @@ TEST_F(SimTls, WritesItsCaAndServesBothCertificateNames)
     EXPECT_EQ(pem.str().find("PRIVATE KEY"), std::string::npos);
 
     const auto byName = https_request("GET", url("/api/v1/events"), broker->ca_file());
-    const auto byAddress = https_request("GET", "https://127.0.0.1:" + std::to_string(broker->port()) + "/api/v1/events",
-                                         broker->ca_file());
+    const auto byAddress = https_request(
+        "GET", "https://127.0.0.1:" + std::to_string(broker->port()) + "/api/v1/events", broker->ca_file());
     EXPECT_TRUE(byName.transported) << byName.error;
     EXPECT_TRUE(byAddress.transported) << byAddress.error;
 }
@@ -48,7 +48,7 @@ TEST(SimCertificate, ServesOnlyTheNamesItWasGiven)
     robo::test::TempDir dir;
     SimOptions options;
     options.dir = dir.path();
-    options.certificate_names = {"broker.example.com"};
+    options.certificate_names = { "broker.example.com" };
     SimBroker broker(options);
     broker.start();
     TestWss dialledByName;
@@ -76,17 +76,25 @@ TEST_F(SimLogin, GoodCredentialsGetAFreshOpaqueSessionCookie)
 
 TEST_F(SimLogin, RefusalsCarryNoCookie)
 {
-    struct Case { const char* body; const char* contentType; long status; const char* exactBody; };
+    struct Case
+    {
+        const char* body;
+        const char* contentType;
+        long status;
+        const char* exactBody;
+    };
     const Case cases[] = {
-        {"identifier=trader@example.com&password=wrong", "application/x-www-form-urlencoded", 401, kInvalidCredentials},
-        {"identifier=nobody@example.com&password=s3cret+pass", "application/x-www-form-urlencoded", 401, kInvalidCredentials},
-        {"identifier=trader@example.com", "application/x-www-form-urlencoded", 400, nullptr},
-        {R"({"identifier":"trader@example.com","password":"s3cret pass"})", "application/json", 400, nullptr},
+        { "identifier=trader@example.com&password=wrong", "application/x-www-form-urlencoded", 401,
+            kInvalidCredentials },
+        { "identifier=nobody@example.com&password=s3cret+pass", "application/x-www-form-urlencoded", 401,
+            kInvalidCredentials },
+        { "identifier=trader@example.com", "application/x-www-form-urlencoded", 400, nullptr },
+        { R"({"identifier":"trader@example.com","password":"s3cret pass"})", "application/json", 400, nullptr },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        const auto answer = https_request("POST", url("/api/v2/login"), broker->ca_file(), c.body,
-                                          {std::string("Content-Type: ") + c.contentType});
+        const auto answer = https_request(
+            "POST", url("/api/v2/login"), broker->ca_file(), c.body, { std::string("Content-Type: ") + c.contentType });
         EXPECT_EQ(answer.status, c.status);
         EXPECT_TRUE(answer.set_cookies.empty());
         if (c.exactBody != nullptr) {
@@ -105,34 +113,42 @@ TEST_F(SimLogin, TwoFactorRoadEndsInASessionOnlyWithTheVerifiedToken)
     ASSERT_EQ(verify["code"], "verify");
     const std::string t1 = verify["token"];
 
-    const auto sms = nlohmann::json::parse(post_json("/api/v2/verify/2fa", {{"method", "sms"}, {"token", t1}}).body);
+    const auto sms
+        = nlohmann::json::parse(post_json("/api/v2/verify/2fa", { { "method", "sms" }, { "token", t1 } }).body);
     ASSERT_EQ(sms["code"], "success");
     EXPECT_TRUE(sms["message"].is_string());
     const std::string t2 = sms["token"];
     const auto code = broker->last_sms_code(kTwoFactorEmail);
     ASSERT_TRUE(code.has_value());
 
-    const auto wrongCode = post_json("/api/v2/verify/2fa", {{"code", *code == "000000" ? "111111" : "000000"}, {"token", t2}});
+    const auto wrongCode
+        = post_json("/api/v2/verify/2fa", { { "code", *code == "000000" ? "111111" : "000000" }, { "token", t2 } });
     EXPECT_NE(nlohmann::json::parse(wrongCode.body)["code"], "success");
     EXPECT_TRUE(nlohmann::json::parse(wrongCode.body).contains("message"));
 
-    const auto verified = nlohmann::json::parse(post_json("/api/v2/verify/2fa", {{"code", *code}, {"token", t2}}).body);
+    const auto verified
+        = nlohmann::json::parse(post_json("/api/v2/verify/2fa", { { "code", *code }, { "token", t2 } }).body);
     ASSERT_EQ(verified["code"], "success");
     const std::string t3 = verified["token"];
 
     EXPECT_TRUE(cookie_value(post_form("/api/v2/login", form + "&token=" + t1), "ssid").empty());
-    EXPECT_TRUE(cookie_value(post_form("/api/v2/login", "identifier=careful@example.com&password=bad&token=" + t3), "ssid").empty());
+    EXPECT_TRUE(
+        cookie_value(post_form("/api/v2/login", "identifier=careful@example.com&password=bad&token=" + t3), "ssid")
+            .empty());
     EXPECT_FALSE(cookie_value(post_form("/api/v2/login", form + "&token=" + t3), "ssid").empty());
 }
 
 TEST_F(SimLogin, TwoFactorStepsRefuseWhatTheyDidNotIssue)
 {
-    const struct { nlohmann::json body; } cases[] = {
-        {{{"method", "sms"}, {"token", "made-up"}}},
-        {{{"method", "call"}, {"token", "made-up"}}},
-        {{{"code", "12345"}, {"token", nullptr}}},
-        {{{"code", 12345}, {"token", "made-up"}}},
-        {{{"code", "12345"}, {"token", "made-up"}}},
+    const struct
+    {
+        nlohmann::json body;
+    } cases[] = {
+        { { { "method", "sms" }, { "token", "made-up" } } },
+        { { { "method", "call" }, { "token", "made-up" } } },
+        { { { "code", "12345" }, { "token", nullptr } } },
+        { { { "code", 12345 }, { "token", "made-up" } } },
+        { { { "code", "12345" }, { "token", "made-up" } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.dump());
@@ -148,7 +164,7 @@ using SimAccountRoutes = SimFixture;
 
 TEST_F(SimAccountRoutes, NeedTheSessionCookie)
 {
-    for (const char* path : {"/api/appinit", "/api/getprofile", "/api/auth/token"}) {
+    for (const char* path : { "/api/appinit", "/api/getprofile", "/api/auth/token" }) {
         SCOPED_TRACE(path);
         EXPECT_EQ(get(path).status, 401);
         EXPECT_EQ(get(path, "forged").status, 401);
@@ -191,7 +207,7 @@ TEST_F(SimRouting, UnknownPathsWrongMethodsAndOverrides)
     EXPECT_EQ(get("/api/v2/login").status, 405);
 
     const std::string ssid = login();
-    for (const int status : {404, 500}) {
+    for (const int status : { 404, 500 }) {
         SCOPED_TRACE(status);
         broker->scenario().http_status_override.set("/api/getprofile", status);
         EXPECT_EQ(get("/api/getprofile", ssid).status, status);
@@ -213,7 +229,7 @@ TEST_F(SimRouting, AddedRoutesReplaceDefaultsAndSeeTheDecodedRequest)
         return reply;
     });
     const auto answer = https_request("POST", url("/api/v1/events?x=1"), broker->ca_file(), "a=b+c",
-                                      {"Content-Type: application/x-www-form-urlencoded", "Cookie: ssid=abc; other=d"});
+        { "Content-Type: application/x-www-form-urlencoded", "Cookie: ssid=abc; other=d" });
     EXPECT_EQ(answer.status, 202);
     EXPECT_EQ(seen.path, "/api/v1/events");
     EXPECT_EQ(seen.target, "/api/v1/events?x=1");

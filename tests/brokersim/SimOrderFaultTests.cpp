@@ -83,7 +83,7 @@ TEST_F(SimOrderFaults, ALateOrderAnswerHoldsUpNoOtherAnswer)
     auto ws = open_session();
     const std::int64_t sentAt = broker->server_time_ms();
     place_binary(*ws, "order", next_expiry());
-    ws->send_frame("sendMessage", {{"name", "get-balances"}}, "balances");
+    ws->send_frame("sendMessage", { { "name", "get-balances" } }, "balances");
 
     const auto first = ws->next_matching([](const json& f) {
         return f.value("request_id", json()) == "order" || f.value("request_id", json()) == "balances";
@@ -109,7 +109,8 @@ TEST_F(SimOrderFaults, ReconnectsAreRefusedForAWhileAfterTheBrokerDrops)
     broker->scenario().drop_after_order = 1;
     const std::function<void(TestWss&)> afterAnOrder = [&](TestWss& ws) { place_binary(ws, 1, next_expiry()); };
     const std::function<void(TestWss&)> allAtOnce = [&](TestWss&) { broker->drop_connections(); };
-    for (const auto& [how, drop] : {std::pair{"after an order", afterAnOrder}, std::pair{"all at once", allAtOnce}}) {
+    for (const auto& [how, drop] :
+        { std::pair { "after an order", afterAnOrder }, std::pair { "all at once", allAtOnce } }) {
         SCOPED_TRACE(how);
         auto ws = open_session();
         drop(*ws);
@@ -130,7 +131,7 @@ TEST_F(SimOrderFaults, AWithheldSettlementIsNotPushedButTheQueriesKnowIt)
 {
     auto ws = open_session();
     int orders = 0;
-    for (const std::string kind : {"binary", "digital"}) {
+    for (const std::string kind : { "binary", "digital" }) {
         SCOPED_TRACE(kind);
         broker->scenario().withhold_settlement_of_order = orders + 1;
         const auto expiry = next_expiry();
@@ -159,28 +160,29 @@ TEST_F(SimOrderFaults, AWithheldSettlementIsNotPushedButTheQueriesKnowIt)
         ASSERT_EQ(booked.id, ids[0]);
         ASSERT_TRUE(booked.settled);
         if (kind == "binary") {
-            const auto history = ask(*ws, "get-options", {{"limit", 10}, {"instrument_type", "binary,turbo"}}, "history");
+            const auto history
+                = ask(*ws, "get-options", { { "limit", 10 }, { "instrument_type", "binary,turbo" } }, "history");
             ASSERT_TRUE(history.has_value());
             const auto& closed = (*history)["msg"]["closed_options"];
-            const auto entry = std::find_if(closed.begin(), closed.end(),
-                                            [&](const json& o) { return o["id"][0] == ids[0]; });
+            const auto entry
+                = std::find_if(closed.begin(), closed.end(), [&](const json& o) { return o["id"][0] == ids[0]; });
             ASSERT_NE(entry, closed.end());
             EXPECT_EQ((*entry)["win"], booked.result);
             EXPECT_DOUBLE_EQ((*entry)["win_amount"].get<double>() - (*entry)["amount"].get<double>(), booked.profit);
 
-            ws->send_frame("api_game_betinfo", {{"currency", "USD"}, {"id[0]", ids[0]}}, "bet");
+            ws->send_frame("api_game_betinfo", { { "currency", "USD" }, { "id[0]", ids[0] } }, "bet");
             const auto bet = answer_to(*ws, "bet");
             ASSERT_TRUE(bet.has_value());
             EXPECT_EQ((*bet)["msg"]["result"]["data"][std::to_string(ids[0])]["win"], booked.result);
         } else {
-            for (const char* query : {"digital-options.get-position", "get-position"}) {
-                const auto position = ask(*ws, query, {{"position_id", withheldPosition}}, query);
+            for (const char* query : { "digital-options.get-position", "get-position" }) {
+                const auto position = ask(*ws, query, { { "position_id", withheldPosition } }, query);
                 ASSERT_TRUE(position.has_value());
                 EXPECT_EQ((*position)["msg"]["position"]["status"], "closed") << query;
                 EXPECT_EQ((*position)["msg"]["position"]["win"], booked.result) << query;
             }
             const auto history = ask(*ws, "portfolio.get-history-positions",
-                                     {{"instrument_types", {"digital-option"}}, {"limit", 10}, {"offset", 0}}, "history");
+                { { "instrument_types", { "digital-option" } }, { "limit", 10 }, { "offset", 0 } }, "history");
             ASSERT_TRUE(history.has_value());
             const auto& positions = (*history)["msg"]["positions"];
             EXPECT_TRUE(std::any_of(positions.begin(), positions.end(), [&](const json& p) {
@@ -211,7 +213,7 @@ TEST_F(SimOrderFaults, ARestartKeepsPortCertificateAndBooks)
     EXPECT_EQ(read_file(broker->ca_file()), ca);
     auto again = open_session(); // trusts the certificate through the same CA file
 
-    const auto options = ask(*again, "get-options", {{"limit", 10}}, "options");
+    const auto options = ask(*again, "get-options", { { "limit", 10 } }, "options");
     ASSERT_TRUE(options.has_value());
     const auto& open = (*options)["msg"]["open_options"];
     ASSERT_EQ(open.size(), 1u);
@@ -219,7 +221,8 @@ TEST_F(SimOrderFaults, ARestartKeepsPortCertificateAndBooks)
     EXPECT_EQ(open[0]["direction"], "put");
     EXPECT_EQ(open[0]["expired"], expiry);
     EXPECT_EQ(open[0]["win"], "");
-    const auto positions = ask(*again, "digital-options.get-positions", {{"instrument_type", "digital-option"}}, "pos");
+    const auto positions
+        = ask(*again, "digital-options.get-positions", { { "instrument_type", "digital-option" } }, "pos");
     ASSERT_TRUE(positions.has_value());
     ASSERT_EQ((*positions)["msg"]["positions"].size(), 1u);
     EXPECT_EQ((*positions)["msg"]["positions"][0]["order_ids"][0], orderId);
@@ -227,9 +230,8 @@ TEST_F(SimOrderFaults, ARestartKeepsPortCertificateAndBooks)
     EXPECT_EQ((*positions)["msg"]["positions"][0]["status"], "open");
 
     market->advance(std::chrono::seconds(expiry - now_s() + 1));
-    EXPECT_TRUE(again->next_matching([&](const json& f) {
-        return f.value("name", "") == "option-closed" && settled_id(f) == optionId;
-    }));
+    EXPECT_TRUE(again->next_matching(
+        [&](const json& f) { return f.value("name", "") == "option-closed" && settled_id(f) == optionId; }));
     const auto opened = broker->opened_options();
     EXPECT_TRUE(std::all_of(opened.begin(), opened.end(), [](const OpenedOption& o) { return o.settled; }));
 }
@@ -249,7 +251,8 @@ TEST_F(SimOrderFaults, TheRestartAfterAnOrderComesOnceItsAnswerIsOut)
 TEST_F(SimOrderFaults, OrdersAreTalliedByAssetAndMinuteAndBookedInOrder)
 {
     const std::int64_t minute = (std::chrono::system_clock::now().time_since_epoch() / 1min) * 60;
-    const auto fake = std::make_shared<robo::test::FakeClock>(std::chrono::system_clock::time_point(std::chrono::seconds(minute + 10)));
+    const auto fake = std::make_shared<robo::test::FakeClock>(
+        std::chrono::system_clock::time_point(std::chrono::seconds(minute + 10)));
     ScopedClockOverride installed(fake);
     auto ws = open_session();
     const double before = practice_amount();
@@ -263,11 +266,9 @@ TEST_F(SimOrderFaults, OrdersAreTalliedByAssetAndMinuteAndBookedInOrder)
         std::int64_t expiry;
         bool opens;
     };
-    const Order first[] = {{"turbo", "call", 10, expiry, true},
-                           {"binary", "put", 5, expiry, true},
-                           {"digital", "put", 3, expiry, true},
-                           {"turbo", "call", 2, minute - 60, false}}; // expiry passed: refused
-    const Order second[] = {{"digital", "call", 4, expiry, true}};
+    const Order first[] = { { "turbo", "call", 10, expiry, true }, { "binary", "put", 5, expiry, true },
+        { "digital", "put", 3, expiry, true }, { "turbo", "call", 2, minute - 60, false } }; // expiry passed: refused
+    const Order second[] = { { "digital", "call", 4, expiry, true } };
     int rid = 0;
     const auto place = [&](const Order& o) {
         ++rid;
@@ -283,8 +284,8 @@ TEST_F(SimOrderFaults, OrdersAreTalliedByAssetAndMinuteAndBookedInOrder)
     for (const auto& o : second)
         place(o);
 
-    const std::map<std::pair<std::string, std::int64_t>, OrderTally> expected{{{asset.name, minute}, {4, 3}},
-                                                                               {{asset.name, minute + 60}, {1, 1}}};
+    const std::map<std::pair<std::string, std::int64_t>, OrderTally> expected { { { asset.name, minute }, { 4, 3 } },
+        { { asset.name, minute + 60 }, { 1, 1 } } };
     const auto tally = broker->order_tally();
     ASSERT_EQ(tally.size(), expected.size());
     for (const auto& [key, counts] : expected) {

@@ -37,38 +37,39 @@ protected:
 
     static void send_order(TestWss& ws, const char* name, nlohmann::json body, const nlohmann::json& rid)
     {
-        ws.send_frame("sendMessage", {{"name", name}, {"version", "1.0"}, {"body", std::move(body)}}, rid);
+        ws.send_frame("sendMessage", { { "name", name }, { "version", "1.0" }, { "body", std::move(body) } }, rid);
     }
 
     void place_binary(TestWss& ws, const nlohmann::json& rid, std::int64_t expiry, double amount = 10.0,
-                      const std::string& direction = "call", int optionType = 3)
+        const std::string& direction = "call", int optionType = 3)
     {
         send_order(ws, "binary-options.open-option",
-                   {{"price", amount}, {"active_id", asset.id}, {"expired", expiry}, {"direction", direction},
-                    {"option_type_id", optionType}, {"user_balance_id", balance}},
-                   rid);
+            { { "price", amount }, { "active_id", asset.id }, { "expired", expiry }, { "direction", direction },
+                { "option_type_id", optionType }, { "user_balance_id", balance } },
+            rid);
     }
 
-    void place_digital(TestWss& ws, const nlohmann::json& rid, std::int64_t expiry, double amount = 10.0, char side = 'C')
+    void place_digital(
+        TestWss& ws, const nlohmann::json& rid, std::int64_t expiry, double amount = 10.0, char side = 'C')
     {
         send_order(ws, "digital-options.place-digital-option",
-                   {{"instrument_id", digital_symbol(asset.name, expiry, 1, side)},
-                    {"amount", std::to_string(amount)},
-                    {"user_balance_id", balance}},
-                   rid);
+            { { "instrument_id", digital_symbol(asset.name, expiry, 1, side) }, { "amount", std::to_string(amount) },
+                { "user_balance_id", balance } },
+            rid);
     }
 
     // Sends a query envelope and returns its answer.
-    static std::optional<nlohmann::json> ask(TestWss& ws, const std::string& name, nlohmann::json body,
-                                             const nlohmann::json& rid)
+    static std::optional<nlohmann::json> ask(
+        TestWss& ws, const std::string& name, nlohmann::json body, const nlohmann::json& rid)
     {
-        ws.send_frame("sendMessage", {{"name", name}, {"body", std::move(body)}}, rid);
+        ws.send_frame("sendMessage", { { "name", name }, { "body", std::move(body) } }, rid);
         return answer_to(ws, rid);
     }
 
     static std::optional<nlohmann::json> answer_to(TestWss& ws, const nlohmann::json& rid)
     {
-        return ws.next_matching([&](const nlohmann::json& f) { return f.value("request_id", nlohmann::json()) == rid; });
+        return ws.next_matching(
+            [&](const nlohmann::json& f) { return f.value("request_id", nlohmann::json()) == rid; });
     }
 
     double practice_amount() const { return broker->accounts().find(kEmail)->balances.back().amount; }

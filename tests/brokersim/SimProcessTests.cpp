@@ -23,7 +23,7 @@ class SimProcess
 {
 public:
     explicit SimProcess(const std::string& dir)
-        : SimProcess({"--dir", dir, "--port", "0", "--email", "p@example.com", "--password", "pw"})
+        : SimProcess({ "--dir", dir, "--port", "0", "--email", "p@example.com", "--password", "pw" })
     {
     }
 
@@ -65,8 +65,9 @@ public:
         std::string line;
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (line.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd p{m_out, POLLIN, 0};
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p { m_out, POLLIN, 0 };
             if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
                 break;
             char c = 0;
@@ -89,7 +90,7 @@ public:
                 m_reaped = true;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
-            pollfd none{-1, 0, 0};
+            pollfd none { -1, 0, 0 };
             poll(&none, 0, 10);
         }
         return std::nullopt;
@@ -113,7 +114,7 @@ TEST(SimExecutable, AnnouncesItsPortServesALoginAndStopsOnSigterm)
     ASSERT_FALSE(port.empty());
 
     const auto answer = https_request("POST", "https://localhost:" + port + "/api/v2/login", dir.path() / "cacert.pem",
-                                      "identifier=p%40example.com&password=pw");
+        "identifier=p%40example.com&password=pw");
     EXPECT_EQ(answer.status, 200) << answer.error;
     EXPECT_FALSE(cookie_value(answer, "ssid").empty());
 
@@ -125,26 +126,28 @@ TEST(SimExecutable, TakesThePasswordFromAFile)
 {
     robo::test::TempDir dir;
     std::ofstream(dir.path() / "senha") << "linha-um\nlinha-dois\n";
-    SimProcess process({"--dir", dir.path().string(), "--email", "p@example.com", "--password-file",
-                        (dir.path() / "senha").string(), "--time-scale", "10"});
+    SimProcess process({ "--dir", dir.path().string(), "--email", "p@example.com", "--password-file",
+        (dir.path() / "senha").string(), "--time-scale", "10" });
     const std::string line = process.first_line(std::chrono::seconds(30));
     const std::string prefix = "ready https://127.0.0.1:";
     ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
     const std::string url = "https://localhost:" + line.substr(prefix.size(), line.size() - prefix.size() - 1);
 
     const auto ca = dir.path() / "cacert.pem";
-    EXPECT_EQ(https_request("POST", url + "/api/v2/login", ca, "identifier=p%40example.com&password=linha-um").status, 200);
-    EXPECT_NE(https_request("POST", url + "/api/v2/login", ca, "identifier=p%40example.com&password=linha-dois").status,
-              200);
+    EXPECT_EQ(
+        https_request("POST", url + "/api/v2/login", ca, "identifier=p%40example.com&password=linha-um").status, 200);
+    EXPECT_NE(
+        https_request("POST", url + "/api/v2/login", ca, "identifier=p%40example.com&password=linha-dois").status, 200);
     EXPECT_EQ(process.terminate(std::chrono::seconds(30)), 0);
 }
 
 TEST(SimExecutable, RefusesIncompleteArguments)
 {
-    for (const char* args : {"", "--port 0", "--dir /tmp --email a@b", "--dir /tmp --email a@b --password x --password-file y",
-                             "--dir /tmp --email a@b --password-file /nonexistent/senha",
-                             "--dir /tmp --time-origin 5", "--dir /tmp --time-scale 0", "--dir /tmp --time-scale 2.5",
-                             "--dir /tmp --time-scale 4 --time-origin -1"}) {
+    for (const char* args :
+        { "", "--port 0", "--dir /tmp --email a@b", "--dir /tmp --email a@b --password x --password-file y",
+            "--dir /tmp --email a@b --password-file /nonexistent/senha", "--dir /tmp --time-origin 5",
+            "--dir /tmp --time-scale 0", "--dir /tmp --time-scale 2.5",
+            "--dir /tmp --time-scale 4 --time-origin -1" }) {
         SCOPED_TRACE(args);
         const std::string command = std::string(BROKER_SIM_EXE) + " " + args + " >/dev/null 2>&1";
         const int status = std::system(command.c_str());
@@ -160,21 +163,21 @@ TEST(SimExecutable, RefusesBadFaultOptionsByName)
         const char* args;
         const char* error;
     } cases[] = {
-        {"--drop-after-order 0", "bad --drop-after-order \"0\""},
-        {"--drop-after-order 1.5", "bad --drop-after-order"},
-        {"--withhold-settlement -2", "bad --withhold-settlement"},
-        {"--restart-after-order x", "bad --restart-after-order"},
-        {"--restart-after-order 99999999999", "bad --restart-after-order"},
-        {"--order-answer-delay -1", "bad --order-answer-delay"},
-        {"--order-answer-delay 2s", "bad --order-answer-delay"},
-        {"--refuse-reconnects 86401", "bad --refuse-reconnects"},
-        {"--refuse-reconnects", "usage:"},
+        { "--drop-after-order 0", "bad --drop-after-order \"0\"" },
+        { "--drop-after-order 1.5", "bad --drop-after-order" },
+        { "--withhold-settlement -2", "bad --withhold-settlement" },
+        { "--restart-after-order x", "bad --restart-after-order" },
+        { "--restart-after-order 99999999999", "bad --restart-after-order" },
+        { "--order-answer-delay -1", "bad --order-answer-delay" },
+        { "--order-answer-delay 2s", "bad --order-answer-delay" },
+        { "--refuse-reconnects 86401", "bad --refuse-reconnects" },
+        { "--refuse-reconnects", "usage:" },
     };
     robo::test::TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const std::string command =
-            std::string(BROKER_SIM_EXE) + " --dir " + dir.path().string() + " " + c.args + " 2>&1 >/dev/null";
+        const std::string command
+            = std::string(BROKER_SIM_EXE) + " --dir " + dir.path().string() + " " + c.args + " 2>&1 >/dev/null";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string output;
@@ -190,8 +193,8 @@ TEST(SimExecutable, RefusesBadFaultOptionsByName)
 TEST(SimExecutable, StartsAndStopsWithEveryFaultSwitchedOn)
 {
     robo::test::TempDir dir;
-    SimProcess process({"--dir", dir.path().string(), "--drop-after-order", "3", "--order-answer-delay", "1.5",
-                        "--refuse-reconnects", "0.25", "--withhold-settlement", "2", "--restart-after-order", "4"});
+    SimProcess process({ "--dir", dir.path().string(), "--drop-after-order", "3", "--order-answer-delay", "1.5",
+        "--refuse-reconnects", "0.25", "--withhold-settlement", "2", "--restart-after-order", "4" });
     EXPECT_EQ(process.first_line(std::chrono::seconds(30)).rfind("ready https://127.0.0.1:", 0), 0u);
     EXPECT_EQ(process.terminate(std::chrono::seconds(30)), 0);
 }

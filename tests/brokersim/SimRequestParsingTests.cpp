@@ -28,16 +28,22 @@ TEST(SimForms, CookieHeaderPairs)
 
 TEST(SimDispatch, KeyOfEachFrameShape)
 {
-    const struct { nlohmann::json frame; const char* key; } cases[] = {
-        {{{"name", "ssid"}, {"msg", "x"}}, "ssid"},
-        {{{"name", "sendMessage"}, {"msg", {{"name", "get-candles"}}}}, "sendMessage/get-candles"},
-        {{{"name", "subscribeMessage"}, {"msg", {{"name", "candle-generated"}}}}, "subscribeMessage/candle-generated"},
-        {{{"name", "unsubscribeMessage"}, {"msg", {{"name", "candle-generated"}}}}, "unsubscribeMessage/candle-generated"},
-        {{{"name", "sendMessage"}, {"msg", {{"price", 1}}}}, "sendMessage"},
-        {{{"name", "sendMessage"}, {"msg", {{"name", 5}}}}, "sendMessage"},
-        {{{"name", "setOptions"}, {"msg", {{"name", "x"}}}}, "setOptions"},
-        {{{"name", 3}}, ""},
-        {nlohmann::json::array(), ""},
+    const struct
+    {
+        nlohmann::json frame;
+        const char* key;
+    } cases[] = {
+        { { { "name", "ssid" }, { "msg", "x" } }, "ssid" },
+        { { { "name", "sendMessage" }, { "msg", { { "name", "get-candles" } } } }, "sendMessage/get-candles" },
+        { { { "name", "subscribeMessage" }, { "msg", { { "name", "candle-generated" } } } },
+            "subscribeMessage/candle-generated" },
+        { { { "name", "unsubscribeMessage" }, { "msg", { { "name", "candle-generated" } } } },
+            "unsubscribeMessage/candle-generated" },
+        { { { "name", "sendMessage" }, { "msg", { { "price", 1 } } } }, "sendMessage" },
+        { { { "name", "sendMessage" }, { "msg", { { "name", 5 } } } }, "sendMessage" },
+        { { { "name", "setOptions" }, { "msg", { { "name", "x" } } } }, "setOptions" },
+        { { { "name", 3 } }, "" },
+        { nlohmann::json::array(), "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frame.dump());

@@ -29,10 +29,12 @@ TEST_F(SimSession, SessionIdFromItsOwnLoginOpensTheProfile)
     EXPECT_EQ(msg["balances"][1]["type"], 4);
     EXPECT_NE(msg["balances"][0]["id"], msg["balances"][1]["id"]);
     EXPECT_EQ(msg["balance_id"], msg["balances"][1]["id"]);
-    EXPECT_TRUE(broker->wait_until([&] {
-        const auto conns = broker->connections();
-        return conns.size() == 1 && conns.front()->account_email() == kEmail;
-    }, 10s));
+    EXPECT_TRUE(broker->wait_until(
+        [&] {
+            const auto conns = broker->connections();
+            return conns.size() == 1 && conns.front()->account_email() == kEmail;
+        },
+        10s));
 }
 
 TEST_F(SimSession, RefusedSessionIdsGetMsgFalse)
@@ -40,13 +42,18 @@ TEST_F(SimSession, RefusedSessionIdsGetMsgFalse)
     const std::string good = login();
     const std::string loggedOut = login();
     post_form("/api/v1.0/logout", "", loggedOut);
-    struct Case { const char* what; nlohmann::json ssid; bool refuseSwitch; };
+    struct Case
+    {
+        const char* what;
+        nlohmann::json ssid;
+        bool refuseSwitch;
+    };
     const Case cases[] = {
-        {"unknown", "0123456789abcdef", false},
-        {"not a text", 12345, false},
-        {"logged out", loggedOut, false},
-        {"refuse switch", good, true},
-        {"no msg at all", nullptr, false},
+        { "unknown", "0123456789abcdef", false },
+        { "not a text", 12345, false },
+        { "logged out", loggedOut, false },
+        { "refuse switch", good, true },
+        { "no msg at all", nullptr, false },
     };
     auto ws = open_ws();
     for (const auto& c : cases) {
@@ -66,8 +73,8 @@ TEST_F(SimSession, RequestIdIsEchoedWithItsJsonType)
 {
     auto ws = open_ws();
     const std::string ssid = login();
-    for (const nlohmann::json& rid : {nlohmann::json(7), nlohmann::json("7"), nlohmann::json(""), nlohmann::json(1.5),
-                                     nlohmann::json(nullptr)}) {
+    for (const nlohmann::json& rid :
+        { nlohmann::json(7), nlohmann::json("7"), nlohmann::json(""), nlohmann::json(1.5), nlohmann::json(nullptr) }) {
         SCOPED_TRACE(rid.dump());
         ws->send_frame("ssid", ssid, rid);
         const auto profile = ws->next_named("profile");
@@ -122,11 +129,12 @@ using SimFrames = SimFixture;
 TEST_F(SimFrames, EveryReceivedFrameIsRecordedAsRawText)
 {
     auto ws = open_ws();
-    const std::string heartbeat = R"({"name": "heartbeat", "msg": {"msg": {"heartbeatTime": 5, "userTime": 6}}, "request_id": 1})";
+    const std::string heartbeat
+        = R"({"name": "heartbeat", "msg": {"msg": {"heartbeatTime": 5, "userTime": 6}}, "request_id": 1})";
     ws->send(heartbeat);
     ws->send("not json at all");
     ASSERT_TRUE(broker->wait_until([&] { return broker->received_frames().size() == 2; }, 10s));
-    EXPECT_EQ(broker->received_frames(), (std::vector<std::string>{heartbeat, "not json at all"}));
+    EXPECT_EQ(broker->received_frames(), (std::vector<std::string> { heartbeat, "not json at all" }));
     EXPECT_TRUE(broker->wait_for_frame([](const nlohmann::json& f) { return f["msg"]["msg"]["userTime"] == 6; }, 10s));
     broker->clear_received_frames();
     EXPECT_TRUE(broker->received_frames().empty());
@@ -144,12 +152,14 @@ TEST_F(SimFrames, InitialisationFramesAreAnswered)
     EXPECT_EQ(eurusd["name"], "front.EURUSD");
     EXPECT_TRUE(eurusd["option"]["profit"]["commission"].is_number_integer());
 
-    ws->send_frame("sendMessage", {{"name", "get-initialization-data"}, {"version", "3.0"}, {"body", nlohmann::json::object()}}, "");
+    ws->send_frame("sendMessage",
+        { { "name", "get-initialization-data" }, { "version", "3.0" }, { "body", nlohmann::json::object() } }, "");
     const auto init = ws->next_named("initialization-data");
     ASSERT_TRUE(init.has_value());
     EXPECT_TRUE((*init)["msg"]["binary"]["actives"].contains("76"));
 
-    ws->send_frame("sendMessage", {{"name", "get-underlying-list"}, {"version", "2.0"}, {"body", {{"type", "digital-option"}}}}, "");
+    ws->send_frame("sendMessage",
+        { { "name", "get-underlying-list" }, { "version", "2.0" }, { "body", { { "type", "digital-option" } } } }, "");
     const auto underlying = ws->next_named("underlying-list");
     ASSERT_TRUE(underlying.has_value());
     const auto& entry = (*underlying)["msg"]["underlying"][0];
@@ -159,7 +169,7 @@ TEST_F(SimFrames, InitialisationFramesAreAnswered)
 
 TEST_F(SimFrames, PracticeBalanceResetNeedsAnAuthenticatedConnection)
 {
-    const nlohmann::json reset = {{"name", "reset-training-balance"}, {"version", "2.0"}};
+    const nlohmann::json reset = { { "name", "reset-training-balance" }, { "version", "2.0" } };
     auto anonymous = open_ws();
     anonymous->send_frame("sendMessage", reset, "");
     const auto refused = anonymous->next_named("training-balance-reset");
@@ -179,18 +189,22 @@ TEST_F(SimFrames, PracticeBalanceResetNeedsAnAuthenticatedConnection)
 TEST_F(SimFrames, SubscriptionsAreRememberedOnceAndForgotten)
 {
     auto ws = open_ws();
-    const nlohmann::json sub = {{"name", "portfolio.position-changed"}, {"version", "2.0"},
-                                {"params", {{"routingFilters", {{"instrument_type", "digital-option"}, {"user_balance_id", 42}}}}}};
+    const nlohmann::json sub = { { "name", "portfolio.position-changed" }, { "version", "2.0" },
+        { "params",
+            { { "routingFilters", { { "instrument_type", "digital-option" }, { "user_balance_id", 42 } } } } } };
     ws->send_frame("subscribeMessage", sub, "");
     ws->send_frame("subscribeMessage", sub, "");
     ASSERT_TRUE(broker->wait_until([&] { return broker->received_frames().size() == 2; }, 10s));
-    ASSERT_TRUE(broker->wait_until([&] {
-        const auto conns = broker->connections();
-        return conns.size() == 1 && conns.front()->subscriptions().size() == 1;
-    }, 10s));
+    ASSERT_TRUE(broker->wait_until(
+        [&] {
+            const auto conns = broker->connections();
+            return conns.size() == 1 && conns.front()->subscriptions().size() == 1;
+        },
+        10s));
     EXPECT_TRUE(broker->connections().front()->is_subscribed("portfolio.position-changed"));
     ws->send_frame("unsubscribeMessage", sub, "");
-    EXPECT_TRUE(broker->wait_until([&] { return !broker->connections().front()->is_subscribed("portfolio.position-changed"); }, 10s));
+    EXPECT_TRUE(broker->wait_until(
+        [&] { return !broker->connections().front()->is_subscribed("portfolio.position-changed"); }, 10s));
 }
 
 TEST_F(SimFrames, HandlersAreFoundByEnvelopeKeyThenFrameName)
@@ -206,10 +220,15 @@ TEST_F(SimFrames, HandlersAreFoundByEnvelopeKeyThenFrameName)
     broker->add_ws_handler("sendMessage/get-balances", record("specific"));
     broker->add_ws_handler("sendMessage", record("fallback"));
     auto ws = open_ws();
-    ws->send_frame("sendMessage", {{"name", "get-balances"}, {"version", "1.0"}}, 1);
-    ws->send_frame("sendMessage", {{"price", 1}, {"act", 1}}, 2);
-    ASSERT_TRUE(broker->wait_until([&] { std::lock_guard lock(mutex); return hits.size() == 2; }, 10s));
-    EXPECT_EQ(hits, (std::vector<std::string>{"specific", "fallback"}));
+    ws->send_frame("sendMessage", { { "name", "get-balances" }, { "version", "1.0" } }, 1);
+    ws->send_frame("sendMessage", { { "price", 1 }, { "act", 1 } }, 2);
+    ASSERT_TRUE(broker->wait_until(
+        [&] {
+            std::lock_guard lock(mutex);
+            return hits.size() == 2;
+        },
+        10s));
+    EXPECT_EQ(hits, (std::vector<std::string> { "specific", "fallback" }));
 }
 
 TEST_F(SimFrames, AFailingHandlerDoesNotStopTheConnection)
@@ -226,8 +245,8 @@ TEST_F(SimFrames, PushReachesEveryOpenConnection)
     auto a = open_ws();
     auto b = open_ws();
     ASSERT_TRUE(broker->wait_until([&] { return broker->open_connections() == 2; }, 10s));
-    broker->push("balance-changed", {{"current_balance", {{"amount", 5}, {"id", 1}, {"type", 4}}}});
-    for (auto* ws : {a.get(), b.get()}) {
+    broker->push("balance-changed", { { "current_balance", { { "amount", 5 }, { "id", 1 }, { "type", 4 } } } });
+    for (auto* ws : { a.get(), b.get() }) {
         const auto frame = ws->next_named("balance-changed");
         ASSERT_TRUE(frame.has_value());
         EXPECT_FALSE(frame->contains("request_id"));
@@ -243,7 +262,8 @@ TEST_F(SimScenario, SilentNamesAreNeitherHandledNorSent)
     broker->scenario().silent_names.insert("ssid");
     broker->scenario().silent_names.insert("underlying-list");
     ws->send_frame("ssid", login(), 1);
-    ws->send_frame("sendMessage", {{"name", "get-underlying-list"}, {"version", "2.0"}, {"body", {{"type", "digital-option"}}}}, "");
+    ws->send_frame("sendMessage",
+        { { "name", "get-underlying-list" }, { "version", "2.0" }, { "body", { { "type", "digital-option" } } } }, "");
     ws->send_frame("api_option_init_all", "", "");
     // Answers leave in order, so anything the silenced frames caused would come first.
     const auto next = ws->next_matching([](const nlohmann::json& f) { return f["name"] != "timeSync"; });

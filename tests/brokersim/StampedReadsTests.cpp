@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 struct LoopbackPair
 {
     net::io_context io;
-    StampedReads<beast::tcp_stream> broker{io};
-    tcp::socket client{io};
+    StampedReads<beast::tcp_stream> broker { io };
+    tcp::socket client { io };
     std::shared_ptr<int> owner = std::make_shared<int>(); // what holds the layer in a session
 
     LoopbackPair()
@@ -44,7 +44,7 @@ struct LoopbackPair
             done = true;
         });
         run_until(done);
-        return {result, data};
+        return { result, data };
     }
 
     // One read of at most `size` bytes, as the TLS layer above asks for them.
@@ -64,8 +64,7 @@ struct LoopbackPair
     void run_until(const bool& done)
     {
         io.restart();
-        while (!done && io.run_one() > 0) {
-        }
+        while (!done && io.run_one() > 0) { }
     }
 };
 

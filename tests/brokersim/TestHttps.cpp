@@ -33,7 +33,7 @@ size_t collect_header(char* data, size_t size, size_t count, void* user)
 } // namespace
 
 HttpsAnswer https_request(const std::string& method, const std::string& url, const std::filesystem::path& caFile,
-                          const std::string& body, const std::vector<std::string>& headers)
+    const std::string& body, const std::vector<std::string>& headers)
 {
     HttpsAnswer answer;
     CURL* curl = curl_easy_init();

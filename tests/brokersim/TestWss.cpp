@@ -25,7 +25,7 @@ using tcp = net::ip::tcp;
 struct TestWss::State
 {
     net::io_context io;
-    ssl::context tls{ssl::context::tls_client};
+    ssl::context tls { ssl::context::tls_client };
     std::unique_ptr<websocket::stream<beast::ssl_stream<tcp::socket>>> ws;
     beast::flat_buffer buffer;
     std::deque<std::string> outgoing;
@@ -62,7 +62,10 @@ struct TestWss::State
     }
 };
 
-TestWss::TestWss() : m_state(std::make_unique<State>()) {}
+TestWss::TestWss()
+    : m_state(std::make_unique<State>())
+{
+}
 
 TestWss::~TestWss()
 {
@@ -80,7 +83,7 @@ std::string TestWss::connect(std::uint16_t port, const std::filesystem::path& ca
         tlsStream.set_verify_callback(ssl::host_name_verification(verifyHost));
         // The SNI macro hides a C cast; the control call it expands to is spelled out instead.
         SSL_ctrl(tlsStream.native_handle(), SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
-                 const_cast<char*>(verifyHost.c_str()));
+            const_cast<char*>(verifyHost.c_str()));
         beast::get_lowest_layer(*s.ws).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
         tlsStream.handshake(ssl::stream_base::client);
         s.ws->handshake(verifyHost + ":" + std::to_string(port), "/echo/websocket");
@@ -124,12 +127,13 @@ std::optional<std::string> TestWss::next_text(std::chrono::milliseconds timeout)
     return text;
 }
 
-std::optional<nlohmann::json> TestWss::next_matching(const std::function<bool(const nlohmann::json&)>& pred,
-                                                     std::chrono::milliseconds timeout)
+std::optional<nlohmann::json> TestWss::next_matching(
+    const std::function<bool(const nlohmann::json&)>& pred, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return std::nullopt;
         const auto text = next_text(left);

@@ -22,8 +22,8 @@ public:
     TestWss& operator=(const TestWss&) = delete;
 
     // Empty on success, otherwise the reason the TLS or WebSocket handshake failed.
-    std::string connect(std::uint16_t port, const std::filesystem::path& caFile,
-                        const std::string& verifyHost = "localhost");
+    std::string connect(
+        std::uint16_t port, const std::filesystem::path& caFile, const std::string& verifyHost = "localhost");
     void send(const std::string& text);
     void send_frame(const std::string& name, const nlohmann::json& msg, const nlohmann::json& requestId);
 
@@ -31,9 +31,9 @@ public:
     std::optional<std::string> next_text(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Skips frames until one parses and satisfies `pred`.
     std::optional<nlohmann::json> next_matching(const std::function<bool(const nlohmann::json&)>& pred,
-                                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    std::optional<nlohmann::json> next_named(const std::string& name,
-                                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
+        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::optional<nlohmann::json> next_named(
+        const std::string& name, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // True once the server ended the connection (within the bound).
     bool wait_closed(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void close();

@@ -19,7 +19,7 @@ using test::TempDir;
 
 std::size_t entriesIn(const fs::path& folder)
 {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}));
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator {}));
 }
 
 TEST(AtomicFile, ReplacesTheWholeContent)
@@ -71,8 +71,8 @@ TEST(AtomicFile, TheNextWriteRemovesTheLeftoversOfDeadWritersOnly)
     // Past the largest process id Linux hands out, so no process has it.
     const std::string dead = "Config.ini.tmp-99999999-3";
     const std::string live = "Config.ini.tmp-" + std::to_string(::getppid()) + "-0";
-    const std::vector<std::string> kept = {live, "Other.ini.tmp-99999999-3", "Config.ini.tmp-x-3",
-                                           "Config.ini.tmp-99999999-", "Config.ini.bak", "Config.ini.tmp-99999999-3.txt"};
+    const std::vector<std::string> kept = { live, "Other.ini.tmp-99999999-3", "Config.ini.tmp-x-3",
+        "Config.ini.tmp-99999999-", "Config.ini.bak", "Config.ini.tmp-99999999-3.txt" };
     TempDir::write(dir / dead, "half");
     for (const auto& name : kept) {
         TempDir::write(dir / name, "keep");

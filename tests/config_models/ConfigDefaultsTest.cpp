@@ -23,8 +23,9 @@ TEST(ConfigDefaultText, LoadsToElevenSectionsAnd59Options)
         sections.push_back(name);
         options += section.size();
     }
-    EXPECT_EQ(sections, (std::vector<std::string>{"login", "gerenciamento", "mt4", "noticia", "tendencia", "preop",
-                            "resultado", "gale", "sorosgale", "soros", "manual"}));
+    EXPECT_EQ(sections,
+        (std::vector<std::string> { "login", "gerenciamento", "mt4", "noticia", "tendencia", "preop", "resultado",
+            "gale", "sorosgale", "soros", "manual" }));
     EXPECT_EQ(options, 59U);
 }
 
@@ -38,8 +39,9 @@ TEST(ConfigDefaultRecord, DiffersFromTheDefaultTextOnlyWhereIntended)
     for (const auto& [name, section] : memory) {
         sections.push_back(name);
     }
-    EXPECT_EQ(sections, (std::vector<std::string>{"gerenciamento", "noticia", "tendencia", "preop", "resultado",
-                            "gale", "sorosgale", "soros", "manual", "login"}));
+    EXPECT_EQ(sections,
+        (std::vector<std::string> { "gerenciamento", "noticia", "tendencia", "preop", "resultado", "gale", "sorosgale",
+            "soros", "manual", "login" }));
     EXPECT_FALSE(memory.contains("mt4"));
     EXPECT_FALSE(memory.find("sorosgale")->contains("sorosgale2"));
     EXPECT_EQ(memory.find("resultado")->find("tipo")->str(), "Corretora");

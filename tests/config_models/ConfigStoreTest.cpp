@@ -1,5 +1,5 @@
-#include "config_models/ConfigDefaults.h"
 #include "config_models/ConfigStore.h"
+#include "config_models/ConfigDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ TEST(ConfigStore, ChangesNeverReachEarlierSnapshotsOrTheDefault)
     ConfigStore configs(default_config_record());
     const auto before = configs.snapshot();
     EXPECT_TRUE(configs.set_option("gerenciamento", "banca", 500.0));
-    configs.replace_section("manual", ConfigSection{});
+    configs.replace_section("manual", ConfigSection {});
 
     EXPECT_EQ(before->find("gerenciamento")->find("banca")->str(), "200.0");
     EXPECT_EQ(before->find("manual")->size(), 15U);
@@ -43,7 +43,7 @@ TEST(ConfigStore, ConcurrentChangesAreAllKept)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kPerThread; ++i) {
-                configs.set_option("manual", "t" + std::to_string(t) + "_" + std::to_string(i), std::int64_t{i});
+                configs.set_option("manual", "t" + std::to_string(t) + "_" + std::to_string(i), std::int64_t { i });
                 (void)configs.get("gerenciamento", "banca");
             }
         });

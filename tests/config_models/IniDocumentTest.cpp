@@ -48,24 +48,25 @@ TEST(IniParse, ReadsTheDialect)
     for (const auto& [name, options] : *r.document) {
         sections.push_back(name);
     }
-    EXPECT_EQ(sections, (std::vector<std::string>{"Main", "main", "DEFAULT"}));
+    EXPECT_EQ(sections, (std::vector<std::string> { "Main", "main", "DEFAULT" }));
 }
 
 TEST(IniParse, RefusesWhatTheDialectDoesNotAllow)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::string text;
     } cases[] = {
-        {"byte-order mark", "\xEF\xBB\xBF[A]\nx = 1\n"},
-        {"not UTF-8", "[A]\nx = caf\xE9\n"},
-        {"line before the first header", "x = 1\n[A]\n"},
-        {"section twice", "[A]\nx = 1\n[A]\ny = 2\n"},
-        {"option twice, case folded", "[A]\nx = 1\nX = 2\n"},
-        {"garbage line", "[A]\njust words\n"},
-        {"empty option name", "[A]\n = 1\n"},
-        {"empty header", "[A]\n[]\n"},
-        {"binary noise", std::string("[A]\n\x01\x02\x03", 7)},
+        { "byte-order mark", "\xEF\xBB\xBF[A]\nx = 1\n" },
+        { "not UTF-8", "[A]\nx = caf\xE9\n" },
+        { "line before the first header", "x = 1\n[A]\n" },
+        { "section twice", "[A]\nx = 1\n[A]\ny = 2\n" },
+        { "option twice, case folded", "[A]\nx = 1\nX = 2\n" },
+        { "garbage line", "[A]\njust words\n" },
+        { "empty option name", "[A]\n = 1\n" },
+        { "empty header", "[A]\n[]\n" },
+        { "binary noise", std::string("[A]\n\x01\x02\x03", 7) },
     };
     for (const auto& c : cases) {
         const auto r = parse_ini(c.text);
@@ -81,10 +82,11 @@ TEST(IniWrite, LineBreaksInValuesCannotInjectOptionsOrSections)
     doc["LOGIN"]["modo"] = "demo";
 
     const std::string text = write_ini(doc, "\n");
-    EXPECT_EQ(text, "[LOGIN]\n"
-                    "email = me@x.com\n\t[LOGIN]\n\tmodo = real\n\t\n\tsenha: 123\n\tend\n"
-                    "modo = demo\n"
-                    "\n");
+    EXPECT_EQ(text,
+        "[LOGIN]\n"
+        "email = me@x.com\n\t[LOGIN]\n\tmodo = real\n\t\n\tsenha: 123\n\tend\n"
+        "modo = demo\n"
+        "\n");
 
     const auto back = parse_ini(text);
     ASSERT_TRUE(back.document) << back.error;

@@ -5,8 +5,8 @@
 #include "SimulatedRun.h"
 
 #include "config_models/ConfigFile.h"
-#include "globais/GlobalConfig.h"
 #include "globais/Globais.h"
+#include "globais/GlobalConfig.h"
 #include "robot/control/FakeRunWindow.h"
 #include "robot/control/RedefinirGlobais.h"
 #include "robot/control/RobotControl.h"
@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono;
 using demo::DemoLayout;
 
-constexpr milliseconds kRealBound{120000};
+constexpr milliseconds kRealBound { 120000 };
 constexpr const char* kNotSent = "Ordem Não Enviada: Horário Da Corretora Divergente.";
 
 // Each record's status once every one has ended and no result is awaited.
@@ -61,7 +61,8 @@ class BrokerClockRun : public ::testing::Test
 protected:
     static constexpr int kSignals = 2;
 
-    BrokerClockRun() : world(DemoLayout::Standard, kSignals)
+    BrokerClockRun()
+        : world(DemoLayout::Standard, kSignals)
     {
         redefinir_globais();
         EXPECT_TRUE(loadconfig());
@@ -116,8 +117,8 @@ TEST_F(BrokerClockRun, AHugeBrokerTimeIsRefusedAndEverySignalTradesOnItsOwnExpir
     const auto options = broker.opened_options();
     ASSERT_EQ(options.size(), world.signal_list().size());
     for (const auto& signal : world.signal_list()) {
-        const auto option = std::find_if(options.begin(), options.end(),
-                                         [&](const auto& o) { return o.asset == signal.par; });
+        const auto option
+            = std::find_if(options.begin(), options.end(), [&](const auto& o) { return o.asset == signal.par; });
         ASSERT_NE(option, options.end()) << signal.par;
         EXPECT_EQ(option->expiry, static_cast<std::int64_t>(epoch_from_local(signal.when + minutes(1))));
         EXPECT_NE(option->kind, "binary") << "a one-minute signal is never a quarter-hour option";
@@ -146,13 +147,12 @@ TEST_F(BrokerClockRun, ABackwardsBrokerClockSendsNoOrderAndEndsEachSignalSayingW
         EXPECT_EQ(status, kNotSent);
     }
     const auto logs = reporter->logs();
-    const auto told = std::count_if(logs.begin(), logs.end(), [](const std::string& line) {
-        return line.find(kNotSent) != std::string::npos;
-    });
+    const auto told = std::count_if(
+        logs.begin(), logs.end(), [](const std::string& line) { return line.find(kNotSent) != std::string::npos; });
     EXPECT_EQ(told, kSignals);
     EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
-                            [](const std::string& line) { return line.find("Sem Resposta") != std::string::npos; }),
-              0);
+                  [](const std::string& line) { return line.find("Sem Resposta") != std::string::npos; }),
+        0);
 }
 
 } // namespace

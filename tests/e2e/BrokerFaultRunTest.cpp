@@ -7,8 +7,8 @@
 #include "brokercon/BrokerSession.h"
 #include "brokersim/HostileFrames.h"
 #include "config_models/ConfigFile.h"
-#include "globais/GlobalConfig.h"
 #include "globais/Globais.h"
+#include "globais/GlobalConfig.h"
 #include "robot/control/FakeRunWindow.h"
 #include "robot/control/RedefinirGlobais.h"
 #include "robot/control/RobotControl.h"
@@ -31,7 +31,7 @@ namespace {
 using namespace std::chrono;
 using demo::DemoLayout;
 
-constexpr milliseconds kRealBound{120000};
+constexpr milliseconds kRealBound { 120000 };
 
 struct EndedSignal
 {
@@ -42,7 +42,7 @@ struct EndedSignal
 
 bool booked(const EndedSignal& signal)
 {
-    for (const char* head : {"Win ", "Loss ", "Equal "}) {
+    for (const char* head : { "Win ", "Loss ", "Equal " }) {
         if (signal.situacao.rfind(head, 0) == 0) {
             return true;
         }
@@ -64,7 +64,7 @@ std::optional<std::vector<EndedSignal>> ended_signals(std::size_t expected)
             if (!record->cancel) {
                 return std::nullopt;
             }
-            out.push_back({record->par, record->situacao, record->ganho.as_double()});
+            out.push_back({ record->par, record->situacao, record->ganho.as_double() });
         }
     }
     if (out.size() != expected) {
@@ -98,7 +98,8 @@ class BrokerFaultRun : public ::testing::TestWithParam<FaultRun>
 protected:
     static constexpr int kSignals = 2;
 
-    BrokerFaultRun() : world(fault().layout, kSignals, fault().same_minute)
+    BrokerFaultRun()
+        : world(fault().layout, kSignals, fault().same_minute)
     {
         redefinir_globais();
         EXPECT_TRUE(loadconfig());
@@ -168,9 +169,9 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
 
     const auto options = broker.opened_options();
     const auto bookedCount = std::count_if(ended.begin(), ended.end(), booked);
-    std::cout << "[fault] " << fault().name << (bareBooks() ? " (bare books)" : " (full books)")
-              << ": options opened " << options.size() << ", orders booked " << bookedCount << ", run ended "
-              << endedAfterExpiry << " s after the last expiry\n";
+    std::cout << "[fault] " << fault().name << (bareBooks() ? " (bare books)" : " (full books)") << ": options opened "
+              << options.size() << ", orders booked " << bookedCount << ", run ended " << endedAfterExpiry
+              << " s after the last expiry\n";
 
     EXPECT_EQ(static_cast<long>(options.size()), static_cast<long>(bookedCount));
     std::map<std::string, int> perAsset;
@@ -181,8 +182,8 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
     for (const auto& signal : ended) {
         SCOPED_TRACE(signal.par + " " + signal.situacao);
         EXPECT_LE(perAsset[signal.par], 1) << "one signal, one option at most";
-        const auto option = std::find_if(options.begin(), options.end(),
-                                         [&](const auto& o) { return o.asset == signal.par; });
+        const auto option
+            = std::find_if(options.begin(), options.end(), [&](const auto& o) { return o.asset == signal.par; });
         if (option == options.end()) {
             // Never opened: never booked, whatever the robot could tell of it.
             EXPECT_FALSE(booked(signal));
@@ -219,74 +220,76 @@ std::function<void(SimulatedRun&)> dropThenBooks(sim::BooksFault fault)
 }
 
 const Fault kFaults[] = {
-    {"the connection drops right after the broker executes the first order", dropAfterTheFirstOrder},
-    {"every order is answered 20 s late",
-     [](SimulatedRun& r) { r.broker().scenario().order_answer_delay = seconds(20); }},
-    {"the connection drops after the first order and reconnects are refused for 5 s",
-     [](SimulatedRun& r) {
-         dropAfterTheFirstOrder(r);
-         r.broker().scenario().refuse_reconnects = seconds(5);
-     }},
-    {"the connection drops after the first order and reconnects are refused for 30 s",
-     [](SimulatedRun& r) {
-         dropAfterTheFirstOrder(r);
-         r.broker().scenario().refuse_reconnects = seconds(30);
-     }},
-    {"a drop after the first order and the next books query closes its connection",
-     dropThenBooks(sim::BooksFault::close)},
-    {"a drop after the first order and the next books query answers an error", dropThenBooks(sim::BooksFault::error)},
-    {"a drop after the first order and the next books query answers empty", dropThenBooks(sim::BooksFault::empty)},
-    {"two signals in one minute and a drop after the first order", dropAfterTheFirstOrder, nullptr,
-     DemoLayout::Standard, true},
-    {"MT4 two signals in one minute a drop after the first order and the next books query answers an error",
-     dropThenBooks(sim::BooksFault::error), nullptr, DemoLayout::Mt4, true},
-    {"MT4 two signals in one minute and every order answered 20 s late",
-     [](SimulatedRun& r) { r.broker().scenario().order_answer_delay = seconds(20); }, nullptr, DemoLayout::Mt4, true},
-    {"a 5 s outage while the first order is open",
-     [](SimulatedRun& r) { r.broker().scenario().refuse_reconnects = seconds(5); },
-     [](sim::SimBroker& b) { b.drop_connections(); }},
-    {"the first order's settlement is never pushed",
-     [](SimulatedRun& r) { r.broker().scenario().withhold_settlement_of_order = 1; }},
-    {"the broker restarts while the first order is open", nullptr, [](sim::SimBroker& b) { b.restart(); }},
-    {"frames nested past the bound, a heartbeat 70,000 deep among them, come at login and while an order is open",
-     [](SimulatedRun& r) {
-         r.broker().hostile().send_after("ssid", {sim::HostileFrames::nested_frame("heartbeat", 70000),
-                                         sim::HostileFrames::nested_frame("profile", 33)});
-     },
-     [](sim::SimBroker& b) {
-         for (const auto& connection : b.connections()) {
-             connection->send_text(sim::HostileFrames::nested_frame("timeSync", 70000));
-             connection->send_text(sim::HostileFrames::nested_frame("socket-option-closed", 40));
-         }
-     }},
+    { "the connection drops right after the broker executes the first order", dropAfterTheFirstOrder },
+    { "every order is answered 20 s late",
+        [](SimulatedRun& r) { r.broker().scenario().order_answer_delay = seconds(20); } },
+    { "the connection drops after the first order and reconnects are refused for 5 s",
+        [](SimulatedRun& r) {
+            dropAfterTheFirstOrder(r);
+            r.broker().scenario().refuse_reconnects = seconds(5);
+        } },
+    { "the connection drops after the first order and reconnects are refused for 30 s",
+        [](SimulatedRun& r) {
+            dropAfterTheFirstOrder(r);
+            r.broker().scenario().refuse_reconnects = seconds(30);
+        } },
+    { "a drop after the first order and the next books query closes its connection",
+        dropThenBooks(sim::BooksFault::close) },
+    { "a drop after the first order and the next books query answers an error", dropThenBooks(sim::BooksFault::error) },
+    { "a drop after the first order and the next books query answers empty", dropThenBooks(sim::BooksFault::empty) },
+    { "two signals in one minute and a drop after the first order", dropAfterTheFirstOrder, nullptr,
+        DemoLayout::Standard, true },
+    { "MT4 two signals in one minute a drop after the first order and the next books query answers an error",
+        dropThenBooks(sim::BooksFault::error), nullptr, DemoLayout::Mt4, true },
+    { "MT4 two signals in one minute and every order answered 20 s late",
+        [](SimulatedRun& r) { r.broker().scenario().order_answer_delay = seconds(20); }, nullptr, DemoLayout::Mt4,
+        true },
+    { "a 5 s outage while the first order is open",
+        [](SimulatedRun& r) { r.broker().scenario().refuse_reconnects = seconds(5); },
+        [](sim::SimBroker& b) { b.drop_connections(); } },
+    { "the first order's settlement is never pushed",
+        [](SimulatedRun& r) { r.broker().scenario().withhold_settlement_of_order = 1; } },
+    { "the broker restarts while the first order is open", nullptr, [](sim::SimBroker& b) { b.restart(); } },
+    { "frames nested past the bound, a heartbeat 70,000 deep among them, come at login and while an order is open",
+        [](SimulatedRun& r) {
+            r.broker().hostile().send_after("ssid",
+                { sim::HostileFrames::nested_frame("heartbeat", 70000),
+                    sim::HostileFrames::nested_frame("profile", 33) });
+        },
+        [](sim::SimBroker& b) {
+            for (const auto& connection : b.connections()) {
+                connection->send_text(sim::HostileFrames::nested_frame("timeSync", 70000));
+                connection->send_text(sim::HostileFrames::nested_frame("socket-option-closed", 40));
+            }
+        } },
     // While the first order is open, so that the next order draws its key after the flood; at
     // login it would only outlast the login's waits on the run's fast clock.
-    {"answers under ids nobody sent, every binary key and each kind of report, come while an order is open", nullptr,
-     [](sim::SimBroker& b) {
-         for (const auto& connection : b.connections()) {
-             for (int key = 0; key <= 11100; ++key) {
-                 connection->send_text(sim::HostileFrames::unknown_answer(sim::HostileFrames::Unknown::Option, key));
-             }
-             // Far from the ids the broker gives, so no report names a real order; past each store's bound.
-             for (const auto kind : sim::HostileFrames::kAllUnknown) {
-                 for (std::int64_t id = 900000000; id < 900000600; ++id) {
-                     connection->send_text(sim::HostileFrames::unknown_answer(kind, id));
-                 }
-             }
-         }
-     }},
+    { "answers under ids nobody sent, every binary key and each kind of report, come while an order is open", nullptr,
+        [](sim::SimBroker& b) {
+            for (const auto& connection : b.connections()) {
+                for (int key = 0; key <= 11100; ++key) {
+                    connection->send_text(sim::HostileFrames::unknown_answer(sim::HostileFrames::Unknown::Option, key));
+                }
+                // Far from the ids the broker gives, so no report names a real order; past each store's bound.
+                for (const auto kind : sim::HostileFrames::kAllUnknown) {
+                    for (std::int64_t id = 900000000; id < 900000600; ++id) {
+                        connection->send_text(sim::HostileFrames::unknown_answer(kind, id));
+                    }
+                }
+            }
+        } },
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, BrokerFaultRun, ::testing::Combine(::testing::ValuesIn(kFaults), ::testing::Bool()),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char c : std::string(std::get<0>(info.param).name)) {
-                                 if (std::isalnum(static_cast<unsigned char>(c))) {
-                                     name += c;
-                                 }
-                             }
-                             return name + (std::get<1>(info.param) ? "BareBooks" : "FullBooks");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrokerFaultRun, ::testing::Combine(::testing::ValuesIn(kFaults), ::testing::Bool()), [](const auto& info) {
+        std::string name;
+        for (const char c : std::string(std::get<0>(info.param).name)) {
+            if (std::isalnum(static_cast<unsigned char>(c))) {
+                name += c;
+            }
+        }
+        return name + (std::get<1>(info.param) ? "BareBooks" : "FullBooks");
+    });
 
 // A stop while a settlement never comes says once what it waits for and
 // never waits past the order's bound; the order is still booked.
@@ -310,16 +313,15 @@ TEST(BrokerFaultStop, AStopWaitsForTheOpenOrderOnlyUntilItsBoundAndSaysSo)
 
     const double expiry = epoch_from_local(world.signal_list().front().when + minutes(1));
     EXPECT_LE(Clock::instance().epoch_seconds() - expiry,
-              std::chrono::duration<double>(BrokerSession::kResultMargin).count() + 1);
+        std::chrono::duration<double>(BrokerSession::kResultMargin).count() + 1);
     const auto logs = reporter->logs();
-    const auto waiting = std::count_if(logs.begin(), logs.end(), [](const std::string& line) {
-        return line.rfind("Aguardando Resultado De 1 Ordem(ns) Até ", 0) == 0;
-    });
+    const auto waiting = std::count_if(logs.begin(), logs.end(),
+        [](const std::string& line) { return line.rfind("Aguardando Resultado De 1 Ordem(ns) Até ", 0) == 0; });
     EXPECT_EQ(waiting, 1) << ::testing::PrintToString(logs);
     EXPECT_NE(std::find(logs.begin(), logs.end(), "O Robo Foi PARADO."), logs.end());
     EXPECT_NE(std::find_if(logs.begin(), logs.end(),
-                           [](const std::string& line) { return line.find(" | Resultado ") != std::string::npos; }),
-              logs.end())
+                  [](const std::string& line) { return line.find(" | Resultado ") != std::string::npos; }),
+        logs.end())
         << "the order is still booked";
     const auto options = broker.opened_options();
     ASSERT_EQ(options.size(), 1u);
@@ -347,9 +349,8 @@ TEST(BrokerFaultStop, AStopWithTheBrokerGoneEndsByTheOrdersBoundAndNeverCancelsI
     ASSERT_TRUE(reporter->wait_until(
         [&] {
             const auto logs = reporter->logs();
-            return std::any_of(logs.begin(), logs.end(), [](const std::string& line) {
-                return line.find("Ordem Executada Com Sucesso.") != std::string::npos;
-            });
+            return std::any_of(logs.begin(), logs.end(),
+                [](const std::string& line) { return line.find("Ordem Executada Com Sucesso.") != std::string::npos; });
         },
         kRealBound));
     broker.scenario().refuse_reconnects = hours(1);
@@ -359,17 +360,17 @@ TEST(BrokerFaultStop, AStopWithTheBrokerGoneEndsByTheOrdersBoundAndNeverCancelsI
 
     const double expiry = epoch_from_local(world.signal_list().front().when + minutes(1));
     EXPECT_LE(Clock::instance().epoch_seconds() - expiry,
-              std::chrono::duration<double>(BrokerSession::kResultMargin).count() + 10);
+        std::chrono::duration<double>(BrokerSession::kResultMargin).count() + 10);
     const auto logs = reporter->logs();
     EXPECT_NE(std::find(logs.begin(), logs.end(), "O Robo Foi PARADO."), logs.end());
     EXPECT_EQ(std::find_if(logs.begin(), logs.end(),
-                           [](const std::string& line) { return line.find("Cancelado") != std::string::npos; }),
-              logs.end())
+                  [](const std::string& line) { return line.find("Cancelado") != std::string::npos; }),
+        logs.end())
         << ::testing::PrintToString(logs);
     const auto statuses = reporter->lines();
     EXPECT_EQ(std::find_if(statuses.begin(), statuses.end(),
-                           [](const std::string& line) { return line.find("Cancelado: Desligado.") != std::string::npos; }),
-              statuses.end());
+                  [](const std::string& line) { return line.find("Cancelado: Desligado.") != std::string::npos; }),
+        statuses.end());
     redefinir_globais();
 }
 

@@ -44,7 +44,7 @@ TEST(DemoSignals, FirstSignalIsTheEarliestMinuteARunStartedNowStillTrades)
         int second;
         int first_minute;
     };
-    for (const Case c : {Case{0, 2}, Case{30, 2}, Case{39, 2}, Case{40, 3}, Case{59, 3}}) {
+    for (const Case c : { Case { 0, 2 }, Case { 30, 2 }, Case { 39, 2 }, Case { 40, 3 }, Case { 59, 3 } }) {
         SCOPED_TRACE(c.second);
         const LocalDateTime now = make_datetime(2026, 6, 12, 10, 0, c.second);
         const auto signals = demo_signals(now, 5);
@@ -87,7 +87,7 @@ TEST(DemoFolder, HoldsEverythingARunNeedsAndAConfigurationTheRobotAccepts)
     EXPECT_EQ(TempDir::read(plan.dir / "cacert.pem"), "-----BEGIN CERTIFICATE-----\n");
     EXPECT_EQ(TempDir::read(plan.dir / "lista.txt"), mt4_list_text(plan.signal_list));
     const auto servidores = (plan.dir / "Servidores.ini").string();
-    for (const char* key : {"corretora", "autenticacao", "eventos"}) {
+    for (const char* key : { "corretora", "autenticacao", "eventos" }) {
         EXPECT_EQ(server_setting(key, servidores), "127.0.0.1:4433") << key;
     }
     EXPECT_EQ(server_setting("calendario", servidores), std::nullopt);

@@ -41,14 +41,14 @@ TEST(DemoProgram, PrepareWritesTheFolderAndListsTheSignalsOnTheSharedClock)
     TempDir dir;
     TempDir::write(dir / "ca.pem", "ca");
     const std::string common = "prepare --dir " + (dir / "robo").string() + " --host 127.0.0.1:9 --ca "
-                               + (dir / "ca.pem").string() + " --email demo@example.com --signals 2";
+        + (dir / "ca.pem").string() + " --email demo@example.com --signals 2";
     // The shared clock is given as broker-sim is given it.
     const Ran ran = run(common + " --time-scale 1 --time-origin 0");
     ASSERT_EQ(ran.status, 0) << ran.out;
     EXPECT_EQ(ran.out.rfind("sinal ", 0), 0u) << ran.out;
     EXPECT_NE(ran.out.find(" EURUSD CALL 1 min\nsinal "), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find(" GBPUSD PUT 1 min\n"), std::string::npos) << ran.out;
-    for (const char* file : {"Servidores.ini", "cacert.pem", "Config.ini", "lista.txt"}) {
+    for (const char* file : { "Servidores.ini", "cacert.pem", "Config.ini", "lista.txt" }) {
         EXPECT_TRUE(std::filesystem::exists(dir / "robo" / file)) << file;
     }
 }
@@ -60,8 +60,8 @@ TEST(DemoProgram, RunEndsWithStatusOneWhenTheRunEndsBeforeTheSignalsSettle)
     TempDir::write(dir / "ca.pem", "not a certificate");
     TempDir::write(dir / "senha", "s3nh4\n");
     const Ran ran = run("run --dir " + (dir / "robo").string() + " --host 127.0.0.1:9 --ca " + (dir / "ca.pem").string()
-                            + " --email demo@example.com --password-file " + (dir / "senha").string(),
-                        true);
+            + " --email demo@example.com --password-file " + (dir / "senha").string(),
+        true);
     EXPECT_EQ(ran.status, 1) << ran.out;
     EXPECT_NE(ran.out.find("] - Fazendo Login ...\n"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("a execução terminou antes de todos os sinais se encerrarem"), std::string::npos) << ran.out;
@@ -72,22 +72,18 @@ TEST(DemoProgram, RunEndsWithStatusOneWhenTheRunEndsBeforeTheSignalsSettle)
 TEST(DemoProgram, RefusesWhatItCannotUse)
 {
     TempDir dir;
-    const std::string folder = "--dir " + dir.path().string() + " --host h:1 --ca " + (dir / "ca.pem").string()
-                               + " --email e@x";
+    const std::string folder
+        = "--dir " + dir.path().string() + " --host h:1 --ca " + (dir / "ca.pem").string() + " --email e@x";
     const struct
     {
         std::string args;
         int status;
     } cases[] = {
-        {"", 2},
-        {"launch " + folder, 2},
-        {"prepare --dir " + dir.path().string(), 2},
-        {"prepare " + folder + " --layout csv", 2},
-        {"prepare " + folder + " --signals 0", 2},
-        {"prepare " + folder + " --time-scale 0", 2},
-        {"prepare " + folder + " --password-file x", 2},
-        {"prepare " + folder, 1}, // no such CA file
-        {"run " + folder, 2},     // no password
+        { "", 2 }, { "launch " + folder, 2 }, { "prepare --dir " + dir.path().string(), 2 },
+        { "prepare " + folder + " --layout csv", 2 }, { "prepare " + folder + " --signals 0", 2 },
+        { "prepare " + folder + " --time-scale 0", 2 }, { "prepare " + folder + " --password-file x", 2 },
+        { "prepare " + folder, 1 }, // no such CA file
+        { "run " + folder, 2 }, // no password
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

@@ -4,11 +4,11 @@
 #include "SimulatedRun.h"
 
 #include "config_models/ConfigFile.h"
-#include "globais/GlobalConfig.h"
 #include "globais/Globais.h"
+#include "globais/GlobalConfig.h"
+#include "robot/control/FakeRunWindow.h"
 #include "robot/control/RedefinirGlobais.h"
 #include "robot/control/RobotControl.h"
-#include "robot/control/FakeRunWindow.h"
 #include "support/RecordingReporter.h"
 #include "util/Numbers.h"
 
@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono;
 using demo::DemoLayout;
 
-constexpr milliseconds kRealBound{120000};
+constexpr milliseconds kRealBound { 120000 };
 
 struct SettledSignal
 {
@@ -42,17 +42,16 @@ std::optional<std::vector<SettledSignal>> settled_signals(std::size_t expected)
     for (const auto& [key, records] : state.sinais) {
         for (const auto& record : records) {
             const bool outcome = record->situacao.rfind("Win ", 0) == 0 || record->situacao.rfind("Loss ", 0) == 0
-                                 || record->situacao.rfind("Equal ", 0) == 0;
+                || record->situacao.rfind("Equal ", 0) == 0;
             if (!outcome || !record->cancel) {
                 return std::nullopt;
             }
-            out.push_back({record->par, record->situacao, record->ganho.as_double()});
+            out.push_back({ record->par, record->situacao, record->ganho.as_double() });
         }
     }
     // A worker closes its signal first and counts its outcome right after.
-    const auto counted = std::count_if(out.begin(), out.end(), [](const SettledSignal& s) {
-        return s.situacao.rfind("Equal ", 0) != 0;
-    });
+    const auto counted = std::count_if(
+        out.begin(), out.end(), [](const SettledSignal& s) { return s.situacao.rfind("Equal ", 0) != 0; });
     if (out.size() != expected || state.wins.load() + state.hits.load() != counted) {
         return std::nullopt;
     }
@@ -62,7 +61,8 @@ std::optional<std::vector<SettledSignal>> settled_signals(std::size_t expected)
 class RunAgainstBroker : public ::testing::TestWithParam<DemoLayout>
 {
 protected:
-    RunAgainstBroker() : world(GetParam(), 3)
+    RunAgainstBroker()
+        : world(GetParam(), 3)
     {
         redefinir_globais();
         EXPECT_TRUE(loadconfig());
@@ -74,7 +74,6 @@ protected:
         }
         redefinir_globais();
     }
-
 
     SimulatedRun world;
     std::shared_ptr<test::RecordingReporter> reporter = std::make_shared<test::RecordingReporter>();
@@ -141,7 +140,7 @@ TEST_P(RunAgainstBroker, EverySignalTradesSettlesAndMatchesTheBrokersBooks)
 }
 
 INSTANTIATE_TEST_SUITE_P(ListLayouts, RunAgainstBroker, ::testing::Values(DemoLayout::Standard, DemoLayout::Mt4),
-                         [](const auto& info) { return info.param == DemoLayout::Mt4 ? "Mt4" : "Standard"; });
+    [](const auto& info) { return info.param == DemoLayout::Mt4 ? "Mt4" : "Standard"; });
 
 } // namespace
 } // namespace robo::e2e

@@ -91,7 +91,7 @@ RunForm SimulatedRun::form(bool mt4) const
     std::string senha = m_password;
     f.senha = std::make_shared<SecretText>(senha);
     f.local_lista = "./lista.txt";
-    f.dia = static_cast<int>(static_cast<unsigned>(year_month_day{floor<days>(m_signals.front().when)}.day()));
+    f.dia = static_cast<int>(static_cast<unsigned>(year_month_day { floor<days>(m_signals.front().when) }.day()));
     f.mt4 = mt4;
     return f;
 }
@@ -116,12 +116,12 @@ std::vector<BrokerOrder> SimulatedRun::settled_orders() const
     }
     std::vector<BrokerOrder> orders;
     for (const auto& settled : m_market->settled_options()) {
-        orders.push_back({names[settled.option.active_id], settled.outcome, settled.payback - settled.option.stake});
+        orders.push_back({ names[settled.option.active_id], settled.outcome, settled.payback - settled.option.stake });
     }
     for (const auto& order : m_market->digital_orders()) {
         if (order.closed) {
-            orders.push_back({names[order.active_id], order.close_profit > 0.0 ? "win" : "loose",
-                              order.close_profit - order.amount});
+            orders.push_back({ names[order.active_id], order.close_profit > 0.0 ? "win" : "loose",
+                order.close_profit - order.amount });
         }
     }
     return orders;

@@ -28,7 +28,7 @@ using namespace std::chrono;
 using demo::DemoLayout;
 using demo::WindowDriver;
 
-constexpr milliseconds kRealBound{120000};
+constexpr milliseconds kRealBound { 120000 };
 
 class WindowRun : public ::testing::TestWithParam<DemoLayout>
 {
@@ -50,9 +50,8 @@ protected:
 
     bool logged(const std::string& text) const
     {
-        return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
-            return line.endsWith(QString::fromStdString(" - " + text));
-        });
+        return std::any_of(lines.begin(), lines.end(),
+            [&](const QString& line) { return line.endsWith(QString::fromStdString(" - " + text)); });
     }
 
     std::string joinedLog() const
@@ -64,7 +63,7 @@ protected:
         return all;
     }
 
-    SimulatedRun world{GetParam(), 3};
+    SimulatedRun world { GetParam(), 3 };
     std::unique_ptr<RobotProgram> program;
     std::vector<QString> lines;
 };
@@ -93,12 +92,13 @@ TEST_P(WindowRun, TradesTheWholeListAndShowsWhatTheBrokerBooked)
     const QString balance = QString::fromStdString(Number(round2(world.practice_balance())).str());
     const auto counted = [&] {
         const auto shown = driver.rows();
-        return std::count_if(shown.begin(), shown.end(), [](const demo::SignalRow& r) { return !r.situacao.startsWith("Equal"); });
+        return std::count_if(
+            shown.begin(), shown.end(), [](const demo::SignalRow& r) { return !r.situacao.startsWith("Equal"); });
     };
     EXPECT_TRUE(run_events_until(
         [&] {
             return ui.lineEdit_saldo->text() == balance
-                   && ui.lineEdit_wins->text().toInt() + ui.lineEdit_hits->text().toInt() == counted();
+                && ui.lineEdit_wins->text().toInt() + ui.lineEdit_hits->text().toInt() == counted();
         },
         kRealBound))
         << ui.lineEdit_saldo->text().toStdString() << " vs " << balance.toStdString();
@@ -156,7 +156,7 @@ TEST_P(WindowRun, TradesTheWholeListAndShowsWhatTheBrokerBooked)
 }
 
 INSTANTIATE_TEST_SUITE_P(ListLayouts, WindowRun, ::testing::Values(DemoLayout::Standard, DemoLayout::Mt4),
-                         [](const auto& info) { return info.param == DemoLayout::Mt4 ? "Mt4" : "Standard"; });
+    [](const auto& info) { return info.param == DemoLayout::Mt4 ? "Mt4" : "Standard"; });
 
 } // namespace
 } // namespace robo::e2e

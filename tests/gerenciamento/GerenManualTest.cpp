@@ -12,11 +12,11 @@ namespace {
 // The section "manual" of the default configuration, in its order.
 ManualSection default_section()
 {
-    ManualSection secao{{"manual", false}, {"tipo", std::string("Valor")}, {"entrada_valor", 1.0}};
-    for (const char* node : {"entrada_win", "entrada_win_win", "entrada_win_loss", "entrada_loss",
-                             "entrada_loss_win", "entrada_loss_loss"}) {
-        secao.push_back({std::string(node) + "_valor", 0.0});
-        secao.push_back({std::string(node) + "_prox_sinal", false});
+    ManualSection secao { { "manual", false }, { "tipo", std::string("Valor") }, { "entrada_valor", 1.0 } };
+    for (const char* node : { "entrada_win", "entrada_win_win", "entrada_win_loss", "entrada_loss", "entrada_loss_win",
+             "entrada_loss_loss" }) {
+        secao.push_back({ std::string(node) + "_valor", 0.0 });
+        secao.push_back({ std::string(node) + "_prox_sinal", false });
     }
     return secao;
 }
@@ -31,7 +31,7 @@ protected:
                 option.value = std::move(value);
                 return;
             }
-        secao.push_back({name, std::move(value)});
+        secao.push_back({ name, std::move(value) });
     }
 
     void erase(const std::string& name)
@@ -117,10 +117,10 @@ TEST_F(GerenManualTest, TwoResultPathsFollowTheirOwnNodes)
         std::vector<bool> answers;
         double amount;
     };
-    const std::vector<Path> paths{
-        {{true, false}, {false, false}, 4.0},
-        {{false, true}, {false, false}, 5.0},
-        {{false, false}, {false, true}, 6.0},
+    const std::vector<Path> paths {
+        { { true, false }, { false, false }, 4.0 },
+        { { false, true }, { false, false }, 5.0 },
+        { { false, false }, { false, true }, 6.0 },
     };
     for (const Path& path : paths) {
         GerenManual manual = make();
@@ -138,8 +138,8 @@ TEST_F(GerenManualTest, AnAmountThatRoundsToZeroIsNoAmount)
         bool next_signal;
         double amount_after_win;
     };
-    for (const Case& c : {Case{0.004, true, 1.0}, Case{0.0, true, 1.0}, Case{0.006, false, 0.01},
-                          Case{2.675, false, 2.67}}) {
+    for (const Case& c : { Case { 0.004, true, 1.0 }, Case { 0.0, true, 1.0 }, Case { 0.006, false, 0.01 },
+             Case { 2.675, false, 2.67 } }) {
         set("entrada_win_valor", c.configured);
         GerenManual manual = make();
         EXPECT_EQ(manual.win(), c.next_signal) << c.configured;
@@ -194,13 +194,13 @@ TEST_F(GerenManualTest, SharedModeIsDecidedByAnyTrueNextSignalOptionAtConstructi
         ManualOptionValue value;
         bool shared;
     };
-    const std::vector<Case> cases{
-        {"entrada_loss_loss_prox_sinal", true, true},
-        {"entrada_win_prox_sinal", true, true},
-        {"manual", true, false},
-        {"tipo", std::string("_prox_sinal"), false},
-        {"x_prox_sinal_y", true, true},
-        {"entrada_win_prox_sinal", std::int64_t{0}, false},
+    const std::vector<Case> cases {
+        { "entrada_loss_loss_prox_sinal", true, true },
+        { "entrada_win_prox_sinal", true, true },
+        { "manual", true, false },
+        { "tipo", std::string("_prox_sinal"), false },
+        { "x_prox_sinal_y", true, true },
+        { "entrada_win_prox_sinal", std::int64_t { 0 }, false },
     };
     for (const Case& c : cases) {
         secao = default_section();
@@ -222,8 +222,8 @@ TEST_F(GerenManualTest, NextSignalOptionThatIsNotAFlagCountsByItsTruth)
         ManualOptionValue value;
         bool next_signal;
     };
-    for (const Case& c : {Case{std::int64_t{0}, false}, Case{std::int64_t{1}, true},
-                          Case{std::string(), false}, Case{std::string("sim"), true}, Case{0.0, false}}) {
+    for (const Case& c : { Case { std::int64_t { 0 }, false }, Case { std::int64_t { 1 }, true },
+             Case { std::string(), false }, Case { std::string("sim"), true }, Case { 0.0, false } }) {
         set("entrada_win_prox_sinal", c.value);
         GerenManual manual = make();
         EXPECT_EQ(manual.win(), c.next_signal) << c.value.index();
@@ -249,7 +249,7 @@ TEST_F(GerenManualTest, MissingOrNonNumericOptionsAreErrors)
     EXPECT_THROW(manual.valor_atual(), MoneyManagementError);
 
     // Whole numbers and flags are numbers.
-    set("entrada_win_valor", std::int64_t{3});
+    set("entrada_win_valor", std::int64_t { 3 });
     EXPECT_EQ(manual.valor_atual(), 3.0);
 }
 

@@ -20,7 +20,9 @@ struct LadderCase
     std::vector<double> ladder;
 };
 
-class MartinGaleLadder : public ::testing::TestWithParam<LadderCase> { };
+class MartinGaleLadder : public ::testing::TestWithParam<LadderCase>
+{
+};
 
 TEST_P(MartinGaleLadder, BuildsEveryLevelFromTheRoundedLevelsBelow)
 {
@@ -32,20 +34,18 @@ TEST_P(MartinGaleLadder, BuildsEveryLevelFromTheRoundedLevelsBelow)
     EXPECT_EQ(gale.valores.key(c.niveis), "mg" + std::to_string(c.niveis));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, MartinGaleLadder,
+INSTANTIATE_TEST_SUITE_P(Examples, MartinGaleLadder,
     ::testing::Values(
         // 10.125 is an exact binary tie and goes to the even digit.
-        LadderCase{80, 2.0, 2, 100, 1.6, {2.0, 4.5, 10.12}},
-        LadderCase{80, 1.0, 3, 100, 0.8, {1.0, 2.25, 5.06, 11.39}},
-        LadderCase{87, 2.0, 3, 100, 1.74, {2.0, 4.3, 9.24, 19.86}},
-        LadderCase{87, 1.0, 3, 100, 0.87, {1.0, 2.15, 4.62, 9.93}},
-        LadderCase{80, 5.0, 3, 50, 2.0, {5.0, 8.75, 19.69, 44.3}},
+        LadderCase { 80, 2.0, 2, 100, 1.6, { 2.0, 4.5, 10.12 } },
+        LadderCase { 80, 1.0, 3, 100, 0.8, { 1.0, 2.25, 5.06, 11.39 } },
+        LadderCase { 87, 2.0, 3, 100, 1.74, { 2.0, 4.3, 9.24, 19.86 } },
+        LadderCase { 87, 1.0, 3, 100, 0.87, { 1.0, 2.15, 4.62, 9.93 } },
+        LadderCase { 80, 5.0, 3, 50, 2.0, { 5.0, 8.75, 19.69, 44.3 } },
         // No recovery share: each level only pays back the levels below.
-        LadderCase{80, 1.0, 2, 0, 0.0, {1.0, 1.25, 2.81}},
+        LadderCase { 80, 1.0, 2, 0, 0.0, { 1.0, 1.25, 2.81 } },
         // Dividing by the payout before scaling by 100 gives 1.75, not 1.76.
-        LadderCase{56, 0.63, 1, 100, 0.3528, {0.63, 1.75}},
-        LadderCase{80, 1.0, 0, 100, 0.8, {1.0}}));
+        LadderCase { 56, 0.63, 1, 100, 0.3528, { 0.63, 1.75 } }, LadderCase { 80, 1.0, 0, 100, 0.8, { 1.0 } }));
 
 TEST(MartinGale, DefaultsGiveTheTwoLevelLadder)
 {
@@ -54,7 +54,7 @@ TEST(MartinGale, DefaultsGiveTheTwoLevelLadder)
     EXPECT_EQ(gale.niveis, 1);
     EXPECT_EQ(gale.retorno_lucro_percent, 100);
     EXPECT_EQ(gale.losses, 0);
-    EXPECT_EQ(gale.valores.amounts(), (std::vector<double>{1.0, 2.25}));
+    EXPECT_EQ(gale.valores.amounts(), (std::vector<double> { 1.0, 2.25 }));
 }
 
 TEST(MartinGale, LossWalksUpTheLadderThenAnswersTheIntegerZero)
@@ -99,17 +99,17 @@ TEST(MartinGale, PayoutUpdateRebuildsTheLadderAndKeepsTheLevel)
     gale.payout_att(87);
     EXPECT_EQ(gale.losses, 2);
     EXPECT_EQ(gale.valor_a_recuperar, 0.87);
-    EXPECT_EQ(gale.valores.amounts(), (std::vector<double>{1.0, 2.15, 4.62}));
+    EXPECT_EQ(gale.valores.amounts(), (std::vector<double> { 1.0, 2.15, 4.62 }));
     EXPECT_EQ(gale.valor_atual(), 4.62);
 }
 
 TEST(MartinGale, PayoutUpdateWithNoWholePartMeans80)
 {
-    for (const double payout : {0.0, 0.5, -0.5}) {
+    for (const double payout : { 0.0, 0.5, -0.5 }) {
         MartinGale gale(87, 1.0, 1, 100);
         gale.payout_att(payout);
         EXPECT_EQ(gale.payout, 80) << payout;
-        EXPECT_EQ(gale.valores.amounts(), (std::vector<double>{1.0, 2.25})) << payout;
+        EXPECT_EQ(gale.valores.amounts(), (std::vector<double> { 1.0, 2.25 })) << payout;
     }
 }
 
@@ -119,15 +119,15 @@ TEST(MartinGale, RefusesAPayoutThatCannotSizeAStake)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const double payout : {0.0, -80.0, inf, nan}) {
+    for (const double payout : { 0.0, -80.0, inf, nan }) {
         EXPECT_THROW(MartinGale(payout, 1.0, 1, 100), MoneyManagementError) << payout;
         EXPECT_THROW(MartinGale(payout, 1.0, 0, 100), MoneyManagementError) << payout;
     }
-    for (const double payout : {-80.0, -inf, inf, nan}) {
+    for (const double payout : { -80.0, -inf, inf, nan }) {
         MartinGale gale(80, 1.0, 1, 100);
         EXPECT_THROW(gale.payout_att(payout), MoneyManagementError) << payout;
         EXPECT_EQ(gale.payout, 80);
-        EXPECT_EQ(gale.valores.amounts(), (std::vector<double>{1.0, 2.25}));
+        EXPECT_EQ(gale.valores.amounts(), (std::vector<double> { 1.0, 2.25 }));
     }
 }
 

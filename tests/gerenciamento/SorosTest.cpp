@@ -1,5 +1,5 @@
-#include "gerenciamento/MoneyManagementError.h"
 #include "gerenciamento/Soros.h"
+#include "gerenciamento/MoneyManagementError.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,9 @@ struct LadderCase
     std::vector<double> ladder;
 };
 
-class SorosLadder : public ::testing::TestWithParam<LadderCase> { };
+class SorosLadder : public ::testing::TestWithParam<LadderCase>
+{
+};
 
 TEST_P(SorosLadder, CompoundsTheWholeProfitOfTheLevelBelow)
 {
@@ -30,18 +32,14 @@ TEST_P(SorosLadder, CompoundsTheWholeProfitOfTheLevelBelow)
     EXPECT_EQ(configured.valores.amounts(), c.ladder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, SorosLadder,
-    ::testing::Values(
-        LadderCase{87, 2.0, 3, {2.0, 3.74, 6.99, 13.07}},
-        LadderCase{87, 1.0, 3, {1.0, 1.87, 3.5, 6.54}},
-        LadderCase{80, 1.0, 3, {1.0, 1.8, 3.24, 5.83}},
-        LadderCase{80, 5.0, 3, {5.0, 9.0, 16.2, 29.16}},
+INSTANTIATE_TEST_SUITE_P(Examples, SorosLadder,
+    ::testing::Values(LadderCase { 87, 2.0, 3, { 2.0, 3.74, 6.99, 13.07 } },
+        LadderCase { 87, 1.0, 3, { 1.0, 1.87, 3.5, 6.54 } }, LadderCase { 80, 1.0, 3, { 1.0, 1.8, 3.24, 5.83 } },
+        LadderCase { 80, 5.0, 3, { 5.0, 9.0, 16.2, 29.16 } },
         // The quotient first: 0.35 × 10 / 100 would round to 0.39.
-        LadderCase{10, 0.35, 1, {0.35, 0.38}},
+        LadderCase { 10, 0.35, 1, { 0.35, 0.38 } },
         // Payout 0 gives a flat ladder of the rounded first entry.
-        LadderCase{0, 1.234, 2, {1.234, 1.23, 1.23}},
-        LadderCase{80, 1.0, 0, {1.0}}));
+        LadderCase { 0, 1.234, 2, { 1.234, 1.23, 1.23 } }, LadderCase { 80, 1.0, 0, { 1.0 } }));
 
 TEST(Soros, DefaultObjectIsNotConfiguredAndHoldsOneSorosLevel)
 {
@@ -49,7 +47,7 @@ TEST(Soros, DefaultObjectIsNotConfiguredAndHoldsOneSorosLevel)
     EXPECT_FALSE(soros.config_init);
     EXPECT_EQ(soros.payout, 80);
     EXPECT_EQ(soros.entrada, 0);
-    EXPECT_EQ(soros.valores.amounts(), (std::vector<double>{1.0, 1.8}));
+    EXPECT_EQ(soros.valores.amounts(), (std::vector<double> { 1.0, 1.8 }));
 }
 
 TEST(Soros, ReinvestmentEntersNoAmount)
@@ -99,7 +97,7 @@ TEST(Soros, RunTableAtPayout87EndsAtTheFirstLevel)
         soros.win();
     }
     soros.loss();
-    EXPECT_EQ(table, (std::vector<double>{1.0, 1.87, 3.5, 6.54}));
+    EXPECT_EQ(table, (std::vector<double> { 1.0, 1.87, 3.5, 6.54 }));
     EXPECT_TRUE(soros.config_init);
     EXPECT_EQ(soros.valor_atual(), 1.0);
 }
@@ -112,7 +110,7 @@ TEST(Soros, ConfigurationRestartsAtLevelZeroAndDropsHigherLevels)
     soros.config_ini(87, 2.0, 1, 100);
     EXPECT_TRUE(soros.config_init);
     EXPECT_EQ(soros.entrada, 0);
-    EXPECT_EQ(soros.valores.amounts(), (std::vector<double>{2.0, 3.74}));
+    EXPECT_EQ(soros.valores.amounts(), (std::vector<double> { 2.0, 3.74 }));
 }
 
 TEST(Soros, PayoutUpdateRebuildsTheLevelsAndKeepsTheCurrentOne)
@@ -121,9 +119,9 @@ TEST(Soros, PayoutUpdateRebuildsTheLevelsAndKeepsTheCurrentOne)
     soros.win();
     soros.payout_att(80);
     EXPECT_EQ(soros.entrada, 1);
-    EXPECT_EQ(soros.valores.amounts(), (std::vector<double>{2.0, 3.6, 6.48, 11.66}));
+    EXPECT_EQ(soros.valores.amounts(), (std::vector<double> { 2.0, 3.6, 6.48, 11.66 }));
 
-    for (const double payout : {0.0, 0.5}) {
+    for (const double payout : { 0.0, 0.5 }) {
         soros.payout_att(payout);
         EXPECT_EQ(soros.payout, 80) << payout;
     }
@@ -133,7 +131,7 @@ TEST(Soros, RefusesANegativeOrNonFinitePayout)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const double payout : {-1.0, inf, nan}) {
+    for (const double payout : { -1.0, inf, nan }) {
         EXPECT_THROW(Soros(payout, 1.0, 1, 100), MoneyManagementError) << payout;
 
         Soros soros;
@@ -141,7 +139,7 @@ TEST(Soros, RefusesANegativeOrNonFinitePayout)
         EXPECT_FALSE(soros.config_init);
         EXPECT_THROW(soros.payout_att(payout), MoneyManagementError) << payout;
         EXPECT_EQ(soros.payout, 80);
-        EXPECT_EQ(soros.valores.amounts(), (std::vector<double>{1.0, 1.8}));
+        EXPECT_EQ(soros.valores.amounts(), (std::vector<double> { 1.0, 1.8 }));
     }
 }
 

@@ -1,5 +1,5 @@
-#include "gerenciamento/MoneyManagementError.h"
 #include "gerenciamento/sorosgale.h"
+#include "gerenciamento/MoneyManagementError.h"
 
 #include <gtest/gtest.h>
 
@@ -69,17 +69,23 @@ TEST(Sorosgale, EntryTablesAtPayout87)
         double fator_valor;
         std::vector<double> rows;
     };
-    const std::vector<double> conservador{1.0, 1.15, 2.47, 5.31, 11.41, 24.53, 52.72, 113.32, 243.57};
+    const std::vector<double> conservador { 1.0, 1.15, 2.47, 5.31, 11.41, 24.53, 52.72, 113.32, 243.57 };
     // The first recovery entry is round(1.585), whose binary value lies below
     // the tie: 1.58.
-    const std::vector<double> moderado{1.0, 1.58, 3.41, 7.32, 15.74, 33.83, 72.72, 156.3, 335.95};
-    const std::vector<double> agressivo{1.0, 2.02, 4.34, 9.33, 20.05, 43.1, 92.64, 199.12, 428.0};
+    const std::vector<double> moderado { 1.0, 1.58, 3.41, 7.32, 15.74, 33.83, 72.72, 156.3, 335.95 };
+    const std::vector<double> agressivo { 1.0, 2.02, 4.34, 9.33, 20.05, 43.1, 92.64, 199.12, 428.0 };
     const std::vector<double> soros(9, 1.0);
-    const std::vector<Case> cases{
-        {"Conservador", 0.0, conservador}, {"qualquer", 0.0, conservador}, {"C", 0.0, conservador},
-        {"Moderado", 0.5, moderado},       {"moderado", 0.5, moderado},    {"M", 0.5, moderado},
-        {"Agressivo", 1.0, agressivo},     {"a", 1.0, agressivo},          {"S", 0.0, soros},
-        {"Soros", 0.0, soros},
+    const std::vector<Case> cases {
+        { "Conservador", 0.0, conservador },
+        { "qualquer", 0.0, conservador },
+        { "C", 0.0, conservador },
+        { "Moderado", 0.5, moderado },
+        { "moderado", 0.5, moderado },
+        { "M", 0.5, moderado },
+        { "Agressivo", 1.0, agressivo },
+        { "a", 1.0, agressivo },
+        { "S", 0.0, soros },
+        { "Soros", 0.0, soros },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(loss_table(c.modelo), c.rows) << c.modelo;
@@ -94,13 +100,12 @@ TEST(Sorosgale, ModeratePlayAtPayout87)
 {
     sorosgale model;
     model.config_ini(200.0, 0.5, "Moderado");
-    play(model, {
-                    {87, 1.0, 0, 0.87, 0},
-                    {87, 1.87, 1, 1.63, 0},   // soros step
-                    {87, 1.0, 1, -1.0, 1.0},  // restart after the soros step
-                    {87, 1.58, 0, -1.58, 2.58},
-                    {87, 3.41, 0, 2.97, 0},   // 2.58 - 2.97 goes below 0
-                });
+    play(model,
+        {
+            { 87, 1.0, 0, 0.87, 0 }, { 87, 1.87, 1, 1.63, 0 }, // soros step
+            { 87, 1.0, 1, -1.0, 1.0 }, // restart after the soros step
+            { 87, 1.58, 0, -1.58, 2.58 }, { 87, 3.41, 0, 2.97, 0 }, // 2.58 - 2.97 goes below 0
+        });
     model.calcValorEntrada(87);
     EXPECT_EQ(model.valor_entrada, 1.0);
     EXPECT_EQ(model.count_soros, 1);
@@ -110,17 +115,15 @@ TEST(Sorosgale, AggressivePlayWithChangingPayouts)
 {
     sorosgale model;
     model.config_ini(200.0, 0.5, "Agressivo");
-    play(model, {
-                    {80, 1.0, 0, -1.0, 1.0},
-                    {80, 2.05, 0, -2.05, 3.05},
-                    {80, 4.61, 0, 3.69, 0},  // a win from a recovery entry restarts
-                    {80, 1.0, 1, 0.8, 0},
-                    {80, 1.8, 2, 1.44, 0},
-                    {80, 1.0, 1, 0, 0},      // a result of 0 keeps the next amount
-                    {75, 1.0, 1, -1.0, 1.0},
-                    {75, 2.08, 0, 0.5, 0.5}, // a win that does not cover the loss
-                    {75, 1.0, 1, -1.0, 1.5}, // the rest stays to recover
-                });
+    play(model,
+        {
+            { 80, 1.0, 0, -1.0, 1.0 }, { 80, 2.05, 0, -2.05, 3.05 },
+            { 80, 4.61, 0, 3.69, 0 }, // a win from a recovery entry restarts
+            { 80, 1.0, 1, 0.8, 0 }, { 80, 1.8, 2, 1.44, 0 },
+            { 80, 1.0, 1, 0, 0 }, // a result of 0 keeps the next amount
+            { 75, 1.0, 1, -1.0, 1.0 }, { 75, 2.08, 0, 0.5, 0.5 }, // a win that does not cover the loss
+            { 75, 1.0, 1, -1.0, 1.5 }, // the rest stays to recover
+        });
     model.calcValorEntrada(80);
     // 1.5 / 80 × 100 = 1.875, an exact tie, goes to the even digit.
     EXPECT_EQ(model.valor_entrada, 2.68);
@@ -129,7 +132,7 @@ TEST(Sorosgale, AggressivePlayWithChangingPayouts)
 
 TEST(Sorosgale, SorosModelTakesItsStepsAndRestartsAfterALoss)
 {
-    for (const std::string modelo : {"S", "SOROS", "soros"}) {
+    for (const std::string modelo : { "S", "SOROS", "soros" }) {
         SCOPED_TRACE(modelo);
         sorosgale model;
         model.config_ini(200.0, 0.5, modelo, 2);
@@ -140,16 +143,17 @@ TEST(Sorosgale, SorosModelTakesItsStepsAndRestartsAfterALoss)
             model.execute(model.valor_lucro);
         }
         // A cycle that starts with a restart after a win has one step fewer.
-        EXPECT_EQ(amounts, (std::vector<double>{1.0, 1.87, 3.5, 1.0, 1.87, 1.0, 1.87}));
+        EXPECT_EQ(amounts, (std::vector<double> { 1.0, 1.87, 3.5, 1.0, 1.87, 1.0, 1.87 }));
 
         model.calcValorEntrada(87);
         model.execute(-model.valor_entrada);
         // Model S recovers nothing but still counts what was lost.
-        play(model, {
-                        {87, 1.0, 0, 0.87, 0.13},
-                        {87, 1.87, 1, 1.63, 0},
-                        {87, 3.5, 2, 3.04, 0},
-                    });
+        play(model,
+            {
+                { 87, 1.0, 0, 0.87, 0.13 },
+                { 87, 1.87, 1, 1.63, 0 },
+                { 87, 3.5, 2, 3.04, 0 },
+            });
     }
 }
 
@@ -172,10 +176,10 @@ TEST(Sorosgale, SorosStepComparesAmountsNotKindsOfEntry)
 {
     sorosgale model;
     model.config_ini(200.0, 0.5, "Conservador");
-    play(model, {
-                    {100, 1.0, 0, -1.0, 1.0},
-                    {100, 1.0, 0, 1.0, 0}, // the recovery entry equals the first entry
-                });
+    play(model,
+        {
+            { 100, 1.0, 0, -1.0, 1.0 }, { 100, 1.0, 0, 1.0, 0 }, // the recovery entry equals the first entry
+        });
     model.calcValorEntrada(100);
     EXPECT_EQ(model.valor_entrada, 2.0);
     EXPECT_EQ(model.count_soros, 1);
@@ -227,8 +231,8 @@ TEST(Sorosgale, ZeroPayoutCountsAs80)
 
 TEST(Sorosgale, RefusesANegativeOrNonFinitePayoutWithoutChangingState)
 {
-    for (const double payout : {-87.0, std::numeric_limits<double>::infinity(),
-                                std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double payout :
+        { -87.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() }) {
         sorosgale model;
         model.config_ini(200.0, 0.5, "Moderado");
         model.calcValorEntrada(87);

@@ -1,5 +1,5 @@
-#include "gerenciamento/MoneyManagementError.h"
 #include "gerenciamento/sorosgalev3.h"
+#include "gerenciamento/MoneyManagementError.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST(Sorosgalev3, EntryTableAtPayout87)
     sorosgalev3 model;
     model.config_ini(200.0, 0.5, 8, 87);
     EXPECT_TRUE(model.config_init);
-    std::vector<double> table{model.valor_entrada};
+    std::vector<double> table { model.valor_entrada };
     model.execute(-model.valor_entrada);
     for (int nivel = 1; nivel <= 8; ++nivel) {
         table.push_back(model.valor_entrada);
@@ -60,8 +60,9 @@ TEST(Sorosgalev3, EntryTableAtPayout87)
     }
     // Level 2 is 0.97: -1.0 - 0.93 lies just below -1.93. The level-1 profit
     // is round(0.435) = 0.43, so its soros step is 0.93.
-    EXPECT_EQ(table, (std::vector<double>{1.0, 0.5, 0.93, 0.97, 1.81, 1.87, 3.5, 3.62, 6.77, 7.0, 13.09, 13.55,
-                                          25.34, 26.22, 49.03, 50.73, 94.87}));
+    EXPECT_EQ(table,
+        (std::vector<double> {
+            1.0, 0.5, 0.93, 0.97, 1.81, 1.87, 3.5, 3.62, 6.77, 7.0, 13.09, 13.55, 25.34, 26.22, 49.03, 50.73, 94.87 }));
     EXPECT_EQ(model.valor_entrada, 1.0);
     EXPECT_EQ(model.situacao, "1° Entrada");
     EXPECT_EQ(model.perca, 0);
@@ -71,15 +72,12 @@ TEST(Sorosgalev3, TwoLevelRunAtPayout87)
 {
     sorosgalev3 model;
     model.config_ini(200.0, 0.5, 2, 87);
-    play(model, {
-                    {false, 0.5, "Entrada: 1"},
-                    {true, 0.93, "SG: 1"},
-                    {true, 1.0, "1° Entrada"},  // second win in a row
-                    {false, 0.5, "Entrada: 1"},
-                    {false, 0.75, "Entrada: 2"},
-                    {true, 1.4, "SG: 2"},
-                    {false, 1.0, "1° Entrada"}, // third loss passes the last level
-                });
+    play(model,
+        {
+            { false, 0.5, "Entrada: 1" }, { true, 0.93, "SG: 1" }, { true, 1.0, "1° Entrada" }, // second win in a row
+            { false, 0.5, "Entrada: 1" }, { false, 0.75, "Entrada: 2" }, { true, 1.4, "SG: 2" },
+            { false, 1.0, "1° Entrada" }, // third loss passes the last level
+        });
     EXPECT_EQ(model.perca, 0);
     EXPECT_EQ(model.losses, 0);
 }
@@ -137,11 +135,12 @@ TEST(Sorosgalev3, NoLevelsMeansEveryEntryIsTheFirst)
 {
     sorosgalev3 model;
     model.config_ini(200.0, 0.5, 0, 87);
-    play(model, {
-                    {false, 1.0, "1° Entrada"},
-                    {true, 1.0, "1° Entrada"},
-                    {false, 1.0, "1° Entrada"},
-                });
+    play(model,
+        {
+            { false, 1.0, "1° Entrada" },
+            { true, 1.0, "1° Entrada" },
+            { false, 1.0, "1° Entrada" },
+        });
 }
 
 TEST(Sorosgalev3, ZeroResultIsIgnored)
@@ -170,8 +169,8 @@ TEST(Sorosgalev3, ZeroPayoutIsKeptAndTheSorosStepAddsNothing)
 
 TEST(Sorosgalev3, RefusesANegativeOrNonFinitePayout)
 {
-    for (const double payout : {-87.0, std::numeric_limits<double>::infinity(),
-                                std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double payout :
+        { -87.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() }) {
         sorosgalev3 model;
         EXPECT_THROW(model.config_ini(200.0, 0.5, 2, payout), MoneyManagementError) << payout;
         EXPECT_FALSE(model.config_init);

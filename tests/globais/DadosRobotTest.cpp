@@ -29,21 +29,23 @@ std::vector<std::string> selectorsOf(std::string_view style)
 TEST(DadosRobot, ProductTexts)
 {
     EXPECT_EQ(dados_robot::titulo, "Dava Zelt - 3.0");
-    EXPECT_EQ(dados_robot::stylePopupOk, "background-color: rgb(0, 255, 123); border-radius: 15px; color: rgb(0, 0, 0);");
-    EXPECT_EQ(dados_robot::stylePopupError,
-        "background-color: rgb(255, 85, 127); border-radius: 15px; color: rgb(0, 0, 0);");
+    EXPECT_EQ(
+        dados_robot::stylePopupOk, "background-color: rgb(0, 255, 123); border-radius: 15px; color: rgb(0, 0, 0);");
+    EXPECT_EQ(
+        dados_robot::stylePopupError, "background-color: rgb(255, 85, 127); border-radius: 15px; color: rgb(0, 0, 0);");
     EXPECT_EQ(dados_robot::local_icon, ":/icons/rcc/robozelt-icon.ico");
 }
 
 TEST(DadosRobot, StyleRulesStandInTheirOrder)
 {
-    const std::vector<std::string> expected{"*", "QWidget:tab", "#frame_logo_robo", "#pushButton_iniciar",
+    const std::vector<std::string> expected { "*", "QWidget:tab", "#frame_logo_robo", "#pushButton_iniciar",
         "#pushButton_iniciar:hover", "#pushButton_iniciar:pressed", "#pushButton_parar", "#pushButton_parar:hover",
         "#pushButton_parar:pressed", "QPushButton", "QPushButton:hover", "QPushButton:pressed", "#frame_resposta_login",
         "#frame_resposta_login *", "#frame_resposta_lista", "#frame_resposta_lista *", "#frame_resposta_configs",
-        "#frame_resposta_configs *", "#frame_manual_config", "#frame_manual_config *", "#groupBox_7", "#groupBox_7 *"};
+        "#frame_resposta_configs *", "#frame_manual_config", "#frame_manual_config *", "#groupBox_7", "#groupBox_7 *" };
     EXPECT_EQ(selectorsOf(dados_robot::style_robot), expected);
-    EXPECT_NE(dados_robot::style_robot.find("background-image: url(:/Logos/rcc/robozelt-logo.png);"), std::string::npos);
+    EXPECT_NE(
+        dados_robot::style_robot.find("background-image: url(:/Logos/rcc/robozelt-logo.png);"), std::string::npos);
     EXPECT_NE(dados_robot::style_robot.find("font: 10pt \"Segoe UI\";"), std::string::npos);
 }
 

@@ -1,5 +1,5 @@
-#include "config_models/ConfigDefaults.h"
 #include "globais/Globais.h"
+#include "config_models/ConfigDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST(Globais, PayoutCacheHoldsThreeIndependentMaps)
     Globais state;
     const auto initial = state.payout.snapshot();
     ASSERT_EQ(initial->size(), 3U);
-    for (const char* kind : {"digital", "turbo", "binary"}) {
+    for (const char* kind : { "digital", "turbo", "binary" }) {
         EXPECT_TRUE(initial->at(kind).empty()) << kind;
     }
     state.payout.update([](PayoutCache& cache) { cache["turbo"]["EURUSD"] = 0.87; });

@@ -1,5 +1,5 @@
-#include "config_models/ConfigDefaults.h"
 #include "globais/GlobalConfig.h"
+#include "config_models/ConfigDefaults.h"
 #include "globais/Globais.h"
 
 #include "support/TempDir.h"
@@ -16,7 +16,7 @@ protected:
     void TearDown() override { globais().configs.replace(default_config_record()); }
 
     test::TempDir m_dir;
-    test::WorkingDirScope m_cwd{m_dir.path()};
+    test::WorkingDirScope m_cwd { m_dir.path() };
 };
 
 TEST_F(GlobalConfigTest, LoadAndSaveWorkOnTheStatesRecord)
@@ -43,7 +43,7 @@ TEST_F(GlobalConfigTest, ManualSourceReadsTheSectionAtEachCall)
     globais().configs.set_option("manual", "entrada_valor", 2.5);
     EXPECT_EQ(source()[2].value, ManualOptionValue(2.5));
 
-    globais().configs.replace_section("manual", ConfigSection{});
+    globais().configs.replace_section("manual", ConfigSection {});
     EXPECT_TRUE(source().empty());
 }
 

@@ -1,5 +1,5 @@
-#include "globais/Globais.h"
 #include "globais/SignalRecordOperations.h"
+#include "globais/Globais.h"
 
 #include "support/FakeClock.h"
 #include "util/DateTime.h"
@@ -15,8 +15,8 @@ namespace {
 
 constexpr const char* kWaiting = "Aguardando Horário...";
 
-SignalRecordPtr record(std::optional<int> number, const std::string& datetime,
-    std::optional<std::string> key = std::nullopt)
+SignalRecordPtr record(
+    std::optional<int> number, const std::string& datetime, std::optional<std::string> key = std::nullopt)
 {
     auto r = std::make_shared<SignalRecord>();
     r->number = number;
@@ -44,7 +44,7 @@ protected:
         void clear()
         {
             std::lock_guard guard(globais().lock);
-            globais().sinais = SignalSchedule{};
+            globais().sinais = SignalSchedule {};
         }
         void file(const std::string& key, const SignalRecordPtr& r)
         {
@@ -60,7 +60,8 @@ using Mutation = std::function<void(const SignalRecord&)>;
 
 TEST_F(SignalRecordOperationsTest, ByNumberChangesTheFirstMatchOfTheNamedSlot)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         bool mt4;
         Mutation change;
@@ -68,20 +69,20 @@ TEST_F(SignalRecordOperationsTest, ByNumberChangesTheFirstMatchOfTheNamedSlot)
         bool cancel;
         Number ganho;
     } cases[] = {
-        {"cancelar_pelo_number", false, [](const auto& s) { cancelar_pelo_number(s, "Payout Baixo."); },
-            "Cancelado: Payout Baixo.", true, Number(0)},
-        {"cancelar_pelo_number_mt4", true, [](const auto& s) { cancelar_pelo_number_mt4(s, "Payout Baixo."); },
-            "Cancelado: Payout Baixo.", true, Number(0)},
-        {"cancelar_sinal", false, [](const auto& s) { cancelar_sinal(s, true); }, kWaiting, true, Number(0)},
-        {"cancelar_sinal_mt4", true, [](const auto& s) { cancelar_sinal_mt4(s, true); }, kWaiting, true, Number(0)},
-        {"atualizar_situacao", false, [](const auto& s) { atualizar_situacao(s, "Fazendo Entrada."); },
-            "Fazendo Entrada.", false, Number(0)},
-        {"atualizar_situacao_mt4", true, [](const auto& s) { atualizar_situacao_mt4(s, "Fazendo Entrada."); },
-            "Fazendo Entrada.", false, Number(0)},
-        {"atualizar_ganho", false, [](const auto& s) { atualizar_ganho(s, Number(1.74)); }, kWaiting, false,
-            Number(1.74)},
-        {"atualizar_ganho_mt4", true, [](const auto& s) { atualizar_ganho_mt4(s, Number(1.74)); }, kWaiting, false,
-            Number(1.74)},
+        { "cancelar_pelo_number", false, [](const auto& s) { cancelar_pelo_number(s, "Payout Baixo."); },
+            "Cancelado: Payout Baixo.", true, Number(0) },
+        { "cancelar_pelo_number_mt4", true, [](const auto& s) { cancelar_pelo_number_mt4(s, "Payout Baixo."); },
+            "Cancelado: Payout Baixo.", true, Number(0) },
+        { "cancelar_sinal", false, [](const auto& s) { cancelar_sinal(s, true); }, kWaiting, true, Number(0) },
+        { "cancelar_sinal_mt4", true, [](const auto& s) { cancelar_sinal_mt4(s, true); }, kWaiting, true, Number(0) },
+        { "atualizar_situacao", false, [](const auto& s) { atualizar_situacao(s, "Fazendo Entrada."); },
+            "Fazendo Entrada.", false, Number(0) },
+        { "atualizar_situacao_mt4", true, [](const auto& s) { atualizar_situacao_mt4(s, "Fazendo Entrada."); },
+            "Fazendo Entrada.", false, Number(0) },
+        { "atualizar_ganho", false, [](const auto& s) { atualizar_ganho(s, Number(1.74)); }, kWaiting, false,
+            Number(1.74) },
+        { "atualizar_ganho_mt4", true, [](const auto& s) { atualizar_ganho_mt4(s, Number(1.74)); }, kWaiting, false,
+            Number(1.74) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +90,8 @@ TEST_F(SignalRecordOperationsTest, ByNumberChangesTheFirstMatchOfTheNamedSlot)
         // In the MT4 layout a slot holds a whole minute of signals with their own seconds.
         const std::string slot = "10:00:00 05/10/2026";
         const std::string other = "10:01:00 05/10/2026";
-        const auto time = [&](const char* seconds) { return c.mt4 ? "10:00:" + std::string(seconds) + " 05/10/2026" : slot; };
+        const auto time
+            = [&](const char* seconds) { return c.mt4 ? "10:00:" + std::string(seconds) + " 05/10/2026" : slot; };
         const auto key = c.mt4 ? std::optional<std::string>(slot) : std::nullopt;
         const auto a = record(0, time("05"), key);
         const auto b = record(1, time("10"), key);
@@ -107,7 +109,7 @@ TEST_F(SignalRecordOperationsTest, ByNumberChangesTheFirstMatchOfTheNamedSlot)
         EXPECT_EQ(b->situacao, c.situacao);
         EXPECT_EQ(b->cancel, c.cancel);
         EXPECT_EQ(b->ganho.str(), c.ganho.str());
-        for (const auto& untouched : {a, twin, elsewhere}) {
+        for (const auto& untouched : { a, twin, elsewhere }) {
             EXPECT_EQ(untouched->situacao, kWaiting);
             EXPECT_FALSE(untouched->cancel);
             EXPECT_EQ(untouched->ganho.str(), "0");
@@ -143,13 +145,16 @@ TEST_F(SignalRecordOperationsTest, ByNumberFailuresChangeNothing)
     const auto good = record(1, "10:00:00 05/10/2026");
     file(good->datetime, good);
 
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<void()> call;
     } cases[] = {
-        {"slot not in the schedule", [] { cancelar_pelo_number(*record(1, "10:05:00 05/10/2026"), "x"); }},
-        {"given record without number", [] { cancelar_pelo_number(*record(std::nullopt, "10:00:00 05/10/2026"), "x"); }},
-        {"twin given a record without datetime_key", [] { atualizar_situacao_mt4(*record(1, "10:00:00 05/10/2026"), "x"); }},
+        { "slot not in the schedule", [] { cancelar_pelo_number(*record(1, "10:05:00 05/10/2026"), "x"); } },
+        { "given record without number",
+            [] { cancelar_pelo_number(*record(std::nullopt, "10:00:00 05/10/2026"), "x"); } },
+        { "twin given a record without datetime_key",
+            [] { atualizar_situacao_mt4(*record(1, "10:00:00 05/10/2026"), "x"); } },
     };
     for (const auto& c : cases) {
         EXPECT_THROW(c.call(), SignalRecordError) << c.name;
@@ -180,7 +185,7 @@ TEST_F(SignalRecordOperationsTest, CancelByDateWalksEverySlotUpToTheExpiry)
     const auto after = record(5, "10:02:00 05/10/2026");
     settled->cancel = true;
     settled->situacao = "Win";
-    for (const auto& r : {pastDay, same, settled, sameTimeOtherSlot, atBound, after}) {
+    for (const auto& r : { pastDay, same, settled, sameTimeOtherSlot, atBound, after }) {
         file(r->datetime, r);
     }
 
@@ -209,7 +214,7 @@ TEST_F(SignalRecordOperationsTest, CancelByDateMt4SparesOnlyTheSameSecond)
     const auto sameMinute = record(2, "10:00:40 05/10/2026", slot);
     const auto nextMinute = record(3, "10:01:05 05/10/2026", next);
     const auto laterMinute = record(4, "10:02:00 05/10/2026", later);
-    for (const auto& r : {mine, sameSecond, sameMinute}) {
+    for (const auto& r : { mine, sameSecond, sameMinute }) {
         file(slot, r);
     }
     file(next, nextMinute);
@@ -251,13 +256,14 @@ TEST_F(SignalRecordOperationsTest, StopStepCancelsEveryOpenRecord)
 
 TEST_F(SignalRecordOperationsTest, CancelStartedLateUsesNowPlusOneMinute)
 {
-    const struct {
+    const struct
+    {
         LocalDateTime now;
         bool slot1001Cancelled;
     } cases[] = {
-        {make_datetime(2026, 10, 5, 10, 0, 30), true},
-        {make_datetime(2026, 10, 5, 10, 0, 0), true},
-        {make_datetime(2026, 10, 5, 9, 59, 59), false},
+        { make_datetime(2026, 10, 5, 10, 0, 30), true },
+        { make_datetime(2026, 10, 5, 10, 0, 0), true },
+        { make_datetime(2026, 10, 5, 9, 59, 59), false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(format_datetime(c.now));
@@ -266,7 +272,7 @@ TEST_F(SignalRecordOperationsTest, CancelStartedLateUsesNowPlusOneMinute)
         const auto current = record(1, "10:00:00 05/10/2026");
         const auto nextMinute = record(2, "10:01:00 05/10/2026");
         const auto twoAhead = record(3, "10:02:00 05/10/2026");
-        for (const auto& r : {past, current, nextMinute, twoAhead}) {
+        for (const auto& r : { past, current, nextMinute, twoAhead }) {
             file(r->datetime, r);
         }
 

@@ -34,7 +34,7 @@ TEST(SignalScheduleTest, ManySlotsKeepTheirOrderAndTheirPlaces)
 
     // A known key keeps its place and its records; a new one goes to the end.
     schedule[opened[7]].push_back(std::make_shared<SignalRecord>());
-    schedule.insert_or_assign(opened[9], {std::make_shared<SignalRecord>()});
+    schedule.insert_or_assign(opened[9], { std::make_shared<SignalRecord>() });
     schedule.insert_or_assign("23:59:00 31/12/2026", {});
     opened.push_back("23:59:00 31/12/2026");
 
@@ -53,7 +53,7 @@ TEST(SignalScheduleTest, ManySlotsKeepTheirOrderAndTheirPlaces)
     EXPECT_FALSE(schedule.find(opened[9])->front()->number);
     EXPECT_EQ(schedule.find("10:10:30 10/03/2026"), nullptr);
 
-    schedule = SignalSchedule{};
+    schedule = SignalSchedule {};
     EXPECT_TRUE(schedule.empty());
     EXPECT_FALSE(schedule.contains(opened[0]));
 }

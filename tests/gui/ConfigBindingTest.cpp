@@ -93,15 +93,21 @@ TEST_F(Binding, TheTableNamesEveryControlOfTheFormOnceWithItsClass)
         ++kinds[b.kind];
         const bool right_class = [&] {
             switch (b.kind) {
-            case BindingKind::SpinBox: return qobject_cast<QSpinBox*>(w) != nullptr;
-            case BindingKind::DoubleSpinBox: return qobject_cast<QDoubleSpinBox*>(w) != nullptr;
-            case BindingKind::CheckBox: return qobject_cast<QCheckBox*>(w) != nullptr;
+            case BindingKind::SpinBox:
+                return qobject_cast<QSpinBox*>(w) != nullptr;
+            case BindingKind::DoubleSpinBox:
+                return qobject_cast<QDoubleSpinBox*>(w) != nullptr;
+            case BindingKind::CheckBox:
+                return qobject_cast<QCheckBox*>(w) != nullptr;
             case BindingKind::RadioButton:
-            case BindingKind::AccountMode: return qobject_cast<QRadioButton*>(w) != nullptr;
+            case BindingKind::AccountMode:
+                return qobject_cast<QRadioButton*>(w) != nullptr;
             case BindingKind::ComboBox:
-            case BindingKind::ResultType: return qobject_cast<QComboBox*>(w) != nullptr;
+            case BindingKind::ResultType:
+                return qobject_cast<QComboBox*>(w) != nullptr;
             case BindingKind::LineEdit:
-            case BindingKind::Email: return qobject_cast<QLineEdit*>(w) != nullptr;
+            case BindingKind::Email:
+                return qobject_cast<QLineEdit*>(w) != nullptr;
             }
             return false;
         }();
@@ -174,21 +180,35 @@ struct HandEdit
 TEST_F(Binding, HandEditedValuesAreShownWithinTheControlsAndSavedAsShown)
 {
     const HandEdit cases[] = {
-        {"payout below range", {{"PREOP", "payout_minimo", "30"}}, "spinBox_payout_minimo", "50", "preop", "payout_minimo", "50"},
-        {"level above range", {{"SOROSGALE", "nivel", "15"}}, "spinBox_nivel_sorosgale", "12", "sorosgale", "nivel", "12"},
-        {"three decimals", {{"GERENCIAMENTO", "banca", "1.234"}}, "doubleSpinBox_banca", "1.23", "gerenciamento", "banca", "1.23"},
-        {"whole with a plus sign", {{"GERENCIAMENTO", "dia", "+5"}}, "spinBox_dia_da_lista", "5", "gerenciamento", "dia", "5"},
-        {"item in lower case", {{"PREOP", "select_type", "digital"}}, "comboBox_selecao_do_tipo_de_op", "Digital", "preop", "select_type", "Digital"},
-        {"accented item in lower case", {{"PREOP", "select_type", "binária"}}, "comboBox_selecao_do_tipo_de_op", "Binária", "preop", "select_type", "Binária"},
-        {"model in lower case", {{"SOROSGALE", "tipo", "agressivo"}}, "comboBox_tipo_sorosgale", "Agressivo", "sorosgale", "tipo", "Agressivo"},
-        {"entry kind in lower case", {{"GALE", "tipo", "valor"}}, "comboBox_gale_tipo_pri_entrada", "Valor", "gale", "tipo", "Valor"},
-        {"item that matches nothing", {{"SOROS", "tipo", "Metade"}}, "comboBox_soros_tipo_pri_entrada", "Porcentagem", "soros", "tipo", "Porcentagem"},
-        {"result type in capitals", {{"RESULTADO", "tipo", "CORRETORA"}}, "comboBox_tipo_de_resultado", "Result. Pela Corretora", "resultado", "tipo", "corretora"},
-        {"account mode capitalised", {{"LOGIN", "modo", "Demo"}}, "radioButton_modo_demo", "checked", "login", "modo", "demo"},
-        {"real account", {{"LOGIN", "modo", "real"}}, "radioButton_modo_real", "checked", "login", "modo", "real"},
-        {"two models on", {{"GALE", "gale", "True"}, {"SOROS", "soros", "True"}}, "radioButton_soros_config", "checked", "gale", "gale", "False"},
-        {"no model on", {{"GERENCIAMENTO", "entrada_fixa", "False"}}, "radioButton_entrada_fixa_config", "checked", "gerenciamento", "entrada_fixa", "True"},
-        {"digits only path", {{"MT4", "local", "2024"}}, "lineEdit_local_lista", "2024", "mt4", "local", "2024"},
+        { "payout below range", { { "PREOP", "payout_minimo", "30" } }, "spinBox_payout_minimo", "50", "preop",
+            "payout_minimo", "50" },
+        { "level above range", { { "SOROSGALE", "nivel", "15" } }, "spinBox_nivel_sorosgale", "12", "sorosgale",
+            "nivel", "12" },
+        { "three decimals", { { "GERENCIAMENTO", "banca", "1.234" } }, "doubleSpinBox_banca", "1.23", "gerenciamento",
+            "banca", "1.23" },
+        { "whole with a plus sign", { { "GERENCIAMENTO", "dia", "+5" } }, "spinBox_dia_da_lista", "5", "gerenciamento",
+            "dia", "5" },
+        { "item in lower case", { { "PREOP", "select_type", "digital" } }, "comboBox_selecao_do_tipo_de_op", "Digital",
+            "preop", "select_type", "Digital" },
+        { "accented item in lower case", { { "PREOP", "select_type", "binária" } }, "comboBox_selecao_do_tipo_de_op",
+            "Binária", "preop", "select_type", "Binária" },
+        { "model in lower case", { { "SOROSGALE", "tipo", "agressivo" } }, "comboBox_tipo_sorosgale", "Agressivo",
+            "sorosgale", "tipo", "Agressivo" },
+        { "entry kind in lower case", { { "GALE", "tipo", "valor" } }, "comboBox_gale_tipo_pri_entrada", "Valor",
+            "gale", "tipo", "Valor" },
+        { "item that matches nothing", { { "SOROS", "tipo", "Metade" } }, "comboBox_soros_tipo_pri_entrada",
+            "Porcentagem", "soros", "tipo", "Porcentagem" },
+        { "result type in capitals", { { "RESULTADO", "tipo", "CORRETORA" } }, "comboBox_tipo_de_resultado",
+            "Result. Pela Corretora", "resultado", "tipo", "corretora" },
+        { "account mode capitalised", { { "LOGIN", "modo", "Demo" } }, "radioButton_modo_demo", "checked", "login",
+            "modo", "demo" },
+        { "real account", { { "LOGIN", "modo", "real" } }, "radioButton_modo_real", "checked", "login", "modo",
+            "real" },
+        { "two models on", { { "GALE", "gale", "True" }, { "SOROS", "soros", "True" } }, "radioButton_soros_config",
+            "checked", "gale", "gale", "False" },
+        { "no model on", { { "GERENCIAMENTO", "entrada_fixa", "False" } }, "radioButton_entrada_fixa_config", "checked",
+            "gerenciamento", "entrada_fixa", "True" },
+        { "digits only path", { { "MT4", "local", "2024" } }, "lineEdit_local_lista", "2024", "mt4", "local", "2024" },
     };
     for (const HandEdit& c : cases) {
         rebuild();
@@ -202,7 +222,7 @@ TEST_F(Binding, HandEditedValuesAreShownWithinTheControlsAndSavedAsShown)
 
 TEST_F(Binding, AFileThatFailsItsCheckGivesTheDefaultsAndSaysSo)
 {
-    load_file(edited_default({{"GERENCIAMENTO", "tipo_stop", "valor"}, {"GERENCIAMENTO", "banca", "777.00"}}));
+    load_file(edited_default({ { "GERENCIAMENTO", "tipo_stop", "valor" }, { "GERENCIAMENTO", "banca", "777.00" } }));
     EXPECT_EQ(ui().doubleSpinBox_banca->value(), 200.0);
     EXPECT_EQ(ui().comboBox_tipo_stop->currentText(), "Valor");
     EXPECT_EQ(test::TempDir::read(m_dir / "Config.ini"), std::string(config_default));
@@ -218,10 +238,8 @@ TEST_F(Binding, AFileThatFailsItsCheckGivesTheDefaultsAndSaysSo)
 
 TEST_F(Binding, AValueOfTheWrongKindKeepsTheControlAndLogsOneLineEach)
 {
-    load_file(edited_default({{"GALE", "1_entrada", "abc"},
-                              {"GALE", "restaurar_lucro", "1.5"},
-                              {"MANUAL", "entrada_win_prox_sinal", "talvez"},
-                              {"MANUAL", "entrada_valor", "7.50"}}));
+    load_file(edited_default({ { "GALE", "1_entrada", "abc" }, { "GALE", "restaurar_lucro", "1.5" },
+        { "MANUAL", "entrada_win_prox_sinal", "talvez" }, { "MANUAL", "entrada_valor", "7.50" } }));
     EXPECT_EQ(ui().doubleSpinBox_gale_pri_entrada->value(), 0.5);
     EXPECT_EQ(ui().spinBox_restaurar_lucro_gale->value(), 100);
     EXPECT_FALSE(ui().checkBox_prox_sinal_1->isChecked());
@@ -238,7 +256,7 @@ TEST_F(Binding, AnEmptyStoredEmailLeavesTheBoxAsItIs)
     ui().lineEdit_email->setText("typed@example.com");
     load_file(std::string(config_default));
     EXPECT_EQ(ui().lineEdit_email->text(), "typed@example.com");
-    load_file(edited_default({{"LOGIN", "email", "saved@example.com"}}));
+    load_file(edited_default({ { "LOGIN", "email", "saved@example.com" } }));
     EXPECT_EQ(ui().lineEdit_email->text(), "saved@example.com");
 }
 
@@ -259,7 +277,7 @@ TEST_F(Binding, AFileThatCannotBeWrittenIsReportedNotSaved)
     window().load_config_gui();
     // A folder where the file should be, which not even the backup can move away.
     std::filesystem::remove(m_dir / "Config.ini");
-    for (const char* folder : {"Config.ini", "Config.ini.bak"}) {
+    for (const char* folder : { "Config.ini", "Config.ini.bak" }) {
         std::filesystem::create_directory(m_dir / folder);
         test::TempDir::write(m_dir / folder / "occupied", "x");
     }

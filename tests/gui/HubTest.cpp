@@ -30,7 +30,7 @@ TEST(Hub, ReportsFromManyThreadsArriveOnTheGuiThreadInEachThreadsOrder)
     std::vector<Delivery> delivered;
     QObject receiver;
     QObject::connect(&hub, &Sinais::log, &receiver, [&](const QString& text) {
-        delivered.push_back({text, QThread::currentThread() == qApp->thread()});
+        delivered.push_back({ text, QThread::currentThread() == qApp->thread() });
     });
 
     constexpr int kThreads = 4;
@@ -74,7 +74,7 @@ TEST(Hub, ABurstFromAnotherThreadArrivesInOrderWithOnlyItsLastRedraw)
         reporter.log("c");
     }).join();
     ASSERT_TRUE(test::run_events_until([&] { return seen.size() >= 4; }, 5s));
-    EXPECT_EQ(seen, (std::vector<QString>{"a", "status b", "redraw", "c"}));
+    EXPECT_EQ(seen, (std::vector<QString> { "a", "status b", "redraw", "c" }));
 
     // A later burst gets its own delivery and its own redraw.
     std::thread([&] { reporter.refresh_dados(); }).join();
@@ -100,7 +100,8 @@ TEST(Hub, FramesCarryTheirTextAndFlagsAcrossThreads)
     std::vector<std::tuple<QString, QString, bool, bool>> frames;
     QObject receiver;
     const auto record = [&](const QString& which) {
-        return [&, which](const QString& msg, bool good, bool showhide) { frames.emplace_back(which, msg, good, showhide); };
+        return [&, which](
+                   const QString& msg, bool good, bool showhide) { frames.emplace_back(which, msg, good, showhide); };
     };
     QObject::connect(&hub, &Sinais::frame_login_status, &receiver, record("login"));
     QObject::connect(&hub, &Sinais::frame_config_status, &receiver, record("config"));

@@ -18,12 +18,12 @@ TEST(Images, EveryPathTheProgramNamesLoadsWithItsSize)
         bool opaque_somewhere;
     };
     const Case cases[] = {
-        {":/icons/rcc/robozelt-icon.ico", {256, 256}, true},
-        {":/Logos/rcc/robozelt-logo.png", {300, 300}, true},
-        {":/icons/rcc/varnolyx-icon.ico", {256, 256}, true},
-        {":/Logos/rcc/varnolyx-logo.png", {300, 130}, true},
-        {":/Logos/rcc/broker-squarelogo.png", {180, 180}, true},
-        {":/Logos/rcc/semfundo.png", {1000, 700}, false},
+        { ":/icons/rcc/robozelt-icon.ico", { 256, 256 }, true },
+        { ":/Logos/rcc/robozelt-logo.png", { 300, 300 }, true },
+        { ":/icons/rcc/varnolyx-icon.ico", { 256, 256 }, true },
+        { ":/Logos/rcc/varnolyx-logo.png", { 300, 130 }, true },
+        { ":/Logos/rcc/broker-squarelogo.png", { 180, 180 }, true },
+        { ":/Logos/rcc/semfundo.png", { 1000, 700 }, false },
     };
     for (const Case& c : cases) {
         const QImage image(QString::fromLatin1(c.path));
@@ -41,7 +41,8 @@ TEST(Images, EveryPathTheProgramNamesLoadsWithItsSize)
 TEST(Images, TheProductIconAndTheStyleSheetLogoAreTheOnesRegistered)
 {
     QIcon icon;
-    icon.addPixmap(QPixmap(QString::fromLatin1(dados_robot::local_icon.data(), static_cast<int>(dados_robot::local_icon.size()))));
+    icon.addPixmap(
+        QPixmap(QString::fromLatin1(dados_robot::local_icon.data(), static_cast<int>(dados_robot::local_icon.size()))));
     EXPECT_FALSE(icon.isNull());
     EXPECT_NE(dados_robot::style_robot.find("url(:/Logos/rcc/robozelt-logo.png)"), std::string_view::npos);
     EXPECT_FALSE(QPixmap(":/Logos/rcc/robozelt-logo.png").isNull());

@@ -13,8 +13,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,8 @@ protected:
     QLineEdit list_path;
     ListDownloadSettings settings;
     QStringList logged;
-    ListDownloadWindow window{&list_path, [this] { return settings; }, [this](const QString& line) { logged << line; }};
+    ListDownloadWindow window { &list_path, [this] { return settings; },
+        [this](const QString& line) { logged << line; } };
 };
 
 TEST_F(DownloadWindow, EachOpeningStartsAFreshWindowAndClosesThePreviousOne)
@@ -81,8 +82,8 @@ TEST_F(DownloadWindow, EachOpeningStartsAFreshWindowAndClosesThePreviousOne)
     EXPECT_EQ(form().radioButton_lista_1m_2->text(), "Oficial");
     EXPECT_EQ(form().radioButton_lista_5m_2->text(), "Sniper");
     EXPECT_EQ(form().radioButton_lista_15m_2->text(), "Todas as Listas");
-    QRadioButton* const shown_kinds[] = {form().radioButton_lista_1m_2, form().radioButton_lista_5m_2,
-                                         form().radioButton_lista_15m_2};
+    QRadioButton* const shown_kinds[]
+        = { form().radioButton_lista_1m_2, form().radioButton_lista_5m_2, form().radioButton_lista_15m_2 };
     for (int i = 0; i < 3; ++i) {
         QRadioButton* kind = shown_kinds[i];
         EXPECT_GE(kind->width(), kind->sizeHint().width()) << kind->text().toStdString(); // caption not cut
@@ -91,9 +92,11 @@ TEST_F(DownloadWindow, EachOpeningStartsAFreshWindowAndClosesThePreviousOne)
             EXPECT_GT(kind->x(), shown_kinds[i - 1]->geometry().right());
         }
     }
-    for (QWidget* hidden : {static_cast<QWidget*>(form().radioButton_lista_30m_2), static_cast<QWidget*>(form().radioButton_lista_1h_2),
-                            static_cast<QWidget*>(form().radioButton_lista_sem_mg), static_cast<QWidget*>(form().radioButton_lista_1_mg),
-                            static_cast<QWidget*>(form().radioButton_lista_2_mg)})
+    for (QWidget* hidden :
+        { static_cast<QWidget*>(form().radioButton_lista_30m_2), static_cast<QWidget*>(form().radioButton_lista_1h_2),
+            static_cast<QWidget*>(form().radioButton_lista_sem_mg),
+            static_cast<QWidget*>(form().radioButton_lista_1_mg),
+            static_cast<QWidget*>(form().radioButton_lista_2_mg) })
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
 
     form().radioButton_lista_5m_2->setChecked(true);
@@ -109,9 +112,9 @@ TEST_F(DownloadWindow, TheChosenListKindGivesTheKeySuffix)
 {
     open_on_day(9);
     const std::pair<QRadioButton*, const char*> choices[] = {
-        {form().radioButton_lista_1m_2, "davazelt_lista:3:9:1m:smg"},
-        {form().radioButton_lista_5m_2, "davazelt_lista:3:9:5m:smg"},
-        {form().radioButton_lista_15m_2, "davazelt_lista:3:9:15m:smg"},
+        { form().radioButton_lista_1m_2, "davazelt_lista:3:9:1m:smg" },
+        { form().radioButton_lista_5m_2, "davazelt_lista:3:9:5m:smg" },
+        { form().radioButton_lista_15m_2, "davazelt_lista:3:9:15m:smg" },
     };
     for (const auto& [button, key] : choices) {
         QTest::mouseClick(button, Qt::LeftButton);
@@ -159,7 +162,7 @@ TEST_F(DownloadWindow, NoListMeansListaVaziaAndNothingIsSaved)
     // Well formed, but one line with no break: no list has such a line.
     broker->add_http_route("GET", "/longa", [](const sim::HttpRequest&) {
         using nlohmann::json;
-        const json inner = json::object({{"data", json::array({json::array({"k", std::string(5000, 'x')})})}});
+        const json inner = json::object({ { "data", json::array({ json::array({ "k", std::string(5000, 'x') }) }) } });
         return sim::make_reply(200, nlohmann::json(inner.dump()).dump());
     });
     struct Case
@@ -167,8 +170,8 @@ TEST_F(DownloadWindow, NoListMeansListaVaziaAndNothingIsSaved)
         const char* name;
         std::optional<std::string> path; // none: no list server configured
     };
-    const Case cases[] = {{"not found", "/listas"}, {"server error", "/erro"}, {"malformed", "/quebrada"},
-                          {"one long line", "/longa"}, {"unset", std::nullopt}};
+    const Case cases[] = { { "not found", "/listas" }, { "server error", "/erro" }, { "malformed", "/quebrada" },
+        { "one long line", "/longa" }, { "unset", std::nullopt } };
     for (const Case& c : cases) {
         if (c.path) {
             settings.fetch = fetch;
@@ -195,7 +198,7 @@ TEST_F(DownloadWindow, ALevelThatIsNoLevelIsShownAsAnErrorNotAnotherLevelsList)
     open_on_day(9);
     load();
     EXPECT_EQ(shown(), ListDownloadWindow::kEmpty);
-    EXPECT_EQ(logged, QStringList{"Nível de lista inválido (Servidores.ini, chave nivel_lista)."});
+    EXPECT_EQ(logged, QStringList { "Nível de lista inválido (Servidores.ini, chave nivel_lista)." });
 }
 
 TEST_F(DownloadWindow, ASlowServerFailsWithinTheBoundAndSaysSo)
@@ -219,11 +222,12 @@ public:
     HeldListServer(sim::SimBroker& broker, const std::string& path, std::string list, QObject& gui)
     {
         broker.add_http_route("GET", path, [this, list, &gui](const sim::HttpRequest&) {
-            QMetaObject::invokeMethod(&gui, [this] { arrived = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &gui, [this] { arrived = true; }, Qt::QueuedConnection);
             // Bounded, so a window that never asks cannot hold the server forever.
             m_release.wait_for(std::chrono::seconds(20));
             using nlohmann::json;
-            const json inner = json::object({{"data", json::array({json::array({"k", list})})}});
+            const json inner = json::object({ { "data", json::array({ json::array({ "k", list }) }) } });
             return sim::make_reply(200, json(inner.dump()).dump());
         });
     }
@@ -263,9 +267,8 @@ TEST_F(DownloadWindow, TheFetchRunsOffTheGuiThreadWhichKeepsServingTheWindows)
     EXPECT_TRUE(outcome.isEmpty());
     EXPECT_EQ(shown(), "anterior");
     // The controls stay as they were.
-    for (QWidget* control : {static_cast<QWidget*>(form().pushButton), static_cast<QWidget*>(form().spinBox),
-                             static_cast<QWidget*>(form().textEdit),
-                             static_cast<QWidget*>(form().pushButton_salvar_download_lista)}) {
+    for (QWidget* control : { static_cast<QWidget*>(form().pushButton), static_cast<QWidget*>(form().spinBox),
+             static_cast<QWidget*>(form().textEdit), static_cast<QWidget*>(form().pushButton_salvar_download_lista) }) {
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     }
 
@@ -328,14 +331,15 @@ TEST_F(DownloadWindow, WhatTheLibrariesSayAndABadPortReachTheLogInPortuguese)
     EXPECT_FALSE(settings.fetch);
     load();
     EXPECT_EQ(shown(), ListDownloadWindow::kEmpty);
-    EXPECT_EQ(logged, (QStringList{"Download da lista falhou: limite de 3 redirecionamentos atingido",
-                                   "Servidores.ini, chave listas: porta inválida '44x'; use um número de 1 a 65535."}));
+    EXPECT_EQ(logged,
+        (QStringList { "Download da lista falhou: limite de 3 redirecionamentos atingido",
+            "Servidores.ini, chave listas: porta inválida '44x'; use um número de 1 a 65535." }));
 }
 
 TEST_F(DownloadWindow, AnUnreadableTrustFileIsNamedInPortuguese)
 {
     put_list(kKey, "08:05;CADJPY;PUT;5");
-    for (const bool present : {true, false}) {
+    for (const bool present : { true, false }) {
         SCOPED_TRACE(present ? "garbage" : "missing");
         logged.clear();
         const auto ca = m_dir.path() / "lixo.pem";
@@ -349,8 +353,9 @@ TEST_F(DownloadWindow, AnUnreadableTrustFileIsNamedInPortuguese)
         load();
         EXPECT_EQ(shown(), ListDownloadWindow::kEmpty);
         ASSERT_EQ(logged.size(), 1);
-        EXPECT_EQ(logged[0], "Download da lista falhou: não foi possível ler os certificados confiáveis de "
-                                 + QString::fromStdString(ca.string()))
+        EXPECT_EQ(logged[0],
+            "Download da lista falhou: não foi possível ler os certificados confiáveis de "
+                + QString::fromStdString(ca.string()))
             << logged[0].toStdString();
     }
 }
@@ -375,14 +380,14 @@ TEST(ListDownloadSettings, ReadFromTheServerSettingsFile)
         std::optional<int> nivel; // none: an error, not a level
     };
     const Case cases[] = {
-        {"", std::nullopt, 1},
-        {"[SERVIDORES]\nlistas = http://10.0.0.5:3000/listas\nnivel_lista = 4\n", "http://10.0.0.5:3000/listas", 4},
-        {"[SERVIDORES]\nlistas = https://listas.example/listas\nnivel_lista = quatro\n", "https://listas.example/listas",
-         std::nullopt},
-        {"[SERVIDORES]\nnivel_lista = -2\n", std::nullopt, std::nullopt},
-        {"[SERVIDORES]\nnivel_lista = 2.5\n", std::nullopt, std::nullopt},
-        {"[SERVIDORES]\nlistas = https://listas.example/listas?chave=a,b\nnivel_lista = 0\n",
-         "https://listas.example/listas?chave=a,b", 0},
+        { "", std::nullopt, 1 },
+        { "[SERVIDORES]\nlistas = http://10.0.0.5:3000/listas\nnivel_lista = 4\n", "http://10.0.0.5:3000/listas", 4 },
+        { "[SERVIDORES]\nlistas = https://listas.example/listas\nnivel_lista = quatro\n",
+            "https://listas.example/listas", std::nullopt },
+        { "[SERVIDORES]\nnivel_lista = -2\n", std::nullopt, std::nullopt },
+        { "[SERVIDORES]\nnivel_lista = 2.5\n", std::nullopt, std::nullopt },
+        { "[SERVIDORES]\nlistas = https://listas.example/listas?chave=a,b\nnivel_lista = 0\n",
+            "https://listas.example/listas?chave=a,b", 0 },
     };
     for (const Case& c : cases) {
         test::TempDir dir;

@@ -25,34 +25,34 @@ using nlohmann::json;
 
 json with_data(json data)
 {
-    return json::object({{"data", std::move(data)}});
+    return json::object({ { "data", std::move(data) } });
 }
 
 TEST(ListAnswer, OnlyTheDescribedFormGivesAList)
 {
-    const json entry = json::array({"k", "08:05;CADJPY;PUT;5"});
-    EXPECT_EQ(list_text_from_answer(answer_of(with_data(json::array({entry})))), "08:05;CADJPY;PUT;5");
-    EXPECT_EQ(list_text_from_answer(answer_of(with_data(json::array({json::array({"k", "a", "x"}), entry})))), "a");
+    const json entry = json::array({ "k", "08:05;CADJPY;PUT;5" });
+    EXPECT_EQ(list_text_from_answer(answer_of(with_data(json::array({ entry })))), "08:05;CADJPY;PUT;5");
+    EXPECT_EQ(list_text_from_answer(answer_of(with_data(json::array({ json::array({ "k", "a", "x" }), entry })))), "a");
     // Up to the longest line allowed, counted in characters, whatever the line ends.
     std::string longest;
     for (int i = 0; i < 250; ++i)
         longest += "çx";
     const std::string lines = "a\r\n" + longest + "\r" + longest + "\n";
-    EXPECT_EQ(list_text_from_answer(answer_of(with_data(json::array({json::array({"k", lines})})))), lines);
+    EXPECT_EQ(list_text_from_answer(answer_of(with_data(json::array({ json::array({ "k", lines }) })))), lines);
     const std::string malformed[] = {
         "",
         "not json",
-        with_data(json::array({entry})).dump(), // an object, not a string holding one
+        with_data(json::array({ entry })).dump(), // an object, not a string holding one
         json("not json inside").dump(),
         answer_of(json::array()),
-        answer_of(json::object({{"dados", json::array({entry})}})),
+        answer_of(json::object({ { "dados", json::array({ entry }) } })),
         answer_of(with_data(json::array())),
-        answer_of(with_data(json::array({"k", "t"}))), // first entry not a list
-        answer_of(with_data(json::array({json::array({"only one"})}))),
-        answer_of(with_data(json::array({json::array({"k", 42})}))), // list text not text
+        answer_of(with_data(json::array({ "k", "t" }))), // first entry not a list
+        answer_of(with_data(json::array({ json::array({ "only one" }) }))),
+        answer_of(with_data(json::array({ json::array({ "k", 42 }) }))), // list text not text
         answer_of(with_data("text")),
         std::string(100000, '['),
-        answer_of(with_data(json::array({json::array({"k", "08:05;CADJPY;PUT;5\n" + std::string(501, 'x')})}))),
+        answer_of(with_data(json::array({ json::array({ "k", "08:05;CADJPY;PUT;5\n" + std::string(501, 'x') }) }))),
     };
     for (const std::string& body : malformed)
         EXPECT_FALSE(list_text_from_answer(body)) << body.substr(0, 80);
@@ -107,10 +107,11 @@ TEST_F(ListFetch, RedirectsAreFollowedWithTheKeyWithinTheirLimits)
     broker->add_http_route("GET", "/antiga", redirect("/listas"));
     broker->add_http_route("GET", "/permanente", redirect("/antiga", 308));
     broker->add_http_route("GET", "/volta", redirect("/volta"));
-    broker->add_http_route("GET", "/rebaixa", redirect("http://127.0.0.1:" + std::to_string(broker->port()) + "/listas"));
+    broker->add_http_route(
+        "GET", "/rebaixa", redirect("http://127.0.0.1:" + std::to_string(broker->port()) + "/listas"));
     broker->add_http_route("GET", "/arquivo", redirect("file:///etc/passwd"));
 
-    for (const char* path : {"/antiga", "/permanente"}) {
+    for (const char* path : { "/antiga", "/permanente" }) {
         fetch.url = url(path);
         const auto reply = fetch_list(fetch, "davazelt_lista:1:1:1m:smg");
         ASSERT_FALSE(reply.error) << path << ": " << *reply.error;
@@ -118,7 +119,7 @@ TEST_F(ListFetch, RedirectsAreFollowedWithTheKeyWithinTheirLimits)
         EXPECT_EQ(list_text_from_answer(reply.body), "lista movida") << path;
     }
     // A loop, a step down from https to plain http, and a non-web scheme all fail.
-    for (const char* path : {"/volta", "/rebaixa", "/arquivo"}) {
+    for (const char* path : { "/volta", "/rebaixa", "/arquivo" }) {
         fetch.url = url(path);
         const auto reply = fetch_list(fetch, "davazelt_lista:1:1:1m:smg");
         EXPECT_TRUE(reply.error) << path;
@@ -162,7 +163,7 @@ TEST_F(ListFetch, ThePeerIsVerified)
 
 TEST_F(ListFetch, OnlyWebAddressesAreAsked)
 {
-    for (const char* bad : {"ftp://127.0.0.1/listas", "file:///etc/passwd", "127.0.0.1:3000/listas", ""}) {
+    for (const char* bad : { "ftp://127.0.0.1/listas", "file:///etc/passwd", "127.0.0.1:3000/listas", "" }) {
         fetch.url = bad;
         EXPECT_TRUE(fetch_list(fetch, "k").error) << bad;
     }

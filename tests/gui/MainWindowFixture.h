@@ -16,7 +16,10 @@ namespace robo::test {
 class MainWindowFixture : public ::testing::Test
 {
 protected:
-    MainWindowFixture() : m_cwd(m_dir.path()) { }
+    MainWindowFixture()
+        : m_cwd(m_dir.path())
+    {
+    }
 
     MainWindow& window()
     {

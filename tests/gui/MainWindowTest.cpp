@@ -34,29 +34,28 @@ TEST_F(MainWindowLook, StartsWithTheProductLook)
     EXPECT_FALSE(window().windowIcon().isNull());
     EXPECT_FALSE(ui().pushButton_parar->isEnabled());
     EXPECT_TRUE(ui().pushButton_iniciar->isEnabled());
-    for (QFrame* frame : {ui().frame_resposta_login, ui().frame_resposta_configs, ui().frame_resposta_lista,
-                          ui().frame_manual_config})
+    for (QFrame* frame :
+        { ui().frame_resposta_login, ui().frame_resposta_configs, ui().frame_resposta_lista, ui().frame_manual_config })
         EXPECT_TRUE(frame->isHidden()) << frame->objectName().toStdString();
     EXPECT_EQ(ui().frame_resposta_configs->styleSheet().toStdString(), dados_robot::stylePopupOk);
     EXPECT_EQ(ui().frame_logo_robo->geometry(), QRect(50, 80, 900, 300));
 
-    const int signal_widths[] = {100, 90, 120, 90, 90, 280, 120};
+    const int signal_widths[] = { 100, 90, 120, 90, 90, 280, 120 };
     for (int c = 0; c < 7; ++c)
         EXPECT_EQ(ui().tableWidget_entradas->columnWidth(c), signal_widths[c]) << c;
-    const int news_widths[] = {90, 80, 220};
+    const int news_widths[] = { 90, 80, 220 };
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(ui().tableWidget_noticias->columnWidth(c), news_widths[c]) << c;
 }
 
 TEST_F(MainWindowLook, TheLoginBlockFollowsTheEmailFieldsHeight)
 {
-    const QRect expected[] = {{320, 400, 360, 60}, {320, 470, 360, 60}, {320, 540, 61, 31}, {530, 540, 106, 31},
-                              {390, 540, 106, 31}, {320, 590, 151, 41}, {530, 590, 151, 41}};
-    QWidget* const block[] = {ui().lineEdit_email,         ui().lineEdit_senha,        ui().label_modo,
-                              ui().radioButton_modo_real,  ui().radioButton_modo_demo, ui().pushButton_iniciar,
-                              ui().pushButton_parar};
+    const QRect expected[] = { { 320, 400, 360, 60 }, { 320, 470, 360, 60 }, { 320, 540, 61, 31 },
+        { 530, 540, 106, 31 }, { 390, 540, 106, 31 }, { 320, 590, 151, 41 }, { 530, 590, 151, 41 } };
+    QWidget* const block[] = { ui().lineEdit_email, ui().lineEdit_senha, ui().label_modo, ui().radioButton_modo_real,
+        ui().radioButton_modo_demo, ui().pushButton_iniciar, ui().pushButton_parar };
     const QRect logo = ui().frame_logo_robo->geometry();
-    for (int d : {400, 300}) {
+    for (int d : { 400, 300 }) {
         window().place_login_block(d);
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ(block[i]->geometry(), expected[i].translated(0, d - 400)) << block[i]->objectName().toStdString();
@@ -127,11 +126,11 @@ TEST_F(MainWindowDownload, ASavedListBecomesTheCurrentListPath)
     server.start();
     sim::register_list_routes(server, server_dir.path());
     std::filesystem::copy_file(server.ca_file(), m_dir / "cacert.pem");
-    test::TempDir::write(m_dir / "Servidores.ini", "[SERVIDORES]\nlistas = https://127.0.0.1:" + std::to_string(server.port())
-                                                       + "/listas\nnivel_lista = 2\n");
+    test::TempDir::write(m_dir / "Servidores.ini",
+        "[SERVIDORES]\nlistas = https://127.0.0.1:" + std::to_string(server.port()) + "/listas\nnivel_lista = 2\n");
     const int day = QDate::currentDate().day();
     test::TempDir::write(server_dir / sim::list_file_name("davazelt_lista:2:" + std::to_string(day) + ":5m:smg"),
-                         "M5;EURUSD;15:00;PUT\n");
+        "M5;EURUSD;15:00;PUT\n");
 
     QTest::mouseClick(ui().pushButton_download_lista, Qt::LeftButton);
     Ui::DownlaodList& form = *window().download_window().uis_windows_download();

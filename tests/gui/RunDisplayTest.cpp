@@ -21,8 +21,13 @@ TEST(WinPercentage, FollowsTheNumberTextOfTheProgram)
         const char* shown;
     };
     const Case cases[] = {
-        {0, 0, "100%"}, {1, 0, "100.0%"}, {1, 31, "3.12%"}, {2, 1, "66.67%"},
-        {0, 3, "0.0%"}, {1, 1, "50.0%"},   {1, 2, "33.33%"},
+        { 0, 0, "100%" },
+        { 1, 0, "100.0%" },
+        { 1, 31, "3.12%" },
+        { 2, 1, "66.67%" },
+        { 0, 3, "0.0%" },
+        { 1, 1, "50.0%" },
+        { 1, 2, "33.33%" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(win_percentage_text(c.wins, c.hits), c.shown) << c.wins << "/" << c.hits;
@@ -48,7 +53,7 @@ QStringList row_texts(const QTableWidget& table, int row)
 TEST(SetItemTable, RowsWrittenOutOfOrderAllGetTheirCells)
 {
     QTableWidget table(0, 2);
-    std::atomic<int> counter{0};
+    std::atomic<int> counter { 0 };
     set_item_table(table, counter, 3, 0, "d0");
     set_item_table(table, counter, 3, 1, "d1");
     EXPECT_EQ(table.rowCount(), 4);
@@ -58,8 +63,8 @@ TEST(SetItemTable, RowsWrittenOutOfOrderAllGetTheirCells)
     set_item_table(table, counter, 1, 1, "b1");
     EXPECT_EQ(table.rowCount(), 4);
     EXPECT_EQ(counter.load(), 3);
-    EXPECT_EQ(row_texts(table, 1), (QStringList{"b0", "b1"}));
-    EXPECT_EQ(row_texts(table, 2), (QStringList{"<none>", "<none>"}));
+    EXPECT_EQ(row_texts(table, 1), (QStringList { "b0", "b1" }));
+    EXPECT_EQ(row_texts(table, 2), (QStringList { "<none>", "<none>" }));
     EXPECT_EQ(table.item(1, 0)->textAlignment(), Qt::AlignCenter);
 
     // Lower rows are updated in place; the highest row gets fresh items.
@@ -76,7 +81,7 @@ TEST(SetItemTable, RowsWrittenOutOfOrderAllGetTheirCells)
 TEST(SetItemTable, AResetCounterShrinksTheTableToTheFirstRowWritten)
 {
     QTableWidget table(0, 1);
-    std::atomic<int> counter{0};
+    std::atomic<int> counter { 0 };
     for (int row = 0; row < 5; ++row)
         set_item_table(table, counter, row, 0, QString::number(row));
     counter = 0; // the per-run reset
@@ -90,7 +95,7 @@ TEST(SetItemTable, AResetCounterShrinksTheTableToTheFirstRowWritten)
 TEST(SetItemTable, ARowBehindTheCounterOfAnEmptiedTableIsStillWritten)
 {
     QTableWidget table(0, 1);
-    std::atomic<int> counter{4};
+    std::atomic<int> counter { 4 };
     set_item_table(table, counter, 2, 0, "x");
     ASSERT_NE(table.item(2, 0), nullptr);
     EXPECT_EQ(table.item(2, 0)->text(), "x");
@@ -101,7 +106,8 @@ class RunDisplayFixture : public ::testing::Test
 protected:
     RunDisplayFixture()
     {
-        for (QLineEdit** field : {&w.saldo, &w.ganho, &w.wins, &w.hits, &w.stop_win, &w.stop_loss, &w.porcentagem_de_wins})
+        for (QLineEdit** field :
+            { &w.saldo, &w.ganho, &w.wins, &w.hits, &w.stop_win, &w.stop_loss, &w.porcentagem_de_wins })
             *field = new QLineEdit(&tab);
         w.entradas = new QTableWidget(0, 7, &tab);
         w.noticias = new QTableWidget(0, 3, &tab);
@@ -150,7 +156,7 @@ TEST_F(RunDisplayFixture, CountersAndRowsComeFromTheRobotState)
     // An MT4 record joining an earlier slot comes before a lower number.
     add_record("10:05:00 05/10/2020", 4, "10:05:40 05/10/2020", "EURUSD");
     add_record("10:06:00 05/10/2020", 1, "10:06:00 05/10/2020", "<b>GBPUSD</b>");
-    state.noticias.publish(NewsSnapshot{{Noticia("10:30", "usd", "Payrolls <i>&amp;</i>")}, std::nullopt});
+    state.noticias.publish(NewsSnapshot { { Noticia("10:30", "usd", "Payrolls <i>&amp;</i>") }, std::nullopt });
 
     refresh();
     EXPECT_EQ(w.saldo->text(), "1234.5");
@@ -159,9 +165,9 @@ TEST_F(RunDisplayFixture, CountersAndRowsComeFromTheRobotState)
     EXPECT_EQ(w.porcentagem_de_wins->text(), "66.67%");
     EXPECT_EQ(w.entradas->rowCount(), 5);
     EXPECT_EQ(row_texts(*w.entradas, 4),
-              (QStringList{"05/10/20", "10:05:40", "EURUSD", "CALL", "5", "Aguardando Horário...", "0"}));
+        (QStringList { "05/10/20", "10:05:40", "EURUSD", "CALL", "5", "Aguardando Horário...", "0" }));
     EXPECT_EQ(row_texts(*w.entradas, 1).at(2), "<b>GBPUSD</b>");
-    EXPECT_EQ(row_texts(*w.noticias, 0), (QStringList{"10:30:00", "USD", "Payrolls <i>&amp;</i>"}));
+    EXPECT_EQ(row_texts(*w.noticias, 0), (QStringList { "10:30:00", "USD", "Payrolls <i>&amp;</i>" }));
 }
 
 TEST_F(RunDisplayFixture, ANewsListThatShrinksKeepsOldRowsUntilTheCounterIsReset)
@@ -189,9 +195,9 @@ TEST_F(RunDisplayFixture, APassChangesOnlyTheCellsAndCountersThatDiffer)
     refresh();
     std::vector<QModelIndex> changed;
     QObject::connect(w.entradas->model(), &QAbstractItemModel::dataChanged,
-                     [&](const QModelIndex& from, const QModelIndex&) { changed.push_back(from); });
+        [&](const QModelIndex& from, const QModelIndex&) { changed.push_back(from); });
     int counterEdits = 0;
-    for (QLineEdit* field : {w.saldo, w.ganho, w.wins, w.hits, w.stop_win, w.stop_loss, w.porcentagem_de_wins})
+    for (QLineEdit* field : { w.saldo, w.ganho, w.wins, w.hits, w.stop_win, w.stop_loss, w.porcentagem_de_wins })
         QObject::connect(field, &QLineEdit::textChanged, [&] { ++counterEdits; });
 
     refresh();
@@ -219,11 +225,11 @@ TEST_F(RunDisplayFixture, ARowChangedBehindTheDisplaysBackIsWrittenAgainOnTheNex
         std::function<void(QTableWidget&)> change;
     };
     const Case cases[] = {
-        {"a cell edited", [](QTableWidget& t) { t.item(1, 2)->setText("edited"); }},
-        {"a cell replaced", [](QTableWidget& t) { t.setItem(1, 2, new QTableWidgetItem("other")); }},
-        {"the contents cleared", [](QTableWidget& t) { t.clearContents(); }},
-        {"the rows removed", [](QTableWidget& t) { t.setRowCount(0); }},
-        {"a row inserted above", [](QTableWidget& t) { t.insertRow(0); }},
+        { "a cell edited", [](QTableWidget& t) { t.item(1, 2)->setText("edited"); } },
+        { "a cell replaced", [](QTableWidget& t) { t.setItem(1, 2, new QTableWidgetItem("other")); } },
+        { "the contents cleared", [](QTableWidget& t) { t.clearContents(); } },
+        { "the rows removed", [](QTableWidget& t) { t.setRowCount(0); } },
+        { "a row inserted above", [](QTableWidget& t) { t.insertRow(0); } },
     };
     add_record("10:05:00 05/10/2020", 0, "10:05:00 05/10/2020", "EURUSD");
     add_record("10:06:00 05/10/2020", 1, "10:06:00 05/10/2020", "GBPUSD");
@@ -241,7 +247,7 @@ TEST_F(RunDisplayFixture, ARowChangedBehindTheDisplaysBackIsWrittenAgainOnTheNex
 
 TEST_F(RunDisplayFixture, APassWhileAnotherThreadFilesRecordsNeverSeesHalfABuiltSchedule)
 {
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     std::thread writer([&] {
         for (int i = 0; i < 400; ++i)
             add_record("10:" + std::to_string(10 + i / 10) + ":00 05/10/2020", i, "10:10:00 05/10/2020", "EURUSD");

@@ -5,9 +5,9 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QScrollBar>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -21,14 +21,11 @@ const QString kError = QString::fromUtf8(dados_robot::stylePopupError.data());
 class StatusFrame : public ::testing::Test
 {
 protected:
-    StatusFrame()
-    {
-        frame.hide();
-    }
+    StatusFrame() { frame.hide(); }
 
     QWidget window;
-    QFrame frame{&window};
-    QLabel label{&frame};
+    QFrame frame { &window };
+    QLabel label { &frame };
 };
 
 TEST_F(StatusFrame, ShowsWithTheStyleOfTheOutcomeAndHidesKeepingTextAndStyle)
@@ -77,9 +74,9 @@ TEST(LogView, EachMessageIsOneParagraphPrefixedWithTheTimeOfAppending)
     clock.clock().advance(std::chrono::seconds(61));
     append_log_line(view, "Erro ao Carregar Configurações.\nUtilizando o Padrão.");
     append_log_line(view, "");
-    EXPECT_EQ(paragraphs(view), (QStringList{"[09:05:07] - Versão: 3.0",
-                                             "[09:06:08] - Erro ao Carregar Configurações.",
-                                             "Utilizando o Padrão.", "[09:06:08] - "}));
+    EXPECT_EQ(paragraphs(view),
+        (QStringList { "[09:05:07] - Versão: 3.0", "[09:06:08] - Erro ao Carregar Configurações.",
+            "Utilizando o Padrão.", "[09:06:08] - " }));
 }
 
 TEST(LogView, MarkupFromOutsideIsShownLiterally)

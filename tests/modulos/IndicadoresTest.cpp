@@ -10,10 +10,10 @@ namespace robo {
 namespace {
 
 BrokerJson item(const std::string& name, BrokerJson candle, const std::string& action, BrokerJson value,
-                const std::string& group = "OSCILLATORS")
+    const std::string& group = "OSCILLATORS")
 {
-    return {{"name", name}, {"candle_size", std::move(candle)}, {"action", action}, {"value", std::move(value)},
-            {"group", group}};
+    return { { "name", name }, { "candle_size", std::move(candle) }, { "action", action },
+        { "value", std::move(value) }, { "group", group } };
 }
 
 // Answers per asset; an asset it does not know fails like the facade's table lookup.
@@ -39,18 +39,18 @@ public:
 
 TEST(ReturnNumbersFromString, FindsEveryNumberOrZero)
 {
-    const std::vector<std::pair<std::string, std::vector<double>>> cases{
-        {"Moving Average (12, 26)", {12, 26}},
-        {"Stochastic %K (14, 3, 3)", {14, 3, 3}},
-        {"Awesome Oscillator", {0}},
-        {"1.5", {1.5}},
-        {"-1.5", {-1, 5}},     // after a minus sign a point ends the number
-        {".5 and 7.", {0.5, 7}},
-        {"a - b", {0}},         // a lone minus sign is dropped
-        {"7- 8", {8}},          // digits followed by a minus sign are dropped
-        {"1.2.3 x 4", {4}},     // two points are dropped
-        {"-3-4", {-3, 4}},     // the second minus sign ends the number and is dropped
-        {"", {0}},
+    const std::vector<std::pair<std::string, std::vector<double>>> cases {
+        { "Moving Average (12, 26)", { 12, 26 } },
+        { "Stochastic %K (14, 3, 3)", { 14, 3, 3 } },
+        { "Awesome Oscillator", { 0 } },
+        { "1.5", { 1.5 } },
+        { "-1.5", { -1, 5 } }, // after a minus sign a point ends the number
+        { ".5 and 7.", { 0.5, 7 } },
+        { "a - b", { 0 } }, // a lone minus sign is dropped
+        { "7- 8", { 8 } }, // digits followed by a minus sign are dropped
+        { "1.2.3 x 4", { 4 } }, // two points are dropped
+        { "-3-4", { -3, 4 } }, // the second minus sign ends the number and is dropped
+        { "", { 0 } },
     };
     for (const auto& [text, numbers] : cases) {
         EXPECT_EQ(Indicadores::return_numbers_from_string(text), numbers) << text;
@@ -71,7 +71,7 @@ protected:
             item("Classic Pivot R1", 60, "hold", 1.4, "PIVOTS"),
             item("Something Else (5)", 60, "buy", 1.5, "OTHERS"),
         });
-        broker.answers["GBPUSD"] = BrokerJson::array({item("Relative Strength Index (14)", 60, "sell", 71)});
+        broker.answers["GBPUSD"] = BrokerJson::array({ item("Relative Strength Index (14)", 60, "sell", 71) });
         table.atualizar_dict(broker, std::string("EURUSD"));
     }
 
@@ -85,12 +85,12 @@ TEST_F(IndicadoresTable, FilesEachAnswerByCodeCandleSizeAndFirstNumber)
         const IndicatorAction a = table.return_action("EURUSD", code, candle, period);
         return a.action.get<std::string>() + " " + a.value.dump();
     };
-    EXPECT_EQ(action("AO", 60, 0), "buy 0.5");             // no number: period 0, the default
+    EXPECT_EQ(action("AO", 60, 0), "buy 0.5"); // no number: period 0, the default
     EXPECT_EQ(table.return_action("EURUSD", "AO", 60).action, "buy");
-    EXPECT_EQ(action("MACD", 60, 12), "sell -0.1");        // only the first number counts
-    EXPECT_EQ(action("sma", 60, 20), "buy 1.1");           // the code in any case
+    EXPECT_EQ(action("MACD", 60, 12), "sell -0.1"); // only the first number counts
+    EXPECT_EQ(action("sma", 60, 20), "buy 1.1"); // the code in any case
     EXPECT_EQ(action("SMA", 300, 20), "sell 1.2");
-    EXPECT_EQ(action("EMA", 60, 10), "hold 1.3");          // the earlier row of the table wins
+    EXPECT_EQ(action("EMA", 60, 10), "hold 1.3"); // the earlier row of the table wins
     EXPECT_THROW(table.return_action("EURUSD", "SMA", 60, 30), std::out_of_range);
     EXPECT_THROW(table.return_action("EURUSD", "SMA", 60.0, 20), std::out_of_range); // 60.0 is not 60
     EXPECT_THROW(table.return_action("GBPUSD", "SMA", 60, 20), std::out_of_range);
@@ -101,7 +101,7 @@ TEST_F(IndicadoresTable, KeepsPivotsOneLevelHigherAndDropsTheRest)
 {
     const BrokerJson& eurusd = table.indicadores.at("EURUSD");
     EXPECT_EQ(eurusd.at("Classic Pivot R1").at("60"),
-              (BrokerJson{{"value", 1.4}, {"action", "hold"}, {"nome", "Classic Pivot R1"}}));
+        (BrokerJson { { "value", 1.4 }, { "action", "hold" }, { "nome", "Classic Pivot R1" } }));
     EXPECT_THROW(table.return_action("EURUSD", "Classic Pivot R1", 60), std::out_of_range);
     EXPECT_FALSE(eurusd.contains("Something Else (5)"));
     EXPECT_EQ(eurusd.size(), 5u); // AO, MACD, SMA, EMA and the pivot
@@ -114,10 +114,10 @@ TEST_F(IndicadoresTable, ReplacesOnlyTheUpdatedAssetAndKeepsItOnFailure)
     EXPECT_EQ(table.return_action("EURUSD", "SMA", 60, 20).action, "buy");
 
     const BrokerJson before = table.indicadores.at("EURUSD");
-    const std::vector<BrokerJson> failing{
-        {{"code", "no_technical_indicator_available"}, {"message", "none"}},
-        BrokerJson::array({item("Simple Moving Average (20)", 60, "sell", 2.0), {{"name", "Momentum (10)"}}}),
-        BrokerJson::array({{{"name", "No Code"}, {"candle_size", 60}, {"action", "buy"}, {"value", 1}}}),
+    const std::vector<BrokerJson> failing {
+        { { "code", "no_technical_indicator_available" }, { "message", "none" } },
+        BrokerJson::array({ item("Simple Moving Average (20)", 60, "sell", 2.0), { { "name", "Momentum (10)" } } }),
+        BrokerJson::array({ { { "name", "No Code" }, { "candle_size", 60 }, { "action", "buy" }, { "value", 1 } } }),
     };
     for (const BrokerJson& answer : failing) {
         broker.answers["EURUSD"] = answer;
@@ -130,11 +130,11 @@ TEST_F(IndicadoresTable, ReplacesOnlyTheUpdatedAssetAndKeepsItOnFailure)
 TEST(IndicadoresFullUpdate, WalksTheBrokersAssetsInOrder)
 {
     FakeIndicators broker;
-    broker.fullUpdate = {"AUDCAD-OTC", "EURUSD"};
-    broker.answers["EURUSD"] = BrokerJson::array({item("Momentum (10)", 60, "buy", 1)});
-    broker.answers["AUDCAD-OTC"] = BrokerJson::array({item("Momentum (10)", 60, "sell", 2)});
+    broker.fullUpdate = { "AUDCAD-OTC", "EURUSD" };
+    broker.answers["EURUSD"] = BrokerJson::array({ item("Momentum (10)", 60, "buy", 1) });
+    broker.answers["AUDCAD-OTC"] = BrokerJson::array({ item("Momentum (10)", 60, "sell", 2) });
     Indicadores table;
-    for (const std::optional<std::string>& all : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
+    for (const std::optional<std::string>& all : { std::optional<std::string> {}, std::optional<std::string> { "" } }) {
         broker.requests.clear();
         table.atualizar_dict(broker, all);
         EXPECT_EQ(broker.requests, broker.fullUpdate);
@@ -143,8 +143,9 @@ TEST(IndicadoresFullUpdate, WalksTheBrokersAssetsInOrder)
     }
 
     // A failure ends the walk: assets before it keep their new entries, the rest their old ones.
-    broker.fullUpdate = {"AUDCAD-OTC", "NOPE", "EURUSD"};
-    broker.answers["EURUSD"] = broker.answers["AUDCAD-OTC"] = BrokerJson::array({item("Momentum (10)", 60, "hold", 3)});
+    broker.fullUpdate = { "AUDCAD-OTC", "NOPE", "EURUSD" };
+    broker.answers["EURUSD"] = broker.answers["AUDCAD-OTC"]
+        = BrokerJson::array({ item("Momentum (10)", 60, "hold", 3) });
     EXPECT_THROW(table.atualizar_dict(broker), std::out_of_range);
     EXPECT_EQ(table.return_action("AUDCAD-OTC", "MOMENTUM", 60, 10).action, "hold");
     EXPECT_EQ(table.return_action("EURUSD", "MOMENTUM", 60, 10).action, "buy");
@@ -159,16 +160,16 @@ TEST(TendenciaManualTech, VotesWithTheBrokersAnswers)
         TendenciaSettings settings;
         std::string direcao;
     };
-    const TendenciaSettings all{true, 5, true, 20, true, 99};
-    const std::vector<Case> cases{
-        {"one buy, one sell", "buy", "sell", "hold", {true, 20, true, 10, false, 14}, ""},
-        {"two buys, one sell", "buy", "buy", "sell", all, "call"},
-        {"a neutral rsi lowers the shares", "buy", "sell", "hold", all, ""},
-        {"rsi sell alone", "buy", "buy", "sell", {false, 20, false, 10, true, 14}, "put"},
-        {"a neutral average does not count", "buy", "hold", "hold", {true, 20, true, 10, false, 14}, "call"},
-        {"a neutral rsi alone", "buy", "buy", "hold", {false, 20, false, 10, true, 14}, ""},
-        {"nothing enabled", "buy", "buy", "buy", {}, ""},
-        {"action words are case-sensitive", "Buy", "BUY", "hold", {true, 20, true, 10, false, 14}, ""},
+    const TendenciaSettings all { true, 5, true, 20, true, 99 };
+    const std::vector<Case> cases {
+        { "one buy, one sell", "buy", "sell", "hold", { true, 20, true, 10, false, 14 }, "" },
+        { "two buys, one sell", "buy", "buy", "sell", all, "call" },
+        { "a neutral rsi lowers the shares", "buy", "sell", "hold", all, "" },
+        { "rsi sell alone", "buy", "buy", "sell", { false, 20, false, 10, true, 14 }, "put" },
+        { "a neutral average does not count", "buy", "hold", "hold", { true, 20, true, 10, false, 14 }, "call" },
+        { "a neutral rsi alone", "buy", "buy", "hold", { false, 20, false, 10, true, 14 }, "" },
+        { "nothing enabled", "buy", "buy", "buy", {}, "" },
+        { "action words are case-sensitive", "Buy", "BUY", "hold", { true, 20, true, 10, false, 14 }, "" },
     };
     for (const auto& c : cases) {
         FakeIndicators broker;
@@ -179,7 +180,7 @@ TEST(TendenciaManualTech, VotesWithTheBrokersAnswers)
         });
         const TechTrend trend = tendencia_manual_tech(broker, "EURUSD", 60, c.settings);
         EXPECT_EQ(trend.direcao, c.direcao) << c.name;
-        EXPECT_EQ(broker.requests, std::vector<std::string>{"EURUSD"}) << c.name;
+        EXPECT_EQ(broker.requests, std::vector<std::string> { "EURUSD" }) << c.name;
         EXPECT_EQ(trend.dados.sma, c.settings.usar_sma ? std::optional<std::string>("1.5") : std::nullopt) << c.name;
         EXPECT_EQ(trend.dados.ema, c.settings.usar_ema ? std::optional<std::string>("2") : std::nullopt) << c.name;
         EXPECT_EQ(trend.dados.rsi, c.settings.usar_rsi ? std::optional<std::string>("None") : std::nullopt) << c.name;
@@ -189,8 +190,8 @@ TEST(TendenciaManualTech, VotesWithTheBrokersAnswers)
 TEST(TendenciaManualTech, FailsWhenTheBrokerOffersNoConfiguredPeriod)
 {
     FakeIndicators broker;
-    broker.answers["EURUSD"] = BrokerJson::array({item("Simple Moving Average (30)", 60, "buy", 1.5)});
-    EXPECT_THROW(tendencia_manual_tech(broker, "EURUSD", 60, {true, 5, true, 20, false, 14}), std::out_of_range);
+    broker.answers["EURUSD"] = BrokerJson::array({ item("Simple Moving Average (30)", 60, "buy", 1.5) });
+    EXPECT_THROW(tendencia_manual_tech(broker, "EURUSD", 60, { true, 5, true, 20, false, 14 }), std::out_of_range);
     EXPECT_THROW(tendencia_manual_tech(broker, "TWTR", 60, {}), std::out_of_range);
 }
 

@@ -34,7 +34,7 @@ protected:
         globais().configs.replace_section(section, values);
     }
 
-    FakeClockScope clock{kToday};
+    FakeClockScope clock { kToday };
 
 private:
     std::shared_ptr<const ConfigRecord> m_configs = globais().configs.snapshot();
@@ -43,16 +43,17 @@ private:
 
 TEST_F(RobotState, NewsSearchReadsTheStatesListAndWindow)
 {
-    globais().noticias.publish({{Noticia("10:30", "USD", "CPI")}, std::chrono::year_month_day{floor<std::chrono::days>(kToday)}});
+    globais().noticias.publish(
+        { { Noticia("10:30", "USD", "CPI") }, std::chrono::year_month_day { floor<std::chrono::days>(kToday) } });
     EXPECT_TRUE(PesquisaNoticia("10:25", "EURUSD").found); // default window 5 / 5
     EXPECT_FALSE(PesquisaNoticia("10:24", "EURUSD").found);
 
-    setSection("noticia", {{"minutos_depois", 5}, {"nao_op_perto", true}});
+    setSection("noticia", { { "minutos_depois", 5 }, { "nao_op_perto", true } });
     EXPECT_EQ(news_window().minutos_antes, 0);
     EXPECT_TRUE(PesquisaNoticia("10:30", "EURUSD").found);
     EXPECT_FALSE(PesquisaNoticia("10:29", "EURUSD").found);
 
-    setSection("noticia", {{"minutos_antes", "cinco"}, {"minutos_depois", 2.0}});
+    setSection("noticia", { { "minutos_antes", "cinco" }, { "minutos_depois", 2.0 } });
     EXPECT_EQ(news_window().minutos_antes, 0);
     EXPECT_EQ(news_window().minutos_depois, 2);
 }
@@ -65,15 +66,16 @@ TEST_F(RobotState, TrendFilterReadsSectionTendencia)
     EXPECT_EQ(defaults.sma_velas, 20);
     EXPECT_EQ(defaults.rsi_velas, 14);
 
-    setSection("tendencia", {{"nao_op_contra", true}, {"usar_sma", false}, {"sma_velas", 20}, {"usar_ema", true},
-                             {"ema_velas", 2}, {"usar_rsi", false}, {"rsi_velas", 3}});
-    FakeCandles broker(clock.clock(), {candles_closing_at({1, 2, 3, 4, 5, 6})});
+    setSection("tendencia",
+        { { "nao_op_contra", true }, { "usar_sma", false }, { "sma_velas", 20 }, { "usar_ema", true },
+            { "ema_velas", 2 }, { "usar_rsi", false }, { "rsi_velas", 3 } });
+    FakeCandles broker(clock.clock(), { candles_closing_at({ 1, 2, 3, 4, 5, 6 }) });
     const auto trend = tendencia_manual(broker, "EURUSD", 1);
     ASSERT_TRUE(trend.has_value());
     EXPECT_EQ(trend->direcao, "call");
     EXPECT_EQ(broker.requests.at(0).count, 40);
 
-    setSection("tendencia", {{"usar_ema", true}});
+    setSection("tendencia", { { "usar_ema", true } });
     EXPECT_THROW(tendencia_manual(broker, "EURUSD", 1), std::runtime_error);
 }
 

@@ -26,9 +26,9 @@ std::string repeat(const std::string& colours, int times)
 TEST(TendenciaCandles, AsksForTheCandlesBeforeTheExpiration)
 {
     const double now = epoch_from_local(kNow);
-    for (const int ticks : {0, -3}) {
+    for (const int ticks : { 0, -3 }) {
         FakeClockScope clock(kNow);
-        FakeCandles broker(clock.clock(), {candles_of("GG")});
+        FakeCandles broker(clock.clock(), { candles_of("GG") });
         tendencia_candles(broker, "EURUSD", 5, ticks);
         ASSERT_FALSE(broker.requests.empty());
         EXPECT_EQ(broker.requests[0].active, "EURUSD");
@@ -45,15 +45,15 @@ TEST(TendenciaCandles, LeansWhereFiftyFivePercentOfTheCandlesGo)
         std::string colours;
         std::string direcao;
     };
-    const std::vector<Case> cases{
-        {repeat("G", 11) + repeat("R", 9), "call"},
-        {repeat("G", 17) + repeat("R", 13), "call"},
-        {repeat("R", 12) + repeat("G", 8), "put"},
-        {"CCCGGGGG", "call"},
+    const std::vector<Case> cases {
+        { repeat("G", 11) + repeat("R", 9), "call" },
+        { repeat("G", 17) + repeat("R", 13), "call" },
+        { repeat("R", 12) + repeat("G", 8), "put" },
+        { "CCCGGGGG", "call" },
     };
     for (const auto& c : cases) {
         FakeClockScope clock(kNow);
-        FakeCandles broker(clock.clock(), {candles_of(c.colours)});
+        FakeCandles broker(clock.clock(), { candles_of(c.colours) });
         const CandleTrend trend = tendencia_candles(broker, "EURUSD", 1, static_cast<int>(c.colours.size()));
         EXPECT_EQ(trend.direcao, c.direcao) << c.colours;
         EXPECT_EQ(trend.seq, c.colours);
@@ -65,9 +65,9 @@ TEST(TendenciaCandles, WithoutALeaningKeepsAskingUntilTheWindowEnds)
 {
     // Each request takes a second: attempts start at 0, 1, ..., 5 seconds.
     for (const std::string& colours :
-         {repeat("G", 16) + repeat("R", 14), repeat("G", 10) + repeat("R", 8) + "CC", std::string()}) {
+        { repeat("G", 16) + repeat("R", 14), repeat("G", 10) + repeat("R", 8) + "CC", std::string() }) {
         FakeClockScope clock(kNow);
-        FakeCandles broker(clock.clock(), {candles_of(colours)});
+        FakeCandles broker(clock.clock(), { candles_of(colours) });
         const CandleTrend trend = tendencia_candles(broker, "EURUSD", 1, 30);
         EXPECT_EQ(broker.requests.size(), 6u);
         EXPECT_EQ(trend.direcao, "");
@@ -79,7 +79,7 @@ TEST(TendenciaCandles, AddsEveryAttemptToTheSameCounts)
 {
     FakeClockScope clock(kNow);
     // 16/30 then 14 more rises: 30 of 44 candles rose (68 %).
-    FakeCandles broker(clock.clock(), {candles_of(repeat("G", 16) + repeat("R", 14)), candles_of(repeat("G", 14))});
+    FakeCandles broker(clock.clock(), { candles_of(repeat("G", 16) + repeat("R", 14)), candles_of(repeat("G", 14)) });
     const CandleTrend trend = tendencia_candles(broker, "EURUSD", 1, 30);
     EXPECT_EQ(trend.direcao, "call");
     EXPECT_EQ(trend.seq.size(), 44u);
@@ -88,7 +88,7 @@ TEST(TendenciaCandles, AddsEveryAttemptToTheSameCounts)
 TEST(TendenciaCandles, ReportsFailedAttemptsOnTheConsoleAndGoesOn)
 {
     FakeClockScope clock(kNow);
-    FakeCandles broker(clock.clock(), {BrokerJson("socket closed")});
+    FakeCandles broker(clock.clock(), { BrokerJson("socket closed") });
     testing::internal::CaptureStdout();
     const CandleTrend trend = tendencia_candles(broker, "EURUSD", 1, 30);
     const std::string console = testing::internal::GetCapturedStdout();
@@ -101,8 +101,8 @@ TEST(TendenciaCandles, KeepsWhatAFailedAttemptCountedBeforeItsError)
 {
     FakeClockScope clock(kNow);
     BrokerJson broken = candles_of("GGG");
-    broken.push_back({{"open", 1.0}});
-    FakeCandles broker(clock.clock(), {broken, BrokerJson::object(), candles_of("R")});
+    broken.push_back({ { "open", 1.0 } });
+    FakeCandles broker(clock.clock(), { broken, BrokerJson::object(), candles_of("R") });
     testing::internal::CaptureStdout();
     const CandleTrend trend = tendencia_candles(broker, "EURUSD", 1, 4);
     const std::string console = testing::internal::GetCapturedStdout();

@@ -22,14 +22,20 @@ using test::WorkingDirScope;
 
 // Wednesday 10 June 2026.
 const LocalDateTime kWednesday = make_datetime(2026, 6, 10, 9, 0, 0);
-const std::chrono::year_month_day kWednesdayDate{std::chrono::year{2026}, std::chrono::June, std::chrono::day{10}};
+const std::chrono::year_month_day kWednesdayDate { std::chrono::year { 2026 }, std::chrono::June,
+    std::chrono::day { 10 } };
 
 // The calendar page served by the simulated broker over its test CA, with
 // "Servidores.ini" and "cacert.pem" in the working directory.
 class CalendarReader : public ::testing::Test
 {
 protected:
-    CalendarReader() : clock(kWednesday), workingDir(dir.path()), sim(sim::SimOptions{dir.path()}) { }
+    CalendarReader()
+        : clock(kWednesday)
+        , workingDir(dir.path())
+        , sim(sim::SimOptions { dir.path() })
+    {
+    }
 
     void SetUp() override
     {
@@ -47,7 +53,7 @@ protected:
         });
         sim.start();
         TempDir::write(dir / "Servidores.ini",
-                       "[SERVIDORES]\ncalendario=https://127.0.0.1:" + std::to_string(sim.port()) + "/calendario\n");
+            "[SERVIDORES]\ncalendario=https://127.0.0.1:" + std::to_string(sim.port()) + "/calendario\n");
     }
 
     std::string errors() const
@@ -104,8 +110,9 @@ TEST_F(CalendarReader, EmptiesTheListOnAnotherStatusAndKeepsItOnAFailedRead)
     EXPECT_TRUE(board.snapshot()->noticias.empty());
     EXPECT_EQ(board.snapshot()->dianoticias, kWednesdayDate);
 
-    EXPECT_EQ(errors(), "Noticias: a página do calendário não tem a tabela de eventos\n"
-                        "Noticias: o calendário respondeu com o código 404\n");
+    EXPECT_EQ(errors(),
+        "Noticias: a página do calendário não tem a tabela de eventos\n"
+        "Noticias: o calendário respondeu com o código 404\n");
 }
 
 TEST_F(CalendarReader, RefusesAPeerItCannotVerify)
@@ -115,7 +122,7 @@ TEST_F(CalendarReader, RefusesAPeerItCannotVerify)
     // Another authority's certificate in place of the test CA.
     std::filesystem::remove(dir / "cacert.pem");
     {
-        sim::SimBroker other(sim::SimOptions{dir.path() / "other"});
+        sim::SimBroker other(sim::SimOptions { dir.path() / "other" });
         std::filesystem::create_directories(dir.path() / "other");
         other.start();
         std::filesystem::copy_file(other.ca_file(), dir / "cacert.pem");
@@ -134,12 +141,12 @@ TEST_F(CalendarReader, ReportsAMissingAddressOrAPeerThatIsGone)
 
     // Plain HTTP is never used, even when the setting asks for it.
     TempDir::write(dir / "Servidores.ini",
-                   "[SERVIDORES]\ncalendario=http://127.0.0.1:" + std::to_string(sim.port()) + "/calendario\n");
+        "[SERVIDORES]\ncalendario=http://127.0.0.1:" + std::to_string(sim.port()) + "/calendario\n");
     EXPECT_EQ(read_calendar_once(board), NewsPass::Failed);
     EXPECT_EQ(requests(), 0u);
 
     TempDir::write(dir / "Servidores.ini",
-                   "[SERVIDORES]\ncalendario=https://127.0.0.1:" + std::to_string(sim.port()) + "/calendario\n");
+        "[SERVIDORES]\ncalendario=https://127.0.0.1:" + std::to_string(sim.port()) + "/calendario\n");
     sim.stop();
     EXPECT_EQ(read_calendar_once(board), NewsPass::Failed);
     EXPECT_TRUE(board.snapshot()->noticias.empty());
@@ -150,19 +157,19 @@ TEST_F(CalendarReader, StartsReadingAtOnceOnAWeekday)
     {
         auto reader = getNoticias(board);
         ASSERT_TRUE(reader.has_value());
-        ASSERT_TRUE(sim.wait_until([&] { return requests() >= 1; }, std::chrono::seconds{20}));
-        ASSERT_TRUE(sim.wait_until([&] { return !board.snapshot()->noticias.empty(); }, std::chrono::seconds{20}));
+        ASSERT_TRUE(sim.wait_until([&] { return requests() >= 1; }, std::chrono::seconds { 20 }));
+        ASSERT_TRUE(sim.wait_until([&] { return !board.snapshot()->noticias.empty(); }, std::chrono::seconds { 20 }));
     }
     EXPECT_EQ(board.snapshot()->noticias.size(), 3u);
 }
 
 TEST_F(CalendarReader, ReadsAgainSoonerAfterAFailedRead)
 {
-    statuses = {404, 200};
+    statuses = { 404, 200 };
     {
         auto reader = getNoticias(board);
         ASSERT_TRUE(reader.has_value());
-        ASSERT_TRUE(sim.wait_until([&] { return requests() >= 3; }, std::chrono::seconds{20}));
+        ASSERT_TRUE(sim.wait_until([&] { return requests() >= 3; }, std::chrono::seconds { 20 }));
     }
     std::lock_guard lock(mutex);
     EXPECT_EQ(times[1] - times[0], kNewsRetryInterval);
@@ -172,7 +179,7 @@ TEST_F(CalendarReader, ReadsAgainSoonerAfterAFailedRead)
 TEST(GetNoticias, StartsNothingAtTheWeekend)
 {
     NewsBoard board;
-    for (const LocalDateTime day : {make_datetime(2026, 6, 13, 9, 0, 0), make_datetime(2026, 6, 14, 23, 0, 0)}) {
+    for (const LocalDateTime day : { make_datetime(2026, 6, 13, 9, 0, 0), make_datetime(2026, 6, 14, 23, 0, 0) }) {
         FakeClockScope clock(day);
         EXPECT_FALSE(getNoticias(board).has_value());
     }

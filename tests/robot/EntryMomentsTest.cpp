@@ -20,8 +20,8 @@ constexpr auto kBound = 1s;
 struct GiveWayCase
 {
     const char* name;
-    Clock::Duration ahead;                      // how long before its moment the reading begins
-    std::vector<double> entries;                // moments held, relative to the reading
+    Clock::Duration ahead; // how long before its moment the reading begins
+    std::vector<double> entries; // moments held, relative to the reading
     std::optional<Clock::Duration> released_after; // all entries placed after this wait
     bool cleared;
     Clock::Duration waited;
@@ -36,8 +36,8 @@ class GiveWayTest : public ::testing::TestWithParam<GiveWayCase>
 TEST_P(GiveWayTest, WaitsOnlyForTheEntriesOfItsMoment)
 {
     const GiveWayCase& c = GetParam();
-    auto clock = std::make_shared<test::FakeClock>(
-        Clock::WallTime(std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(kReading)) - c.ahead));
+    auto clock = std::make_shared<test::FakeClock>(Clock::WallTime(
+        std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(kReading)) - c.ahead));
     ScopedClockOverride scope(clock);
     EntryMoments moments;
     std::vector<EntryMoments::Held> held;
@@ -56,18 +56,17 @@ TEST_P(GiveWayTest, WaitsOnlyForTheEntriesOfItsMoment)
     EXPECT_EQ(clock->slept(), c.waited);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EntryMoments, GiveWayTest,
-    ::testing::Values(GiveWayCase{"NoEntry", 0s, {}, std::nullopt, true, 0s},
-                      GiveWayCase{"EntryAtTheMoment", 0s, {0}, std::nullopt, false, kBound},
-                      GiveWayCase{"EntryPlacedMeanwhile", 0s, {0, 0}, 200ms, true, 200ms},
-                      GiveWayCase{"EntryJustBefore", 0s, {-0.3}, std::nullopt, false, kBound},
-                      GiveWayCase{"EntryLongBefore", 0s, {-5}, std::nullopt, true, 0s},
-                      GiveWayCase{"EntryAfter", 0s, {1}, std::nullopt, true, 0s},
-                      GiveWayCase{"AheadWithNoEntry", 300ms, {}, std::nullopt, true, 300ms},
-                      GiveWayCase{"AheadEntryPlacedAfterTheMoment", 300ms, {0, 0}, 500ms, true, 500ms},
-                      GiveWayCase{"AheadEntryGoneBeforeTheMoment", 300ms, {0}, 100ms, true, 300ms},
-                      GiveWayCase{"AheadEntryNeverPlaced", 300ms, {0}, std::nullopt, false, 300ms + kBound}),
+INSTANTIATE_TEST_SUITE_P(EntryMoments, GiveWayTest,
+    ::testing::Values(GiveWayCase { "NoEntry", 0s, {}, std::nullopt, true, 0s },
+        GiveWayCase { "EntryAtTheMoment", 0s, { 0 }, std::nullopt, false, kBound },
+        GiveWayCase { "EntryPlacedMeanwhile", 0s, { 0, 0 }, 200ms, true, 200ms },
+        GiveWayCase { "EntryJustBefore", 0s, { -0.3 }, std::nullopt, false, kBound },
+        GiveWayCase { "EntryLongBefore", 0s, { -5 }, std::nullopt, true, 0s },
+        GiveWayCase { "EntryAfter", 0s, { 1 }, std::nullopt, true, 0s },
+        GiveWayCase { "AheadWithNoEntry", 300ms, {}, std::nullopt, true, 300ms },
+        GiveWayCase { "AheadEntryPlacedAfterTheMoment", 300ms, { 0, 0 }, 500ms, true, 500ms },
+        GiveWayCase { "AheadEntryGoneBeforeTheMoment", 300ms, { 0 }, 100ms, true, 300ms },
+        GiveWayCase { "AheadEntryNeverPlaced", 300ms, { 0 }, std::nullopt, false, 300ms + kBound }),
     [](const auto& info) { return info.param.name; });
 
 TEST(EntryMoments, AHeldMomentEndsWithItsHolderAndOnlyOnce)

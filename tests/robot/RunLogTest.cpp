@@ -21,12 +21,13 @@ TEST(RunLog, ALogThatCannotBeWrittenIsToldOnceNamingTheFolder)
     log(reporter, "Fazendo Login ...");
     log(reporter, "Logado Com Sucesso.");
     const std::string folder = (std::filesystem::canonical(dir.path()) / "Logs").string();
-    EXPECT_EQ(reporter.logs(), (std::vector<std::string>{
-                                   "Fazendo Login ...",
-                                   "Não foi possível gravar o log na pasta " + folder
-                                       + "; verifique a permissão de escrita. As mensagens ficam só nesta janela.",
-                                   "Logado Com Sucesso.",
-                               }));
+    EXPECT_EQ(reporter.logs(),
+        (std::vector<std::string> {
+            "Fazendo Login ...",
+            "Não foi possível gravar o log na pasta " + folder
+                + "; verifique a permissão de escrita. As mensagens ficam só nesta janela.",
+            "Logado Com Sucesso.",
+        }));
 }
 
 TEST(RunLog, AWritableFolderGetsEveryLineAndNoNotice)
@@ -35,7 +36,7 @@ TEST(RunLog, AWritableFolderGetsEveryLineAndNoNotice)
     WorkingDirScope cwd(dir.path());
     RecordingReporter reporter;
     log(reporter, "Fazendo Login ...");
-    EXPECT_EQ(reporter.logs(), std::vector<std::string>{"Fazendo Login ..."});
+    EXPECT_EQ(reporter.logs(), std::vector<std::string> { "Fazendo Login ..." });
     ASSERT_TRUE(std::filesystem::is_directory(dir / "Logs"));
     EXPECT_FALSE(std::filesystem::is_empty(dir / "Logs"));
 }

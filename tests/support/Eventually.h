@@ -15,6 +15,6 @@ namespace robo::test {
 // whatever clock the process reads, only ends a wait whose event never comes,
 // so the test fails instead of hanging.
 bool eventually(const std::function<bool()>& condition, WakeSignal& signal = WakeSignal::arrivals(),
-                std::chrono::milliseconds bound = std::chrono::seconds(10));
+    std::chrono::milliseconds bound = std::chrono::seconds(10));
 
 } // namespace robo::test

@@ -15,17 +15,17 @@ std::shared_ptr<FakeClock> FakeClock::at_local(LocalDateTime start)
 {
     const double epoch = epoch_from_local(start);
     const auto nanos = static_cast<std::int64_t>(std::llround(epoch * 1e9));
-    return std::make_shared<FakeClock>(WallTime{duration_cast<system_clock::duration>(nanoseconds{nanos})});
+    return std::make_shared<FakeClock>(WallTime { duration_cast<system_clock::duration>(nanoseconds { nanos }) });
 }
 
 Clock::WallTime FakeClock::now() const
 {
-    return WallTime{duration_cast<system_clock::duration>(nanoseconds{m_wallNanos.load()})};
+    return WallTime { duration_cast<system_clock::duration>(nanoseconds { m_wallNanos.load() }) };
 }
 
 Clock::SteadyTime FakeClock::steady_now() const
 {
-    return SteadyTime{duration_cast<steady_clock::duration>(nanoseconds{m_steadyNanos.load()})};
+    return SteadyTime { duration_cast<steady_clock::duration>(nanoseconds { m_steadyNanos.load() }) };
 }
 
 void FakeClock::sleep_for(Duration d)
@@ -38,7 +38,7 @@ void FakeClock::sleep_for(Duration d)
 }
 
 bool FakeClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable&, SteadyTime deadline,
-                           const std::function<bool()>& ready)
+    const std::function<bool()>& ready)
 {
     const SteadyTime start = steady_now();
     for (;;) {
@@ -81,7 +81,7 @@ void FakeClock::at(Duration after, std::function<void()> action)
 
 Clock::Duration FakeClock::slept() const
 {
-    return Duration{m_sleptNanos.load()};
+    return Duration { m_sleptNanos.load() };
 }
 
 std::optional<FakeClock::Due> FakeClock::takeDue(SteadyTime limit)
@@ -91,7 +91,7 @@ std::optional<FakeClock::Due> FakeClock::takeDue(SteadyTime limit)
         return std::nullopt;
     }
     auto node = m_events.extract(m_events.begin());
-    return Due{node.key(), std::move(node.mapped())};
+    return Due { node.key(), std::move(node.mapped()) };
 }
 
 void FakeClock::runTo(SteadyTime target)

@@ -24,7 +24,7 @@ namespace robo::test {
 class FakeClock final : public Clock
 {
 public:
-    explicit FakeClock(WallTime start = WallTime{});
+    explicit FakeClock(WallTime start = WallTime {});
 
     // Starts at a local date-time (read through the C library's time zone).
     static std::shared_ptr<FakeClock> at_local(LocalDateTime start);
@@ -33,7 +33,7 @@ public:
     SteadyTime steady_now() const override;
     void sleep_for(Duration d) override;
     bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
-                    const std::function<bool()>& ready) override;
+        const std::function<bool()>& ready) override;
 
     void advance(Duration d);
     void set(WallTime t);
@@ -59,8 +59,8 @@ private:
     void moveTo(SteadyTime target);
 
     std::atomic<std::int64_t> m_wallNanos;
-    std::atomic<std::int64_t> m_steadyNanos{0};
-    std::atomic<std::int64_t> m_sleptNanos{0};
+    std::atomic<std::int64_t> m_steadyNanos { 0 };
+    std::atomic<std::int64_t> m_sleptNanos { 0 };
     std::mutex m_eventsMutex;
     std::multimap<SteadyTime, std::function<void()>> m_events;
 };

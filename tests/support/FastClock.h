@@ -16,7 +16,8 @@ namespace robo::test {
 inline std::shared_ptr<sim::ScaledClock> fast_clock_from(LocalDateTime start, double scale)
 {
     using namespace std::chrono;
-    const auto origin = system_clock::time_point(duration_cast<system_clock::duration>(duration<double>(epoch_from_local(start))));
+    const auto origin
+        = system_clock::time_point(duration_cast<system_clock::duration>(duration<double>(epoch_from_local(start))));
     return std::make_shared<sim::ScaledClock>(scale, system_clock::now(), origin);
 }
 

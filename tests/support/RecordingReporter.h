@@ -86,8 +86,8 @@ public:
             if (now >= deadline) {
                 return false;
             }
-            m_changed.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(50)),
-                                 [&] { return m_lines.size() != seen; });
+            m_changed.wait_until(
+                lock, std::min(deadline, now + std::chrono::milliseconds(50)), [&] { return m_lines.size() != seen; });
         }
     }
 

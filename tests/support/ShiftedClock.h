@@ -17,7 +17,10 @@ namespace robo::test {
 class ShiftedClock final : public Clock
 {
 public:
-    explicit ShiftedClock(Duration offset = Duration::zero()) : m_offset(offset.count()) { }
+    explicit ShiftedClock(Duration offset = Duration::zero())
+        : m_offset(offset.count())
+    {
+    }
 
     WallTime now() const override
     {
@@ -30,12 +33,12 @@ public:
         m_real.sleep_until_wall(moment - std::chrono::duration_cast<WallTime::duration>(Duration(m_offset.load())));
     }
     bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
-                    const std::function<bool()>& ready) override
+        const std::function<bool()>& ready) override
     {
         return m_real.wait_until(lock, cv, deadline, ready);
     }
     bool wait_until_wall(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, WallTime deadline,
-                         const std::function<bool()>& ready) override
+        const std::function<bool()>& ready) override
     {
         return m_real.wait_until_wall(
             lock, cv, deadline - std::chrono::duration_cast<WallTime::duration>(Duration(m_offset.load())), ready);

@@ -36,8 +36,8 @@ TEST(Clock, ASleepToAWallMomentNeverEndsBeforeIt)
     using namespace std::chrono_literals;
     SystemClock real;
     test::ShiftedClock shifted(-90s);
-    for (Clock* clock : {static_cast<Clock*>(&real), static_cast<Clock*>(&shifted)}) {
-        for (const Clock::Duration ahead : {Clock::Duration(3ms), Clock::Duration(-1ms)}) {
+    for (Clock* clock : { static_cast<Clock*>(&real), static_cast<Clock*>(&shifted) }) {
+        for (const Clock::Duration ahead : { Clock::Duration(3ms), Clock::Duration(-1ms) }) {
             const Clock::WallTime moment = clock->now() + ahead;
             clock->sleep_until_wall(moment);
             EXPECT_GE(clock->now(), moment) << ahead.count();

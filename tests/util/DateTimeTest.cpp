@@ -25,9 +25,9 @@ TEST(StrToDatetime, ParsesOneOrTwoDigitFieldsAndFourDigitYears)
 
 TEST(StrToDatetime, RefusesTextsThatDoNotNameARealTime)
 {
-    for (const char* bad : {"24:00:00 05/10/2099", "10:10:00 31/02/2099", "10:10 05/10/2099", "10:10:00 05/10/99",
-                            "10:60:00 05/10/2099", "10:10:00 29/02/2023", "10:10:00 05/13/2099", "10:10:00 00/10/2099",
-                            "10:10:00 05/10/2099 ", "", "100:10:00 05/10/2099", "10:10:00 05/10/0000"}) {
+    for (const char* bad : { "24:00:00 05/10/2099", "10:10:00 31/02/2099", "10:10 05/10/2099", "10:10:00 05/10/99",
+             "10:60:00 05/10/2099", "10:10:00 29/02/2023", "10:10:00 05/13/2099", "10:10:00 00/10/2099",
+             "10:10:00 05/10/2099 ", "", "100:10:00 05/10/2099", "10:10:00 05/10/0000" }) {
         EXPECT_THROW(str_to_datetime(bad), DateTimeParseError) << bad;
         EXPECT_FALSE(parse_datetime(bad).has_value()) << bad;
     }
@@ -38,7 +38,7 @@ TEST(FormatDatetime, WritesZeroPaddedFields)
     const auto t = make_datetime(2024, 3, 7, 8, 5, 9);
     EXPECT_EQ(format_datetime(t), "08:05:09 07/03/2024");
     EXPECT_EQ(format_datetime(t, "%d-%m-%y"), "07-03-24");
-    EXPECT_EQ(format_datetime(t + std::chrono::microseconds{1500}, "%S.%f"), "09.001500");
+    EXPECT_EQ(format_datetime(t + std::chrono::microseconds { 1500 }, "%S.%f"), "09.001500");
     EXPECT_EQ(format_datetime(floor_to_minute(t)), "08:05:00 07/03/2024");
     EXPECT_THROW(format_datetime(t, "%Q"), std::invalid_argument);
 }
@@ -79,7 +79,7 @@ private:
 // What the C library's mktime makes of the wall time `when` shows, read back from its text.
 double mktimeEpoch(LocalDateTime when)
 {
-    std::tm tm{};
+    std::tm tm {};
     std::istringstream(format_datetime(when, "%Y-%m-%d %H:%M:%S")) >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
     tm.tm_isdst = -1;
     return static_cast<double>(std::mktime(&tm));
@@ -98,10 +98,13 @@ TEST(LocalTime, EpochFromLocalAgreesWithMktimeAcrossOffsetChanges)
         LocalDateTime day;
     };
     const Change changes[] = {
-        {"America/Sao_Paulo", make_datetime(2018, 11, 4)}, {"America/Sao_Paulo", make_datetime(2019, 2, 16)},
-        {"America/New_York", make_datetime(2026, 3, 8)},   {"America/New_York", make_datetime(2026, 11, 1)},
-        {"Australia/Lord_Howe", make_datetime(2026, 4, 5)}, {"Pacific/Apia", make_datetime(2011, 12, 30)},
-        {"UTC", make_datetime(2026, 12, 17)},
+        { "America/Sao_Paulo", make_datetime(2018, 11, 4) },
+        { "America/Sao_Paulo", make_datetime(2019, 2, 16) },
+        { "America/New_York", make_datetime(2026, 3, 8) },
+        { "America/New_York", make_datetime(2026, 11, 1) },
+        { "Australia/Lord_Howe", make_datetime(2026, 4, 5) },
+        { "Pacific/Apia", make_datetime(2011, 12, 30) },
+        { "UTC", make_datetime(2026, 12, 17) },
     };
     using namespace std::chrono_literals;
     for (const Change& change : changes) {
@@ -121,14 +124,14 @@ TEST(LocalTime, EpochFromLocalAgreesWithMktimeAcrossOffsetChanges)
 // Moments outside the calendar are reported, never turned into a made-up date.
 TEST(LocalTime, ConversionsOutsideTheCalendarReportFailure)
 {
-    for (const double seconds : {1e17, -1e17, 1e20, 1e300, std::numeric_limits<double>::infinity(),
-                                 -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double seconds : { 1e17, -1e17, 1e20, 1e300, std::numeric_limits<double>::infinity(),
+             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() }) {
         SCOPED_TRACE(seconds);
         EXPECT_THROW(local_from_epoch(seconds), DateTimeRangeError);
     }
     const LocalDateTime farAhead = make_datetime(9999, 12, 31) + std::chrono::days(2);
-    const LocalDateTime wrapped{std::chrono::microseconds(std::numeric_limits<std::int64_t>::max())};
-    for (const LocalDateTime when : {farAhead, wrapped}) {
+    const LocalDateTime wrapped { std::chrono::microseconds(std::numeric_limits<std::int64_t>::max()) };
+    for (const LocalDateTime when : { farAhead, wrapped }) {
         EXPECT_THROW(format_datetime(when), DateTimeRangeError);
         EXPECT_THROW(epoch_from_local(when), DateTimeRangeError);
     }

@@ -22,9 +22,9 @@ class MomentGateTest : public ::testing::Test
 {
 protected:
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
-    ScopedClockOverride scope{clock};
+    ScopedClockOverride scope { clock };
     const Clock::WallTime moment = clock->now() + kAhead;
-    MomentGate gate{moment};
+    MomentGate gate { moment };
 
     // What ran, and when, relative to the moment.
     std::mutex ranMutex;
@@ -43,7 +43,7 @@ TEST_F(MomentGateTest, WorkHandedInEarlyRunsAtTheMoment)
     clock->advance(10ms);
     gate.pass(record("only"));
 
-    const std::vector<std::pair<std::string, Clock::Duration>> expected{{"only", 0ms}};
+    const std::vector<std::pair<std::string, Clock::Duration>> expected { { "only", 0ms } };
     EXPECT_EQ(ran, expected);
 }
 
@@ -54,8 +54,8 @@ TEST_F(MomentGateTest, WhenTheFirstSleepsThroughTheMomentAnotherRunsEverythingAL
     clock->at(10ms, [&] { gate.pass(second); });
     gate.pass(record("first"));
 
-    const std::vector<std::pair<std::string, Clock::Duration>> expected{{"first", MomentGate::kStandInAfter},
-                                                                        {"second", MomentGate::kStandInAfter}};
+    const std::vector<std::pair<std::string, Clock::Duration>> expected { { "first", MomentGate::kStandInAfter },
+        { "second", MomentGate::kStandInAfter } };
     EXPECT_EQ(ran, expected);
 }
 
@@ -65,7 +65,7 @@ TEST_F(MomentGateTest, WorkHandedInLateRunsAtOnce)
     gate.pass(record("late"));
     gate.pass(record("later"));
 
-    const std::vector<std::pair<std::string, Clock::Duration>> expected{{"late", 5ms}, {"later", 5ms}};
+    const std::vector<std::pair<std::string, Clock::Duration>> expected { { "late", 5ms }, { "later", 5ms } };
     EXPECT_EQ(ran, expected);
     EXPECT_EQ(clock->slept(), 0ms);
 }
@@ -75,13 +75,13 @@ TEST_F(MomentGateTest, WorkHandedInLateRunsAtOnce)
 // now reads it.
 TEST(MomentGateClock, ASetSystemClockMovesTheMomentWithIt)
 {
-    for (const Clock::Duration step : {Clock::Duration(20ms), Clock::Duration(-20ms)}) {
+    for (const Clock::Duration step : { Clock::Duration(20ms), Clock::Duration(-20ms) }) {
         const auto clock = std::make_shared<test::FakeClock>();
         const ScopedClockOverride scope(clock);
         const Clock::WallTime moment = clock->now() + kAhead;
-        MomentGate gate{moment};
+        MomentGate gate { moment };
         clock->set(clock->now() + step);
-        Clock::WallTime ranAt{};
+        Clock::WallTime ranAt {};
         gate.pass([&] { ranAt = clock->now(); });
         EXPECT_EQ(ranAt, moment) << step.count();
         EXPECT_EQ(clock->slept(), kAhead - step) << step.count();
@@ -111,8 +111,8 @@ TEST_F(MomentGateTest, ManyThreadsEachRunOnceAndNeverEarly)
 
 TEST(MomentGateScope, NamesTheInnermostGateOfItsThreadOnly)
 {
-    MomentGate outer{Clock::WallTime{}};
-    MomentGate inner{Clock::WallTime{}};
+    MomentGate outer { Clock::WallTime {} };
+    MomentGate inner { Clock::WallTime {} };
     EXPECT_EQ(MomentGate::current(), nullptr);
     {
         const MomentGate::Scope a(&outer);

@@ -16,7 +16,7 @@ TEST(NoCoreDumpsDeathTest, TheProcessAsksForNoCoreDumpAndIsNotDumpable)
     EXPECT_EXIT(
         {
             const bool asked = forbid_core_dumps();
-            rlimit core{};
+            rlimit core {};
             getrlimit(RLIMIT_CORE, &core);
             const bool none = asked && core.rlim_cur == 0 && core.rlim_max == 0 && prctl(PR_GET_DUMPABLE) == 0;
             std::_Exit(none ? 0 : 1);

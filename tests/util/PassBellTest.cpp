@@ -31,9 +31,9 @@ protected:
     }
 
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
-    ScopedClockOverride scope{clock};
+    ScopedClockOverride scope { clock };
     PassBell bell;
-    std::atomic<std::uint64_t> watched{0};
+    std::atomic<std::uint64_t> watched { 0 };
 };
 
 TEST_F(PassBellTest, AWaitLastsToItsEndUnlessARingOrAChangeTheWatchSeesEndsItEarlier)

@@ -25,7 +25,7 @@ TEST(Text, LetterTestCountsAccentsAndRefusesOthers)
 TEST(Text, TrimsSplitsAndChecksUtf8)
 {
     EXPECT_EQ(trim("  x y \t\r\n"), "x y");
-    EXPECT_EQ(split("a;;b;", ";"), (std::vector<std::string>{"a", "", "b", ""}));
+    EXPECT_EQ(split("a;;b;", ";"), (std::vector<std::string> { "a", "", "b", "" }));
     EXPECT_TRUE(is_valid_utf8("binária"));
     EXPECT_FALSE(is_valid_utf8("bin\xe1ria"));
     EXPECT_FALSE(is_valid_utf8("\xc3"));
@@ -33,9 +33,16 @@ TEST(Text, TrimsSplitsAndChecksUtf8)
 
 TEST(Text, KeepsALeadingByteOrderMark)
 {
-    EXPECT_EQ(trim("\xEF\xBB\xBF" "08 "), "\xEF\xBB\xBF" "08");
-    EXPECT_EQ(to_upper("\xEF\xBB\xBF" "call"), "\xEF\xBB\xBF" "CALL");
-    EXPECT_FALSE(is_alpha("\xEF\xBB\xBF" "abc"));
+    EXPECT_EQ(trim("\xEF\xBB\xBF"
+                   "08 "),
+        "\xEF\xBB\xBF"
+        "08");
+    EXPECT_EQ(to_upper("\xEF\xBB\xBF"
+                       "call"),
+        "\xEF\xBB\xBF"
+        "CALL");
+    EXPECT_FALSE(is_alpha("\xEF\xBB\xBF"
+                          "abc"));
 }
 
 } // namespace

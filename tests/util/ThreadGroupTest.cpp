@@ -18,7 +18,7 @@ TEST(ThreadGroupTest, JoinWaitsForEveryThreadAlsoThoseStartedMeanwhileAndRelease
     std::shared_future<void> released = release.get_future().share();
     auto capture = std::make_shared<int>(1);
     const std::weak_ptr<int> watched = capture;
-    std::atomic<int> done{0};
+    std::atomic<int> done { 0 };
     group.start([&, released, capture = std::move(capture)] {
         released.wait();
         // A thread that starts another while the owner is already joining.

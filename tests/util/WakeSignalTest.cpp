@@ -17,10 +17,10 @@ using namespace std::chrono_literals;
 class WakeSignalTest : public ::testing::Test
 {
 protected:
-    test::FakeClockScope scope{make_datetime(2026, 3, 2, 10, 0, 0)};
+    test::FakeClockScope scope { make_datetime(2026, 3, 2, 10, 0, 0) };
     test::FakeClock& clock = scope.clock();
     WakeSignal signal;
-    std::atomic<bool> answered{false};
+    std::atomic<bool> answered { false };
 
     // The answer lands `after` from now, the way the receive thread files a frame and rings.
     void answerAt(Clock::Duration after)
@@ -44,10 +44,10 @@ TEST_F(WakeSignalTest, AnAnswerEndsTheWaitWhenItLandsAndCountsUpToTheBound)
         Clock::Duration waited;
     };
     const Case cases[] = {
-        {"already there", 0s, true, 0s},
-        {"between two looks", 2500ms, true, 2500ms},
-        {"exactly at the bound", 10s, true, 10s},
-        {"after the bound", 10s + 1ns, false, 10s},
+        { "already there", 0s, true, 0s },
+        { "between two looks", 2500ms, true, 2500ms },
+        { "exactly at the bound", 10s, true, 10s },
+        { "after the bound", 10s + 1ns, false, 10s },
     };
     for (const Case& c : cases) {
         answered = false;
@@ -95,10 +95,10 @@ TEST_F(WakeSignalTest, AKeyedWaitWakesOnlyForItsOwnKeyOrForEveryone)
         Clock::Duration waited;
     };
     const Case cases[] = {
-        {"its own key", [](WakeSignal& s) { s.notify("option#42"); }, 2500ms},
-        {"everyone", [](WakeSignal& s) { s.notify(); }, 2500ms},
-        {"another answer", [](WakeSignal& s) { s.notify("option#43"); }, 3s},
-        {"a frame without an id", [](WakeSignal& s) { s.notify("option"); }, 3s},
+        { "its own key", [](WakeSignal& s) { s.notify("option#42"); }, 2500ms },
+        { "everyone", [](WakeSignal& s) { s.notify(); }, 2500ms },
+        { "another answer", [](WakeSignal& s) { s.notify("option#43"); }, 3s },
+        { "a frame without an id", [](WakeSignal& s) { s.notify("option"); }, 3s },
     };
     for (const Case& c : cases) {
         answered = false;
@@ -107,7 +107,9 @@ TEST_F(WakeSignalTest, AKeyedWaitWakesOnlyForItsOwnKeyOrForEveryone)
             c.ring(signal);
         });
         const auto start = clock.steady_now();
-        EXPECT_TRUE(signal.wait_for("option#42", [&] { return answered.load(); }, 10s, 1s)) << c.name;
+        EXPECT_TRUE(signal.wait_for(
+            "option#42", [&] { return answered.load(); }, 10s, 1s))
+            << c.name;
         EXPECT_EQ(waited(start), c.waited) << c.name;
     }
     // Unkeyed waits still wake for every key.
@@ -124,9 +126,9 @@ TEST_F(WakeSignalTest, AKeyedWaitWakesOnlyForItsOwnKeyOrForEveryone)
 // the minute is over.
 TEST(WakeSignalRealClock, ARingFromAnotherThreadWakesTheWaiter)
 {
-    for (const bool keyed : {false, true}) {
+    for (const bool keyed : { false, true }) {
         WakeSignal signal;
-        std::atomic<bool> answered{false};
+        std::atomic<bool> answered { false };
         std::jthread receiver([&] {
             answered = true;
             keyed ? signal.notify("option#7") : signal.notify();

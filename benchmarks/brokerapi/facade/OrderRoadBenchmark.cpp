@@ -27,7 +27,10 @@ using Clock = std::chrono::steady_clock;
 
 struct Loopback : robo::bench::FacadeLoopback
 {
-    Loopback() : FacadeLoopback("facade-bench", "bench@example.com", "bench-pass") {}
+    Loopback()
+        : FacadeLoopback("facade-bench", "bench@example.com", "bench-pass")
+    {
+    }
 };
 
 Loopback& loopback()
@@ -118,7 +121,6 @@ void BM_ResultAfterExpiry(benchmark::State& state)
     report_percentiles(state, samples);
 }
 BENCHMARK(BM_ResultAfterExpiry)->Iterations(100)->UseRealTime();
-
 
 } // namespace
 

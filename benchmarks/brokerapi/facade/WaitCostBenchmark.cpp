@@ -19,14 +19,14 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <optional>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -44,8 +44,8 @@ struct Loopback : robo::bench::FacadeLoopback
     // the robot trades with; a connection waits for the first one, so the connect
     // cycles ask for it often.
     explicit Loopback(std::optional<std::chrono::milliseconds> clockEvery = std::nullopt)
-        : FacadeLoopback("wait-bench-" + std::to_string(clockEvery ? clockEvery->count() : 0), kEmail, kPassword,
-                         clockEvery)
+        : FacadeLoopback(
+            "wait-bench-" + std::to_string(clockEvery ? clockEvery->count() : 0), kEmail, kPassword, clockEvery)
     {
     }
 };
@@ -59,7 +59,7 @@ public:
     SteadyTime steady_now() const override { return m_real.steady_now(); }
     void sleep_for(Duration d) override { m_real.sleep_for(d); }
     bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, SteadyTime deadline,
-                    const std::function<bool()>& ready) override
+        const std::function<bool()>& ready) override
     {
         if (t_marked && !t_counted) {
             t_counted = true;
@@ -241,9 +241,10 @@ BENCHMARK(BM_ResultReadAfterSettlement)->Iterations(200)->UseRealTime();
 
 double cpu_seconds()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    const auto seconds
+        = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 

@@ -20,11 +20,14 @@ std::vector<std::string> frame_mix()
     std::vector<std::string> frames;
     for (int i = 0; i < 100; ++i) {
         frames.push_back(R"({"name":"timeSync","msg":)" + std::to_string(1767614410000 + i) + "}");
-        frames.push_back(R"({"name":"candle-generated","msg":{"active_id":1,"size":1,"from":)" + std::to_string(1767614410 + i) +
-                         R"(,"open":1.1,"close":1.2,"min":1.0,"max":1.3,"volume":0,"at":1,"ask":1.21,"bid":1.19}})");
-        frames.push_back(R"({"name":"instrument-quotes-generated","msg":{"active":1,"expiration":{"period":300,"timestamp":1767614700},"quotes":[{"price":{"ask":55.5556},"symbols":["DO1A20260105D120500T5MCSPT"]},{"price":{"ask":44.4},"symbols":["DO1A20260105D120500T5MPSPT"]}]}})");
-        frames.push_back(R"({"name":"position-changed","microserviceName":"portfolio","msg":{"source":"digital-options","status":"open","raw_event":{"order_ids":[)" +
-                         std::to_string(5000 + i) + R"(]},"invest":10,"pnl_realized":0}})");
+        frames.push_back(R"({"name":"candle-generated","msg":{"active_id":1,"size":1,"from":)"
+            + std::to_string(1767614410 + i)
+            + R"(,"open":1.1,"close":1.2,"min":1.0,"max":1.3,"volume":0,"at":1,"ask":1.21,"bid":1.19}})");
+        frames.push_back(
+            R"({"name":"instrument-quotes-generated","msg":{"active":1,"expiration":{"period":300,"timestamp":1767614700},"quotes":[{"price":{"ask":55.5556},"symbols":["DO1A20260105D120500T5MCSPT"]},{"price":{"ask":44.4},"symbols":["DO1A20260105D120500T5MPSPT"]}]}})");
+        frames.push_back(
+            R"({"name":"position-changed","microserviceName":"portfolio","msg":{"source":"digital-options","status":"open","raw_event":{"order_ids":[)"
+            + std::to_string(5000 + i) + R"(]},"invest":10,"pnl_realized":0}})");
     }
     return frames;
 }
@@ -53,8 +56,8 @@ double resident_mib()
 std::size_t entries_held(const robo::brokerapi::ReplySlots& slots)
 {
     return slots.buy_multi_option.size() + slots.socket_option_closed.size() + slots.socket_option_opened.size()
-           + slots.order_binary.size() + slots.order_async.size() + slots.digital_option_placed_id.size()
-           + slots.positions.size() + slots.position.size() + slots.position_history_v2.size();
+        + slots.order_binary.size() + slots.order_async.size() + slots.digital_option_placed_id.size()
+        + slots.positions.size() + slots.position.size() + slots.position_history_v2.size();
 }
 
 // 100,000 answers of one kind under ids nobody asked for, as a hostile broker
@@ -81,7 +84,9 @@ void BM_UnknownAnswers(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kAnswers);
     state.SetLabel(HostileFrames::name_of(kind));
 }
-BENCHMARK(BM_UnknownAnswers)->DenseRange(0, std::size(robo::sim::HostileFrames::kAllUnknown) - 1)->Iterations(1)
+BENCHMARK(BM_UnknownAnswers)
+    ->DenseRange(0, std::size(robo::sim::HostileFrames::kAllUnknown) - 1)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 [[noreturn]] void refuse(int duration)
 {
     throw ExpiryMismatchError("order not sent: the broker's clock gives another expiry than " + std::to_string(duration)
-                              + " minutes from now");
+        + " minutes from now");
 }
 
 } // namespace

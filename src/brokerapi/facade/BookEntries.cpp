@@ -63,13 +63,13 @@ double seconds_of(double stamp)
 // names neither: the search then matches on what the entry does list.
 std::int64_t expiry_of(const Json& entry)
 {
-    const auto stamp = first_number(entry, {"expired", "exp", "expiration", "instrument_expiration"});
+    const auto stamp = first_number(entry, { "expired", "exp", "expiration", "instrument_expiration" });
     return stamp ? static_cast<std::int64_t>(seconds_of(*stamp)) : 0;
 }
 
 double opened_at_of(const Json& entry)
 {
-    const auto stamp = first_number(entry, {"created", "open_time", "create_at", "created_millisecond"});
+    const auto stamp = first_number(entry, { "created", "open_time", "create_at", "created_millisecond" });
     return stamp ? seconds_of(*stamp) : 0.0;
 }
 
@@ -100,9 +100,9 @@ std::optional<BrokerOption> binary_book_entry(const Json& entry, bool closed)
         option.closed = true;
         const Json win = entry.value("win", Json());
         option.word = win.is_string() ? win.get<std::string>() : win.dump();
-        option.profit = option.word == "equal"   ? Number(0)
-                        : option.word == "loose" ? Number(-option.amount)
-                                                 : Number(number_or_zero(entry, "win_amount") - option.amount);
+        option.profit = option.word == "equal" ? Number(0)
+            : option.word == "loose"           ? Number(-option.amount)
+                                               : Number(number_or_zero(entry, "win_amount") - option.amount);
     }
     return option;
 }
@@ -138,7 +138,7 @@ std::optional<BrokerOption> digital_book_entry(const Json& entry)
         option.action = text_or_empty(entry, "direction");
         option.expiry = expiry_of(entry);
     }
-    option.amount = first_number(entry, {"invest", "buy_amount", "amount"}).value_or(0.0);
+    option.amount = first_number(entry, { "invest", "buy_amount", "amount" }).value_or(0.0);
     option.opened_at = opened_at_of(entry);
     const DigitalWinResult result = digital_result_of(entry);
     option.closed = result.closed;

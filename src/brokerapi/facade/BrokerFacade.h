@@ -11,13 +11,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <map>
-#include <random>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <shared_mutex>
 #include <string>
@@ -29,7 +29,7 @@ class BrokerAPI;
 namespace channels {
 class ChannelApi;
 }
-}
+} // namespace robo::brokerapi
 
 namespace robo {
 
@@ -78,8 +78,8 @@ public:
     // true or false as the broker answers; null when no answer came.
     FacadeJson reset_practice_balance();
     // (true, alert id) or (false, the broker's msg); (false, null) when no answer came.
-    FlaggedReply create_alert(const std::string& active, const std::string& instrument_type, double price,
-                              bool permanent);
+    FlaggedReply create_alert(
+        const std::string& active, const std::string& instrument_type, double price, bool permanent);
     FlaggedReply update_alert(const std::string& active, const FacadeJson& alert_id, double price, bool permanent);
     FlaggedReply delete_alert(const FacadeJson& alert_id);
     std::vector<FacadeJson> get_alerts_triggers();
@@ -95,9 +95,8 @@ public:
     FacadeJson get_financial_information(const FacadeJson& activeId);
     FacadeJson get_name_by_activeId(const FacadeJson& activeId);
     FacadeJson get_leader_board(const std::string& country, std::int64_t from_position, std::int64_t to_position,
-                                std::int64_t near_traders_count, std::int64_t user_country_id = 0,
-                                std::int64_t near_traders_country_count = 0, std::int64_t top_country_count = 0,
-                                std::int64_t top_count = 0, std::int64_t top_type = 2);
+        std::int64_t near_traders_count, std::int64_t user_country_id = 0, std::int64_t near_traders_country_count = 0,
+        std::int64_t top_country_count = 0, std::int64_t top_count = 0, std::int64_t top_type = 2);
 
     // --- start-up data, open times, payouts --------------------------------
     FacadeJson get_all_init();
@@ -111,13 +110,12 @@ public:
     ProfitMap get_all_profit() override;
 
     // --- binary and turbo options --------------------------------------------
-    BinaryBuyResult buy(double price, const std::string& ACTIVES, const std::string& ACTION,
-                        int expirations) override;
-    BinaryBuyResult buy(double price, const std::string& ACTIVES, const std::string& ACTION, int expirations,
-                        double sleep_time);
+    BinaryBuyResult buy(double price, const std::string& ACTIVES, const std::string& ACTION, int expirations) override;
+    BinaryBuyResult buy(
+        double price, const std::string& ACTIVES, const std::string& ACTION, int expirations, double sleep_time);
     BinaryWinResult check_win_v4(std::int64_t id_number, double polling_time = 0.05) override;
-    BinaryWinResult await_binary_settlement(std::int64_t id_number, double polling_time,
-                                            std::chrono::duration<double> limit) override;
+    BinaryWinResult await_binary_settlement(
+        std::int64_t id_number, double polling_time, std::chrono::duration<double> limit) override;
     FacadeJson sell_option(const std::vector<std::int64_t>& options_ids) override;
     // The three older result readers; each ends with its empty form at the bound.
     BinaryWinResult check_win_v3(std::int64_t id_number);
@@ -130,21 +128,19 @@ public:
     // Option ids in the order of the positions (null where none came), or the pair
     // (false, "buy_multi error please input all same len").
     std::variant<std::vector<FacadeJson>, FacadeStatus> buy_multi(const std::vector<double>& price,
-                                                                  const std::vector<std::string>& ACTIVES,
-                                                                  const std::vector<std::string>& ACTION,
-                                                                  const std::vector<int>& expirations);
+        const std::vector<std::string>& ACTIVES, const std::vector<std::string>& ACTION,
+        const std::vector<int>& expirations);
     // Seconds left to the expiry mark of `duration` minutes, or "ERROR duration".
     std::variant<std::int64_t, std::string> get_remaning(int duration);
     ReplyPair buy_by_raw_expirations(double price, const std::string& active, const std::string& direction,
-                                     const std::string& option, std::int64_t expired);
+        const std::string& option, std::int64_t expired);
 
     // --- digital options --------------------------------------------------------
-    FlaggedReply buy_digital_spot(const std::string& active, double amount, const std::string& action,
-                                  int duration) override;
+    FlaggedReply buy_digital_spot(
+        const std::string& active, double amount, const std::string& action, int duration) override;
     std::optional<bool> close_digital_option(std::int64_t position_id) override;
     std::optional<DigitalWinResult> check_win_digital_v2(std::int64_t buy_order_id) override;
-    DigitalWinResult await_digital_settlement(std::int64_t buy_order_id,
-                                              std::chrono::duration<double> limit) override;
+    DigitalWinResult await_digital_settlement(std::int64_t buy_order_id, std::chrono::duration<double> limit) override;
     std::optional<std::vector<BrokerOption>> placed_options(char kind) override;
     std::optional<BinaryBuyResult> late_order_answer(char kind, const std::string& answer_key) override;
     void forget_order_answer(char kind, const std::string& answer_key) override;
@@ -165,18 +161,19 @@ public:
     std::variant<FacadeJson, ReplyPair> get_digital_spot_profit_after_sale(std::int64_t position_id);
 
     // --- candles ------------------------------------------------------------------
-    FacadeJson get_candles(const std::string& active, std::int64_t interval, std::int64_t count,
-                           double endtime) override;
+    FacadeJson get_candles(
+        const std::string& active, std::int64_t interval, std::int64_t count, double endtime) override;
     // true, or the pair (false, text) when no live candle came in time.
     FacadeStatus start_candles_one_stream(const std::string& ACTIVE, std::int64_t size);
     bool stop_candles_one_stream(const std::string& ACTIVE, std::int64_t size);
-    std::optional<FacadeStatus> start_candles_stream(const std::string& ACTIVE, std::int64_t size, std::int64_t maxdict);
+    std::optional<FacadeStatus> start_candles_stream(
+        const std::string& ACTIVE, std::int64_t size, std::int64_t maxdict);
     std::optional<FacadeStatus> stop_candles_stream(const std::string& ACTIVE, std::int64_t size);
     // Start time -> candle record, or the failure pair for a size the broker has no stream of.
     std::variant<FacadeJson, FacadeStatus> get_realtime_candles(const std::string& ACTIVE, std::int64_t size);
     // The size "all" starts or stops the all-size stream; another text is the size error.
-    std::optional<FacadeStatus> start_candles_stream(const std::string& ACTIVE, const std::string& size,
-                                                     std::int64_t maxdict);
+    std::optional<FacadeStatus> start_candles_stream(
+        const std::string& ACTIVE, const std::string& size, std::int64_t maxdict);
     std::optional<FacadeStatus> stop_candles_stream(const std::string& ACTIVE, const std::string& size);
     // Asset -> size -> start time -> candle record (a copy).
     FacadeJson get_all_realtime_candles();
@@ -213,25 +210,25 @@ public:
 
     // --- margin orders -----------------------------------------------------------------
     FlaggedReply buy_order(const std::string& instrument_type, const std::string& instrument_id,
-                           const std::string& side, double amount, int leverage, const std::string& type,
-                           std::optional<double> limit_price, std::optional<double> stop_price,
-                           std::optional<std::string> stop_lose_kind, std::optional<double> stop_lose_value,
-                           std::optional<std::string> take_profit_kind, std::optional<double> take_profit_value,
-                           bool use_trail_stop, bool auto_margin_call, bool use_token_for_commission) override;
+        const std::string& side, double amount, int leverage, const std::string& type,
+        std::optional<double> limit_price, std::optional<double> stop_price, std::optional<std::string> stop_lose_kind,
+        std::optional<double> stop_lose_value, std::optional<std::string> take_profit_kind,
+        std::optional<double> take_profit_value, bool use_trail_stop, bool auto_margin_call,
+        bool use_token_for_commission) override;
     FlaggedReply get_order(std::int64_t buy_order_id);
     FlaggedReply get_position(std::int64_t buy_order_id) override;
     bool close_position(std::int64_t position_id) override;
     bool close_position_v2(std::int64_t position_id);
     FlaggedReply change_order(const std::string& ID_Name, std::int64_t order_id, const FacadeJson& stop_lose_kind,
-                              const FacadeJson& stop_lose_value, const FacadeJson& take_profit_kind,
-                              const FacadeJson& take_profit_value, bool use_trail_stop, bool auto_margin_call);
+        const FacadeJson& stop_lose_value, const FacadeJson& take_profit_kind, const FacadeJson& take_profit_value,
+        bool use_trail_stop, bool auto_margin_call);
     FlaggedReply change_auto_margin_call(const std::string& ID_Name, const FacadeJson& ID, bool auto_margin_call);
     FlaggedReply get_positions(const std::string& instrument_type);
     FacadeJson get_digital_position_by_position_id(const FacadeJson& position_id);
     FlaggedReply get_pending(const std::string& instrument_type);
     FlaggedReply get_position_history(const std::string& instrument_type);
     FlaggedReply get_position_history_v2(const std::string& instrument_type, std::int64_t limit, std::int64_t offset,
-                                         std::int64_t start, std::int64_t end);
+        std::int64_t start, std::int64_t end);
     FlaggedReply get_available_leverages(const std::string& instrument_type, const std::string& actives = "");
     bool cancel_order(std::int64_t buy_order_id);
     FlaggedReply get_overnight_fee(const std::string& instrument_type, const std::string& active);
@@ -261,7 +258,7 @@ private:
     FlaggedReply alert_request(const std::function<void(const FacadeJson& key)>& send);
     // With `endsWithConnection` the wait ends, null, as soon as the connection does.
     FacadeJson ask_keyed(brokerapi::RidMap brokerapi::ReplySlots::*slot, int upper,
-                         const std::function<void(const FacadeJson& key)>& send, bool endsWithConnection = false);
+        const std::function<void(const FacadeJson& key)>& send, bool endsWithConnection = false);
     // The option history as get_optioninfo_v2 asks for it, given up when the connection ends.
     FacadeJson option_history(std::int64_t limit);
     static brokerapi::channels::ChannelApi& channel(brokerapi::BrokerAPI& api);
@@ -273,7 +270,7 @@ private:
     bool claim_buy_key(brokerapi::BrokerAPI& api, const std::string& key);
     void retire_buy_key(const std::string& key);
     static constexpr int kBuyKeyDraws = 64;
-    static constexpr int kHighestBuyKey = 11100;   // the highest sum of the three draws
+    static constexpr int kHighestBuyKey = 11100; // the highest sum of the three draws
     static constexpr std::size_t kRetiredBuyKeyLimit = 1000;
     // A binary order's answer as the slot holds it; empty while it is incomplete.
     static std::optional<BinaryBuyResult> binary_answer(const FacadeJson& entry);
@@ -292,45 +289,45 @@ private:
     std::shared_ptr<const SecretText> m_password;
     const FacadeTimings m_timings;
 
-    mutable std::mutex m_apiMutex;              // guards the pointer and the callbacks of its client
+    mutable std::mutex m_apiMutex; // guards the pointer and the callbacks of its client
     std::shared_ptr<brokerapi::BrokerAPI> m_api;
     LiveDealCallback m_digitalLiveDealCb;
     LiveDealCallback m_binaryLiveDealCb;
     std::mutex m_sessionMutex;
     HeaderMap m_sessionHeader;
     CookieMap m_sessionCookie;
-    std::optional<std::string> m_respSms;       // body of the last SMS reply; holds a token, never logged
+    std::optional<std::string> m_respSms; // body of the last SMS reply; holds a token, never logged
 
     // Locks of the single reply slots: held from the reset until the answer is taken.
-    std::mutex m_balancesSlot, m_initSlot, m_initV2Slot, m_underlyingSlot, m_soldOptionsSlot, m_resultSlot,
-        m_closeSlot, m_orderDataSlot, m_buyOrderSlot;
+    std::mutex m_balancesSlot, m_initSlot, m_initV2Slot, m_underlyingSlot, m_soldOptionsSlot, m_resultSlot, m_closeSlot,
+        m_orderDataSlot, m_buyOrderSlot;
 
     // Unanswered orders' keys ('B' buy key, 'D' placement request id) -> the connection
     // that sent them. A leaf lock: taken alone, before any slot lock.
     std::mutex m_lateMutex;
     std::map<std::pair<char, std::string>, std::shared_ptr<brokerapi::BrokerAPI>> m_lateAnswers;
 
-    std::mutex m_keysMutex;                     // awaited and retired keys of the keyed slots
+    std::mutex m_keysMutex; // awaited and retired keys of the keyed slots
     std::set<std::string> m_awaitedBuyKeys;
-    std::set<std::string> m_retiredBuyKeys;     // answers may still come for these: not drawn again
-    std::deque<std::string> m_retiredBuyOrder;  // the same, oldest first: the last 1000 stay retired
+    std::set<std::string> m_retiredBuyKeys; // answers may still come for these: not drawn again
+    std::deque<std::string> m_retiredBuyOrder; // the same, oldest first: the last 1000 stay retired
     std::map<std::string, int> m_candleKeyUsers;
     std::condition_variable_any m_candleKeyFree;
-    std::set<std::string> m_awaitedKeys;       // keys of every keyed request still waiting
+    std::set<std::string> m_awaitedKeys; // keys of every keyed request still waiting
 
     // Remembered streams (stream-list lock) and who uses each shared stream.
     std::mutex m_streamListMutex;
     std::vector<std::string> m_subscribeCandle;
     std::vector<std::string> m_subscribeCandleAllSize;
     std::vector<std::string> m_subscribeMood;
-    StreamCounts m_candleStreams;               // "asset,size"
-    StreamCounts m_quoteStreams;                // "asset,period"
+    StreamCounts m_candleStreams; // "asset,size"
+    StreamCounts m_quoteStreams; // "asset,period"
 
     // buy shares the order map; buy_multi and buy_by_raw_expirations empty and read it whole.
     std::shared_mutex m_orderMapMutex;
     std::mutex m_resetSlot, m_instrumentsSlot, m_financialSlot, m_leaderBoardSlot, m_pendingSlot, m_historySlot,
-        m_leveragesSlot, m_canceledSlot, m_feeSlot, m_tpslSlot, m_marginCallSlot, m_userProfileSlot,
-        m_userDealsSlot, m_availabilitySlot;
+        m_leveragesSlot, m_canceledSlot, m_feeSlot, m_tpslSlot, m_marginCallSlot, m_userProfileSlot, m_userDealsSlot,
+        m_availabilitySlot;
     std::mutex m_betinfoSlot, m_getoptionsSlot, m_optionsV2Slot, m_strikeListSlot;
 
     // The strike map get_realtime_strike_list fetched last and its expiration.

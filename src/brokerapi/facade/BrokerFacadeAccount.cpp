@@ -60,7 +60,8 @@ FacadeJson BrokerFacade::get_balances()
     auto api = client();
     std::lock_guard slot(m_balancesSlot);
     const Json frame = ask_single(
-        *api, &brokerapi::ClientAnswers::balances_raw, [&] { brokerapi::channels::Get_Balances{channel(*api)}(); }, m_timings.reply, m_timings.recheck);
+        *api, &brokerapi::ClientAnswers::balances_raw, [&] { brokerapi::channels::Get_Balances { channel(*api) }(); },
+        m_timings.reply, m_timings.recheck);
     return frame;
 }
 
@@ -124,7 +125,7 @@ std::optional<FacadeStatus> BrokerFacade::change_balance(const std::string& Bala
 {
     const auto profile = get_profile_ansyc();
     const Json& balances = profile_balances(profile);
-    std::map<std::string, Json> idByMode{{"REAL", Json()}, {"PRACTICE", Json()}, {"TOURNAMENT", Json()}};
+    std::map<std::string, Json> idByMode { { "REAL", Json() }, { "PRACTICE", Json() }, { "TOURNAMENT", Json() } };
     for (const Json& entry : balances) {
         if (const char* mode = entry.is_object() ? mode_name(entry.value("type", Json())) : nullptr) {
             idByMode[mode] = entry.value("id", Json());
@@ -132,7 +133,7 @@ std::optional<FacadeStatus> BrokerFacade::change_balance(const std::string& Bala
     }
     const auto match = idByMode.find(Balance_MODE);
     if (match == idByMode.end()) {
-        return FacadeStatus{false, "ERROR doesn't have this mode"};
+        return FacadeStatus { false, "ERROR doesn't have this mode" };
     }
     // Selecting nothing would leave every later order without a balance; the old
     // selection stays and the caller learns why.

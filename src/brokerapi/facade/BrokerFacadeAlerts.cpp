@@ -28,40 +28,40 @@ Json activations(bool permanent)
 
 } // namespace
 
-FlaggedReply BrokerFacade::create_alert(const std::string& active, const std::string& instrument_type, double price,
-                                        bool permanent)
+FlaggedReply BrokerFacade::create_alert(
+    const std::string& active, const std::string& instrument_type, double price, bool permanent)
 {
     const Json asset(active_id(active));
     auto api = client();
     return alert_request([&](const Json& key) {
-        brokerapi::channels::CreateAlert{channel(*api)}(asset, Json(instrument_type), Json(price),
-                                                        activations(permanent), key);
+        brokerapi::channels::CreateAlert { channel(*api) }(
+            asset, Json(instrument_type), Json(price), activations(permanent), key);
     });
 }
 
-FlaggedReply BrokerFacade::update_alert(const std::string& active, const FacadeJson& alert_id, double price,
-                                        bool permanent)
+FlaggedReply BrokerFacade::update_alert(
+    const std::string& active, const FacadeJson& alert_id, double price, bool permanent)
 {
     const Json asset(active_id(active));
     auto api = client();
     return alert_request([&](const Json& key) {
-        brokerapi::channels::UpdateAlert{channel(*api)}(asset, alert_id, Json(price), activations(permanent), key);
+        brokerapi::channels::UpdateAlert { channel(*api) }(asset, alert_id, Json(price), activations(permanent), key);
     });
 }
 
 FlaggedReply BrokerFacade::delete_alert(const FacadeJson& alert_id)
 {
     auto api = client();
-    return alert_request([&](const Json& key) { brokerapi::channels::DeleteAlert{channel(*api)}(alert_id, key); });
+    return alert_request([&](const Json& key) { brokerapi::channels::DeleteAlert { channel(*api) }(alert_id, key); });
 }
 
 FlaggedReply BrokerFacade::alert_request(const std::function<void(const FacadeJson& key)>& send)
 {
     const Json entry = ask_keyed(&brokerapi::ReplySlots::alerts_user, 1000, send);
     if (!entry.is_array() || entry.size() != 2) {
-        return {false, Json()};
+        return { false, Json() };
     }
-    return {entry[0] == Json(true), entry[1]};
+    return { entry[0] == Json(true), entry[1] };
 }
 
 std::vector<FacadeJson> BrokerFacade::get_alerts_triggers()

@@ -19,10 +19,10 @@ namespace {
 ActivesTable binary_actives(const Json& init)
 {
     ActivesTable entries;
-    for (const char* type : {"binary", "turbo"}) {
-        for (const auto& [id, record] : field(field(field(init, "result", "start-up data"), type, "start-up data"),
-                                              "actives", "start-up data")
-                                            .items()) {
+    for (const char* type : { "binary", "turbo" }) {
+        for (const auto& [id, record] :
+            field(field(field(init, "result", "start-up data"), type, "start-up data"), "actives", "start-up data")
+                .items()) {
             const Json& name = field(record, "name", "active");
             if (!name.is_string()) {
                 throw FacadeError("active name is not a text");
@@ -79,7 +79,7 @@ void BrokerFacade::instruments_input_to_ACTIVES(const std::string& type)
 
 void BrokerFacade::instruments_input_all_in_ACTIVES()
 {
-    for (const char* type : {"crypto", "forex", "cfd"}) {
+    for (const char* type : { "crypto", "forex", "cfd" }) {
         instruments_input_to_ACTIVES(type);
     }
 }
@@ -89,7 +89,7 @@ void BrokerFacade::update_ACTIVES_OPCODE()
     // Every list is read before the table changes, so a failed read leaves it whole;
     // the new table is published in one step, ordered by id.
     ActivesTable updates = binary_actives(get_all_init());
-    for (const char* type : {"crypto", "forex", "cfd"}) {
+    for (const char* type : { "crypto", "forex", "cfd" }) {
         const ActivesTable more = instrument_actives(get_instruments(type), type);
         updates.insert(updates.end(), more.begin(), more.end());
     }
@@ -106,7 +106,7 @@ FacadeJson BrokerFacade::get_instruments(const std::string& type)
             auto api = client();
             answer = ask_single(
                 *api, &ClientAnswers::instruments,
-                [&] { brokerapi::channels::Get_instruments{channel(*api)}(Json(type)); }, m_timings.resend,
+                [&] { brokerapi::channels::Get_instruments { channel(*api) }(Json(type)); }, m_timings.resend,
                 m_timings.recheck);
         } catch (const FacadeError&) {
             throw;
@@ -130,7 +130,7 @@ FacadeJson BrokerFacade::get_financial_information(const FacadeJson& activeId)
     std::lock_guard slot(m_financialSlot);
     return ask_single(
         *api, &ClientAnswers::financial_information,
-        [&] { brokerapi::channels::GetFinancialInformation{channel(*api)}(activeId); }, m_timings.reply,
+        [&] { brokerapi::channels::GetFinancialInformation { channel(*api) }(activeId); }, m_timings.reply,
         m_timings.recheck);
 }
 
@@ -145,10 +145,9 @@ FacadeJson BrokerFacade::get_name_by_activeId(const FacadeJson& activeId)
 }
 
 FacadeJson BrokerFacade::get_leader_board(const std::string& country, std::int64_t from_position,
-                                          std::int64_t to_position, std::int64_t near_traders_count,
-                                          std::int64_t user_country_id, std::int64_t near_traders_country_count,
-                                          std::int64_t top_country_count, std::int64_t top_count,
-                                          std::int64_t top_type)
+    std::int64_t to_position, std::int64_t near_traders_count, std::int64_t user_country_id,
+    std::int64_t near_traders_country_count, std::int64_t top_country_count, std::int64_t top_count,
+    std::int64_t top_type)
 {
     const auto countryId = brokerapi::Country::id_of(country);
     if (!countryId) {
@@ -159,10 +158,9 @@ FacadeJson BrokerFacade::get_leader_board(const std::string& country, std::int64
     return ask_single(
         *api, &ClientAnswers::leaderboard_deals_client,
         [&] {
-            brokerapi::channels::Leader_Board{channel(*api)}(
-                Json(*countryId), Json(user_country_id), Json(from_position), Json(to_position),
-                Json(near_traders_country_count), Json(near_traders_count), Json(top_country_count), Json(top_count),
-                Json(top_type));
+            brokerapi::channels::Leader_Board { channel(*api) }(Json(*countryId), Json(user_country_id),
+                Json(from_position), Json(to_position), Json(near_traders_country_count), Json(near_traders_count),
+                Json(top_country_count), Json(top_count), Json(top_type));
         },
         m_timings.reply, m_timings.recheck);
 }

@@ -50,7 +50,7 @@ bool BrokerFacade::claim_buy_key(brokerapi::BrokerAPI& api, const std::string& k
         auto& slot = api.buy_multi_option();
         if (slot.count(key) == 0) {
             // The preset is what lets the receive thread file the answer.
-            slot[key] = Json{{"id", nullptr}, {"value", nullptr}};
+            slot[key] = Json { { "id", nullptr }, { "value", nullptr } };
             return true;
         }
     }
@@ -95,8 +95,8 @@ void BrokerFacade::retire_buy_key(const std::string& key)
     }
 }
 
-BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, const std::string& ACTION, int expirations,
-                                  double sleep_time)
+BinaryBuyResult BrokerFacade::buy(
+    double price, const std::string& ACTIVES, const std::string& ACTION, int expirations, double sleep_time)
 {
     auto api = client();
     const std::int64_t activeId = active_id(ACTIVES);
@@ -109,7 +109,7 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
     const std::optional<std::string> reserved = reserve_buy_key(*api);
     if (!reserved) {
         // Nothing left for the broker: refused here, before sending, never an order without an answer.
-        BinaryBuyResult refused{false, Json("buy not sent: no request id free"), std::nullopt, std::nullopt, false};
+        BinaryBuyResult refused { false, Json("buy not sent: no request id free"), std::nullopt, std::nullopt, false };
         refused.not_sent = true;
         return refused;
     }
@@ -127,18 +127,17 @@ BinaryBuyResult BrokerFacade::buy(double price, const std::string& ACTIVES, cons
     };
 
     try {
-        brokerapi::channels::Buyv3_by_raw_expired{channel(*api)}(Json(price), Json(activeId), Json(ACTION),
-                                                                  expiry.index < 5 ? "turbo" : "binary",
-                                                                  Json(askedExpiry), Json(key));
+        brokerapi::channels::Buyv3_by_raw_expired { channel(*api) }(Json(price), Json(activeId), Json(ACTION),
+            expiry.index < 5 ? "turbo" : "binary", Json(askedExpiry), Json(key));
     } catch (const std::exception& error) {
         // A send that fails as the connection ends may still have reached the broker:
         // it is an order without an answer, never one to send again.
         keep_awaiting('B', key, api);
-        return {false, Json(error.what()), std::nullopt, askedExpiry, true, key};
+        return { false, Json(error.what()), std::nullopt, askedExpiry, true, key };
     }
     // The pause is the longest time between two looks; a landing frame wakes the wait at once.
     // Without an answer the order may still have been taken: the caller must not send it again.
-    BinaryBuyResult result{false, Json("buy late 15 sec"), std::nullopt, askedExpiry, true, key};
+    BinaryBuyResult result { false, Json("buy late 15 sec"), std::nullopt, askedExpiry, true, key };
     bool answered = false;
     await_answer(
         "option", key,
@@ -176,13 +175,13 @@ std::optional<BinaryBuyResult> BrokerFacade::binary_answer(const Json& entry)
         return std::nullopt;
     }
     if (entry.contains("message")) {
-        return BinaryBuyResult{false, entry["message"], std::nullopt, std::nullopt, false};
+        return BinaryBuyResult { false, entry["message"], std::nullopt, std::nullopt, false };
     }
     if (!entry.contains("id") || !entry["id"].is_number_integer() || !entry.contains("value")
         || !entry.contains("exp")) {
         return std::nullopt;
     }
-    BinaryBuyResult result{true, entry["id"], std::nullopt, std::nullopt};
+    BinaryBuyResult result { true, entry["id"], std::nullopt, std::nullopt };
     if (entry["value"].is_number()) {
         result.rate = entry["value"].get<double>();
     }
@@ -197,8 +196,8 @@ BinaryWinResult BrokerFacade::check_win_v4(std::int64_t id_number, double pollin
     return await_binary_settlement(id_number, polling_time, m_timings.binary_result);
 }
 
-BinaryWinResult BrokerFacade::await_binary_settlement(std::int64_t id_number, double polling_time,
-                                                      std::chrono::duration<double> limit)
+BinaryWinResult BrokerFacade::await_binary_settlement(
+    std::int64_t id_number, double polling_time, std::chrono::duration<double> limit)
 {
     auto api = client();
     note_awaited_order(*api, id_number);
@@ -228,12 +227,12 @@ BinaryWinResult BrokerFacade::await_binary_settlement(std::int64_t id_number, do
     const Json& win = msg["win"];
     const std::string word = win.is_string() ? win.get<std::string>() : win.dump();
     if (word == "equal") {
-        return {word, Number(0)};
+        return { word, Number(0) };
     }
     if (word == "loose") {
-        return {word, Number(-amount_of(msg, "sum"))};
+        return { word, Number(-amount_of(msg, "sum")) };
     }
-    return {word, Number(amount_of(msg, "win_amount") - amount_of(msg, "sum"))};
+    return { word, Number(amount_of(msg, "win_amount") - amount_of(msg, "sum")) };
 }
 
 FacadeJson BrokerFacade::sell_option(const std::vector<std::int64_t>& options_ids)
@@ -241,7 +240,9 @@ FacadeJson BrokerFacade::sell_option(const std::vector<std::int64_t>& options_id
     auto api = client();
     std::lock_guard slot(m_soldOptionsSlot);
     const Json frame = ask_single(
-        *api, &brokerapi::ClientAnswers::sold_options_respond, [&] { brokerapi::channels::Sell_Option{channel(*api)}(Json(options_ids)); }, m_timings.reply, m_timings.recheck);
+        *api, &brokerapi::ClientAnswers::sold_options_respond,
+        [&] { brokerapi::channels::Sell_Option { channel(*api) }(Json(options_ids)); }, m_timings.reply,
+        m_timings.recheck);
     return frame;
 }
 

@@ -82,7 +82,7 @@ ReplyPair BrokerFacade::get_betinfo(const FacadeJson& id_number)
         betinfo.set_isSuccessful(std::nullopt);
         bool sent = true;
         try {
-            brokerapi::channels::Game_betinfo{channel(*api)}(id_number);
+            brokerapi::channels::Game_betinfo { channel(*api) }(id_number);
         } catch (const std::exception&) {
             sent = false;
         }
@@ -98,9 +98,9 @@ ReplyPair BrokerFacade::get_betinfo(const FacadeJson& id_number)
         }
         if (flag) {
             if (*flag == Json(true)) {
-                return {true, dict};
+                return { true, dict };
             }
-            return {*flag, nullptr};
+            return { *flag, nullptr };
         }
         slot.unlock();
         if (!check_connect() || !sent) {
@@ -109,7 +109,7 @@ ReplyPair BrokerFacade::get_betinfo(const FacadeJson& id_number)
         Clock::instance().sleep_for(std::chrono::duration_cast<Clock::Duration>(10 * m_timings.suspend));
         slot.lock();
     }
-    return {false, nullptr};
+    return { false, nullptr };
 }
 
 std::optional<double> BrokerFacade::check_win_v2(std::int64_t id_number, double polling_time)
@@ -118,9 +118,8 @@ std::optional<double> BrokerFacade::check_win_v2(std::int64_t id_number, double 
     while (seconds_since(start) < m_timings.binary_result.count()) {
         const ReplyPair info = get_betinfo(Json(id_number));
         if (info.first == Json(true)) {
-            const Json& entry =
-                field(field(field(info.second, "result", "bet info"), "data", "bet info"), std::to_string(id_number).c_str(),
-                      "bet info");
+            const Json& entry = field(field(field(info.second, "result", "bet info"), "data", "bet info"),
+                std::to_string(id_number).c_str(), "bet info");
             if (field(entry, "win", "bet info") != Json("")) {
                 const auto profit = broker_number(entry.value("profit", Json()));
                 const auto deposit = broker_number(entry.value("deposit", Json()));
@@ -140,7 +139,7 @@ FacadeJson BrokerFacade::get_optioninfo(std::int64_t limit)
     std::lock_guard slot(m_getoptionsSlot);
     return ask_single(
         *api, &ClientAnswers::api_game_getoptions_result,
-        [&] { brokerapi::channels::Get_options{channel(*api)}(Json(limit)); }, m_timings.reply, m_timings.recheck);
+        [&] { brokerapi::channels::Get_options { channel(*api) }(Json(limit)); }, m_timings.reply, m_timings.recheck);
 }
 
 FacadeJson BrokerFacade::get_optioninfo_v2(std::int64_t limit)
@@ -149,7 +148,7 @@ FacadeJson BrokerFacade::get_optioninfo_v2(std::int64_t limit)
     std::lock_guard slot(m_optionsV2Slot);
     return ask_single(
         *api, &ClientAnswers::get_options_v2_data,
-        [&] { brokerapi::channels::Get_options_v2{channel(*api)}(Json(limit), Json("binary,turbo")); },
+        [&] { brokerapi::channels::Get_options_v2 { channel(*api) }(Json(limit), Json("binary,turbo")); },
         m_timings.reply, m_timings.recheck);
 }
 
@@ -159,7 +158,7 @@ FacadeJson BrokerFacade::option_history(std::int64_t limit)
     std::lock_guard slot(m_optionsV2Slot);
     return ask_single(
         *api, &ClientAnswers::get_options_v2_data,
-        [&] { brokerapi::channels::Get_options_v2{channel(*api)}(Json(limit), Json("binary,turbo")); },
+        [&] { brokerapi::channels::Get_options_v2 { channel(*api) }(Json(limit), Json("binary,turbo")); },
         m_timings.reply, m_timings.recheck, true);
 }
 
@@ -179,10 +178,11 @@ BinaryWinResult BrokerFacade::check_win_v3(std::int64_t id_number)
                 const Json& win = field(first, "win", "closed option");
                 const std::string word = win.is_string() ? win.get<std::string>() : win.dump();
                 if (word == "equal") {
-                    return {word, Number(0)};
+                    return { word, Number(0) };
                 }
-                return {word, Number(number_field(first, "win_amount", "closed option")
-                                     - number_field(first, "amount", "closed option"))};
+                return { word,
+                    Number(number_field(first, "win_amount", "closed option")
+                        - number_field(first, "amount", "closed option")) };
             }
         }
         Clock::instance().sleep_for(std::chrono::seconds(1));
@@ -191,9 +191,8 @@ BinaryWinResult BrokerFacade::check_win_v3(std::int64_t id_number)
 }
 
 std::variant<std::vector<FacadeJson>, FacadeStatus> BrokerFacade::buy_multi(const std::vector<double>& price,
-                                                                           const std::vector<std::string>& ACTIVES,
-                                                                           const std::vector<std::string>& ACTION,
-                                                                           const std::vector<int>& expirations)
+    const std::vector<std::string>& ACTIVES, const std::vector<std::string>& ACTION,
+    const std::vector<int>& expirations)
 {
     auto api = client();
     std::unique_lock orderMap(m_orderMapMutex);
@@ -203,7 +202,7 @@ std::variant<std::vector<FacadeJson>, FacadeStatus> BrokerFacade::buy_multi(cons
     }
     const std::size_t n = price.size();
     if (ACTIVES.size() != n || ACTION.size() != n || expirations.size() != n) {
-        return FacadeStatus{false, "buy_multi error please input all same len"};
+        return FacadeStatus { false, "buy_multi error please input all same len" };
     }
     // Every asset is looked up before the first order leaves, so an unknown one sends none.
     std::vector<std::int64_t> activeIds;
@@ -224,16 +223,15 @@ std::variant<std::vector<FacadeJson>, FacadeStatus> BrokerFacade::buy_multi(cons
         expiries.push_back(agreed_binary_expiry(server, minutes));
     }
     for (std::size_t i = 0; i < n; ++i) {
-        brokerapi::channels::Buyv3_by_raw_expired{channel(*api)}(
-            Json(price[i]), Json(activeIds[i]), Json(ACTION[i]), expiries[i].index < 5 ? "turbo" : "binary",
-            Json(expiries[i].expiration), Json(std::to_string(i)));
+        brokerapi::channels::Buyv3_by_raw_expired { channel(*api) }(Json(price[i]), Json(activeIds[i]), Json(ACTION[i]),
+            expiries[i].index < 5 ? "turbo" : "binary", Json(expiries[i].expiration), Json(std::to_string(i)));
     }
     await_answer(
         [&] {
             auto guard = api->lock_slots();
             const auto& slot = api->buy_multi_option();
             return std::count_if(slot.begin(), slot.end(), [](const auto& entry) { return !entry.second.is_null(); })
-                   >= static_cast<std::ptrdiff_t>(n);
+                >= static_cast<std::ptrdiff_t>(n);
         },
         m_timings.order_answer, m_timings.recheck);
     std::vector<FacadeJson> ids;
@@ -257,7 +255,7 @@ std::variant<std::int64_t, std::string> BrokerFacade::get_remaning(int duration)
 }
 
 ReplyPair BrokerFacade::buy_by_raw_expirations(double price, const std::string& active, const std::string& direction,
-                                               const std::string& option, std::int64_t expired)
+    const std::string& option, std::int64_t expired)
 {
     auto api = client();
     const std::int64_t activeId = active_id(active);
@@ -269,9 +267,9 @@ ReplyPair BrokerFacade::buy_by_raw_expirations(double price, const std::string& 
         api->buy_multi_option()["buyraw"] = nullptr; // preset, so that its answer is filed
         api->answers().result = nullptr;
     }
-    brokerapi::channels::Buyv3_by_raw_expired{channel(*api)}(Json(price), Json(activeId), Json(direction), option,
-                                                              Json(expired), Json("buyraw"));
-    ReplyPair outcome{false, "**warning** buy late 15 sec"};
+    brokerapi::channels::Buyv3_by_raw_expired { channel(*api) }(
+        Json(price), Json(activeId), Json(direction), option, Json(expired), Json("buyraw"));
+    ReplyPair outcome { false, "**warning** buy late 15 sec" };
     await_answer(
         [&] {
             Json entry;
@@ -285,12 +283,12 @@ ReplyPair BrokerFacade::buy_by_raw_expirations(double price, const std::string& 
                 result = api->answers().result;
             }
             if (entry.is_object() && entry.contains("message")) {
-                outcome = {false, entry["message"]};
+                outcome = { false, entry["message"] };
                 return true;
             }
             const Json id = entry.is_object() ? entry.value("id", Json()) : Json();
             if (!result.is_null() && !id.is_null()) {
-                outcome = {result, id};
+                outcome = { result, id };
                 return true;
             }
             return false;

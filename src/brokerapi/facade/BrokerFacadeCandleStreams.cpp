@@ -54,11 +54,11 @@ FacadeJson BrokerFacade::get_all_realtime_candles()
     return copy;
 }
 
-std::optional<FacadeStatus> BrokerFacade::start_candles_stream(const std::string& ACTIVE, const std::string& size,
-                                                               std::int64_t maxdict)
+std::optional<FacadeStatus> BrokerFacade::start_candles_stream(
+    const std::string& ACTIVE, const std::string& size, std::int64_t maxdict)
 {
     if (size != "all") {
-        return FacadeStatus{false, kBadSize};
+        return FacadeStatus { false, kBadSize };
     }
     for (const std::int64_t s : candle_sizes()) {
         full_realtime_get_candle(ACTIVE, s, maxdict);
@@ -76,7 +76,7 @@ std::optional<FacadeStatus> BrokerFacade::start_candles_stream(const std::string
 std::optional<FacadeStatus> BrokerFacade::stop_candles_stream(const std::string& ACTIVE, const std::string& size)
 {
     if (size != "all") {
-        return FacadeStatus{false, kBadSize};
+        return FacadeStatus { false, kBadSize };
     }
     if (m_candleStreams.release(all_sizes(ACTIVE))) {
         stop_candles_all_size_stream(ACTIVE);
@@ -102,17 +102,17 @@ FacadeStatus BrokerFacade::start_candles_all_size_stream(const std::string& ACTI
     for (;;) {
         if (seconds_since(start) > m_timings.stream_start.count()) {
             // The broker's text says 10 s while the limit is 20 s; callers match the text.
-            return {false, "**error** fail " + ACTIVE + " start_candles_all_size_stream late for 10 sec"};
+            return { false, "**error** fail " + ACTIVE + " start_candles_all_size_stream late for 10 sec" };
         }
         const auto started = [&] {
             auto guard = api->lock_slots();
             return api->reply_slots().candle_generated_all_size_check[ACTIVE];
         };
         if (started()) {
-            return {true, std::nullopt};
+            return { true, std::nullopt };
         }
         try {
-            brokerapi::channels::Subscribe_candles{channel(*api)}(Json(active_id(ACTIVE)));
+            brokerapi::channels::Subscribe_candles { channel(*api) }(Json(active_id(ACTIVE)));
         } catch (const FacadeError&) {
             throw;
         } catch (const std::exception&) {
@@ -146,7 +146,7 @@ bool BrokerFacade::stop_candles_all_size_stream(const std::string& ACTIVE)
         if (seconds_since(start) > m_timings.stream_stop.count()) {
             return false;
         }
-        brokerapi::channels::Unsubscribe_candles{channel(*api)}(asset);
+        brokerapi::channels::Unsubscribe_candles { channel(*api) }(asset);
         Clock::instance().sleep_for(std::chrono::duration_cast<Clock::Duration>(4 * m_timings.suspend));
     }
 }

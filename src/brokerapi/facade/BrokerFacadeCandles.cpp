@@ -31,8 +31,8 @@ bool is_candle_size(std::int64_t size)
 
 } // namespace
 
-FacadeJson BrokerFacade::get_candles(const std::string& active, std::int64_t interval, std::int64_t count,
-                                     double endtime)
+FacadeJson BrokerFacade::get_candles(
+    const std::string& active, std::int64_t interval, std::int64_t count, double endtime)
 {
     // An unknown asset can never be asked for: fail once instead of reconnecting forever.
     const std::int64_t activeId = active_id(active);
@@ -43,7 +43,7 @@ FacadeJson BrokerFacade::get_candles(const std::string& active, std::int64_t int
     auto takeKey = [&] {
         std::unique_lock keys(m_keysMutex);
         const bool free = m_candleKeyFree.wait_for(keys, std::chrono::duration<double>(std::max(0.0, timeLeft())),
-                                                   [&] { return m_candleKeyUsers[active] == 0; });
+            [&] { return m_candleKeyUsers[active] == 0; });
         if (!free) {
             throw FacadeError("no candles for " + active + ": another request for it did not end");
         }
@@ -63,8 +63,8 @@ FacadeJson BrokerFacade::get_candles(const std::string& active, std::int64_t int
         try {
             auto api = client();
             api->reply_slots().candles().mark_pending(active);
-            brokerapi::channels::GetCandles{channel(*api)}(Json(activeId), Json(interval), Json(count), Json(endtime),
-                                                           Json(active));
+            brokerapi::channels::GetCandles { channel(*api) }(
+                Json(activeId), Json(interval), Json(count), Json(endtime), Json(active));
             Json candles;
             await_answer(
                 [&] {
@@ -114,17 +114,17 @@ FacadeStatus BrokerFacade::start_candles_one_stream(const std::string& ACTIVE, s
     const auto start = Clock::instance().steady_now();
     for (;;) {
         if (seconds_since(start) > m_timings.stream_start.count()) {
-            return {false, "**error** start_candles_one_stream late for 20 sec"};
+            return { false, "**error** start_candles_one_stream late for 20 sec" };
         }
         const auto started = [&] {
             auto guard = api->lock_slots();
             return api->reply_slots().candle_generated_check[ACTIVE][size];
         };
         if (started()) {
-            return {true, std::nullopt};
+            return { true, std::nullopt };
         }
         try {
-            brokerapi::channels::Subscribe{channel(*api)}(Json(active_id(ACTIVE)), Json(size));
+            brokerapi::channels::Subscribe { channel(*api) }(Json(active_id(ACTIVE)), Json(size));
         } catch (const std::exception&) {
             connect();
             api = client();
@@ -139,8 +139,8 @@ bool BrokerFacade::stop_candles_one_stream(const std::string& ACTIVE, std::int64
     {
         std::lock_guard lists(m_streamListMutex);
         const std::string text = stream_text(ACTIVE, size);
-        m_subscribeCandle.erase(std::remove(m_subscribeCandle.begin(), m_subscribeCandle.end(), text),
-                                m_subscribeCandle.end());
+        m_subscribeCandle.erase(
+            std::remove(m_subscribeCandle.begin(), m_subscribeCandle.end(), text), m_subscribeCandle.end());
     }
     auto api = client();
     const auto start = Clock::instance().steady_now();
@@ -156,16 +156,16 @@ bool BrokerFacade::stop_candles_one_stream(const std::string& ACTIVE, std::int64
         if (seconds_since(start) > m_timings.stream_stop.count()) {
             return false;
         }
-        brokerapi::channels::Unsubscribe{channel(*api)}(Json(active_id(ACTIVE)), Json(size));
+        brokerapi::channels::Unsubscribe { channel(*api) }(Json(active_id(ACTIVE)), Json(size));
         Clock::instance().sleep_for(std::chrono::duration_cast<Clock::Duration>(4 * m_timings.suspend));
     }
 }
 
-std::optional<FacadeStatus> BrokerFacade::start_candles_stream(const std::string& ACTIVE, std::int64_t size,
-                                                               std::int64_t maxdict)
+std::optional<FacadeStatus> BrokerFacade::start_candles_stream(
+    const std::string& ACTIVE, std::int64_t size, std::int64_t maxdict)
 {
     if (!is_candle_size(size)) {
-        return FacadeStatus{false, kBadSize};
+        return FacadeStatus { false, kBadSize };
     }
     auto api = client();
     {
@@ -184,7 +184,7 @@ std::optional<FacadeStatus> BrokerFacade::start_candles_stream(const std::string
 std::optional<FacadeStatus> BrokerFacade::stop_candles_stream(const std::string& ACTIVE, std::int64_t size)
 {
     if (!is_candle_size(size)) {
-        return FacadeStatus{false, kBadSize};
+        return FacadeStatus { false, kBadSize };
     }
     // One caller's stop must not cut the candles another caller still reads.
     if (m_candleStreams.release(stream_text(ACTIVE, size))) {
@@ -196,7 +196,7 @@ std::optional<FacadeStatus> BrokerFacade::stop_candles_stream(const std::string&
 std::variant<FacadeJson, FacadeStatus> BrokerFacade::get_realtime_candles(const std::string& ACTIVE, std::int64_t size)
 {
     if (!is_candle_size(size)) {
-        return FacadeStatus{false, "**error** get_realtime_candles() please input right \"size\""};
+        return FacadeStatus { false, "**error** get_realtime_candles() please input right \"size\"" };
     }
     auto api = client();
     auto guard = api->lock_slots();

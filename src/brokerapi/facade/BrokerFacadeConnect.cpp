@@ -21,8 +21,8 @@ namespace {
 
 const std::vector<std::string>& instrument_types()
 {
-    static const std::vector<std::string> types{"cfd", "forex", "crypto", "digital-option", "turbo-option",
-                                                "binary-option"};
+    static const std::vector<std::string> types { "cfd", "forex", "crypto", "digital-option", "turbo-option",
+        "binary-option" };
     return types;
 }
 
@@ -52,8 +52,8 @@ std::optional<Json> json_object(const std::optional<std::string>& text)
 
 const std::vector<std::int64_t>& BrokerFacade::candle_sizes()
 {
-    static const std::vector<std::int64_t> sizes{1,    5,    10,    15,    30,    60,    120,   300,    600,    900,
-                                                 1800, 3600, 7200, 14400, 28800, 43200, 86400, 604800, 2592000};
+    static const std::vector<std::int64_t> sizes { 1, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 14400,
+        28800, 43200, 86400, 604800, 2592000 };
     return sizes;
 }
 
@@ -61,9 +61,10 @@ BrokerFacade::BrokerFacade(std::string email, std::string password, FacadeTiming
     : m_email(std::move(email))
     , m_password(std::make_shared<const SecretText>(std::move(password)))
     , m_timings(timings)
-    , m_sessionHeader{{"User-Agent", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                                     "Chrome/66.0.3359.139 Safari/537.36"}}
-    , m_random(std::random_device{}())
+    , m_sessionHeader { { "User-Agent",
+          "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+          "Chrome/66.0.3359.139 Safari/537.36" } }
+    , m_random(std::random_device {}())
 {
 }
 
@@ -120,7 +121,7 @@ void BrokerFacade::set_session(const HeaderMap& header, const CookieMap& cookie)
 FacadeStatus BrokerFacade::connect(const std::optional<std::string>& sms_code)
 {
     if (t_connectDepth > 0) {
-        return {false, "reconnect skipped inside connect"};
+        return { false, "reconnect skipped inside connect" };
     }
     std::lock_guard connection(BrokerAPI::connection_lock());
     ConnectDepth depth;
@@ -149,10 +150,10 @@ FacadeStatus BrokerFacade::connect(const std::optional<std::string>& sms_code)
         if (!m_respSms) {
             throw FacadeError("a two-factor code was given but no SMS was requested");
         }
-        api->setTokenSMS(brokerapi::HttpResponse{200, {}, {}, *m_respSms});
+        api->setTokenSMS(brokerapi::HttpResponse { 200, {}, {}, *m_respSms });
         const auto verified = api->connect2fa(Json(*sms_code));
         if (!verified.ok) {
-            return {false, verified.reason};
+            return { false, verified.reason };
         }
         // The SMS token has served its purpose; keeping it would only keep a secret around.
         std::fill(m_respSms->begin(), m_respSms->end(), '\0');
@@ -170,12 +171,12 @@ FacadeStatus BrokerFacade::connect(const std::optional<std::string>& sms_code)
         re_subscribe_stream();
         auto& flags = GlobalValue::instance();
         if (!await_answer([&] { return flags.balance_id().has_value(); }, m_timings.balance_id, m_timings.recheck)) {
-            return {false, "the broker named no balance after login"};
+            return { false, "the broker named no balance after login" };
         }
         position_change_all("subscribeMessage", Json(*flags.balance_id()));
         order_changed_all("subscribeMessage");
         api->setOptions(Json(1), Json(true));
-        return {true, std::nullopt};
+        return { true, std::nullopt };
     }
 
     const auto reply = json_object(login.reason);
@@ -193,12 +194,12 @@ FacadeStatus BrokerFacade::connect(const std::optional<std::string>& sms_code)
         }
         if ((*body)["code"] != "success") {
             const Json& message = (*body)["message"];
-            return {false, message.is_string() ? message.get<std::string>() : message.dump()};
+            return { false, message.is_string() ? message.get<std::string>() : message.dump() };
         }
         m_respSms = sms.body;
-        return {false, "2FA"};
+        return { false, "2FA" };
     }
-    return {false, login.reason};
+    return { false, login.reason };
 }
 
 bool BrokerFacade::check_connect()

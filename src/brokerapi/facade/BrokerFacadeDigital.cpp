@@ -12,8 +12,8 @@
 #include "brokerapi/ws/objects/TimeSync.h"
 
 #include <cstdio>
-#include <functional>
 #include <ctime>
+#include <functional>
 
 namespace robo {
 
@@ -24,7 +24,7 @@ namespace {
 int local_minute(std::int64_t epoch)
 {
     const auto t = static_cast<std::time_t>(epoch);
-    std::tm tm{};
+    std::tm tm {};
     if (localtime_r(&t, &tm) == nullptr) {
         throw FacadeError("the time zone cannot place the digital expiry");
     }
@@ -34,13 +34,13 @@ int local_minute(std::int64_t epoch)
 std::string utc_minute_stamp(std::int64_t epoch)
 {
     const auto t = static_cast<std::time_t>(epoch);
-    std::tm tm{};
+    std::tm tm {};
     if (gmtime_r(&t, &tm) == nullptr) {
         throw FacadeError("the digital expiry has no calendar date");
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                  tm.tm_min);
+    std::snprintf(
+        text, sizeof text, "%04d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
     return text;
 }
 
@@ -58,12 +58,12 @@ double money(const Json& msg, const char* key)
 // empty when the send failed before one was; an id left without an answer stays
 // drawn: the caller releases it.
 std::optional<Json> place_digital(brokerapi::BrokerAPI& api, const std::string& instrument, double amount,
-                                  std::chrono::duration<double> limit, std::chrono::duration<double> interval,
-                                  const std::function<bool()>& superseded, std::string& rid, bool& notSent)
+    std::chrono::duration<double> limit, std::chrono::duration<double> interval,
+    const std::function<bool()>& superseded, std::string& rid, bool& notSent)
 {
     notSent = false;
     try {
-        rid = brokerapi::channels::Digital_options_place_digital_option{api}(Json(instrument), Json(amount));
+        rid = brokerapi::channels::Digital_options_place_digital_option { api }(Json(instrument), Json(amount));
     } catch (const brokerapi::channels::NoFreeRequestId&) {
         notSent = true;
         return std::nullopt;
@@ -92,7 +92,7 @@ std::optional<Json> place_digital(brokerapi::BrokerAPI& api, const std::string& 
 
 FlaggedReply not_sent_placement()
 {
-    FlaggedReply refused{false, Json("buy not sent: no request id free")};
+    FlaggedReply refused { false, Json("buy not sent: no request id free") };
     refused.not_sent = true;
     return refused;
 }
@@ -123,8 +123,8 @@ std::int64_t digital_spot_expiry(std::int64_t serverSeconds, int duration)
     throw FacadeError("no digital expiry mark within a day of the broker time");
 }
 
-FlaggedReply BrokerFacade::buy_digital_spot(const std::string& active, double amount, const std::string& action,
-                                            int duration)
+FlaggedReply BrokerFacade::buy_digital_spot(
+    const std::string& active, double amount, const std::string& action, int duration)
 {
     char side = 0;
     if (action == "put") {
@@ -132,15 +132,16 @@ FlaggedReply BrokerFacade::buy_digital_spot(const std::string& active, double am
     } else if (action == "call") {
         side = 'C';
     } else {
-        return {false, Json("buy_digital_spot active error")};
+        return { false, Json("buy_digital_spot active error") };
     }
     auto api = client();
     const auto now = static_cast<std::int64_t>(api->timesync().server_timestamp());
     const std::string instrument = digital_instrument_id(active, agreed_digital_expiry(now, duration), duration, side);
     std::string rid;
     bool notSent = false;
-    const auto answer = place_digital(*api, instrument, amount, m_timings.digital_order_answer, m_timings.recheck,
-                                      [&] { return superseded(*api); }, rid, notSent);
+    const auto answer = place_digital(
+        *api, instrument, amount, m_timings.digital_order_answer, m_timings.recheck, [&] { return superseded(*api); },
+        rid, notSent);
     if (notSent) {
         return not_sent_placement();
     }
@@ -149,9 +150,9 @@ FlaggedReply BrokerFacade::buy_digital_spot(const std::string& active, double am
         if (!rid.empty()) {
             keep_awaiting('D', rid, api);
         }
-        return {false, Json(), true, rid};
+        return { false, Json(), true, rid };
     }
-    return {answer->is_number_integer(), *answer};
+    return { answer->is_number_integer(), *answer };
 }
 
 FacadeJson BrokerFacade::get_async_order(std::int64_t buy_order_id)
@@ -165,23 +166,21 @@ FacadeJson BrokerFacade::get_async_order(std::int64_t buy_order_id)
     return record;
 }
 
-
 std::optional<DigitalWinResult> BrokerFacade::check_win_digital_v2(std::int64_t buy_order_id)
 {
     auto api = client();
     const Json frame = await_position_frame(*api, buy_order_id, m_timings, m_timings.digital_first_frame);
     if (frame.is_null() || !frame.contains("msg") || frame["msg"].is_null()) {
-        return DigitalWinResult{false, Number(0)};
+        return DigitalWinResult { false, Number(0) };
     }
     return digital_result_of(frame["msg"]);
 }
 
-DigitalWinResult BrokerFacade::await_digital_settlement(std::int64_t buy_order_id,
-                                                       std::chrono::duration<double> limit)
+DigitalWinResult BrokerFacade::await_digital_settlement(std::int64_t buy_order_id, std::chrono::duration<double> limit)
 {
     auto api = client();
     note_awaited_order(*api, buy_order_id);
-    DigitalWinResult result{false, Number(0)};
+    DigitalWinResult result { false, Number(0) };
     await_keyed(
         brokerapi::position_key(buy_order_id),
         [&] {
@@ -210,20 +209,20 @@ DigitalWinResult BrokerFacade::await_digital_settlement(std::int64_t buy_order_i
 DigitalWinResult digital_result_of(const Json& d)
 {
     if (d.value("status", Json()) != Json("closed")) {
-        return DigitalWinResult{false, Number(0)};
+        return DigitalWinResult { false, Number(0) };
     }
     const Json reason = d.value("close_reason", Json());
     if (reason == Json("expired")) {
-        return DigitalWinResult{true, Number(money(d, "close_profit") - money(d, "invest"))};
+        return DigitalWinResult { true, Number(money(d, "close_profit") - money(d, "invest")) };
     }
     if (reason == Json("default")) {
-        return DigitalWinResult{true, Number(money(d, "pnl_realized"))};
+        return DigitalWinResult { true, Number(money(d, "pnl_realized")) };
     }
     // Any other close still ends the position; its realised profit is what it made.
     if (d.contains("pnl_realized") && d["pnl_realized"].is_number()) {
-        return DigitalWinResult{true, Number(d["pnl_realized"].get<double>())};
+        return DigitalWinResult { true, Number(d["pnl_realized"].get<double>()) };
     }
-    return DigitalWinResult{true, Number(money(d, "close_profit") - money(d, "invest"))};
+    return DigitalWinResult { true, Number(money(d, "close_profit") - money(d, "invest")) };
 }
 
 std::optional<bool> BrokerFacade::close_digital_option(std::int64_t position_id)
@@ -241,7 +240,7 @@ std::optional<bool> BrokerFacade::close_digital_option(std::int64_t position_id)
     if (!frame.contains("msg") || !frame["msg"].is_object() || !frame["msg"].contains("external_id")) {
         throw FacadeError("position frame without \"external_id\"");
     }
-    brokerapi::channels::Digital_options_close_position{channel(*api)}(frame["msg"]["external_id"]);
+    brokerapi::channels::Digital_options_close_position { channel(*api) }(frame["msg"]["external_id"]);
     Json result;
     await_answer(
         [&] {
@@ -267,7 +266,7 @@ FacadeJson BrokerFacade::get_digital_position(std::int64_t order_id)
         throw FacadeError("position frame without \"external_id\"");
     }
     return ask_keyed(&brokerapi::ReplySlots::position, 1000, [&](const Json& key) {
-        brokerapi::channels::Get_digital_position{channel(*api)}(frame["msg"]["external_id"], key);
+        brokerapi::channels::Get_digital_position { channel(*api) }(frame["msg"]["external_id"], key);
     });
 }
 
@@ -276,8 +275,9 @@ FlaggedReply BrokerFacade::buy_digital(double amount, const std::string& instrum
     auto api = client();
     std::string rid;
     bool notSent = false;
-    const auto answer = place_digital(*api, instrument_id, amount, m_timings.digital_order, m_timings.recheck,
-                                      [&] { return superseded(*api); }, rid, notSent);
+    const auto answer = place_digital(
+        *api, instrument_id, amount, m_timings.digital_order, m_timings.recheck, [&] { return superseded(*api); }, rid,
+        notSent);
     if (notSent) {
         return not_sent_placement();
     }
@@ -285,10 +285,10 @@ FlaggedReply BrokerFacade::buy_digital(double amount, const std::string& instrum
         brokerapi::channels::release_placement_request_id(rid);
     }
     if (!answer) {
-        return {false, Json("buy_digital loss digital_option_placed_id")};
+        return { false, Json("buy_digital loss digital_option_placed_id") };
     }
     // A refusal is no order: only an order id counts as success.
-    return {answer->is_number_integer(), *answer};
+    return { answer->is_number_integer(), *answer };
 }
 
 FacadeJson BrokerFacade::sell_digital_option(const FacadeJson& options_ids)
@@ -298,7 +298,7 @@ FacadeJson BrokerFacade::sell_digital_option(const FacadeJson& options_ids)
     std::lock_guard slot(m_closeSlot);
     return ask_single(
         *api, &brokerapi::ClientAnswers::sold_digital_options_respond,
-        [&] { brokerapi::channels::Sell_Digital_Option{channel(*api)}(options_ids); }, m_timings.reply,
+        [&] { brokerapi::channels::Sell_Digital_Option { channel(*api) }(options_ids); }, m_timings.reply,
         m_timings.recheck);
 }
 

@@ -13,7 +13,7 @@ FacadeJson BrokerFacade::get_technical_indicators(const std::string& ACTIVES)
     auto api = client();
     const std::int64_t activeId = active_id(ACTIVES);
     // The request draws an id that no awaited or kept answer carries.
-    const std::string rid = brokerapi::channels::Technical_indicators{channel(*api)}(Json(activeId));
+    const std::string rid = brokerapi::channels::Technical_indicators { channel(*api) }(Json(activeId));
     std::optional<Json> answer;
     await_answer(
         [&] {

@@ -10,7 +10,7 @@ using brokerapi::Json;
 void BrokerFacade::keep_awaiting(char kind, const std::string& key, std::shared_ptr<brokerapi::BrokerAPI> api)
 {
     std::lock_guard lock(m_lateMutex);
-    m_lateAnswers[{kind, key}] = std::move(api);
+    m_lateAnswers[{ kind, key }] = std::move(api);
 }
 
 bool BrokerFacade::superseded(const brokerapi::BrokerAPI& api) const
@@ -24,7 +24,7 @@ std::optional<BinaryBuyResult> BrokerFacade::late_order_answer(char kind, const 
     std::shared_ptr<brokerapi::BrokerAPI> api;
     {
         std::lock_guard lock(m_lateMutex);
-        const auto it = m_lateAnswers.find({kind, answer_key});
+        const auto it = m_lateAnswers.find({ kind, answer_key });
         if (it == m_lateAnswers.end()) {
             return std::nullopt;
         }
@@ -59,7 +59,7 @@ void BrokerFacade::forget_order_answer(char kind, const std::string& answer_key)
     std::shared_ptr<brokerapi::BrokerAPI> api;
     {
         std::lock_guard lock(m_lateMutex);
-        const auto it = m_lateAnswers.find({kind, answer_key});
+        const auto it = m_lateAnswers.find({ kind, answer_key });
         if (it == m_lateAnswers.end()) {
             return;
         }

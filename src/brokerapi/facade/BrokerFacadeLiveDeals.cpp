@@ -41,13 +41,13 @@ std::string BrokerFacade::opcode_to_name(std::int64_t opcode)
 void BrokerFacade::subscribe_live_deal(const std::string& name)
 {
     auto api = client();
-    brokerapi::channels::Subscribe_live_deal{channel(*api)}(Json(name));
+    brokerapi::channels::Subscribe_live_deal { channel(*api) }(Json(name));
 }
 
 void BrokerFacade::unscribe_live_deal(const std::string& name)
 {
     auto api = client();
-    brokerapi::channels::Unscribe_live_deal{channel(*api)}(Json(name));
+    brokerapi::channels::Unscribe_live_deal { channel(*api) }(Json(name));
 }
 
 void BrokerFacade::set_digital_live_deal_cb(LiveDealCallback cb)
@@ -69,7 +69,7 @@ std::vector<FacadeJson> BrokerFacade::get_live_deal(const std::string& name)
     auto api = client();
     auto guard = api->lock_slots();
     const auto& deals = api->reply_slots().live_deal_data_all[name];
-    return {deals.begin(), deals.end()};
+    return { deals.begin(), deals.end() };
 }
 
 FacadeJson BrokerFacade::pop_live_deal(const std::string& name)
@@ -110,7 +110,7 @@ FacadeJson BrokerFacade::get_user_profile_client(const FacadeJson& user_id)
     std::lock_guard slot(m_userProfileSlot);
     return ask_single(
         *api, &ClientAnswers::user_profile_client,
-        [&] { brokerapi::channels::Get_user_profile_client{channel(*api)}(user_id); }, std::chrono::seconds(10),
+        [&] { brokerapi::channels::Get_user_profile_client { channel(*api) }(user_id); }, std::chrono::seconds(10),
         std::chrono::milliseconds(50));
 }
 
@@ -118,7 +118,7 @@ namespace {
 
 // Sends, pauses 0.2 s and reads again until `done` accepts the slot or `limit` passes.
 Json resend_until(brokerapi::BrokerAPI& api, Json ClientAnswers::*slot, const std::function<void()>& send,
-                  const std::function<bool(const Json&)>& done, std::chrono::duration<double> limit)
+    const std::function<bool(const Json&)>& done, std::chrono::duration<double> limit)
 {
     {
         auto guard = api.lock_slots();
@@ -143,14 +143,14 @@ Json resend_until(brokerapi::BrokerAPI& api, Json ClientAnswers::*slot, const st
 
 } // namespace
 
-FacadeJson BrokerFacade::request_leaderboard_userinfo_deals_client(const FacadeJson& user_id,
-                                                                   const FacadeJson& country_id)
+FacadeJson BrokerFacade::request_leaderboard_userinfo_deals_client(
+    const FacadeJson& user_id, const FacadeJson& country_id)
 {
     auto api = client();
     std::lock_guard slot(m_userDealsSlot);
     return resend_until(
         *api, &ClientAnswers::leaderboard_userinfo_deals_client,
-        [&] { brokerapi::channels::Request_leaderboard_userinfo_deals_client{channel(*api)}(user_id, country_id); },
+        [&] { brokerapi::channels::Request_leaderboard_userinfo_deals_client { channel(*api) }(user_id, country_id); },
         [](const Json& v) { return v.is_object() && v.value("isSuccessful", Json()) == Json(true); }, m_timings.reply);
 }
 
@@ -160,7 +160,7 @@ FacadeJson BrokerFacade::get_users_availability(const FacadeJson& user_id)
     std::lock_guard slot(m_availabilitySlot);
     return resend_until(
         *api, &ClientAnswers::users_availability,
-        [&] { brokerapi::channels::Get_users_availability{channel(*api)}(user_id); },
+        [&] { brokerapi::channels::Get_users_availability { channel(*api) }(user_id); },
         [](const Json& v) { return !v.is_null(); }, m_timings.reply);
 }
 

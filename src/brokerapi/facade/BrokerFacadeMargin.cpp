@@ -14,8 +14,7 @@ using brokerapi::Json;
 
 namespace {
 
-template <typename T>
-Json or_null(const std::optional<T>& value)
+template <typename T> Json or_null(const std::optional<T>& value)
 {
     return value ? Json(*value) : Json();
 }
@@ -27,21 +26,21 @@ FlaggedReply BrokerFacade::get_order(std::int64_t buy_order_id)
     auto api = client();
     std::lock_guard slot(m_orderDataSlot);
     const Json frame = ask_single(
-        *api, &brokerapi::ClientAnswers::order_data, [&] { brokerapi::channels::Get_order{channel(*api)}(Json(buy_order_id)); }, m_timings.reply, m_timings.recheck);
+        *api, &brokerapi::ClientAnswers::order_data,
+        [&] { brokerapi::channels::Get_order { channel(*api) }(Json(buy_order_id)); }, m_timings.reply,
+        m_timings.recheck);
     // The answer frame is not echoed to standard output: it names the account's orders.
     if (status_ok(frame)) {
-        return {true, frame.value("msg", Json())};
+        return { true, frame.value("msg", Json()) };
     }
-    return {false, Json()};
+    return { false, Json() };
 }
 
 FlaggedReply BrokerFacade::buy_order(const std::string& instrument_type, const std::string& instrument_id,
-                                     const std::string& side, double amount, int leverage, const std::string& type,
-                                     std::optional<double> limit_price, std::optional<double> stop_price,
-                                     std::optional<std::string> stop_lose_kind, std::optional<double> stop_lose_value,
-                                     std::optional<std::string> take_profit_kind,
-                                     std::optional<double> take_profit_value, bool use_trail_stop,
-                                     bool auto_margin_call, bool use_token_for_commission)
+    const std::string& side, double amount, int leverage, const std::string& type, std::optional<double> limit_price,
+    std::optional<double> stop_price, std::optional<std::string> stop_lose_kind, std::optional<double> stop_lose_value,
+    std::optional<std::string> take_profit_kind, std::optional<double> take_profit_value, bool use_trail_stop,
+    bool auto_margin_call, bool use_token_for_commission)
 {
     auto api = client();
     Json orderId;
@@ -51,11 +50,10 @@ FlaggedReply BrokerFacade::buy_order(const std::string& instrument_type, const s
             auto guard = api->lock_slots();
             api->answers().buy_order_id = nullptr;
         }
-        brokerapi::channels::Buy_place_order_temp{channel(*api)}(
-            Json(instrument_type), Json(instrument_id), Json(side), Json(amount), Json(leverage), Json(type),
-            or_null(limit_price), or_null(stop_price), or_null(stop_lose_kind), or_null(stop_lose_value),
-            or_null(take_profit_kind), or_null(take_profit_value), Json(use_trail_stop), Json(auto_margin_call),
-            Json(use_token_for_commission));
+        brokerapi::channels::Buy_place_order_temp { channel(*api) }(Json(instrument_type), Json(instrument_id),
+            Json(side), Json(amount), Json(leverage), Json(type), or_null(limit_price), or_null(stop_price),
+            or_null(stop_lose_kind), or_null(stop_lose_value), or_null(take_profit_kind), or_null(take_profit_value),
+            Json(use_trail_stop), Json(auto_margin_call), Json(use_token_for_commission));
         await_answer(
             [&] {
                 auto guard = api->lock_slots();
@@ -65,24 +63,24 @@ FlaggedReply BrokerFacade::buy_order(const std::string& instrument_type, const s
             m_timings.reply, m_timings.recheck);
     }
     if (!orderId.is_number_integer()) {
-        return {false, Json()};
+        return { false, Json() };
     }
     auto order = get_order(orderId.get<std::int64_t>());
     const auto start = Clock::instance().steady_now();
     while (order.check && order.value.value("status", Json()) == Json("pending_new")) {
         if (seconds_since(start) > m_timings.reply.count()) {
-            return {false, Json()};
+            return { false, Json() };
         }
         order = get_order(orderId.get<std::int64_t>());
         Clock::instance().sleep_for(std::chrono::seconds(1));
     }
     if (!order.check) {
-        return {false, Json()};
+        return { false, Json() };
     }
     if (order.value.value("status", Json()) == Json("rejected")) {
-        return {false, order.value.value("reject_status", Json())};
+        return { false, order.value.value("reject_status", Json()) };
     }
-    return {true, orderId};
+    return { true, orderId };
 }
 
 FlaggedReply BrokerFacade::get_position(std::int64_t buy_order_id)
@@ -93,16 +91,16 @@ FlaggedReply BrokerFacade::get_position(std::int64_t buy_order_id)
         throw FacadeError("the order could not be read");
     }
     const Json frame = ask_keyed(&brokerapi::ReplySlots::position, 1000, [&](const Json& key) {
-        brokerapi::channels::Get_position{channel(*api)}(order.value.value("position_id", Json()), key);
+        brokerapi::channels::Get_position { channel(*api) }(order.value.value("position_id", Json()), key);
     });
     if (status_ok(frame)) {
-        return {true, frame.value("msg", Json())};
+        return { true, frame.value("msg", Json()) };
     }
-    return {false, Json()};
+    return { false, Json() };
 }
 
 FacadeJson BrokerFacade::ask_keyed(brokerapi::RidMap brokerapi::ReplySlots::*slot, int upper,
-                                   const std::function<void(const FacadeJson& key)>& send, bool endsWithConnection)
+    const std::function<void(const FacadeJson& key)>& send, bool endsWithConnection)
 {
     auto api = client();
     std::string key;
@@ -161,7 +159,8 @@ bool BrokerFacade::close_position(std::int64_t position_id)
     }
     std::lock_guard slot(m_closeSlot);
     const Json frame = ask_single(
-        *api, &brokerapi::ClientAnswers::close_position_data, [&] { brokerapi::channels::Close_position{channel(*api)}(positionId); }, m_timings.reply, m_timings.recheck);
+        *api, &brokerapi::ClientAnswers::close_position_data,
+        [&] { brokerapi::channels::Close_position { channel(*api) }(positionId); }, m_timings.reply, m_timings.recheck);
     return status_ok(frame);
 }
 

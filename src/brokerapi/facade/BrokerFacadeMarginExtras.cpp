@@ -17,9 +17,9 @@ namespace {
 FlaggedReply verdict(const Json& frame)
 {
     if (status_ok(frame)) {
-        return {true, frame.value("msg", Json())};
+        return { true, frame.value("msg", Json()) };
     }
-    return {false, Json()};
+    return { false, Json() };
 }
 
 } // namespace
@@ -53,75 +53,73 @@ bool BrokerFacade::close_position_v2(std::int64_t position_id)
     std::lock_guard slot(m_closeSlot);
     return status_ok(ask_single(
         *api, &ClientAnswers::close_position_data,
-        [&] { brokerapi::channels::Close_position{channel(*api)}(target); }, m_timings.reply, m_timings.recheck));
+        [&] { brokerapi::channels::Close_position { channel(*api) }(target); }, m_timings.reply, m_timings.recheck));
 }
 
 FlaggedReply BrokerFacade::change_order(const std::string& ID_Name, std::int64_t order_id,
-                                        const FacadeJson& stop_lose_kind, const FacadeJson& stop_lose_value,
-                                        const FacadeJson& take_profit_kind, const FacadeJson& take_profit_value,
-                                        bool use_trail_stop, bool auto_margin_call)
+    const FacadeJson& stop_lose_kind, const FacadeJson& stop_lose_value, const FacadeJson& take_profit_kind,
+    const FacadeJson& take_profit_value, bool use_trail_stop, bool auto_margin_call)
 {
     Json target;
     if (ID_Name == "position_id") {
         const FlaggedReply order = get_order(order_id);
         if (!order.check) {
-            return {false, Json("change_order fail to get position_id")};
+            return { false, Json("change_order fail to get position_id") };
         }
         target = order.value.value("position_id", Json());
     } else if (ID_Name == "order_id") {
         target = order_id;
     } else {
-        return {false, Json("change_order input error ID_Name")};
+        return { false, Json("change_order input error ID_Name") };
     }
     auto api = client();
     std::lock_guard slot(m_tpslSlot);
     const Json frame = ask_single(
         *api, &ClientAnswers::tpsl_changed_respond,
         [&] {
-            brokerapi::channels::Change_Tpsl{channel(*api)}(ID_Name, target, stop_lose_kind, stop_lose_value,
-                                                             take_profit_kind, take_profit_value,
-                                                             Json(use_trail_stop));
-            brokerapi::channels::ChangeAutoMarginCall{channel(*api)}(ID_Name, target, Json(auto_margin_call));
+            brokerapi::channels::Change_Tpsl { channel(*api) }(ID_Name, target, stop_lose_kind, stop_lose_value,
+                take_profit_kind, take_profit_value, Json(use_trail_stop));
+            brokerapi::channels::ChangeAutoMarginCall { channel(*api) }(ID_Name, target, Json(auto_margin_call));
         },
         m_timings.reply, m_timings.recheck);
     if (frame.is_null()) {
-        return {false, Json()};
+        return { false, Json() };
     }
     if (status_ok(frame)) {
-        return {true, frame.value("msg", Json())};
+        return { true, frame.value("msg", Json()) };
     }
-    return {false, frame};
+    return { false, frame };
 }
 
-FlaggedReply BrokerFacade::change_auto_margin_call(const std::string& ID_Name, const FacadeJson& ID,
-                                                   bool auto_margin_call)
+FlaggedReply BrokerFacade::change_auto_margin_call(
+    const std::string& ID_Name, const FacadeJson& ID, bool auto_margin_call)
 {
     auto api = client();
     std::lock_guard slot(m_marginCallSlot);
     const Json frame = ask_single(
         *api, &ClientAnswers::auto_margin_call_changed_respond,
-        [&] { brokerapi::channels::ChangeAutoMarginCall{channel(*api)}(ID_Name, ID, Json(auto_margin_call)); },
+        [&] { brokerapi::channels::ChangeAutoMarginCall { channel(*api) }(ID_Name, ID, Json(auto_margin_call)); },
         m_timings.reply, m_timings.recheck);
     if (frame.is_null()) {
-        return {false, Json()};
+        return { false, Json() };
     }
-    return {status_ok(frame), frame};
+    return { status_ok(frame), frame };
 }
 
 FlaggedReply BrokerFacade::get_positions(const std::string& instrument_type)
 {
     auto api = client();
-    return verdict(ask_keyed(&brokerapi::ReplySlots::positions, 1000, [&](const Json& key) {
-        brokerapi::channels::Get_positions{channel(*api)}(Json(instrument_type), key);
-    }, true));
+    return verdict(ask_keyed(
+        &brokerapi::ReplySlots::positions, 1000,
+        [&](const Json& key) { brokerapi::channels::Get_positions { channel(*api) }(Json(instrument_type), key); },
+        true));
 }
 
 FacadeJson BrokerFacade::get_digital_position_by_position_id(const FacadeJson& position_id)
 {
     auto api = client();
-    return ask_keyed(&brokerapi::ReplySlots::position, 1000, [&](const Json& key) {
-        brokerapi::channels::Get_digital_position{channel(*api)}(position_id, key);
-    });
+    return ask_keyed(&brokerapi::ReplySlots::position, 1000,
+        [&](const Json& key) { brokerapi::channels::Get_digital_position { channel(*api) }(position_id, key); });
 }
 
 FlaggedReply BrokerFacade::get_pending(const std::string& instrument_type)
@@ -130,7 +128,7 @@ FlaggedReply BrokerFacade::get_pending(const std::string& instrument_type)
     std::lock_guard slot(m_pendingSlot);
     return verdict(ask_single(
         *api, &ClientAnswers::deferred_orders,
-        [&] { brokerapi::channels::GetDeferredOrders{channel(*api)}(Json(instrument_type)); }, m_timings.reply,
+        [&] { brokerapi::channels::GetDeferredOrders { channel(*api) }(Json(instrument_type)); }, m_timings.reply,
         m_timings.recheck));
 }
 
@@ -140,18 +138,21 @@ FlaggedReply BrokerFacade::get_position_history(const std::string& instrument_ty
     std::lock_guard slot(m_historySlot);
     return verdict(ask_single(
         *api, &ClientAnswers::position_history,
-        [&] { brokerapi::channels::Get_position_history{channel(*api)}(Json(instrument_type)); }, m_timings.reply,
+        [&] { brokerapi::channels::Get_position_history { channel(*api) }(Json(instrument_type)); }, m_timings.reply,
         m_timings.recheck));
 }
 
-FlaggedReply BrokerFacade::get_position_history_v2(const std::string& instrument_type, std::int64_t limit,
-                                                   std::int64_t offset, std::int64_t start, std::int64_t end)
+FlaggedReply BrokerFacade::get_position_history_v2(
+    const std::string& instrument_type, std::int64_t limit, std::int64_t offset, std::int64_t start, std::int64_t end)
 {
     auto api = client();
-    return verdict(ask_keyed(&brokerapi::ReplySlots::position_history_v2, 100, [&](const Json& key) {
-        brokerapi::channels::Get_position_history_v2{channel(*api)}(Json(instrument_type), Json(limit), Json(offset),
-                                                                    Json(start), Json(end), key);
-    }, true));
+    return verdict(ask_keyed(
+        &brokerapi::ReplySlots::position_history_v2, 100,
+        [&](const Json& key) {
+            brokerapi::channels::Get_position_history_v2 { channel(*api) }(
+                Json(instrument_type), Json(limit), Json(offset), Json(start), Json(end), key);
+        },
+        true));
 }
 
 FlaggedReply BrokerFacade::get_available_leverages(const std::string& instrument_type, const std::string& actives)
@@ -161,7 +162,7 @@ FlaggedReply BrokerFacade::get_available_leverages(const std::string& instrument
     std::lock_guard slot(m_leveragesSlot);
     return verdict(ask_single(
         *api, &ClientAnswers::available_leverages,
-        [&] { brokerapi::channels::Get_available_leverages{channel(*api)}(Json(instrument_type), asset); },
+        [&] { brokerapi::channels::Get_available_leverages { channel(*api) }(Json(instrument_type), asset); },
         m_timings.reply, m_timings.recheck));
 }
 
@@ -171,7 +172,7 @@ bool BrokerFacade::cancel_order(std::int64_t buy_order_id)
     std::lock_guard slot(m_canceledSlot);
     return status_ok(ask_single(
         *api, &ClientAnswers::order_canceled,
-        [&] { brokerapi::channels::Cancel_order{channel(*api)}(Json(buy_order_id)); }, m_timings.reply,
+        [&] { brokerapi::channels::Cancel_order { channel(*api) }(Json(buy_order_id)); }, m_timings.reply,
         m_timings.recheck));
 }
 
@@ -182,7 +183,7 @@ FlaggedReply BrokerFacade::get_overnight_fee(const std::string& instrument_type,
     std::lock_guard slot(m_feeSlot);
     return verdict(ask_single(
         *api, &ClientAnswers::overnight_fee,
-        [&] { brokerapi::channels::Get_overnight_fee{channel(*api)}(Json(instrument_type), asset); },
+        [&] { brokerapi::channels::Get_overnight_fee { channel(*api) }(Json(instrument_type), asset); },
         m_timings.reply, m_timings.recheck));
 }
 

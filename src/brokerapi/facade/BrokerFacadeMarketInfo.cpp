@@ -115,7 +115,7 @@ OpenTimeMap BrokerFacade::get_all_open_time(bool others)
     if (!init) {
         throw FacadeError("**warning** get_all_init_v2 late 30 sec");
     }
-    for (const char* type : {"binary", "turbo"}) {
+    for (const char* type : { "binary", "turbo" }) {
         for (const auto& [id, record] : at(at(*init, type), "actives").items()) {
             const std::string name = second_piece(record_name(record));
             const Json enabled = at(record, "enabled");
@@ -131,7 +131,7 @@ OpenTimeMap BrokerFacade::get_all_open_time(bool others)
         open["digital"][nameJ.is_string() ? nameJ.get<std::string>() : nameJ.dump()]["open"] = open_now(entry);
     }
     if (others) {
-        for (const char* type : {"cfd", "forex", "crypto"}) {
+        for (const char* type : { "cfd", "forex", "crypto" }) {
             const Json instruments = get_instruments(type);
             if (instruments.is_null()) {
                 throw FacadeError(std::string("no instrument list of ") + type);
@@ -152,7 +152,7 @@ nested_dict<FacadeJson, std::string, std::string> BrokerFacade::get_binary_optio
         throw FacadeError("no start-up data from the broker");
     }
     nested_dict<FacadeJson, std::string, std::string> detail;
-    for (const char* type : {"turbo", "binary"}) {
+    for (const char* type : { "turbo", "binary" }) {
         for (const auto& [id, record] : at(at(at(init, "result"), type), "actives").items()) {
             detail[after_first_point(record_name(record))][type] = record;
         }
@@ -167,7 +167,7 @@ ProfitMap BrokerFacade::get_all_profit()
         throw FacadeError("no start-up data from the broker");
     }
     ProfitMap profit;
-    for (const char* type : {"turbo", "binary"}) {
+    for (const char* type : { "turbo", "binary" }) {
         for (const auto& [id, record] : at(at(at(init, "result"), type), "actives").items()) {
             const std::string name = after_first_point(record_name(record));
             const Json& commission = at(at(at(record, "option"), "profit"), "commission");

@@ -15,13 +15,13 @@ using brokerapi::Json;
 void BrokerFacade::subscribe_top_assets_updated(const std::string& instrument_type)
 {
     auto api = client();
-    brokerapi::channels::Subscribe_top_assets_updated{channel(*api)}(Json(instrument_type));
+    brokerapi::channels::Subscribe_top_assets_updated { channel(*api) }(Json(instrument_type));
 }
 
 void BrokerFacade::unsubscribe_top_assets_updated(const std::string& instrument_type)
 {
     auto api = client();
-    brokerapi::channels::Unsubscribe_top_assets_updated{channel(*api)}(Json(instrument_type));
+    brokerapi::channels::Unsubscribe_top_assets_updated { channel(*api) }(Json(instrument_type));
 }
 
 FacadeJson BrokerFacade::get_top_assets_updated(const std::string& instrument_type)
@@ -36,17 +36,17 @@ FacadeJson BrokerFacade::get_top_assets_updated(const std::string& instrument_ty
 void BrokerFacade::subscribe_commission_changed(const std::string& instrument_type)
 {
     auto api = client();
-    brokerapi::channels::Subscribe_commission_changed{channel(*api)}(Json(instrument_type));
+    brokerapi::channels::Subscribe_commission_changed { channel(*api) }(Json(instrument_type));
 }
 
 void BrokerFacade::unsubscribe_commission_changed(const std::string& instrument_type)
 {
     auto api = client();
-    brokerapi::channels::Unsubscribe_commission_changed{channel(*api)}(Json(instrument_type));
+    brokerapi::channels::Unsubscribe_commission_changed { channel(*api) }(Json(instrument_type));
 }
 
-std::map<std::string, std::map<double, std::int64_t>>
-BrokerFacade::get_commission_change(const std::string& instrument_type)
+std::map<std::string, std::map<double, std::int64_t>> BrokerFacade::get_commission_change(
+    const std::string& instrument_type)
 {
     auto api = client();
     auto guard = api->lock_slots();
@@ -89,7 +89,7 @@ bool BrokerFacade::start_mood_stream(const std::string& ACTIVES, const std::stri
     auto api = client();
     const auto start = Clock::instance().steady_now();
     for (;;) {
-        brokerapi::channels::Traders_mood_subscribe{channel(*api)}(asset, Json(instrument));
+        brokerapi::channels::Traders_mood_subscribe { channel(*api) }(asset, Json(instrument));
         const auto started = [&] {
             auto guard = api->lock_slots();
             return api->reply_slots().traders_mood.count(asset) != 0;
@@ -110,11 +110,11 @@ void BrokerFacade::stop_mood_stream(const std::string& ACTIVES, const std::strin
     const Json asset(active_id(ACTIVES));
     {
         std::lock_guard lists(m_streamListMutex);
-        m_subscribeMood.erase(std::remove(m_subscribeMood.begin(), m_subscribeMood.end(), ACTIVES),
-                              m_subscribeMood.end());
+        m_subscribeMood.erase(
+            std::remove(m_subscribeMood.begin(), m_subscribeMood.end(), ACTIVES), m_subscribeMood.end());
     }
     auto api = client();
-    brokerapi::channels::Traders_mood_unsubscribe{channel(*api)}(asset, Json(instrument));
+    brokerapi::channels::Traders_mood_unsubscribe { channel(*api) }(asset, Json(instrument));
 }
 
 } // namespace robo

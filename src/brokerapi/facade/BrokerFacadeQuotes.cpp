@@ -25,7 +25,7 @@ void BrokerFacade::subscribe_strike_list(const std::string& ACTIVE, int expirati
     // when the last one leaves.
     m_quoteStreams.acquire(quote_key(ACTIVE, expiration_period));
     try {
-        brokerapi::channels::Subscribe_Instrument_Quites_Generated{channel(*api)}(ACTIVE, Json(expiration_period));
+        brokerapi::channels::Subscribe_Instrument_Quites_Generated { channel(*api) }(ACTIVE, Json(expiration_period));
     } catch (...) {
         m_quoteStreams.release(quote_key(ACTIVE, expiration_period));
         throw;
@@ -47,14 +47,14 @@ void BrokerFacade::unsubscribe_strike_list(const std::string& ACTIVE, int expira
         }
         table.erase(it);
     }
-    brokerapi::channels::Unsubscribe_Instrument_Quites_Generated{channel(*api)}(ACTIVE, Json(expiration_period));
+    brokerapi::channels::Unsubscribe_Instrument_Quites_Generated { channel(*api) }(ACTIVE, Json(expiration_period));
 }
 
 std::optional<double> BrokerFacade::get_digital_current_profit(const std::string& ACTIVE, int duration)
 {
     auto api = client();
     auto guard = api->lock_slots();
-    const Json& quotes = api->reply_slots().instrument_quites_generated_data[ACTIVE][std::int64_t{duration} * 60];
+    const Json& quotes = api->reply_slots().instrument_quites_generated_data[ACTIVE][std::int64_t { duration } * 60];
     if (!quotes.is_object()) {
         return std::nullopt;
     }

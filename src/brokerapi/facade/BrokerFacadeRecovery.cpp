@@ -44,14 +44,14 @@ std::optional<DigitalInstrument> parse_digital_instrument(const std::string& id)
     if (!std::regex_match(id, parts, pattern)) {
         return std::nullopt;
     }
-    std::tm tm{};
+    std::tm tm {};
     tm.tm_year = std::stoi(parts[2]) - 1900;
     tm.tm_mon = std::stoi(parts[3]) - 1;
     tm.tm_mday = std::stoi(parts[4]);
     tm.tm_hour = std::stoi(parts[5]);
     tm.tm_min = std::stoi(parts[6]);
-    return DigitalInstrument{parts[1], static_cast<std::int64_t>(timegm(&tm)), std::stoi(parts[7]),
-                             parts[8].str()[0]};
+    return DigitalInstrument { parts[1], static_cast<std::int64_t>(timegm(&tm)), std::stoi(parts[7]),
+        parts[8].str()[0] };
 }
 
 std::optional<std::vector<BrokerOption>> BrokerFacade::placed_options(char kind)
@@ -64,7 +64,7 @@ std::optional<std::vector<BrokerOption>> BrokerFacade::placed_options(char kind)
                 return std::nullopt;
             }
             const Json& msg = history["msg"];
-            for (const char* list : {"open_options", "closed_options"}) {
+            for (const char* list : { "open_options", "closed_options" }) {
                 const Json entries = msg.value(list, Json::array());
                 for (const Json& entry : entries) {
                     if (auto option = binary_book_entry(entry, std::string(list) == "closed_options")) {

@@ -31,9 +31,9 @@ Json strike_map(const Json& message)
 {
     Json strikes = Json::object();
     for (const Json& element : field(field(message, "msg", "strike list"), "strike", "strike list")) {
-        strikes[strike_text(field(element, "value", "strike"))] =
-            Json{{"call", field(field(element, "call", "strike"), "id", "strike")},
-                 {"put", field(field(element, "put", "strike"), "id", "strike")}};
+        strikes[strike_text(field(element, "value", "strike"))]
+            = Json { { "call", field(field(element, "call", "strike"), "id", "strike") },
+                  { "put", field(field(element, "put", "strike"), "id", "strike") } };
     }
     return strikes;
 }
@@ -59,7 +59,8 @@ FacadeJson BrokerFacade::get_instrument_quites_generated_data(const std::string&
     await_answer(
         [&] {
             auto guard = api->lock_slots();
-            const Json& entry = api->reply_slots().instrument_quotes_generated_raw_data[ACTIVE][std::int64_t{duration} * 60];
+            const Json& entry
+                = api->reply_slots().instrument_quotes_generated_raw_data[ACTIVE][std::int64_t { duration } * 60];
             if (entry.is_null() || (entry.is_object() && entry.empty())) {
                 return false;
             }
@@ -76,29 +77,33 @@ ReplyPair BrokerFacade::get_strike_list(const std::string& ACTIVES, int duration
     std::lock_guard slot(m_strikeListSlot);
     const Json message = ask_single(
         *api, &ClientAnswers::strike_list,
-        [&] { brokerapi::channels::Strike_list{channel(*api)}(Json(ACTIVES), std::int64_t{duration}); },
+        [&] { brokerapi::channels::Strike_list { channel(*api) }(Json(ACTIVES), std::int64_t { duration }); },
         m_timings.reply, m_timings.recheck);
     if (message.is_null()) {
-        return {nullptr, nullptr};
+        return { nullptr, nullptr };
     }
     try {
-        return {message, strike_map(message)};
+        return { message, strike_map(message) };
     } catch (const std::exception&) {
-        return {message, nullptr};
+        return { message, nullptr };
     }
 }
 
 FacadeJson BrokerFacade::get_realtime_strike_list(const std::string& ACTIVE, int duration)
 {
     auto api = client();
-    const std::int64_t period = std::int64_t{duration} * 60;
+    const std::int64_t period = std::int64_t { duration } * 60;
     auto quotes = [&] {
         auto guard = api->lock_slots();
         return api->reply_slots().instrument_quites_generated_data[ACTIVE][period];
     };
     Json result = Json::object();
-    if (!await_answer([&] { const Json q = quotes(); return q.is_object() && !q.empty(); }, m_timings.reply,
-                    m_timings.recheck)) {
+    if (!await_answer(
+            [&] {
+                const Json q = quotes();
+                return q.is_object() && !q.empty();
+            },
+            m_timings.reply, m_timings.recheck)) {
         return result;
     }
     Json now;
@@ -118,7 +123,8 @@ FacadeJson BrokerFacade::get_realtime_strike_list(const std::string& ACTIVE, int
                     throw FacadeError("the strike list of " + ACTIVE + " could not be read");
                 }
                 cache.lock();
-                m_strikeCacheExpiration = field(field(fetched.first, "msg", "strike list"), "expiration", "strike list");
+                m_strikeCacheExpiration
+                    = field(field(fetched.first, "msg", "strike list"), "expiration", "strike list");
                 m_strikeCache = fetched.second;
             }
             strikes = m_strikeCache;
@@ -132,7 +138,7 @@ FacadeJson BrokerFacade::get_realtime_strike_list(const std::string& ACTIVE, int
                     complete = false;
                     break;
                 }
-                priced[side] = Json{{"profit", profit[symbol.get<std::string>()]}, {"id", symbol}};
+                priced[side] = Json { { "profit", profit[symbol.get<std::string>()] }, { "id", symbol } };
             }
             if (complete) {
                 result[strike] = priced;
@@ -161,7 +167,7 @@ std::variant<FacadeJson, ReplyPair> BrokerFacade::get_digital_spot_profit_after_
     if (instrument.find("MPSPT") != std::string::npos) {
         put = true;
     } else if (instrument.find("MCSPT") == std::string::npos) {
-        return ReplyPair{false, "get_digital_spot_profit_after_sale position error" + instrument};
+        return ReplyPair { false, "get_digital_spot_profit_after_sale position error" + instrument };
     }
     const Json& raw = field(pos, "raw_event", "position");
     const Json& extra = field(raw, "extra_data", "position");
@@ -169,8 +175,8 @@ std::variant<FacadeJson, ReplyPair> BrokerFacade::get_digital_spot_profit_after_
     if (!asset.is_string()) {
         throw FacadeError("position whose underlying is not a text");
     }
-    const double amount =
-        std::max(number_field(raw, "buy_amount", "position"), number_field(raw, "sell_amount", "position"));
+    const double amount
+        = std::max(number_field(raw, "buy_amount", "position"), number_field(raw, "sell_amount", "position"));
     const auto pt = instrument.find("PT");
     const auto m = pt == std::string::npos ? std::string::npos : instrument.find('M', pt + 2);
     if (m == std::string::npos) {

@@ -24,9 +24,9 @@ DigitalWinResult digital_result_of(const FacadeJson& position);
 struct DigitalInstrument
 {
     std::string active;
-    std::int64_t expiry = 0;   // seconds since the epoch
-    int duration = 0;          // minutes
-    char side = 0;             // 'C' or 'P'
+    std::int64_t expiry = 0; // seconds since the epoch
+    int duration = 0; // minutes
+    char side = 0; // 'C' or 'P'
 };
 std::optional<DigitalInstrument> parse_digital_instrument(const std::string& id);
 

@@ -24,8 +24,8 @@ inline bool connection_ended(const brokerapi::BrokerAPI& api)
 // the caller's; the reset comes before the send so that an early answer survives.
 // With `endsWithConnection` the wait also ends, null, as soon as the connection does.
 inline brokerapi::Json ask_single(brokerapi::BrokerAPI& api, brokerapi::Json brokerapi::ClientAnswers::*slot,
-                                  const std::function<void()>& send, std::chrono::duration<double> limit,
-                                  std::chrono::duration<double> interval, bool endsWithConnection = false)
+    const std::function<void()>& send, std::chrono::duration<double> limit, std::chrono::duration<double> interval,
+    bool endsWithConnection = false)
 {
     {
         auto guard = api.lock_slots();
@@ -54,8 +54,8 @@ inline void note_awaited_order(brokerapi::BrokerAPI& api, std::int64_t orderId)
 }
 
 // The order's last "position-changed" frame, or null when none came within `limit`.
-inline brokerapi::Json await_position_frame(brokerapi::BrokerAPI& api, std::int64_t orderId,
-                                            const FacadeTimings& timings, std::chrono::duration<double> limit)
+inline brokerapi::Json await_position_frame(
+    brokerapi::BrokerAPI& api, std::int64_t orderId, const FacadeTimings& timings, std::chrono::duration<double> limit)
 {
     note_awaited_order(api, orderId);
     brokerapi::Json frame;

@@ -24,20 +24,20 @@ bool await_answer(Ready&& ready, std::chrono::duration<double> limit, std::chron
 // `request_id`: answers to other requests do not wake the wait.
 template <typename Ready>
 bool await_answer(const std::string& name, const std::string& request_id, Ready&& ready,
-                  std::chrono::duration<double> limit, std::chrono::duration<double> interval)
+    std::chrono::duration<double> limit, std::chrono::duration<double> interval)
 {
     return WakeSignal::arrivals().wait_for(brokerapi::answer_key(name, request_id), std::forward<Ready>(ready),
-                                           clock_duration(limit), clock_duration(interval));
+        clock_duration(limit), clock_duration(interval));
 }
 
 // The same for news about one option or order that comes under `key` (see
 // AnswerKey.h): frames about the others do not wake the wait.
 template <typename Ready>
-bool await_keyed(const std::string& key, Ready&& ready, std::chrono::duration<double> limit,
-                 std::chrono::duration<double> interval)
+bool await_keyed(
+    const std::string& key, Ready&& ready, std::chrono::duration<double> limit, std::chrono::duration<double> interval)
 {
-    return WakeSignal::arrivals().wait_for(key, std::forward<Ready>(ready), clock_duration(limit),
-                                           clock_duration(interval));
+    return WakeSignal::arrivals().wait_for(
+        key, std::forward<Ready>(ready), clock_duration(limit), clock_duration(interval));
 }
 
 // Seconds passed on the steady side of the clock seam since `start`.

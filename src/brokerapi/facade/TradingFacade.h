@@ -68,19 +68,22 @@ struct BinaryBuyResult
 {
     BinaryBuyResult() = default;
     BinaryBuyResult(bool check, FacadeJson id, std::optional<double> rate = std::nullopt,
-                    std::optional<std::int64_t> expiry = std::nullopt, bool no_answer = false,
-                    std::string answer_key = {})
-        : check(check), id(std::move(id)), rate(rate), expiry(expiry), no_answer(no_answer),
-          answer_key(std::move(answer_key))
+        std::optional<std::int64_t> expiry = std::nullopt, bool no_answer = false, std::string answer_key = {})
+        : check(check)
+        , id(std::move(id))
+        , rate(rate)
+        , expiry(expiry)
+        , no_answer(no_answer)
+        , answer_key(std::move(answer_key))
     {
     }
 
     bool check = false;
     FacadeJson id;
-    std::optional<double> rate;              // entry rate
-    std::optional<std::int64_t> expiry;      // seconds since the epoch
+    std::optional<double> rate; // entry rate
+    std::optional<std::int64_t> expiry; // seconds since the epoch
     bool no_answer = false;
-    std::string answer_key;                  // set with no_answer
+    std::string answer_key; // set with no_answer
     // Given up before sending (no request id was free): nothing reached the
     // broker, so it is neither the broker's refusal nor an order without answer.
     bool not_sent = false;
@@ -102,7 +105,10 @@ struct FlaggedReply
 {
     FlaggedReply() = default;
     FlaggedReply(bool check, FacadeJson value, bool no_answer = false, std::string answer_key = {})
-        : check(check), value(std::move(value)), no_answer(no_answer), answer_key(std::move(answer_key))
+        : check(check)
+        , value(std::move(value))
+        , no_answer(no_answer)
+        , answer_key(std::move(answer_key))
     {
     }
 
@@ -110,7 +116,7 @@ struct FlaggedReply
     FacadeJson value;
     bool no_answer = false;
     std::string answer_key;
-    bool not_sent = false;                   // as for BinaryBuyResult, set by the placements only
+    bool not_sent = false; // as for BinaryBuyResult, set by the placements only
 };
 
 // One option as the broker's own books list it (its open-position and history
@@ -120,15 +126,15 @@ struct FlaggedReply
 struct BrokerOption
 {
     std::int64_t id = 0;
-    std::string active;           // the asset's name
-    std::string action;           // "call" or "put"
+    std::string active; // the asset's name
+    std::string action; // "call" or "put"
     double amount = 0;
-    std::int64_t expiry = 0;      // seconds since the epoch
-    int duration = 0;             // minutes, for a digital; 0 when the listing does not tell
-    double opened_at = 0;         // broker seconds since the epoch
+    std::int64_t expiry = 0; // seconds since the epoch
+    int duration = 0; // minutes, for a digital; 0 when the listing does not tell
+    double opened_at = 0; // broker seconds since the epoch
     bool closed = false;
-    std::string word;             // "win", "loose" or "equal" once closed
-    Number profit;                // net profit once closed
+    std::string word; // "win", "loose" or "equal" once closed
+    Number profit; // net profit once closed
 };
 
 // One look at a digital position: `closed` false while it is still open
@@ -173,13 +179,14 @@ public:
 
     // ExpiryMismatchError, with nothing sent, when the broker's clock and the
     // local one name different expiry marks for `expirations` minutes.
-    virtual BinaryBuyResult buy(double price, const std::string& active, const std::string& action,
-                                int expirations) = 0;
+    virtual BinaryBuyResult buy(double price, const std::string& active, const std::string& action, int expirations)
+        = 0;
     virtual BinaryWinResult check_win_v4(std::int64_t id_number, double polling_time = 0.05) = 0;
     // check_win_v4's wait, ended after `limit` or as soon as the connection
     // ends: both empty then, and the settlement may still be asked for.
-    virtual BinaryWinResult await_binary_settlement(std::int64_t id_number, double polling_time,
-                                                    std::chrono::duration<double> limit) = 0;
+    virtual BinaryWinResult await_binary_settlement(
+        std::int64_t id_number, double polling_time, std::chrono::duration<double> limit)
+        = 0;
     // The whole "sold-options" reply frame, or null when none came.
     virtual FacadeJson sell_option(const std::vector<std::int64_t>& options_ids) = 0;
 
@@ -193,8 +200,9 @@ public:
 
     // `action` must be "call" or "put": otherwise {false, "buy_digital_spot active error"}.
     // ExpiryMismatchError as buy's.
-    virtual FlaggedReply buy_digital_spot(const std::string& active, double amount, const std::string& action,
-                                          int duration) = 0;
+    virtual FlaggedReply buy_digital_spot(
+        const std::string& active, double amount, const std::string& action, int duration)
+        = 0;
     // The "success" member of the broker's answer to the close; empty when none came.
     virtual std::optional<bool> close_digital_option(std::int64_t position_id) = 0;
     // `closed` false while the position is open or no report came in time. A
@@ -205,8 +213,8 @@ public:
     virtual FacadeJson get_digital_position(std::int64_t order_id) = 0;
     // Waits at most `limit` for the position's report to say it closed, and
     // ends at once when the connection ends (`closed` false then).
-    virtual DigitalWinResult await_digital_settlement(std::int64_t buy_order_id,
-                                                      std::chrono::duration<double> limit) = 0;
+    virtual DigitalWinResult await_digital_settlement(std::int64_t buy_order_id, std::chrono::duration<double> limit)
+        = 0;
 
     // The recent options of one kind, 'B' (binary and turbo) or 'D' (digital),
     // open and closed, as the broker's open-position and history queries list
@@ -222,12 +230,12 @@ public:
     virtual void forget_order_answer(char kind, const std::string& answer_key) = 0;
 
     virtual FlaggedReply buy_order(const std::string& instrument_type, const std::string& instrument_id,
-                                   const std::string& side, double amount, int leverage, const std::string& type,
-                                   std::optional<double> limit_price, std::optional<double> stop_price,
-                                   std::optional<std::string> stop_lose_kind, std::optional<double> stop_lose_value,
-                                   std::optional<std::string> take_profit_kind,
-                                   std::optional<double> take_profit_value, bool use_trail_stop,
-                                   bool auto_margin_call, bool use_token_for_commission) = 0;
+        const std::string& side, double amount, int leverage, const std::string& type,
+        std::optional<double> limit_price, std::optional<double> stop_price, std::optional<std::string> stop_lose_kind,
+        std::optional<double> stop_lose_value, std::optional<std::string> take_profit_kind,
+        std::optional<double> take_profit_value, bool use_trail_stop, bool auto_margin_call,
+        bool use_token_for_commission)
+        = 0;
     // {true, msg} when the reply's status is 2000; the realised profit is at
     // msg -> position -> pnl_realized_enrolled.
     virtual FlaggedReply get_position(std::int64_t buy_order_id) = 0;
@@ -235,8 +243,8 @@ public:
     virtual bool close_position(std::int64_t position_id) = 0;
     // The `count` candles of `interval` seconds up to `endtime` (broker seconds), as the
     // broker lists them. Throws when they cannot be had in time or the asset is unknown.
-    virtual FacadeJson get_candles(const std::string& active, std::int64_t interval, std::int64_t count,
-                                   double endtime) = 0;
+    virtual FacadeJson get_candles(const std::string& active, std::int64_t interval, std::int64_t count, double endtime)
+        = 0;
     // The broker's indicator list, its "no indicators" map, or null when no answer came.
     virtual FacadeJson get_technical_indicators(const std::string& active) = 0;
 

@@ -25,12 +25,12 @@ HttpResponse Token::operator()() const
 
 HttpResponse Buyback::operator()(const Json& option_id) const
 {
-    return send_http_request("POST", FormFields{{"option_id", py_str(option_id)}});
+    return send_http_request("POST", FormFields { { "option_id", py_str(option_id) } });
 }
 
 HttpResponse Changebalance::operator()(const Json& balance_id) const
 {
-    return send_http_request("POST", FormFields{{"balance_id", py_str(balance_id)}});
+    return send_http_request("POST", FormFields { { "balance_id", py_str(balance_id) } });
 }
 
 } // namespace robo::brokerapi::http

@@ -9,47 +9,71 @@ namespace robo::brokerapi::http {
 struct Auth : Resource
 {
     static constexpr const char* kUrl = "auth";
-    explicit Auth(BrokerAPI& api) : Resource(api, kUrl) {}
+    explicit Auth(BrokerAPI& api)
+        : Resource(api, kUrl)
+    {
+    }
 };
 struct Billing : Resource
 {
     static constexpr const char* kUrl = "billing";
-    explicit Billing(BrokerAPI& api) : Resource(api, kUrl) {}
+    explicit Billing(BrokerAPI& api)
+        : Resource(api, kUrl)
+    {
+    }
 };
 struct Profile : Resource
 {
     static constexpr const char* kUrl = "profile";
-    explicit Profile(BrokerAPI& api) : Resource(api, kUrl) {}
+    explicit Profile(BrokerAPI& api)
+        : Resource(api, kUrl)
+    {
+    }
 };
 
 struct Appinit : Resource
 {
     static constexpr const char* kUrl = "appinit";
-    explicit Appinit(BrokerAPI& api) : Resource(api, kUrl) {}
+    explicit Appinit(BrokerAPI& api)
+        : Resource(api, kUrl)
+    {
+    }
     HttpResponse operator()() const;
 };
 struct Getprofile : Resource
 {
     static constexpr const char* kUrl = "getprofile";
-    explicit Getprofile(BrokerAPI& api) : Resource(api, kUrl) {}
+    explicit Getprofile(BrokerAPI& api)
+        : Resource(api, kUrl)
+    {
+    }
     HttpResponse operator()() const;
 };
 struct Token : Resource
 {
     static const std::string kUrl; // auth/token
-    explicit Token(BrokerAPI& api) : Resource(api, kUrl) {}
+    explicit Token(BrokerAPI& api)
+        : Resource(api, kUrl)
+    {
+    }
     HttpResponse operator()() const;
 };
 struct Buyback : Resource
 {
     static const std::string kUrl; // billing/buyback
-    explicit Buyback(BrokerAPI& api) : Resource(api, kUrl) {}
+    explicit Buyback(BrokerAPI& api)
+        : Resource(api, kUrl)
+    {
+    }
     HttpResponse operator()(const Json& option_id) const;
 };
 struct Changebalance : Resource
 {
     static const std::string kUrl; // profile/changebalance
-    explicit Changebalance(BrokerAPI& api) : Resource(api, kUrl) {}
+    explicit Changebalance(BrokerAPI& api)
+        : Resource(api, kUrl)
+    {
+    }
     HttpResponse operator()(const Json& balance_id) const;
 };
 

@@ -54,12 +54,13 @@ const std::string Loginv2::kUrl = std::string(Login::kUrl) + "/v2";
 HeaderList two_factor_headers(const std::string& broker_host)
 {
     return {
-        {"Accept", "application/json"},
-        {"Content-Type", "application/json"},
-        {"Referer", "https://" + broker_host + "/en/login"},
-        {"Sec-Fetch-Mode", "cors"},
-        {"User-Agent", "Mozilla/5.0 (Windows NT 6.3; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                       "Chrome/77.0.3865.90 Safari/537.36"},
+        { "Accept", "application/json" },
+        { "Content-Type", "application/json" },
+        { "Referer", "https://" + broker_host + "/en/login" },
+        { "Sec-Fetch-Mode", "cors" },
+        { "User-Agent",
+            "Mozilla/5.0 (Windows NT 6.3; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+            "Chrome/77.0.3865.90 Safari/537.36" },
     };
 }
 
@@ -69,8 +70,8 @@ HttpResponse Login::operator()(const std::string& username, const std::string& p
     return api().send_http_request_v2(login_address(api()), "POST", fields.fields);
 }
 
-HttpResponse Login2FA::operator()(const std::string& username, const std::string& password,
-                                  const std::string& token_login) const
+HttpResponse Login2FA::operator()(
+    const std::string& username, const std::string& password, const std::string& token_login) const
 {
     WipedFields fields(username, password);
     fields.add("token", token_login);
@@ -87,8 +88,8 @@ HttpResponse SMS_Sender::operator()(const Json& token_reason) const
     Json body = Json::object();
     body["method"] = "sms";
     body["token"] = token_reason;
-    return api().send_http_request_v2(two_factor_address(api()), "POST", py_json_dumps(body), {},
-                                      two_factor_headers(api().host));
+    return api().send_http_request_v2(
+        two_factor_address(api()), "POST", py_json_dumps(body), {}, two_factor_headers(api().host));
 }
 
 HttpResponse Verify::operator()(const Json& sms_received, const Json& token_sms) const
@@ -96,8 +97,8 @@ HttpResponse Verify::operator()(const Json& sms_received, const Json& token_sms)
     Json body = Json::object();
     body["code"] = py_str(sms_received);
     body["token"] = token_sms;
-    return api().send_http_request_v2(two_factor_address(api()), "POST", py_json_dumps(body), {},
-                                      two_factor_headers(api().host));
+    return api().send_http_request_v2(
+        two_factor_address(api()), "POST", py_json_dumps(body), {}, two_factor_headers(api().host));
 }
 
 HttpResponse Events::operator()(const std::string& method, const HttpBody& data, const HeaderList&) const

@@ -13,7 +13,10 @@ namespace robo::brokerapi::http {
 struct Login : Resource
 {
     static constexpr const char* kUrl = "";
-    explicit Login(BrokerAPI& api) : Resource(api, kUrl) {}
+    explicit Login(BrokerAPI& api)
+        : Resource(api, kUrl)
+    {
+    }
     HttpResponse operator()(const std::string& username, const std::string& password) const;
 };
 struct Loginv2 : Login
@@ -23,29 +26,44 @@ struct Loginv2 : Login
 };
 struct Login2FA : Resource
 {
-    explicit Login2FA(BrokerAPI& api) : Resource(api, "") {}
-    HttpResponse operator()(const std::string& username, const std::string& password,
-                            const std::string& token_login) const;
+    explicit Login2FA(BrokerAPI& api)
+        : Resource(api, "")
+    {
+    }
+    HttpResponse operator()(
+        const std::string& username, const std::string& password, const std::string& token_login) const;
 };
 struct Logout : Resource
 {
-    explicit Logout(BrokerAPI& api) : Resource(api, "") {}
+    explicit Logout(BrokerAPI& api)
+        : Resource(api, "")
+    {
+    }
     HttpResponse operator()() const;
 };
 struct SMS_Sender : Resource
 {
-    explicit SMS_Sender(BrokerAPI& api) : Resource(api, "") {}
+    explicit SMS_Sender(BrokerAPI& api)
+        : Resource(api, "")
+    {
+    }
     HttpResponse operator()(const Json& token_reason) const;
 };
 struct Verify : Resource
 {
-    explicit Verify(BrokerAPI& api) : Resource(api, "") {}
+    explicit Verify(BrokerAPI& api)
+        : Resource(api, "")
+    {
+    }
     // A number is sent as its decimal text; a text unchanged (leading zeros kept).
     HttpResponse operator()(const Json& sms_received, const Json& token_sms) const;
 };
 struct Events : Resource
 {
-    explicit Events(BrokerAPI& api) : Resource(api, "") {}
+    explicit Events(BrokerAPI& api)
+        : Resource(api, "")
+    {
+    }
     HttpResponse operator()(const std::string& method, const HttpBody& data = {}, const HeaderList& headers = {}) const;
 };
 

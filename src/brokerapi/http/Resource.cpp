@@ -4,8 +4,8 @@
 
 namespace robo::brokerapi::http {
 
-HttpResponse Resource::send_http_request(const std::string& method, const HttpBody& data, const FormFields& params,
-                                         const HeaderList& headers) const
+HttpResponse Resource::send_http_request(
+    const std::string& method, const HttpBody& data, const FormFields& params, const HeaderList& headers) const
 {
     return m_api.send_http_request(*this, method, data, params, headers);
 }

@@ -14,15 +14,19 @@ namespace robo::brokerapi::http {
 class Resource
 {
 public:
-    Resource(BrokerAPI& api, std::string url) : m_api(api), m_url(std::move(url)) {}
+    Resource(BrokerAPI& api, std::string url)
+        : m_api(api)
+        , m_url(std::move(url))
+    {
+    }
 
     BrokerAPI& api() const { return m_api; }
     // Path relative to the client's REST base.
     const std::string& url() const { return m_url; }
 
     // Through the client's REST base; 400 to 599 throw HttpError.
-    HttpResponse send_http_request(const std::string& method, const HttpBody& data = {},
-                                   const FormFields& params = {}, const HeaderList& headers = {}) const;
+    HttpResponse send_http_request(const std::string& method, const HttpBody& data = {}, const FormFields& params = {},
+        const HeaderList& headers = {}) const;
 
 private:
     BrokerAPI& m_api;

@@ -15,8 +15,7 @@ namespace {
 
 // A store keyed by what a pushed frame names (an instrument type, a period)
 // takes a new key only while it holds fewer than WebsocketClient::kPushedKeyLimit.
-template <typename Map, typename Key>
-bool admits(const Map& store, const Key& key)
+template <typename Map, typename Key> bool admits(const Map& store, const Key& key)
 {
     return store.count(key) != 0 || store.size() < WebsocketClient::kPushedKeyLimit;
 }
@@ -36,8 +35,7 @@ std::optional<std::int64_t> candle_bound(const ReplySlots& slots, const std::str
 }
 
 // Stores one live candle; false when no bound is registered for it.
-bool store_live_candle(ReplySlots& slots, const std::string& asset, std::int64_t size, std::int64_t start,
-                       Json candle)
+bool store_live_candle(ReplySlots& slots, const std::string& asset, std::int64_t size, std::int64_t start, Json candle)
 {
     const auto bound = candle_bound(slots, asset, size);
     if (!bound)
@@ -104,8 +102,9 @@ void WebsocketClient::commission_changed(const Json& frame)
 
 void WebsocketClient::candles(const Json& frame)
 {
-    swallowing_exceptions(
-        [&] { api.reply_slots().candles().store_awaited(py_str(frame.at("request_id")), frame.at("msg").at("candles")); });
+    swallowing_exceptions([&] {
+        api.reply_slots().candles().store_awaited(py_str(frame.at("request_id")), frame.at("msg").at("candles"));
+    });
 }
 
 void WebsocketClient::top_assets_updated(const Json& frame)
@@ -169,8 +168,9 @@ void push_newest(std::deque<Json>& deals, const Json& deal)
 
 void WebsocketClient::live_deal_all(const Json& frame)
 {
-    swallowing_exceptions(
-        [&] { push_newest(api.reply_slots().live_deal_data_all[frame.at("name").get<std::string>()], frame.at("msg")); });
+    swallowing_exceptions([&] {
+        push_newest(api.reply_slots().live_deal_data_all[frame.at("name").get<std::string>()], frame.at("msg"));
+    });
 }
 
 void WebsocketClient::live_deal(const Json& frame)

@@ -28,14 +28,14 @@ bool reserved_for(channels::AwaitedSlot slot, const Json& frame)
 {
     const Json& request_id = frame.at("request_id");
     return request_id.is_string()
-           && channels::RequestIdReservations::of(slot).is_reserved(request_id.get_ref<const std::string&>());
+        && channels::RequestIdReservations::of(slot).is_reserved(request_id.get_ref<const std::string&>());
 }
 
 // Files the answer's `key` member under its request id, trimming the oldest
 // answer first; a missing or null member files an error record instead.
 // Answers the value filed.
-Json store_keyed_answer(InsertionOrderedMap<Json, Json>& stored, const Json& frame, const char* key,
-                        const char* error_code)
+Json store_keyed_answer(
+    InsertionOrderedMap<Json, Json>& stored, const Json& frame, const char* key, const char* error_code)
 {
     const Json& msg = frame.at("msg");
     const auto found = msg.find(key);
@@ -58,8 +58,7 @@ bool is_placed(const ReplySlots& slots, const Json& id)
 }
 
 // Files `value` under `key` and lets go what the store's bound pushes out.
-template <typename Map>
-void file_report(Map& store, ReportBound& keys, const Json& key, bool placed, Json value)
+template <typename Map> void file_report(Map& store, ReportBound& keys, const Json& key, bool placed, Json value)
 {
     store[key] = std::move(value);
     for (const Json& gone : keys.filed(key, placed))
@@ -112,8 +111,7 @@ void WebsocketClient::socket_option(const Json& frame)
     const bool opened = frame.at("name") == "socket-option-opened";
     const Json& id = frame.at("msg").at("id");
     file_report(opened ? slots.socket_option_opened : slots.socket_option_closed,
-                opened ? slots.socket_option_opened_keys : slots.socket_option_closed_keys, id, is_placed(slots, id),
-                frame);
+        opened ? slots.socket_option_opened_keys : slots.socket_option_closed_keys, id, is_placed(slots, id), frame);
 }
 
 std::optional<std::int64_t> WebsocketClient::position_order_id(const Json& frame)
@@ -161,7 +159,9 @@ void WebsocketClient::keyed_position_answer(const Json& frame)
 {
     ReplySlots& slots = api.reply_slots();
     const Json& name = frame.at("name");
-    auto& slot = name == "positions" ? slots.positions : name == "position" ? slots.position : slots.position_history_v2;
+    auto& slot = name == "positions" ? slots.positions
+        : name == "position"         ? slots.position
+                                     : slots.position_history_v2;
     const auto awaited = slot.find(frame.at("request_id"));
     if (awaited != slot.end()) // else no request waits under this id
         awaited->second = frame;
@@ -187,8 +187,8 @@ void WebsocketClient::digital_option_placed(const Json& frame)
 void WebsocketClient::technical_indicators(const Json& frame)
 {
     if (reserved_for(channels::AwaitedSlot::technical_indicators, frame))
-        store_keyed_answer(api.reply_slots().technical_indicators, frame, "indicators",
-                           "no_technical_indicator_available");
+        store_keyed_answer(
+            api.reply_slots().technical_indicators, frame, "indicators", "no_technical_indicator_available");
 }
 
 } // namespace robo::brokerapi

@@ -26,31 +26,31 @@ struct ClientAnswerRoute
 const ClientAnswerRoute& client_answer_route(const std::string& name)
 {
     static const std::unordered_map<std::string_view, ClientAnswerRoute> routes = {
-        {"balances", {&ClientAnswers::balances_raw, true, nullptr}},
-        {"api_option_init_all_result", {&ClientAnswers::api_option_init_all_result, false, nullptr}},
-        {"initialization-data", {&ClientAnswers::api_option_init_all_result_v2, false, nullptr}},
-        {"underlying-list", {&ClientAnswers::underlying_list_data, false, nullptr}},
-        {"instruments", {&ClientAnswers::instruments, false, nullptr}},
-        {"financial-information", {&ClientAnswers::financial_information, true, nullptr}},
-        {"training-balance-reset", {&ClientAnswers::training_balance_reset_request, false, "isSuccessful"}},
-        {"leaderboard-deals-client", {&ClientAnswers::leaderboard_deals_client, false, nullptr}},
-        {"user-profile-client", {&ClientAnswers::user_profile_client, false, nullptr}},
-        {"leaderboard-userinfo-deals-client", {&ClientAnswers::leaderboard_userinfo_deals_client, false, nullptr}},
-        {"users-availability", {&ClientAnswers::users_availability, false, nullptr}},
-        {"options", {&ClientAnswers::get_options_v2_data, true, nullptr}},
-        {"strike-list", {&ClientAnswers::strike_list, true, nullptr}},
-        {"order-placed-temp", {&ClientAnswers::buy_order_id, false, "id"}},
-        {"order", {&ClientAnswers::order_data, true, nullptr}},
-        {"deferred-orders", {&ClientAnswers::deferred_orders, true, nullptr}},
-        {"position-history", {&ClientAnswers::position_history, true, nullptr}},
-        {"available-leverages", {&ClientAnswers::available_leverages, true, nullptr}},
-        {"order-canceled", {&ClientAnswers::order_canceled, true, nullptr}},
-        {"overnight-fee", {&ClientAnswers::overnight_fee, true, nullptr}},
-        {"api_game_getoptions_result", {&ClientAnswers::api_game_getoptions_result, true, nullptr}},
-        {"sold-options", {&ClientAnswers::sold_options_respond, true, nullptr}},
-        {"tpsl-changed", {&ClientAnswers::tpsl_changed_respond, true, nullptr}},
-        {"auto-margin-call-changed", {&ClientAnswers::auto_margin_call_changed_respond, true, nullptr}},
-        {"result", {&ClientAnswers::result, false, "success"}},
+        { "balances", { &ClientAnswers::balances_raw, true, nullptr } },
+        { "api_option_init_all_result", { &ClientAnswers::api_option_init_all_result, false, nullptr } },
+        { "initialization-data", { &ClientAnswers::api_option_init_all_result_v2, false, nullptr } },
+        { "underlying-list", { &ClientAnswers::underlying_list_data, false, nullptr } },
+        { "instruments", { &ClientAnswers::instruments, false, nullptr } },
+        { "financial-information", { &ClientAnswers::financial_information, true, nullptr } },
+        { "training-balance-reset", { &ClientAnswers::training_balance_reset_request, false, "isSuccessful" } },
+        { "leaderboard-deals-client", { &ClientAnswers::leaderboard_deals_client, false, nullptr } },
+        { "user-profile-client", { &ClientAnswers::user_profile_client, false, nullptr } },
+        { "leaderboard-userinfo-deals-client", { &ClientAnswers::leaderboard_userinfo_deals_client, false, nullptr } },
+        { "users-availability", { &ClientAnswers::users_availability, false, nullptr } },
+        { "options", { &ClientAnswers::get_options_v2_data, true, nullptr } },
+        { "strike-list", { &ClientAnswers::strike_list, true, nullptr } },
+        { "order-placed-temp", { &ClientAnswers::buy_order_id, false, "id" } },
+        { "order", { &ClientAnswers::order_data, true, nullptr } },
+        { "deferred-orders", { &ClientAnswers::deferred_orders, true, nullptr } },
+        { "position-history", { &ClientAnswers::position_history, true, nullptr } },
+        { "available-leverages", { &ClientAnswers::available_leverages, true, nullptr } },
+        { "order-canceled", { &ClientAnswers::order_canceled, true, nullptr } },
+        { "overnight-fee", { &ClientAnswers::overnight_fee, true, nullptr } },
+        { "api_game_getoptions_result", { &ClientAnswers::api_game_getoptions_result, true, nullptr } },
+        { "sold-options", { &ClientAnswers::sold_options_respond, true, nullptr } },
+        { "tpsl-changed", { &ClientAnswers::tpsl_changed_respond, true, nullptr } },
+        { "auto-margin-call-changed", { &ClientAnswers::auto_margin_call_changed_respond, true, nullptr } },
+        { "result", { &ClientAnswers::result, false, "success" } },
     };
     return routes.at(name);
 }
@@ -75,7 +75,7 @@ void WebsocketClient::time_sync(const Json& frame)
 
 void WebsocketClient::heartbeat(const Json& frame)
 {
-    swallowing_exceptions([&] { channels::Heartbeat{api.channel_api()}(frame.at("msg")); });
+    swallowing_exceptions([&] { channels::Heartbeat { api.channel_api() }(frame.at("msg")); });
 }
 
 void WebsocketClient::profile(const Json& frame)

@@ -76,63 +76,63 @@ const WebsocketClient::Route* WebsocketClient::route_of(std::string_view name)
 {
     using C = WebsocketClient;
     static const std::unordered_map<std::string_view, Route> routes = {
-        {"timeSync", {&C::time_sync, true}},
-        {"candle-generated", {&C::candle_generated, true}},
-        {"options", {&C::client_answer, true}},
-        {"candles-generated", {&C::candles_generated, true}},
-        {"commission-changed", {&C::commission_changed, true}},
+        { "timeSync", { &C::time_sync, true } },
+        { "candle-generated", { &C::candle_generated, true } },
+        { "options", { &C::client_answer, true } },
+        { "candles-generated", { &C::candles_generated, true } },
+        { "commission-changed", { &C::commission_changed, true } },
         // The answer is written from here, so the slot lock must not be held.
-        {"heartbeat", {&C::heartbeat, false}},
-        {"balances", {&C::client_answer, true}},
-        {"profile", {&C::profile, true}},
-        {"balance-changed", {&C::balance_changed, true}},
-        {"candles", {&C::candles, true}},
-        {"buyComplete", {&C::buy_complete, false}},
-        {"option", {&C::option, true}},
-        {"listInfoData", {&C::list_info_data, true}},
-        {"socket-option-opened", {&C::socket_option, true}},
-        {"api_option_init_all_result", {&C::client_answer, true}},
-        {"initialization-data", {&C::client_answer, true}},
-        {"underlying-list", {&C::client_answer, true}},
-        {"instruments", {&C::client_answer, true}},
-        {"financial-information", {&C::client_answer, true}},
-        {"position-changed", {&C::position_changed, true}},
-        {"option-opened", {&C::option_opened, true}},
-        {"option-closed", {&C::option_closed, true}},
-        {"top-assets-updated", {&C::top_assets_updated, true}},
-        {"strike-list", {&C::client_answer, true}},
-        {"api_game_betinfo_result", {&C::game_betinfo_result, true}},
-        {"traders-mood-changed", {&C::traders_mood_changed, true}},
-        {"order-placed-temp", {&C::client_answer, true}},
-        {"order", {&C::client_answer, true}},
-        {"positions", {&C::keyed_position_answer, true}},
-        {"position", {&C::keyed_position_answer, true}},
-        {"deferred-orders", {&C::client_answer, true}},
-        {"technical-indicators", {&C::technical_indicators, true}},
-        {"position-history", {&C::client_answer, true}},
-        {"history-positions", {&C::keyed_position_answer, true}},
-        {"available-leverages", {&C::client_answer, true}},
-        {"order-canceled", {&C::client_answer, true}},
-        {"position-closed", {&C::position_closed, true}},
-        {"overnight-fee", {&C::client_answer, true}},
-        {"api_game_getoptions_result", {&C::client_answer, true}},
-        {"sold-options", {&C::client_answer, true}},
-        {"tpsl-changed", {&C::client_answer, true}},
-        {"auto-margin-call-changed", {&C::client_answer, true}},
-        {"digital-option-placed", {&C::digital_option_placed, true}},
-        {"result", {&C::client_answer, true}},
-        {"instrument-quotes-generated", {&C::instrument_quotes_generated, true}},
-        {"training-balance-reset", {&C::client_answer, true}},
-        {"socket-option-closed", {&C::socket_option, true}},
-        {"live-deal-binary-option-placed", {&C::live_deal_all, true}},
-        {"live-deal-digital-option", {&C::live_deal_all, true}},
-        {"leaderboard-deals-client", {&C::client_answer, true}},
-        {"live-deal", {&C::live_deal, true}},
-        {"user-profile-client", {&C::client_answer, true}},
-        {"leaderboard-userinfo-deals-client", {&C::client_answer, true}},
-        {"users-availability", {&C::client_answer, true}},
-        {"alert", {&C::alert, true}},
-        {"alert-triggered", {&C::alert_triggered, true}},
+        { "heartbeat", { &C::heartbeat, false } },
+        { "balances", { &C::client_answer, true } },
+        { "profile", { &C::profile, true } },
+        { "balance-changed", { &C::balance_changed, true } },
+        { "candles", { &C::candles, true } },
+        { "buyComplete", { &C::buy_complete, false } },
+        { "option", { &C::option, true } },
+        { "listInfoData", { &C::list_info_data, true } },
+        { "socket-option-opened", { &C::socket_option, true } },
+        { "api_option_init_all_result", { &C::client_answer, true } },
+        { "initialization-data", { &C::client_answer, true } },
+        { "underlying-list", { &C::client_answer, true } },
+        { "instruments", { &C::client_answer, true } },
+        { "financial-information", { &C::client_answer, true } },
+        { "position-changed", { &C::position_changed, true } },
+        { "option-opened", { &C::option_opened, true } },
+        { "option-closed", { &C::option_closed, true } },
+        { "top-assets-updated", { &C::top_assets_updated, true } },
+        { "strike-list", { &C::client_answer, true } },
+        { "api_game_betinfo_result", { &C::game_betinfo_result, true } },
+        { "traders-mood-changed", { &C::traders_mood_changed, true } },
+        { "order-placed-temp", { &C::client_answer, true } },
+        { "order", { &C::client_answer, true } },
+        { "positions", { &C::keyed_position_answer, true } },
+        { "position", { &C::keyed_position_answer, true } },
+        { "deferred-orders", { &C::client_answer, true } },
+        { "technical-indicators", { &C::technical_indicators, true } },
+        { "position-history", { &C::client_answer, true } },
+        { "history-positions", { &C::keyed_position_answer, true } },
+        { "available-leverages", { &C::client_answer, true } },
+        { "order-canceled", { &C::client_answer, true } },
+        { "position-closed", { &C::position_closed, true } },
+        { "overnight-fee", { &C::client_answer, true } },
+        { "api_game_getoptions_result", { &C::client_answer, true } },
+        { "sold-options", { &C::client_answer, true } },
+        { "tpsl-changed", { &C::client_answer, true } },
+        { "auto-margin-call-changed", { &C::client_answer, true } },
+        { "digital-option-placed", { &C::digital_option_placed, true } },
+        { "result", { &C::client_answer, true } },
+        { "instrument-quotes-generated", { &C::instrument_quotes_generated, true } },
+        { "training-balance-reset", { &C::client_answer, true } },
+        { "socket-option-closed", { &C::socket_option, true } },
+        { "live-deal-binary-option-placed", { &C::live_deal_all, true } },
+        { "live-deal-digital-option", { &C::live_deal_all, true } },
+        { "leaderboard-deals-client", { &C::client_answer, true } },
+        { "live-deal", { &C::live_deal, true } },
+        { "user-profile-client", { &C::client_answer, true } },
+        { "leaderboard-userinfo-deals-client", { &C::client_answer, true } },
+        { "users-availability", { &C::client_answer, true } },
+        { "alert", { &C::alert, true } },
+        { "alert-triggered", { &C::alert_triggered, true } },
     };
     const auto it = routes.find(name);
     return it == routes.end() ? nullptr : &it->second;
@@ -146,8 +146,8 @@ void WebsocketClient::on_message(std::string_view message)
             // Nothing real nests this deep: the frame is dropped unread, so nothing
             // recurses over it. Said once per connection, whatever the broker repeats.
             if (!m_deepFrameLogged.exchange(true))
-                qCWarning(lcWsClient).noquote()
-                    << "frame nested deeper than" << kJsonDepthLimit << "levels dropped; later ones are dropped unlogged";
+                qCWarning(lcWsClient).noquote() << "frame nested deeper than" << kJsonDepthLimit
+                                                << "levels dropped; later ones are dropped unlogged";
             return;
         }
         const Json frame = Json::parse(message, nullptr, false);
@@ -197,9 +197,8 @@ void WebsocketClient::on_error(const std::string& error)
     WakeSignal::arrivals().notify();
 }
 
-void WebsocketClient::dict_queue_add(
-    std::map<std::string, std::map<std::int64_t, std::map<std::int64_t, Json>>>& dict, std::int64_t maxdict,
-    const std::string& key1, std::int64_t key2, std::int64_t key3, Json value)
+void WebsocketClient::dict_queue_add(std::map<std::string, std::map<std::int64_t, std::map<std::int64_t, Json>>>& dict,
+    std::int64_t maxdict, const std::string& key1, std::int64_t key2, std::int64_t key3, Json value)
 {
     auto& inner = dict[key1][key2];
     if (const auto it = inner.find(key3); it != inner.end()) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "brokerapi/Json.h"
 #include "brokerapi/InsertionOrderedMap.h"
+#include "brokerapi/Json.h"
 #include "brokerapi/ws/WebsocketClientHost.h"
 
 #include <atomic>
@@ -18,7 +18,10 @@ namespace robo::brokerapi {
 class WebsocketClient
 {
 public:
-    explicit WebsocketClient(WebsocketClientHost& api) : api(api) { }
+    explicit WebsocketClient(WebsocketClientHost& api)
+        : api(api)
+    {
+    }
 
     // Handles one incoming text frame. Whatever goes wrong inside is
     // contained to this frame: stores made before the failure stay, the next
@@ -33,8 +36,7 @@ public:
     // Live-candle store bounded to `maxdict` start times per asset and size:
     // a known start time is replaced, a new one evicts the oldest first.
     static void dict_queue_add(std::map<std::string, std::map<std::int64_t, std::map<std::int64_t, Json>>>& dict,
-                               std::int64_t maxdict, const std::string& key1, std::int64_t key2, std::int64_t key3,
-                               Json value);
+        std::int64_t maxdict, const std::string& key1, std::int64_t key2, std::int64_t key3, Json value);
     // Drops the first-inserted entry once a request-id map holds more than 5000.
     static void api_dict_clean(InsertionOrderedMap<Json, Json>& obj);
     // The order a "position-changed" frame reports on; none for a source
@@ -62,7 +64,7 @@ private:
     };
     static const Route* route_of(std::string_view name);
 
-    std::atomic<bool> m_deepFrameLogged{false};
+    std::atomic<bool> m_deepFrameLogged { false };
 
     // Answers stored whole in this client's own slots.
     void client_answer(const Json& frame);

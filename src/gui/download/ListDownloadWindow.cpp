@@ -50,8 +50,8 @@ ListDownloadSettings list_download_settings_from_file()
     }
     if (const auto level = server_setting("nivel_lista")) {
         const auto whole = parse_whole(*level);
-        settings.nivel = whole && *whole >= 0 && *whole <= 1'000'000 ? std::optional(static_cast<int>(*whole))
-                                                                      : std::nullopt;
+        settings.nivel
+            = whole && *whole >= 0 && *whole <= 1'000'000 ? std::optional(static_cast<int>(*whole)) : std::nullopt;
     }
     return settings;
 }
@@ -84,8 +84,8 @@ void ListDownloadWindow::download_gui_open()
 
     Ui::DownlaodList& ui = *m_form;
     ui.spinBox->setValue(QDate::currentDate().day());
-    connect(ui.pushButton_salvar_download_lista, &QPushButton::pressed, this,
-            &ListDownloadWindow::salvar_lista_download);
+    connect(
+        ui.pushButton_salvar_download_lista, &QPushButton::pressed, this, &ListDownloadWindow::salvar_lista_download);
     connect(ui.pushButton, &QPushButton::pressed, this, &ListDownloadWindow::carregar_lista_download);
 
     QIcon icon;
@@ -96,11 +96,10 @@ void ListDownloadWindow::download_gui_open()
     // Each set of choices is its own exclusive group: as plain siblings the
     // period buttons would also count the gale buttons nested below them,
     // and a click on the checked period could then uncheck it.
-    for (const auto& set : {QList<QAbstractButton*>{ui.radioButton_lista_1m_2, ui.radioButton_lista_5m_2,
-                                                    ui.radioButton_lista_15m_2, ui.radioButton_lista_30m_2,
-                                                    ui.radioButton_lista_1h_2},
-                            QList<QAbstractButton*>{ui.radioButton_lista_sem_mg, ui.radioButton_lista_1_mg,
-                                                    ui.radioButton_lista_2_mg}}) {
+    for (const auto& set : { QList<QAbstractButton*> { ui.radioButton_lista_1m_2, ui.radioButton_lista_5m_2,
+                                 ui.radioButton_lista_15m_2, ui.radioButton_lista_30m_2, ui.radioButton_lista_1h_2 },
+             QList<QAbstractButton*> {
+                 ui.radioButton_lista_sem_mg, ui.radioButton_lista_1_mg, ui.radioButton_lista_2_mg } }) {
         auto* group = new QButtonGroup(m_window.get());
         for (QAbstractButton* button : set)
             group->addButton(button);
@@ -117,7 +116,7 @@ void ListDownloadWindow::download_gui_open()
     // The new captions are longer than the buttons drawn for "1M", "5M" and
     // "15M": widen the three to their captions, side by side on the same row.
     int x = ui.radioButton_lista_1m_2->x();
-    for (QRadioButton* button : {ui.radioButton_lista_1m_2, ui.radioButton_lista_5m_2, ui.radioButton_lista_15m_2}) {
+    for (QRadioButton* button : { ui.radioButton_lista_1m_2, ui.radioButton_lista_5m_2, ui.radioButton_lista_15m_2 }) {
         const int width = std::max(button->width(), button->sizeHint().width());
         button->setGeometry(x, button->y(), width, button->height());
         x += width + 10;
@@ -128,18 +127,18 @@ void ListDownloadWindow::download_gui_open()
 std::string ListDownloadWindow::current_key(int nivel) const
 {
     const Ui::DownlaodList& ui = *m_form;
-    const std::array<std::pair<QRadioButton*, std::string_view>, 5> periods{{
-        {ui.radioButton_lista_1m_2, ":1m"},
-        {ui.radioButton_lista_5m_2, ":5m"},
-        {ui.radioButton_lista_15m_2, ":15m"},
-        {ui.radioButton_lista_30m_2, ":30m"},
-        {ui.radioButton_lista_1h_2, ":1h"},
-    }};
-    const std::array<std::pair<QRadioButton*, std::string_view>, 3> gales{{
-        {ui.radioButton_lista_sem_mg, ":smg"},
-        {ui.radioButton_lista_1_mg, ":1mg"},
-        {ui.radioButton_lista_2_mg, ":2mg"},
-    }};
+    const std::array<std::pair<QRadioButton*, std::string_view>, 5> periods { {
+        { ui.radioButton_lista_1m_2, ":1m" },
+        { ui.radioButton_lista_5m_2, ":5m" },
+        { ui.radioButton_lista_15m_2, ":15m" },
+        { ui.radioButton_lista_30m_2, ":30m" },
+        { ui.radioButton_lista_1h_2, ":1h" },
+    } };
+    const std::array<std::pair<QRadioButton*, std::string_view>, 3> gales { {
+        { ui.radioButton_lista_sem_mg, ":smg" },
+        { ui.radioButton_lista_1_mg, ":1mg" },
+        { ui.radioButton_lista_2_mg, ":2mg" },
+    } };
     return lista_key(dados_robot::nome, nivel, ui.spinBox->value(), first_checked(periods), first_checked(gales));
 }
 
@@ -169,14 +168,14 @@ void ListDownloadWindow::carregar_lista_download()
             try {
                 reply = fetch_list(options, key);
             } catch (const std::exception& error) {
-                reply = ListReply{error.what(), 0, {}};
+                reply = ListReply { error.what(), 0, {} };
             }
             // The window joins this thread before it goes, so it is there to post to.
             QMetaObject::invokeMethod(
                 this, [this, request, reply = std::move(reply)] { showReply(request, reply); }, Qt::QueuedConnection);
         });
     } catch (const std::exception& error) {
-        showReply(request, ListReply{error.what(), 0, {}});
+        showReply(request, ListReply { error.what(), 0, {} });
     }
 }
 
@@ -204,8 +203,8 @@ void ListDownloadWindow::salvar_lista_download()
     }
     QSaveFile file(kListFile);
     const QByteArray bytes = text.toUtf8();
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(bytes) == bytes.size()
-        && file.commit();
+    const bool written
+        = file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(bytes) == bytes.size() && file.commit();
     if (!written) {
         m_log(QStringLiteral("Não foi possível gravar %1: %2").arg(kListFile, file.errorString()));
         view.setPlainText(kNotSaved);

@@ -26,8 +26,8 @@ namespace robo {
 struct ListDownloadSettings
 {
     std::optional<ListFetchOptions> fetch; // none: no list server configured
-    std::optional<int> nivel = 1;           // 1 when not set; none: set to what is no level
-    std::string refused = {};               // why the server's setting cannot be used, naming its key
+    std::optional<int> nivel = 1; // 1 when not set; none: set to what is no level
+    std::string refused = {}; // why the server's setting cannot be used, naming its key
 };
 
 ListDownloadSettings list_download_settings_from_file();
@@ -88,7 +88,7 @@ private:
     std::unique_ptr<QMainWindow> m_window;
     std::unique_ptr<Ui::DownlaodList> m_form;
     std::uint64_t m_request = 0; // the last fetch asked for; older answers are dropped
-    ThreadGroup m_fetches;       // last: joined before the form goes
+    ThreadGroup m_fetches; // last: joined before the form goes
 };
 
 } // namespace robo

@@ -46,7 +46,7 @@ std::string scheme_of(std::string_view url)
     const auto colon = url.find("://");
     std::string scheme(url.substr(0, colon == std::string_view::npos ? 0 : colon));
     std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return scheme;
 }
 
@@ -67,8 +67,8 @@ std::size_t longest_line_chars(std::string_view text)
 
 } // namespace
 
-std::string lista_key(std::string_view nome, int nivel, int dia, std::string_view period_suffix,
-                      std::string_view gale_suffix)
+std::string lista_key(
+    std::string_view nome, int nivel, int dia, std::string_view period_suffix, std::string_view gale_suffix)
 {
     std::string product;
     for (const char c : nome) {

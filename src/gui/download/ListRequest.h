@@ -13,8 +13,8 @@ namespace robo {
 // followed by the period and gale suffixes (":1m", ":smg"...). The product
 // field is the product name in lower case without blanks; the day has no
 // leading zero.
-std::string lista_key(std::string_view nome, int nivel, int dia, std::string_view period_suffix,
-                      std::string_view gale_suffix);
+std::string lista_key(
+    std::string_view nome, int nivel, int dia, std::string_view period_suffix, std::string_view gale_suffix);
 
 // Where and how a list is fetched. The list drives real-money orders, so
 // every wait is bounded (a window waits for its fetches when it goes), the answer is
@@ -25,8 +25,8 @@ struct ListFetchOptions
 {
     std::string url; // full URL of the list endpoint, http:// or https://
     std::filesystem::path ca_file = "cacert.pem";
-    std::chrono::milliseconds connect_timeout{5000};
-    std::chrono::milliseconds total_timeout{10000};
+    std::chrono::milliseconds connect_timeout { 5000 };
+    std::chrono::milliseconds total_timeout { 10000 };
     std::size_t max_bytes = 2 * 1024 * 1024;
     long max_redirects = 3;
 };
@@ -34,7 +34,7 @@ struct ListFetchOptions
 struct ListReply
 {
     std::optional<std::string> error; // set when no complete answer came
-    long status = 0;                  // of the last answer, after redirects
+    long status = 0; // of the last answer, after redirects
     std::string body;
 };
 

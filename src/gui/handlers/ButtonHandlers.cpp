@@ -29,12 +29,10 @@ void ButtonHandlers::connect_all()
     QObject::connect(ui.pushButton_iniciar, &QPushButton::clicked, &m_window, [this] { iniciar_button(); });
     QObject::connect(ui.pushButton_parar, &QPushButton::clicked, &m_window, [this] { parar_button(); });
     QObject::connect(ui.pushButton_abrir_lista, &QPushButton::clicked, &m_window, [this] { abrir_lista_button(); });
-    QObject::connect(ui.pushButton_salvar_config, &QPushButton::clicked, &m_window,
-                     [this] { salvar_config_button(); });
-    QObject::connect(ui.pushButton_salvar_manual, &QPushButton::clicked, &m_window,
-                     [this] { salvar_manual_button(); });
+    QObject::connect(ui.pushButton_salvar_config, &QPushButton::clicked, &m_window, [this] { salvar_config_button(); });
+    QObject::connect(ui.pushButton_salvar_manual, &QPushButton::clicked, &m_window, [this] { salvar_manual_button(); });
     QObject::connect(ui.tableWidget_entradas, &QTableWidget::cellDoubleClicked, &m_window,
-                     [this](int row, int column) { cancelar_sinal_table(row, column); });
+        [this](int row, int column) { cancelar_sinal_table(row, column); });
 }
 
 void ButtonHandlers::iniciar_button()

@@ -26,10 +26,13 @@ bool onOwnThread(const QObject& object)
 
 } // namespace
 
-GuiRunWindow::GuiRunWindow(MainWindow& window) : m_alive(&window), m_window(&window) { }
+GuiRunWindow::GuiRunWindow(MainWindow& window)
+    : m_alive(&window)
+    , m_window(&window)
+{
+}
 
-template <typename Change>
-void GuiRunWindow::onGuiThread(Change change)
+template <typename Change> void GuiRunWindow::onGuiThread(Change change)
 {
     // Looked at as a plain QObject: a run thread may look while the GUI thread
     // is destroying the window, when it is no longer a MainWindow.

@@ -27,8 +27,7 @@ public:
     void set_manual_frame_visible(bool visible) override;
 
 private:
-    template <typename Change>
-    void onGuiThread(Change change);
+    template <typename Change> void onGuiThread(Change change);
 
     QPointer<QObject> m_alive;
     MainWindow* m_window; // used only on the GUI thread, while m_alive holds

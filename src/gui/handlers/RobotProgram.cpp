@@ -2,8 +2,8 @@
 
 #include "funcoes/ErrorFiles.h"
 #include "globais/DadosRobot.h"
-#include "globais/GlobalConfig.h"
 #include "globais/Globais.h"
+#include "globais/GlobalConfig.h"
 #include "gui/Sinais.h"
 #include "gui/handlers/GuiRunWindow.h"
 #include "modulos/StateFilters.h"
@@ -34,7 +34,8 @@ RobotProgram::RobotProgram(ProgramOptions options)
     // Another top-level window (the list download) would otherwise keep the
     // event loop, and with it the run, going after the main window is gone.
     QObject::connect(&m_window, &MainWindow::closed, QCoreApplication::instance(), &QCoreApplication::quit);
-    m_window.setWindowTitle(QString::fromUtf8(dados_robot::titulo.data(), static_cast<int>(dados_robot::titulo.size())));
+    m_window.setWindowTitle(
+        QString::fromUtf8(dados_robot::titulo.data(), static_cast<int>(dados_robot::titulo.size())));
     // On the GUI thread the hub calls its slot at once: the form holds the
     // configuration when this returns.
     emit m_window.sinais().load_config();

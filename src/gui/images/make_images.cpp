@@ -42,15 +42,17 @@ void draw_chart(QPainter& p, const QRectF& box, const QColor& bars, const QColor
     p.setPen(Qt::NoPen);
     p.setBrush(bars);
     const double barWidth = w * 0.16;
-    const double heights[] = {0.35, 0.55, 0.8};
+    const double heights[] = { 0.35, 0.55, 0.8 };
     for (int i = 0; i < 3; ++i) {
         const double x = box.left() + w * (0.14 + 0.27 * i);
         const double bh = h * heights[i];
         p.drawRoundedRect(QRectF(x, box.bottom() - bh, barWidth, bh), barWidth * 0.2, barWidth * 0.2);
     }
     QPolygonF trend;
-    trend << QPointF(box.left() + w * 0.05, box.bottom() - h * 0.3) << QPointF(box.left() + w * 0.35, box.bottom() - h * 0.55)
-          << QPointF(box.left() + w * 0.55, box.bottom() - h * 0.45) << QPointF(box.left() + w * 0.9, box.bottom() - h * 0.92);
+    trend << QPointF(box.left() + w * 0.05, box.bottom() - h * 0.3)
+          << QPointF(box.left() + w * 0.35, box.bottom() - h * 0.55)
+          << QPointF(box.left() + w * 0.55, box.bottom() - h * 0.45)
+          << QPointF(box.left() + w * 0.9, box.bottom() - h * 0.92);
     QPen pen(line, w * 0.045, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
@@ -61,8 +63,7 @@ void draw_chart(QPainter& p, const QRectF& box, const QColor& bars, const QColor
 }
 
 // A transparent picture of the given size with `paint` drawn on it, antialiased.
-template <typename Paint>
-QImage painted(int width, int height, Paint paint)
+template <typename Paint> QImage painted(int width, int height, Paint paint)
 {
     QImage image = blank(width, height);
     {
@@ -143,8 +144,8 @@ QByteArray ico_bytes(const QImage& image)
     out.append('\0'); // height 256
     out.append('\0'); // no palette
     out.append('\0'); // reserved
-    put16(out, 1);    // colour planes
-    put16(out, 32);   // bits per pixel
+    put16(out, 1); // colour planes
+    put16(out, 32); // bits per pixel
     put32(out, png.size());
     put32(out, 6 + 16); // data right after the one directory entry
     out.append(png);
@@ -175,13 +176,13 @@ int main(int argc, char** argv)
         const char* name;
         QByteArray bytes;
     };
-    const std::vector<Output> outputs{
-        {"robozelt-icon.ico", ico_bytes(chart_icon(kDark, kGreen))},
-        {"robozelt-logo.png", png_bytes(product_logo())},
-        {"varnolyx-icon.ico", ico_bytes(chart_icon(kLight, kNeutralLine))},
-        {"varnolyx-logo.png", png_bytes(neutral_logo())},
-        {"broker-squarelogo.png", png_bytes(broker_mark())},
-        {"semfundo.png", png_bytes(blank(1000, 700))},
+    const std::vector<Output> outputs {
+        { "robozelt-icon.ico", ico_bytes(chart_icon(kDark, kGreen)) },
+        { "robozelt-logo.png", png_bytes(product_logo()) },
+        { "varnolyx-icon.ico", ico_bytes(chart_icon(kLight, kNeutralLine)) },
+        { "varnolyx-logo.png", png_bytes(neutral_logo()) },
+        { "broker-squarelogo.png", png_bytes(broker_mark()) },
+        { "semfundo.png", png_bytes(blank(1000, 700)) },
     };
     for (const Output& output : outputs) {
         if (output.bytes.isEmpty() || !write(dir + QLatin1Char('/') + QLatin1String(output.name), output.bytes)) {

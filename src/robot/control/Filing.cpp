@@ -36,7 +36,7 @@ public:
     {
         if (slot.size() < kScanned) {
             return std::none_of(slot.begin(), slot.end(),
-                                [&](const SignalRecordPtr& filed) { return filed->datetime == record.datetime; });
+                [&](const SignalRecordPtr& filed) { return filed->datetime == record.datetime; });
         }
         auto [it, fresh] = m_sets.try_emplace(&slot);
         if (fresh) {
@@ -73,7 +73,7 @@ int file(const std::vector<SignalRecordPtr>& parsed, ListLayout layout, int next
         }
         record->number = next_number++;
         if (slot == nullptr) {
-            state.sinais.insert_or_assign(*key, {record});
+            state.sinais.insert_or_assign(*key, { record });
         } else {
             slot->push_back(record);
         }
@@ -92,9 +92,9 @@ int mesclar_sinais_mt4(const std::vector<SignalRecordPtr>& parsed, bool repeats,
 {
     FiledTimes filed;
     return file(parsed, ListLayout::Mt4, next_number,
-                [repeats, &filed](const SignalSchedule::Slot& slot, const SignalRecord& record) {
-                    return repeats && filed.claim(slot, record);
-                });
+        [repeats, &filed](const SignalSchedule::Slot& slot, const SignalRecord& record) {
+            return repeats && filed.claim(slot, record);
+        });
 }
 
 int reler_lista_mt4(Mt4ListFile& list, bool repeats, int next_number)

@@ -18,8 +18,8 @@ namespace {
 
 std::string upper(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(
+        text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
 }
 
@@ -45,7 +45,7 @@ void previewGale(const RunConfig& c, std::vector<std::string>& out)
     out.push_back("Gale: Payout 87.");
     const std::int64_t niveis = c.whole("gale", "quant_de_gales");
     MartinGale preview(kPreviewPayout, first_entry_amount(c, "gale").as_double(), static_cast<int>(niveis),
-                       static_cast<int>(c.whole("gale", "restaurar_lucro")));
+        static_cast<int>(c.whole("gale", "restaurar_lucro")));
     for (std::int64_t i = 0; i <= niveis; ++i) {
         out.push_back(row("Gale", levelLabel("Gale: ", i), preview.valor_atual()));
         preview.loss();
@@ -61,7 +61,8 @@ void previewSoros(const RunConfig& c, Globais& state, std::vector<std::string>& 
     const double first = first_entry_amount(c, "soros").as_double();
     const std::lock_guard guard(state.lock);
     Soros& soros = *state.soros_obj;
-    soros.config_ini(kPreviewPayout, first, static_cast<int>(nivel), static_cast<int>(c.whole("soros", "reinvestimento")));
+    soros.config_ini(
+        kPreviewPayout, first, static_cast<int>(nivel), static_cast<int>(c.whole("soros", "reinvestimento")));
     for (std::int64_t i = 0; i <= nivel; ++i) {
         out.push_back(row("Soros", levelLabel("Soros: ", state.soros_nivel_atual.load()), soros.valor_atual()));
         soros.win();
@@ -97,7 +98,7 @@ void previewSorosgale2(const RunConfig& c, Globais& state, std::vector<std::stri
     const std::lock_guard guard(state.lock);
     sorosgalev3& model = *state.sorosgale2_obj;
     model.config_ini(c.real("gerenciamento", "banca"), c.real("sorosgale", "1_entrada"),
-                     static_cast<int>(c.whole("sorosgale", "nivel")), kPreviewPayout);
+        static_cast<int>(c.whole("sorosgale", "nivel")), kPreviewPayout);
     out.push_back("SorosGale: Nivel - " + std::to_string(model.nivel) + ".");
     out.push_back("SorosGale: Modelo - " + c.text("sorosgale", "tipo") + ".");
     out.push_back("SorosGale: Payout 87.");
@@ -165,8 +166,8 @@ void initial_config(BrokerSession& corretora, RunReporter& reporter)
         const Number win = c.number("gerenciamento", "stop_win");
         const Number loss = c.number("gerenciamento", "stop_loss");
         state.stop_win_valor.store(win);
-        state.stop_loss_valor.store(loss.is_int() ? Number(-static_cast<std::int64_t>(loss.as_double()))
-                                                  : Number(loss.as_double() * -1));
+        state.stop_loss_valor.store(
+            loss.is_int() ? Number(-static_cast<std::int64_t>(loss.as_double())) : Number(loss.as_double() * -1));
     } else {
         const double banca = c.real("gerenciamento", "banca");
         state.stop_win_valor.store(Number(round2(c.real("gerenciamento", "stop_win") * banca / 100)));

@@ -1,7 +1,7 @@
 #include "robot/control/RedefinirGlobais.h"
 
-#include "globais/GlobalConfig.h"
 #include "globais/Globais.h"
+#include "globais/GlobalConfig.h"
 #include "robot/RunContext.h"
 
 #include <mutex>
@@ -26,7 +26,7 @@ void redefinir_globais()
     state.parar_aplicativo = false;
     auto manual = std::make_shared<GerenManual>(manual_section_source());
     const std::lock_guard guard(state.lock);
-    state.sinais = SignalSchedule{};
+    state.sinais = SignalSchedule {};
     state.sinais_raw.store({});
     state.soros_obj = std::make_shared<Soros>();
     state.sorosgale_obj = std::make_shared<sorosgale>();

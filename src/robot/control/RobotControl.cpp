@@ -8,8 +8,8 @@
 #include "robot/control/RedefinirGlobais.h"
 
 #include <chrono>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 
 namespace robo {
 
@@ -47,7 +47,10 @@ void stopActionInPlace(const RunEnvironment& env, const std::atomic<bool>& runni
 
 } // namespace
 
-RobotControl::RobotControl(RunEnvironment env) : m_env(std::move(env)) { }
+RobotControl::RobotControl(RunEnvironment env)
+    : m_env(std::move(env))
+{
+}
 
 RobotControl::~RobotControl()
 {
@@ -91,8 +94,8 @@ bool RobotControl::iniciar_button(RunForm form)
     if (!claimRun() || !claimFolder()) {
         return false;
     }
-    if (start_or_record(m_env.services, "iniciar",
-                        [this, form = std::move(form)]() mutable { runClaimed(std::move(form)); })) {
+    if (start_or_record(
+            m_env.services, "iniciar", [this, form = std::move(form)]() mutable { runClaimed(std::move(form)); })) {
         return true;
     }
     // No frame flash: that needs a thread too. The next message of the frame replaces it.

@@ -31,7 +31,8 @@ class RunStepFailure : public std::runtime_error
 {
 public:
     RunStepFailure(const std::string& details, std::string step)
-        : std::runtime_error(details), m_step(std::move(step))
+        : std::runtime_error(details)
+        , m_step(std::move(step))
     {
     }
     const std::string& step() const { return m_step; }
@@ -112,8 +113,7 @@ private:
     bool checkInputs(const RunForm& form);
     std::shared_ptr<BrokerSession> loginWith(RunForm& form);
     void loadStandardAndRun(const RunForm& form, const std::shared_ptr<RunContext>& run);
-    void loadMt4AndRun(const RunForm& form, const std::shared_ptr<RunContext>& run,
-                       std::function<void()>& stop_caches);
+    void loadMt4AndRun(const RunForm& form, const std::shared_ptr<RunContext>& run, std::function<void()>& stop_caches);
     RunScheduler scheduler(const std::shared_ptr<RunContext>& run);
     void reportFailure(const std::exception* error);
     // Ends the run in progress, then gives `back` to the user.

@@ -10,13 +10,16 @@ namespace {
 
 [[noreturn]] void refuse(std::string_view section, std::string_view option, std::string_view why)
 {
-    throw std::runtime_error("configuration option " + std::string(section) + "." + std::string(option) + " " +
-                             std::string(why));
+    throw std::runtime_error(
+        "configuration option " + std::string(section) + "." + std::string(option) + " " + std::string(why));
 }
 
 } // namespace
 
-RunConfig::RunConfig(std::shared_ptr<const ConfigRecord> record) : m_record(std::move(record)) { }
+RunConfig::RunConfig(std::shared_ptr<const ConfigRecord> record)
+    : m_record(std::move(record))
+{
+}
 
 RunConfig RunConfig::current()
 {

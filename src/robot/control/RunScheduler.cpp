@@ -4,11 +4,11 @@
 #include "globais/Globais.h"
 #include "globais/SignalRecordOperations.h"
 #include "robot/RunLog.h"
-#include "robot/execution/OrderExecution.h"
 #include "robot/control/CancelRemaining.h"
 #include "robot/control/Filing.h"
 #include "robot/control/RunConfig.h"
 #include "robot/control/StopRules.h"
+#include "robot/execution/OrderExecution.h"
 #include "util/Clock.h"
 #include "util/DateTime.h"
 
@@ -68,11 +68,11 @@ std::optional<CauseReport> causeReport(StopCause cause)
 {
     switch (cause) {
     case StopCause::StopWin:
-        return CauseReport{"STOP WIN ATINGIDO.", true};
+        return CauseReport { "STOP WIN ATINGIDO.", true };
     case StopCause::PreStopLoss:
-        return CauseReport{"PRE STOP LOSS ATINGIDO.", false};
+        return CauseReport { "PRE STOP LOSS ATINGIDO.", false };
     case StopCause::StopLoss:
-        return CauseReport{"STOP LOSS ATINGIDO.", false};
+        return CauseReport { "STOP LOSS ATINGIDO.", false };
     case StopCause::None:
         break;
     }
@@ -122,7 +122,7 @@ void RunScheduler::run_mt4(const std::string& path, int next_number)
         }
         next_number = reler_lista_mt4(list, repeatsAllowedMt4(), next_number);
         const LocalDateTime now = local_now();
-        const std::string keys[] = {slot_key_of(now), slot_key_of(now + std::chrono::minutes(1))};
+        const std::string keys[] = { slot_key_of(now), slot_key_of(now + std::chrono::minutes(1)) };
         for (const std::string& key : keys) {
             if (!alreadyStarted(key)) {
                 dispatch(key, true);
@@ -139,8 +139,8 @@ void RunScheduler::refreshAndStatus()
 {
     m_env.reporter->refresh_dados();
     const double broker = m_run->corretora->corretora().get_server_timestamp();
-    m_env.reporter->status("Hora: " + format_datetime(local_now(), "%H:%M:%S") +
-                           " | Corretora: " + format_datetime(local_from_epoch(broker), "%H:%M:%S"));
+    m_env.reporter->status("Hora: " + format_datetime(local_now(), "%H:%M:%S")
+        + " | Corretora: " + format_datetime(local_from_epoch(broker), "%H:%M:%S"));
 }
 
 void RunScheduler::dispatch(const std::string& key, bool mark_started_per_worker)
@@ -176,8 +176,9 @@ void RunScheduler::stopSequence()
     // that it stopped and the cancel-all touches the rows.
     if (const int open = orders_awaiting_result(); open > 0) {
         if (const std::optional<double> bound = last_result_bound()) {
-            log(reporter, "Aguardando Resultado De " + std::to_string(open) + " Ordem(ns) Até "
-                              + format_datetime(local_from_epoch(*bound), "%H:%M:%S") + ".");
+            log(reporter,
+                "Aguardando Resultado De " + std::to_string(open) + " Ordem(ns) Até "
+                    + format_datetime(local_from_epoch(*bound), "%H:%M:%S") + ".");
         }
     }
     // Each wait ends by its own bound, and the reading that ends there still files
@@ -197,7 +198,7 @@ void RunScheduler::stopSequence()
     reporter.status(std::string(kParado));
     log(reporter, kParado);
 
-    constexpr StatusFrame frames[] = {StatusFrame::Login, StatusFrame::Lista, StatusFrame::Config};
+    constexpr StatusFrame frames[] = { StatusFrame::Login, StatusFrame::Lista, StatusFrame::Config };
     for (StatusFrame frame : frames) {
         show_frame(reporter, frame, std::string(kParado), false, true);
     }

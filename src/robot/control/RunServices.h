@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/SecretText.h"
 #include "globais/SignalRecord.h"
 #include "robot/RunContext.h"
+#include "util/SecretText.h"
 #include "util/ThreadGroup.h"
 
 #include <functional>
@@ -21,8 +21,8 @@ struct RunServices
     using WorkerStarter = std::function<void(std::shared_ptr<RunContext>, SignalRecordPtr)>;
     // A new, not yet connected session. The password goes straight into the
     // session's own wiping holder.
-    using SessionFactory =
-        std::function<std::shared_ptr<BrokerSession>(const std::string& email, const SecretText& senha)>;
+    using SessionFactory
+        = std::function<std::shared_ptr<BrokerSession>(const std::string& email, const SecretText& senha)>;
     // Runs `body` on a thread of its own; `name` labels its failures.
     using ThreadStarter = std::function<void(const std::string& name, std::function<void()> body)>;
     // Fills the MT4 market caches once, on the run thread.

@@ -21,8 +21,8 @@ namespace {
 
 constexpr int kListaTab = 2;
 constexpr std::string_view kLayoutInvalido = "Layout da Lista Inválido.";
-constexpr std::string_view kLayoutCorreto =
-    "Layout da Lista Inválido.\nLayout correto: \n08:05;CADJPY;PUT;5\nM5;EURUSD;15:00;PUT";
+constexpr std::string_view kLayoutCorreto
+    = "Layout da Lista Inválido.\nLayout correto: \n08:05;CADJPY;PUT;5\nM5;EURUSD;15:00;PUT";
 
 std::string carregados(int count)
 {
@@ -141,8 +141,8 @@ void RobotControl::loadStandardAndRun(const RunForm& form, const std::shared_ptr
     scheduler(run).run_standard();
 }
 
-void RobotControl::loadMt4AndRun(const RunForm& form, const std::shared_ptr<RunContext>& run,
-                                 std::function<void()>& stop_caches)
+void RobotControl::loadMt4AndRun(
+    const RunForm& form, const std::shared_ptr<RunContext>& run, std::function<void()>& stop_caches)
 {
     log(*m_env.reporter, "Tipo de Lista: MT4");
     m_env.services.fill_mt4_caches(*run);
@@ -162,8 +162,7 @@ void RobotControl::loadMt4AndRun(const RunForm& form, const std::shared_ptr<RunC
 
 RunScheduler RobotControl::scheduler(const std::shared_ptr<RunContext>& run)
 {
-    return RunScheduler(m_env, run,
-                        RunScheduler::Hooks{[this] { parar_button(); }});
+    return RunScheduler(m_env, run, RunScheduler::Hooks { [this] { parar_button(); } });
 }
 
 } // namespace robo

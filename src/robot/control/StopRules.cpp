@@ -22,8 +22,8 @@ bool lossReached(const StopLevels& l)
 StopLevels StopLevels::current()
 {
     Globais& state = globais();
-    return StopLevels{state.ganho.get(), state.stop_win_valor.get(), state.stop_loss_valor.get(),
-                      state.pre_stop_loss.load()};
+    return StopLevels { state.ganho.get(), state.stop_win_valor.get(), state.stop_loss_valor.get(),
+        state.pre_stop_loss.load() };
 }
 
 StopCause stop_requested_by(const StopLevels& levels)

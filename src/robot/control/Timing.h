@@ -11,13 +11,13 @@ struct Timing
 {
     using Duration = std::chrono::nanoseconds;
 
-    Duration flash = std::chrono::seconds(2);        // a status frame stays shown
-    Duration stop = std::chrono::seconds(15);        // workers leave before the cancel-all
-    Duration mt4_preload = std::chrono::seconds(7);  // the caches settle before the MT4 list is read
+    Duration flash = std::chrono::seconds(2); // a status frame stays shown
+    Duration stop = std::chrono::seconds(15); // workers leave before the cancel-all
+    Duration mt4_preload = std::chrono::seconds(7); // the caches settle before the MT4 list is read
     Duration standard_pass = std::chrono::seconds(2);
     Duration mt4_pass = std::chrono::milliseconds(250);
-    Duration mt4_refresh = std::chrono::seconds(2);  // the MT4 loop redraws at most this often
-    Duration cancel_arm = std::chrono::seconds(5);   // a double-click arms a cancel for this long
+    Duration mt4_refresh = std::chrono::seconds(2); // the MT4 loop redraws at most this often
+    Duration cancel_arm = std::chrono::seconds(5); // a double-click arms a cancel for this long
     Duration result_poll = std::chrono::milliseconds(500); // the stop looks again for open orders
 
     // Every wait multiplied by `factor` (0.001 turns seconds into milliseconds).
@@ -26,8 +26,8 @@ struct Timing
         const auto scale = [factor](Duration d) {
             return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::nano>(d) * factor);
         };
-        return Timing{scale(flash), scale(stop), scale(mt4_preload), scale(standard_pass),
-                      scale(mt4_pass), scale(mt4_refresh), scale(cancel_arm), scale(result_poll)};
+        return Timing { scale(flash), scale(stop), scale(mt4_preload), scale(standard_pass), scale(mt4_pass),
+            scale(mt4_refresh), scale(cancel_arm), scale(result_poll) };
     }
 };
 

@@ -11,7 +11,10 @@ namespace {
 class SessionExtras final : public BrokerExtras
 {
 public:
-    explicit SessionExtras(std::shared_ptr<BrokerSession> session) : m_session(std::move(session)) { }
+    explicit SessionExtras(std::shared_ptr<BrokerSession> session)
+        : m_session(std::move(session))
+    {
+    }
 
     void start_candles_stream(const std::string& par, int size, int buffer) override
     {

@@ -1,8 +1,8 @@
 #include "robot/execution/EntryAmount.h"
 
 #include "gerenciamento/MartinGale.h"
-#include "globais/GlobalConfig.h"
 #include "globais/Globais.h"
+#include "globais/GlobalConfig.h"
 #include "robot/execution/BrokerExtras.h"
 #include "robot/execution/ExecutionConfig.h"
 #include "robot/execution/OverlapLock.h"
@@ -56,8 +56,8 @@ std::optional<Number> galeAmount(SignalJob& job)
     }
     if (!gale) {
         const Number entrada = amount_by_tipo("gale", option_number("gale", "1_entrada"));
-        gale = std::make_shared<MartinGale>(recordPayout(job), entrada.as_double(), quant,
-                                            option_int("gale", "restaurar_lucro"));
+        gale = std::make_shared<MartinGale>(
+            recordPayout(job), entrada.as_double(), quant, option_int("gale", "restaurar_lucro"));
         const std::lock_guard guard(state.lock);
         job.record().gale_obj = gale;
     }
@@ -206,7 +206,8 @@ std::optional<Number> entry_amount(SignalJob& job)
     const int minimum = job.extras().minimum_amount();
     if (minimum > amount->as_double()) {
         amount = Number(minimum);
-        job.log(job.numero() + "Valor de entrada é menor que o minimo: $" + amount->str() + ". | Entrando Com o Minimo.");
+        job.log(
+            job.numero() + "Valor de entrada é menor que o minimo: $" + amount->str() + ". | Entrando Com o Minimo.");
     }
     return amount;
 }

@@ -36,8 +36,8 @@ std::optional<double> usable_broker_expiry(const OperationRecord& ordem)
         return std::nullopt;
     }
     const double expiry = ordem.exp_time->as_double();
-    const double latest =
-        Clock::instance().epoch_seconds() + std::chrono::duration<double>(BrokerSession::kLongestExpiry).count();
+    const double latest
+        = Clock::instance().epoch_seconds() + std::chrono::duration<double>(BrokerSession::kLongestExpiry).count();
     if (expiry <= latest) {
         return expiry;
     }

@@ -7,12 +7,12 @@ namespace robo::execution {
 const LayoutPolicy& policy_for(ListLayout layout)
 {
     using namespace std::chrono_literals;
-    static const LayoutPolicy standard{
+    static const LayoutPolicy standard {
         .mt4 = false,
         .pre_check_wait = 20s,
         .entry_poll = 1s,
     };
-    static const LayoutPolicy mt4{
+    static const LayoutPolicy mt4 {
         .mt4 = true,
         .pre_check_wait = 0s,
         .entry_poll = 50ms,

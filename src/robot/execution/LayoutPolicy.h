@@ -12,9 +12,9 @@ struct LayoutPolicy
 {
     bool mt4 = false;
     // Pause before the pre-checks: the standard scheduler dispatches a minute early.
-    Clock::Duration pre_check_wait{};
+    Clock::Duration pre_check_wait {};
     // Pass length of the entry wait.
-    Clock::Duration entry_poll{};
+    Clock::Duration entry_poll {};
     // The standard layout asks the broker per signal and cancels when it cannot
     // tell; the MT4 layout reads the market caches and goes on without them.
     bool unknown_open_cancels = true;

@@ -117,7 +117,7 @@ void runLoop(const std::stop_token& stop, const std::function<bool()>& pass)
 std::vector<std::string> remove_repetidos(const std::vector<std::string>& lista)
 {
     const std::set<std::string> distinct(lista.begin(), lista.end());
-    return {distinct.begin(), distinct.end()};
+    return { distinct.begin(), distinct.end() };
 }
 
 void preencher_caches(TradingFacade& facade)
@@ -149,7 +149,7 @@ bool abertos_get()
     try {
         const auto abertos = state.abertos.snapshot();
         std::vector<std::string> lista = openAssets(*abertos, "digital");
-        for (const char* kind : {"turbo", "binary"}) {
+        for (const char* kind : { "turbo", "binary" }) {
             for (const std::string& asset : openAssets(*abertos, kind)) {
                 lista.push_back(asset);
                 const double payout = round2(profitOf(*state.payout_t_and_b.snapshot(), asset, kind));
@@ -180,7 +180,7 @@ void Mt4CacheThreads::start(std::shared_ptr<RunContext> run)
 
 void Mt4CacheThreads::stop()
 {
-    for (std::jthread* thread : {&m_payout, &m_abertos}) {
+    for (std::jthread* thread : { &m_payout, &m_abertos }) {
         if (thread->joinable()) {
             thread->request_stop();
             thread->join();

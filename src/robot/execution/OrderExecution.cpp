@@ -72,7 +72,7 @@ class AwaitingResult
 public:
     AwaitingResult()
         : m_handle(resultBounds().add(Clock::instance().epoch_seconds() + seconds(BrokerSession::kLongestExpiry)
-                                      + seconds(BrokerSession::kResultMargin)))
+            + seconds(BrokerSession::kResultMargin)))
     {
     }
     ~AwaitingResult() { resultBounds().remove(m_handle); }
@@ -83,11 +83,7 @@ public:
     void until(double bound) { m_handle = resultBounds().move(m_handle, bound); }
 
 private:
-    template <typename Duration>
-    static double seconds(Duration d)
-    {
-        return std::chrono::duration<double>(d).count();
-    }
+    template <typename Duration> static double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 
     ResultBounds::Handle m_handle;
 };

@@ -67,12 +67,12 @@ void takeBrokerBalance(SignalJob& job)
 std::vector<std::string> attempt_list(const std::string& select_type, const std::string& tipo_op)
 {
     if (same_text(select_type, "Digital")) {
-        return {"D"};
+        return { "D" };
     }
     if (same_text(select_type, "Binária")) {
-        return {"B"};
+        return { "B" };
     }
-    return tipo_op == "D" ? std::vector<std::string>{"B", "D"} : std::vector<std::string>{"D", "B"};
+    return tipo_op == "D" ? std::vector<std::string> { "B", "D" } : std::vector<std::string> { "D", "B" };
 }
 
 double order_moment(SignalJob& job)
@@ -128,11 +128,11 @@ std::optional<Placement> order_window(SignalJob& job, const Number& amount, Mome
         }
         const std::string select_type = option_text("preop", "select_type");
         const std::string tipo = recordTipo(job);
-        const std::vector<std::string> letters =
-            tipo == "I" ? attempt_list(select_type, "I") : std::vector<std::string>{tipo};
+        const std::vector<std::string> letters
+            = tipo == "I" ? attempt_list(select_type, "I") : std::vector<std::string> { tipo };
         for (const std::string& letter : letters) {
-            placement.ordem = job.session().enviar_ordem(job.par(), letter, job.timeframe(), round2(amount.as_double()),
-                                                         action, job.number(), "buy");
+            placement.ordem = job.session().enviar_ordem(
+                job.par(), letter, job.timeframe(), round2(amount.as_double()), action, job.number(), "buy");
             if (placement.ordem && placement.ordem->check) {
                 placement.accepted = true;
                 setRecordTipo(job, letter);

@@ -44,8 +44,7 @@ std::shared_ptr<GerenManual> manualModel(SignalJob& job)
 }
 
 // Calls into a run model shared by all workers, one call at a time.
-template <typename F>
-auto withModels(F&& call)
+template <typename F> auto withModels(F&& call)
 {
     const std::lock_guard guard(globais().lock);
     return call(globais());
@@ -72,7 +71,10 @@ StepEnd win(SignalJob& job, const Resultado& resultado)
         return closed(job);
     }
     case Modelo::SorosGale:
-        withModels([&](Globais& s) { s.sorosgale_obj->execute(profitOf(resultado)); return 0; });
+        withModels([&](Globais& s) {
+            s.sorosgale_obj->execute(profitOf(resultado));
+            return 0;
+        });
         job.close();
         job.count_win();
         return StepEnd::Done;
@@ -142,7 +144,10 @@ StepEnd loss(SignalJob& job, const Resultado& resultado)
             const std::lock_guard guard(state.lock);
             step = ++job.record().SorosGale;
         }
-        withModels([&](Globais& s) { s.sorosgale_obj->execute(profitOf(resultado)); return 0; });
+        withModels([&](Globais& s) {
+            s.sorosgale_obj->execute(profitOf(resultado));
+            return 0;
+        });
         if (step <= option_int("sorosgale", "nivel")) {
             return StepEnd::Further;
         }

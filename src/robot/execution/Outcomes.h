@@ -8,10 +8,9 @@
 namespace robo::execution {
 
 // How a step of a signal ended.
-enum class StepEnd
-{
-    Done,             // the signal's chain ends here (closed, cancelled or left open)
-    Further,          // the same worker enters again, one expiration later
+enum class StepEnd {
+    Done, // the signal's chain ends here (closed, cancelled or left open)
+    Further, // the same worker enters again, one expiration later
     FurtherThenClose, // a further step, and the signal is closed once the chain ends
 };
 

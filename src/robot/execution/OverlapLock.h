@@ -7,10 +7,9 @@ namespace robo::execution {
 // sorosgale, sorosgale2, a shared manual tree) runs, every other signal is
 // cancelled as "Sobreposto.". Each operation is one step under the robot
 // state's lock; cancellations, messages and waits happen outside it.
-enum class LockTake
-{
+enum class LockTake {
     Proceed,
-    SilentEnd,  // soros or sorosgale above its level: the worker ends quietly
+    SilentEnd, // soros or sorosgale above its level: the worker ends quietly
     Overlapped, // another signal holds the lock
 };
 
@@ -31,7 +30,10 @@ void release_if_holder(int number);
 class LockHolderGuard
 {
 public:
-    explicit LockHolderGuard(int number) : m_number(number) { }
+    explicit LockHolderGuard(int number)
+        : m_number(number)
+    {
+    }
     ~LockHolderGuard() { release_if_holder(m_number); }
     LockHolderGuard(const LockHolderGuard&) = delete;
     LockHolderGuard& operator=(const LockHolderGuard&) = delete;

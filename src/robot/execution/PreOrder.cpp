@@ -3,10 +3,10 @@
 #include "brokercon/BrokerSession.h"
 #include "funcoes/buscar_payout.h"
 #include "globais/Globais.h"
-#include "robot/execution/FacadeMarketData.h"
 #include "modulos/StateFilters.h"
 #include "modulos/TendenciaCandles.h"
 #include "robot/execution/ExecutionConfig.h"
+#include "robot/execution/FacadeMarketData.h"
 #include "robot/execution/OverlapLock.h"
 #include "robot/execution/StepPasses.h"
 #include "util/Clock.h"
@@ -61,8 +61,8 @@ bool headPasses(SignalJob& job)
 std::optional<OpenFlags> openFlags(SignalJob& job)
 {
     job.status("Verificando Ativo.");
-    const std::optional<OpenFlags> flags =
-        job.layout().mt4 ? ativo_aberto_mt4(job.par()) : ativo_aberto(job.session().corretora(), job.par());
+    const std::optional<OpenFlags> flags
+        = job.layout().mt4 ? ativo_aberto_mt4(job.par()) : ativo_aberto(job.session().corretora(), job.par());
     BrokerSession::error_log(job.par(), flags ? LogValue(flags->to_json()) : LogValue(nullptr));
     if (!flags) {
         if (job.layout().unknown_open_cancels) {
@@ -73,7 +73,7 @@ std::optional<OpenFlags> openFlags(SignalJob& job)
         if (job.layout().unknown_open_cancels) {
             return std::nullopt;
         }
-        return OpenFlags{};
+        return OpenFlags {};
     }
     if (!flags->digital && !flags->turbo && !flags->binary) {
         job.log(job.numero() + "Par: " + job.par() + " | Fechado.");
@@ -88,7 +88,7 @@ std::optional<PayoutPair> payouts(SignalJob& job)
     job.status("Verificando Payout.");
     const PayoutPair pair = job.layout().mt4 ? busca_payout_mt4(job.par(), job.timeframe())
                                              : busca_payout(job.session().corretora(), job.par(), job.timeframe());
-    BrokerSession::error_log(job.par(), LogValue::tuple({pair.digital, pair.turbo_binary}));
+    BrokerSession::error_log(job.par(), LogValue::tuple({ pair.digital, pair.turbo_binary }));
     if (pair.digital == 0 && pair.turbo_binary == 0) {
         job.log(job.numero() + "Erro ao pegar payouts. | " + payoutText(pair));
         if (job.layout().missing_payout_cancels) {
@@ -112,7 +112,7 @@ OptionChoice recheck(SignalJob& job, OptionChoice choice, const OpenFlags& open)
         choice.tipo_op = "B";
     } else {
         if (choice.tipo_op != "I") {
-            choice = {"I", 0};
+            choice = { "I", 0 };
         }
         job.log(head + "Indefinido Tentando em Digital e Depois Em Binária.");
     }
@@ -173,15 +173,15 @@ bool trendAgrees(SignalJob& job)
         return true;
     }
     const bool indicators = option_on("tendencia", "usar_sma") || option_on("tendencia", "usar_ema")
-                            || option_on("tendencia", "usar_rsi");
+        || option_on("tendencia", "usar_rsi");
     if (!indicators && !job.layout().candle_colour_trend) {
         return true;
     }
     job.status("Verificando Tendência.");
     FacadeMarketData market(job.session().corretora());
     if (!indicators) {
-        const CandleTrend trend =
-            tendencia_candles(market, job.par(), job.timeframe(), option_int("tendencia", "quant_de_velas"));
+        const CandleTrend trend
+            = tendencia_candles(market, job.par(), job.timeframe(), option_int("tendencia", "quant_de_velas"));
         return directionAgrees(job, trend.direcao);
     }
     const std::optional<IndicatorTrend> trend = tendencia_manual(market, job.par(), job.timeframe());
@@ -190,9 +190,8 @@ bool trendAgrees(SignalJob& job)
         job.cancel("Sem Tendência.");
         return false;
     }
-    const auto line = [&](const char* name, const std::string& value) {
-        job.log(job.numero() + name + " - " + value + ".");
-    };
+    const auto line
+        = [&](const char* name, const std::string& value) { job.log(job.numero() + name + " - " + value + "."); };
     if (trend->info.ema) {
         line("EMA", *trend->info.ema);
     }
@@ -220,27 +219,27 @@ void leadWait(Clock::Duration lead)
 } // namespace
 
 OptionChoice choose_option(const std::string& select_type, bool digital, bool turbo, bool binary, int payout_digital,
-                           int payout_binary, int timeframe)
+    int payout_binary, int timeframe)
 {
     if (same_text(select_type, "Maior Payout")) {
         if (payout_digital >= payout_binary && digital) {
-            return {"D", payout_digital};
+            return { "D", payout_digital };
         }
         if (turbo && payout_binary != 0) {
-            return {"T", payout_binary};
+            return { "T", payout_binary };
         }
         if (timeframe > 5 && binary && payout_binary != 0) {
-            return {"B", payout_binary};
+            return { "B", payout_binary };
         }
-        return {"I", 0};
+        return { "I", 0 };
     }
     if (same_text(select_type, "Digital")) {
-        return {"D", payout_digital};
+        return { "D", payout_digital };
     }
     if (same_text(select_type, "Binária")) {
-        return {"B", payout_binary};
+        return { "B", payout_binary };
     }
-    return {"I", 0};
+    return { "I", 0 };
 }
 
 bool pre_checks_pass(SignalJob& job)
@@ -258,7 +257,7 @@ bool pre_checks_pass(SignalJob& job)
         return false;
     }
     OptionChoice choice = choose_option(option_text("preop", "select_type"), open->digital, open->turbo, open->binary,
-                                        pair->digital, pair->turbo_binary, job.timeframe());
+        pair->digital, pair->turbo_binary, job.timeframe());
     choice = recheck(job, choice, *open);
     const bool accepted = payoutAccepted(job, choice.payout);
     {

@@ -20,6 +20,6 @@ struct OptionChoice
     friend bool operator==(const OptionChoice&, const OptionChoice&) = default;
 };
 OptionChoice choose_option(const std::string& select_type, bool digital, bool turbo, bool binary, int payout_digital,
-                           int payout_binary, int timeframe);
+    int payout_binary, int timeframe);
 
 } // namespace robo::execution

@@ -60,9 +60,9 @@ void waitUntil(SignalJob& job, double moment, bool& stop_seen)
         } else if (!levelLogged) {
             Globais& state = globais();
             const double ganho = state.ganho.get().as_double();
-            const char* reached = ganho >= state.stop_win_valor.get().as_double()    ? "STOP WIN Atingido."
-                                  : ganho <= state.stop_loss_valor.get().as_double() ? "STOP LOSS Atingido."
-                                                                                     : nullptr;
+            const char* reached = ganho >= state.stop_win_valor.get().as_double() ? "STOP WIN Atingido."
+                : ganho <= state.stop_loss_valor.get().as_double()                ? "STOP LOSS Atingido."
+                                                                                  : nullptr;
             if (reached != nullptr) {
                 job.log(job.numero() + reached);
                 levelLogged = true;
@@ -98,15 +98,15 @@ Resultado fromBroker(SignalJob& job, double sleep_time)
 {
     try {
         const OperationRecordPtr record = job.session().checar_win(job.number(), "buy", sleep_time);
-        return {record->result, record->profit};
+        return { record->result, record->profit };
     } catch (const std::exception& error) {
         BrokerSession::error_log(job.numero() + "Resultado não obtido: " + error.what());
-        return {"erro", std::nullopt};
+        return { "erro", std::nullopt };
     }
 }
 
 Resultado byRate(SignalJob& job, const OperationRecord& ordem, const Number& amount, const std::string& situacao,
-                 double expiry, bool& stop_seen)
+    double expiry, bool& stop_seen)
 {
     waitUntil(job, expiry - (option_int("resultado", "delay") + 15), stop_seen);
     if (job.layout().announce_result_reading) {
@@ -115,7 +115,7 @@ Resultado byRate(SignalJob& job, const OperationRecord& ordem, const Number& amo
     }
     const CandleResult candle = resultado_candle(job, amount, rateOf(ordem), ordem.id_number);
     job.log(job.numero() + "Price( " + noneOr(rateOf(ordem)) + " x " + noneOr(candle.txclose) + " ).");
-    Resultado resultado{result_of_profit(candle.lucro), candle.lucro};
+    Resultado resultado { result_of_profit(candle.lucro), candle.lucro };
     if (resultado.result == "erro") {
         job.log(job.numero() + situacao + " | Erro Resultado | Pegando Pela Corretora");
         job.status("Erro Resultado " + situacao + " | Pegando Pela Corretora.");
@@ -179,15 +179,15 @@ std::string result_of_profit(const std::optional<Number>& lucro)
     return value > 0 ? "win" : (value < 0 ? "loss" : "equal");
 }
 
-Resultado read_result(SignalJob& job, const OperationRecord& ordem, const Number& amount, const std::string& situacao,
-                      bool& stop_seen)
+Resultado read_result(
+    SignalJob& job, const OperationRecord& ordem, const Number& amount, const std::string& situacao, bool& stop_seen)
 {
-    Resultado resultado{"erro", std::nullopt};
+    Resultado resultado { "erro", std::nullopt };
     try {
         const double expiry = epoch_from_local(str_to_datetime(job.expiracao()));
         resultado = same_text(option_text("resultado", "tipo"), "taxa")
-                        ? byRate(job, ordem, amount, situacao, expiry, stop_seen)
-                        : byBroker(job, expiry, stop_seen);
+            ? byRate(job, ordem, amount, situacao, expiry, stop_seen)
+            : byBroker(job, expiry, stop_seen);
     } catch (const std::exception& error) {
         // The order stands at the broker; what failed is only our reading.
         BrokerSession::error_log(job.numero() + "Resultado não obtido: " + error.what());

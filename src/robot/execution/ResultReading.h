@@ -24,8 +24,8 @@ struct Resultado
 // lost answer during this phase still ends in a read (every broker wait is
 // bounded) and a booking; the stop only keeps further steps from starting,
 // which `stop_seen` tells the caller.
-Resultado read_result(SignalJob& job, const OperationRecord& ordem, const Number& amount, const std::string& situacao,
-                      bool& stop_seen);
+Resultado read_result(
+    SignalJob& job, const OperationRecord& ordem, const Number& amount, const std::string& situacao, bool& stop_seen);
 
 // The outcome the rate reading gives for its profit.
 std::string result_of_profit(const std::optional<Number>& lucro);

@@ -41,7 +41,9 @@ class StreamHold
 {
 public:
     StreamHold(std::shared_ptr<RunContext> run, std::shared_ptr<BrokerExtras> extras, std::string par)
-        : m_run(std::move(run)), m_extras(std::move(extras)), m_par(std::move(par))
+        : m_run(std::move(run))
+        , m_extras(std::move(extras))
+        , m_par(std::move(par))
     {
         m_extras->start_candles_stream(m_par, kCandleSize, kBuffer);
     }
@@ -107,8 +109,8 @@ std::optional<double> closeFrom(const std::map<std::int64_t, FacadeJson>& candle
 
 } // namespace
 
-CandleResult resultado_candle(SignalJob& job, const Number& valorent, std::optional<double> taxa,
-                              const FacadeJson& id_number)
+CandleResult resultado_candle(
+    SignalJob& job, const Number& valorent, std::optional<double> taxa, const FacadeJson& id_number)
 {
     CandleResult result;
     Clock& clock = Clock::instance();
@@ -145,7 +147,8 @@ CandleResult resultado_candle(SignalJob& job, const Number& valorent, std::optio
                     continue;
                 }
                 if (!taxa) {
-                    throw std::runtime_error("no entry rate to compare the close " + py_repr(*result.txclose) + " with");
+                    throw std::runtime_error(
+                        "no entry rate to compare the close " + py_repr(*result.txclose) + " with");
                 }
                 const char cor = *result.txclose > *taxa ? 'G' : (*result.txclose < *taxa ? 'R' : 'C');
                 const std::string direcao = to_lower(job.direcao());

@@ -18,7 +18,7 @@ struct CandleResult
     std::optional<double> txclose;
 };
 
-CandleResult resultado_candle(SignalJob& job, const Number& valorent, std::optional<double> taxa,
-                              const FacadeJson& id_number);
+CandleResult resultado_candle(
+    SignalJob& job, const Number& valorent, std::optional<double> taxa, const FacadeJson& id_number);
 
 } // namespace robo::execution

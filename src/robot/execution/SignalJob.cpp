@@ -25,7 +25,9 @@ std::string numero_of(int number)
 }
 
 SignalJob::SignalJob(std::shared_ptr<RunContext> run, SignalRecordPtr record)
-    : m_run(std::move(run)), m_record(std::move(record)), m_layout(&policy_for(m_run->layout))
+    : m_run(std::move(run))
+    , m_record(std::move(record))
+    , m_layout(&policy_for(m_run->layout))
 {
     m_extras = m_run->extras ? m_run->extras : extras_of(m_run->corretora);
     const std::lock_guard guard(globais().lock);
@@ -77,8 +79,8 @@ void SignalJob::log(std::string_view text)
 }
 
 template <typename Arg>
-void SignalJob::changeRecord(void (*mt4)(const SignalRecord&, Arg), void (*standard)(const SignalRecord&, Arg),
-                             std::type_identity_t<Arg> arg)
+void SignalJob::changeRecord(
+    void (*mt4)(const SignalRecord&, Arg), void (*standard)(const SignalRecord&, Arg), std::type_identity_t<Arg> arg)
 {
     if (!current()) {
         return;

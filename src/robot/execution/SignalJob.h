@@ -76,7 +76,7 @@ private:
     // has the window redraw it; a worker of an ended run leaves the tables alone.
     template <typename Arg>
     void changeRecord(void (*mt4)(const SignalRecord&, Arg), void (*standard)(const SignalRecord&, Arg),
-                      std::type_identity_t<Arg> arg);
+        std::type_identity_t<Arg> arg);
 
     std::shared_ptr<RunContext> m_run;
     SignalRecordPtr m_record;

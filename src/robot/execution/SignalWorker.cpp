@@ -87,7 +87,8 @@ void run_signal_worker(std::shared_ptr<RunContext> run, SignalRecordPtr record) 
 
 void start_signal_worker(std::shared_ptr<RunContext> run, SignalRecordPtr record)
 {
-    start_signal_worker_with(run, std::move(record), [&run](std::function<void()> body) { run->threads.start(std::move(body)); });
+    start_signal_worker_with(
+        run, std::move(record), [&run](std::function<void()> body) { run->threads.start(std::move(body)); });
 }
 
 void start_signal_worker_with(std::shared_ptr<RunContext> run, SignalRecordPtr record, const WorkerThreadStart& start)

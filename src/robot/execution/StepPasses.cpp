@@ -26,8 +26,8 @@ std::uint64_t lookForThePasses()
 {
     Globais& state = globais();
     const bool stop = state.parar_aplicativo.load();
-    const bool level = atStopLevel(state.ganho.get().as_double(), state.stop_win_valor.get().as_double(),
-                                   state.stop_loss_valor.get().as_double());
+    const bool level = atStopLevel(
+        state.ganho.get().as_double(), state.stop_win_valor.get().as_double(), state.stop_loss_valor.get().as_double());
     bool locked = false;
     int holder = -1;
     {
@@ -37,12 +37,12 @@ std::uint64_t lookForThePasses()
     }
     // Each part has its own bits, so no two sights read the same.
     return (stop ? 1U : 0U) | (level ? 2U : 0U) | (locked ? 4U : 0U)
-           | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(holder)) << 3);
+        | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(holder)) << 3);
 }
 
 PassBell& watchedBell()
 {
-    static PassBell& bell = [] () -> PassBell& {
+    static PassBell& bell = []() -> PassBell& {
         PassBell::shared().set_watch(&lookForThePasses);
         return PassBell::shared();
     }();
@@ -60,7 +60,11 @@ Clock::WallTime wallOf(double epoch)
 
 } // namespace
 
-StepPasses::StepPasses(Clock::Duration beat) : m_beat(beat), m_seen(watchedBell().rings()) { }
+StepPasses::StepPasses(Clock::Duration beat)
+    : m_beat(beat)
+    , m_seen(watchedBell().rings())
+{
+}
 
 void StepPasses::wait_until(double moment)
 {
@@ -72,8 +76,7 @@ void StepPasses::wait_until(Clock::SteadyTime end)
     waitUntil(end);
 }
 
-template <typename Time>
-void StepPasses::waitUntil(Time end)
+template <typename Time> void StepPasses::waitUntil(Time end)
 {
     Clock& clock = Clock::instance();
     const Time now = clock.now_as<Time>();

@@ -28,8 +28,7 @@ public:
     void passed(bool connected) { m_beatAgain = !connected; }
 
 private:
-    template <typename Time>
-    void waitUntil(Time end);
+    template <typename Time> void waitUntil(Time end);
 
     Clock::Duration m_beat;
     bool m_beatAgain = true;

@@ -12,12 +12,12 @@ namespace {
 using json = FacadeJson;
 
 // Answers one operation with `msg` plus a top-level "status".
-void answer_with(sim::SimBroker& broker, const std::string& key, const std::string& name, nlohmann::json msg,
-                 int status = 2000)
+void answer_with(
+    sim::SimBroker& broker, const std::string& key, const std::string& name, nlohmann::json msg, int status = 2000)
 {
     broker.add_ws_handler(key, [name, msg, status](sim::SimConnection& conn, const nlohmann::json& frame) {
-        conn.send_frame(nlohmann::json{
-            {"name", name}, {"request_id", frame.value("request_id", nlohmann::json())}, {"status", status}, {"msg", msg}});
+        conn.send_frame(nlohmann::json { { "name", name },
+            { "request_id", frame.value("request_id", nlohmann::json()) }, { "status", status }, { "msg", msg } });
     });
 }
 
@@ -31,7 +31,7 @@ TEST_F(FacadeLoopback, AlertsSendTheirActivationsAndReturnTheBrokersVerdict)
     EXPECT_TRUE(f.update_alert("EURUSD", created.value, 1.3, false).check);
     EXPECT_EQ(sent("update-alert").back()["msg"]["body"]["activations"], 1);
 
-    answer_with(*m_sim, "sendMessage/delete-alert", "alert", {{"message", "Alert not found"}}, 4004);
+    answer_with(*m_sim, "sendMessage/delete-alert", "alert", { { "message", "Alert not found" } }, 4004);
     const FlaggedReply refused = f.delete_alert(created.value);
     EXPECT_FALSE(refused.check);
     EXPECT_EQ(refused.value["message"], "Alert not found");
@@ -40,7 +40,7 @@ TEST_F(FacadeLoopback, AlertsSendTheirActivationsAndReturnTheBrokersVerdict)
     EXPECT_THROW(f.create_alert("NOSUCHASSET", "turbo-option", 1.2, true), FacadeError);
     EXPECT_TRUE(sent("create-alert").empty());
 
-    m_sim->push("alert-triggered", {{"id", 5}, {"active_id", 1}, {"timestamp", 1600000000}, {"value", 1.2}});
+    m_sim->push("alert-triggered", { { "id", 5 }, { "active_id", 1 }, { "timestamp", 1600000000 }, { "value", 1.2 } });
     ASSERT_TRUE(eventually([&] { return !f.get_alerts_triggers().empty(); }));
 }
 
@@ -63,15 +63,16 @@ TEST_F(FacadeLoopback, AssetTableUpdateAddsTheInstrumentsAndKeepsItOrderedById)
         const std::string type = frame["msg"]["body"]["type"];
         nlohmann::json list = nlohmann::json::array();
         if (type == "crypto") {
-            list.push_back({{"id", "ZZCOIN"}, {"active_id", 5}, {"name", "ZZCOIN"}, {"schedule", nlohmann::json::array()}});
+            list.push_back({ { "id", "ZZCOIN" }, { "active_id", 5 }, { "name", "ZZCOIN" },
+                { "schedule", nlohmann::json::array() } });
         }
-        sim::SimBroker::reply(conn, "instruments", {{"instruments", list}}, frame["request_id"]);
+        sim::SimBroker::reply(conn, "instruments", { { "instruments", list } }, frame["request_id"]);
     });
     f.update_ACTIVES_OPCODE();
     EXPECT_EQ(brokerapi::active_id("ZZCOIN"), 5);
     const auto table = f.get_all_ACTIVES_OPCODE();
-    EXPECT_TRUE(std::is_sorted(table->begin(), table->end(),
-                               [](const auto& a, const auto& b) { return a.second < b.second; }));
+    EXPECT_TRUE(
+        std::is_sorted(table->begin(), table->end(), [](const auto& a, const auto& b) { return a.second < b.second; }));
     // Another asset already carried id 5: it stays the name of that id.
     EXPECT_NE(BrokerFacade::opcode_to_name(5), "ZZCOIN");
 
@@ -84,7 +85,8 @@ TEST_F(FacadeLoopback, AssetTableUpdateThatCannotReadAListLeavesTheTableAsItWas)
 {
     BrokerFacade& f = connected();
     m_sim->add_ws_handler("sendMessage/get-instruments", [](sim::SimConnection& conn, const nlohmann::json& frame) {
-        sim::SimBroker::reply(conn, "instruments", {{"instruments", {{{"id", "NOID"}}}}}, frame["request_id"]);
+        sim::SimBroker::reply(
+            conn, "instruments", { { "instruments", { { { "id", "NOID" } } } } }, frame["request_id"]);
     });
     const auto before = *f.get_all_ACTIVES_OPCODE();
     EXPECT_THROW(f.update_ACTIVES_OPCODE(), FacadeError);
@@ -108,10 +110,11 @@ TEST_F(FacadeLoopback, ReferenceQueriesReadTheBrokersAnswers)
     BrokerFacade& f = connected();
     // The plain answer names no asset.
     EXPECT_TRUE(f.get_name_by_activeId(1).is_null());
-    m_sim->add_ws_handler("sendMessage/get-financial-information", [](sim::SimConnection& conn, const nlohmann::json& frame) {
-        sim::SimBroker::reply(conn, "financial-information", {{"data", {{"active", {{"name", "Euro/Dollar"}}}}}},
-                              frame["request_id"]);
-    });
+    m_sim->add_ws_handler(
+        "sendMessage/get-financial-information", [](sim::SimConnection& conn, const nlohmann::json& frame) {
+            sim::SimBroker::reply(conn, "financial-information",
+                { { "data", { { "active", { { "name", "Euro/Dollar" } } } } } }, frame["request_id"]);
+        });
     EXPECT_EQ(f.get_name_by_activeId(1), "Euro/Dollar");
 
     EXPECT_FALSE(f.get_leader_board("Worldwide", 1, 10, 5).is_null());

@@ -20,14 +20,16 @@ TEST_F(FacadeLoopback, SettledOptionReadsAlikeThroughEveryResultReader)
 {
     ASSERT_TRUE(m_sim->market().set_payout("EURUSD", 80, 80, 80));
     BrokerFacade& f = connected();
-    for (const Settlement& c : {Settlement{"win", 8.0}, Settlement{"loose", -10.0}, Settlement{"equal", 0.0}}) {
+    for (const Settlement& c :
+        { Settlement { "win", 8.0 }, Settlement { "loose", -10.0 }, Settlement { "equal", 0.0 } }) {
         SCOPED_TRACE(c.outcome);
         m_market->switches().force_outcome(std::string(c.outcome));
         const BinaryBuyResult placed = f.buy(10.0, "EURUSD", "call", 1);
         ASSERT_TRUE(placed.check) << placed.id.dump();
         const std::int64_t id = placed.id.get<std::int64_t>();
         pass_time(std::chrono::seconds(200));
-        ASSERT_TRUE(eventually([&] { return f.get_server_timestamp() >= static_cast<double>(m_market->now_seconds()); }));
+        ASSERT_TRUE(
+            eventually([&] { return f.get_server_timestamp() >= static_cast<double>(m_market->now_seconds()); }));
 
         const BinaryWinResult v3 = f.check_win_v3(id);
         EXPECT_EQ(v3.word, c.outcome);
@@ -98,15 +100,15 @@ TEST_F(FacadeLoopback, ResultReadersGiveUpAtTheirBound)
 TEST_F(FacadeLoopback, BuyMultiListsTheIdsInTheOrderOfThePositions)
 {
     BrokerFacade& f = connected();
-    const auto uneven = f.buy_multi({1, 1}, {"EURUSD", "EURUSD"}, {"call", "put"}, {1, 1, 1});
+    const auto uneven = f.buy_multi({ 1, 1 }, { "EURUSD", "EURUSD" }, { "call", "put" }, { 1, 1, 1 });
     ASSERT_TRUE(std::holds_alternative<FacadeStatus>(uneven));
     EXPECT_EQ(std::get<FacadeStatus>(uneven).reason, "buy_multi error please input all same len");
-    EXPECT_THROW(f.buy_multi({1, 1}, {"EURUSD", "NOSUCHASSET"}, {"call", "put"}, {1, 1}), FacadeError);
+    EXPECT_THROW(f.buy_multi({ 1, 1 }, { "EURUSD", "NOSUCHASSET" }, { "call", "put" }, { 1, 1 }), FacadeError);
     EXPECT_TRUE(sent("binary-options.open-option").empty());
 
     const std::size_t n = 12;
     const auto result = f.buy_multi(std::vector<double>(n, 1.0), std::vector<std::string>(n, "EURUSD"),
-                                    std::vector<std::string>(n, "call"), std::vector<int>(n, 1));
+        std::vector<std::string>(n, "call"), std::vector<int>(n, 1));
     ASSERT_TRUE(std::holds_alternative<std::vector<json>>(result));
     const auto& ids = std::get<std::vector<json>>(result);
     ASSERT_EQ(ids.size(), n);
@@ -121,7 +123,7 @@ TEST_F(FacadeLoopback, BuyMultiPutsNullForARefusedOrder)
 {
     m_market->switches().refuse_orders("Trading is closed");
     BrokerFacade& f = connected();
-    const auto result = f.buy_multi({1.0}, {"EURUSD"}, {"call"}, {1});
+    const auto result = f.buy_multi({ 1.0 }, { "EURUSD" }, { "call" }, { 1 });
     ASSERT_TRUE(std::holds_alternative<std::vector<json>>(result));
     EXPECT_TRUE(std::get<std::vector<json>>(result).at(0).is_null());
 }
@@ -129,12 +131,12 @@ TEST_F(FacadeLoopback, BuyMultiPutsNullForARefusedOrder)
 TEST_F(FacadeLoopback, RemainingSecondsExistOnlyForTheListedDurations)
 {
     BrokerFacade& f = connected();
-    for (int duration : {6, 20, 0}) {
+    for (int duration : { 6, 20, 0 }) {
         const auto left = f.get_remaning(duration);
         ASSERT_TRUE(std::holds_alternative<std::string>(left)) << duration;
         EXPECT_EQ(std::get<std::string>(left), "ERROR duration");
     }
-    for (int duration : {1, 5, 15}) {
+    for (int duration : { 1, 5, 15 }) {
         const auto left = f.get_remaning(duration);
         ASSERT_TRUE(std::holds_alternative<std::int64_t>(left)) << duration;
         EXPECT_GT(std::get<std::int64_t>(left), 0);
@@ -145,7 +147,7 @@ TEST_F(FacadeLoopback, RawExpirationOrderSendsTheOptionKindAndReturnsTheAcknowle
 {
     BrokerFacade& f = connected();
     const auto expiry = static_cast<std::int64_t>(f.get_server_timestamp()) / 60 * 60 + 300;
-    for (const auto& [option, type] : std::vector<std::pair<std::string, int>>{{"binary", 1}, {"turbo", 3}}) {
+    for (const auto& [option, type] : std::vector<std::pair<std::string, int>> { { "binary", 1 }, { "turbo", 3 } }) {
         m_sim->clear_received_frames();
         const ReplyPair placed = f.buy_by_raw_expirations(10.0, "EURUSD", "call", option, expiry);
         EXPECT_EQ(placed.first, true) << option;

@@ -10,27 +10,31 @@ namespace {
 
 using Json = FacadeJson;
 
-constexpr std::int64_t kExpiry = 1601906820;  // 14:07:00 UTC
+constexpr std::int64_t kExpiry = 1601906820; // 14:07:00 UTC
 constexpr double kOpened = 1601906758.0;
 
 TEST(BookEntries, AnOptionsExpiryAndOpenTimeAreReadUnderEveryNameAndUnit)
 {
-    const struct {
+    const struct
+    {
         const char* form;
         Json entry;
         std::int64_t expiry;
         double opened_at;
     } cases[] = {
-        {"expired and created, in seconds",
-         Json::parse(R"({"id":[7],"active_id":1,"direction":"call","amount":2,"expired":1601906820,"created":1601906758})"),
-         kExpiry, kOpened},
-        {"exp and open_time in milliseconds",
-         Json::parse(R"({"id":7,"active_id":1,"direction":"call","amount":2,"exp":1601906820,"open_time":1601906758000})"),
-         kExpiry, kOpened},
-        {"expiration in milliseconds, no open time",
-         Json::parse(R"({"id":[7],"active_id":1,"direction":"call","amount":2,"expiration":1601906820000})"), kExpiry, 0},
-        {"only what a result needs", Json::parse(R"({"id":[7],"active_id":1,"direction":"call","amount":2,"win":""})"), 0,
-         0},
+        { "expired and created, in seconds",
+            Json::parse(
+                R"({"id":[7],"active_id":1,"direction":"call","amount":2,"expired":1601906820,"created":1601906758})"),
+            kExpiry, kOpened },
+        { "exp and open_time in milliseconds",
+            Json::parse(
+                R"({"id":7,"active_id":1,"direction":"call","amount":2,"exp":1601906820,"open_time":1601906758000})"),
+            kExpiry, kOpened },
+        { "expiration in milliseconds, no open time",
+            Json::parse(R"({"id":[7],"active_id":1,"direction":"call","amount":2,"expiration":1601906820000})"),
+            kExpiry, 0 },
+        { "only what a result needs", Json::parse(R"({"id":[7],"active_id":1,"direction":"call","amount":2,"win":""})"),
+            0, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
@@ -50,23 +54,24 @@ TEST(BookEntries, AnOptionsExpiryAndOpenTimeAreReadUnderEveryNameAndUnit)
 
 TEST(BookEntries, ADigitalPositionIsReadWithOrWithoutItsInstrumentsName)
 {
-    const struct {
+    const struct
+    {
         const char* form;
         Json entry;
         int duration;
         double opened_at;
     } cases[] = {
-        {"named instrument, order id in the raw event",
-         Json::parse(R"({"instrument_id":"doEURUSD202010051407PT1MPSPT","raw_event":{"order_ids":[41]},"invest":5,
+        { "named instrument, order id in the raw event",
+            Json::parse(R"({"instrument_id":"doEURUSD202010051407PT1MPSPT","raw_event":{"order_ids":[41]},"invest":5,
                          "create_at":1601906758000})"),
-         1, kOpened},
-        {"no instrument name: asset, side and expiry as listed",
-         Json::parse(R"({"order_ids":[41],"active_id":1,"direction":"put","buy_amount":5,"exp":1601906820,
+            1, kOpened },
+        { "no instrument name: asset, side and expiry as listed",
+            Json::parse(R"({"order_ids":[41],"active_id":1,"direction":"put","buy_amount":5,"exp":1601906820,
                          "open_time":1601906758000})"),
-         0, kOpened},
-        {"no open time", Json::parse(R"({"order_ids":[41],"active_id":1,"direction":"put","amount":5,
+            0, kOpened },
+        { "no open time", Json::parse(R"({"order_ids":[41],"active_id":1,"direction":"put","amount":5,
                                          "instrument_expiration":1601906820000})"),
-         0, 0},
+            0, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);

@@ -37,8 +37,8 @@ private:
     const SteadyTime m_steadyStart;
     const Duration m_gateAt;
     const std::function<bool()> m_open;
-    std::atomic<Duration::rep> m_advanced{0};
-    std::atomic<bool> m_passed{false};
+    std::atomic<Duration::rep> m_advanced { 0 };
+    std::atomic<bool> m_passed { false };
     bool m_opened = false;
 };
 
@@ -81,7 +81,7 @@ void leave_free(int a, int b)
     slots.buy_multi_option.clear();
     for (int key = 0; key <= 11100; ++key) {
         if (key != a && key != b) {
-            slots.buy_multi_option[std::to_string(key)] = brokerapi::Json{{"id", nullptr}, {"value", nullptr}};
+            slots.buy_multi_option[std::to_string(key)] = brokerapi::Json { { "id", nullptr }, { "value", nullptr } };
         }
     }
 }
@@ -107,7 +107,7 @@ TEST_F(FacadeLoopback, KeyOfATimedOutOrderIsNeverDrawnAgain)
         ASSERT_TRUE(placed.check) << "round " << round << ": " << placed.id.dump();
         const auto both = sent("binary-options.open-option");
         EXPECT_NE(both.at(static_cast<std::size_t>(2 * round))["request_id"],
-                  both.at(static_cast<std::size_t>(2 * round + 1))["request_id"])
+            both.at(static_cast<std::size_t>(2 * round + 1))["request_id"])
             << "round " << round;
     }
 }

@@ -37,7 +37,8 @@ TEST_F(FacadeLoopback, ConnectSubscribesPositionsAndOrdersOfTheSelectedBalanceTh
     ASSERT_EQ(f.get_balance_id(), practice);
     const auto frames = frames_after_login(*m_sim);
     ASSERT_EQ(frames.size(), 13u);
-    const std::vector<std::string> types{"cfd", "forex", "crypto", "digital-option", "turbo-option", "binary-option"};
+    const std::vector<std::string> types { "cfd", "forex", "crypto", "digital-option", "turbo-option",
+        "binary-option" };
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(frames[i]["msg"]["name"], "portfolio.position-changed");
         EXPECT_EQ(frames[i]["msg"]["params"]["routingFilters"]["instrument_type"], types[i]);
@@ -118,7 +119,7 @@ TEST_F(FacadeLoopback, ChangeBalanceRefusesUnknownModesAndMissingKindsKeepingThe
     const auto before = f.get_balance_id();
     m_sim->clear_received_frames();
 
-    for (const char* mode : {"demo", "practice", ""}) {
+    for (const char* mode : { "demo", "practice", "" }) {
         const auto refused = f.change_balance(mode);
         ASSERT_TRUE(refused) << mode;
         EXPECT_FALSE(refused->check);

@@ -41,14 +41,16 @@ TEST_F(FacadeLoopback, BothDigitalResultReadersAgreeOnASettledOrder)
 {
     ASSERT_TRUE(m_sim->market().set_payout("EURUSD", 80, 80, 90));
     BrokerFacade& f = connected();
-    for (const auto& [outcome, profit] : std::vector<std::pair<std::string, double>>{{"win", 9.0}, {"loose", -10.0}}) {
+    for (const auto& [outcome, profit] :
+        std::vector<std::pair<std::string, double>> { { "win", 9.0 }, { "loose", -10.0 } }) {
         SCOPED_TRACE(outcome);
         m_market->switches().force_outcome(outcome);
         const FlaggedReply placed = f.buy_digital_spot("EURUSD", 10.0, "call", 1);
         ASSERT_TRUE(placed.check) << placed.value.dump();
         const std::int64_t order = placed.value.get<std::int64_t>();
         pass_time(std::chrono::seconds(200));
-        ASSERT_TRUE(eventually([&] { return f.get_server_timestamp() >= static_cast<double>(m_market->now_seconds()); }));
+        ASSERT_TRUE(
+            eventually([&] { return f.get_server_timestamp() >= static_cast<double>(m_market->now_seconds()); }));
         const auto polled = f.check_win_digital(order, 0.05);
         ASSERT_TRUE(polled);
         EXPECT_DOUBLE_EQ(*polled, profit);
@@ -106,8 +108,8 @@ TEST_F(FacadeLoopback, UnreadableStrikeListGivesTheMessageWithoutAMap)
     BrokerFacade& f = connected();
     m_sim->add_ws_handler("sendMessage/get-strike-list", [](sim::SimConnection& conn, const nlohmann::json& frame) {
         sim::SimBroker::reply(conn, "strike-list",
-                              {{"strike", {{{"value", "987"}, {"call", {{"id", "c"}}}}}}, {"expiration", 1}},
-                              frame["request_id"]);
+            { { "strike", { { { "value", "987" }, { "call", { { "id", "c" } } } } } }, { "expiration", 1 } },
+            frame["request_id"]);
     });
     const ReplyPair list = f.get_strike_list("EURUSD", 1);
     EXPECT_EQ(list.first.value("name", ""), "strike-list");
@@ -117,9 +119,9 @@ TEST_F(FacadeLoopback, UnreadableStrikeListGivesTheMessageWithoutAMap)
 struct SaleCase
 {
     const char* name;
-    const char* side;       // "C" or "P", or another letter for an id without a side
-    double K, L, U;         // strikes
-    bool lowerQuoted;       // a bid of the lower instrument came
+    const char* side; // "C" or "P", or another letter for an id without a side
+    double K, L, U; // strikes
+    bool lowerQuoted; // a bid of the lower instrument came
     double expected;
 };
 
@@ -135,34 +137,25 @@ TEST_P(SaleValue, FollowsTheBrokersBidInterpolation)
     const std::int64_t order = 880001;
     const std::string instrument = std::string("doEURUSD202010151305PT1M") + c.side + "SPT";
     auto millionths = [](double v) { return static_cast<std::int64_t>(std::llround(v * 1e6)); };
-    m_sim->push_frame(json{
-        {"name", "position-changed"},
-        {"microserviceName", "portfolio"},
-        {"msg",
-         {{"source", "digital-options"},
-          {"instrument_id", instrument},
-          {"raw_event",
-           {{"order_ids", {order}},
-            {"instrument_underlying", "EURUSD"},
-            {"buy_amount", 10},
-            {"sell_amount", 0},
-            {"count", 2},
-            {"instrument_strike_value", millionths(c.K)},
-            {"currency_rate", 1},
-            {"extra_data",
-             {{"lower_instrument_strike", millionths(c.L)},
-              {"upper_instrument_strike", millionths(c.U)},
-              {"lower_instrument_id", "LOWER"},
-              {"upper_instrument_id", "UPPER"}}}}}}}});
-    json quotes = json::array({json{{"symbols", {"UPPER"}}, {"price", {{"ask", 50}, {"bid", 60}}}}});
+    m_sim->push_frame(json { { "name", "position-changed" }, { "microserviceName", "portfolio" },
+        { "msg",
+            { { "source", "digital-options" }, { "instrument_id", instrument },
+                { "raw_event",
+                    { { "order_ids", { order } }, { "instrument_underlying", "EURUSD" }, { "buy_amount", 10 },
+                        { "sell_amount", 0 }, { "count", 2 }, { "instrument_strike_value", millionths(c.K) },
+                        { "currency_rate", 1 },
+                        { "extra_data",
+                            { { "lower_instrument_strike", millionths(c.L) },
+                                { "upper_instrument_strike", millionths(c.U) }, { "lower_instrument_id", "LOWER" },
+                                { "upper_instrument_id", "UPPER" } } } } } } } });
+    json quotes = json::array({ json { { "symbols", { "UPPER" } }, { "price", { { "ask", 50 }, { "bid", 60 } } } } });
     if (c.lowerQuoted) {
-        quotes.push_back(json{{"symbols", {"LOWER"}}, {"price", {{"ask", 50}, {"bid", 40}}}});
+        quotes.push_back(json { { "symbols", { "LOWER" } }, { "price", { { "ask", 50 }, { "bid", 40 } } } });
     }
-    m_sim->push_frame(json{{"name", "instrument-quotes-generated"},
-                           {"msg",
-                            {{"active", *brokerapi::active_id("EURUSD")},
-                             {"expiration", {{"period", 60}, {"timestamp", 1602767100}}},
-                             {"quotes", quotes}}}});
+    m_sim->push_frame(json { { "name", "instrument-quotes-generated" },
+        { "msg",
+            { { "active", *brokerapi::active_id("EURUSD") },
+                { "expiration", { { "period", 60 }, { "timestamp", 1602767100 } } }, { "quotes", quotes } } } });
 
     const auto value = f.get_digital_spot_profit_after_sale(order);
     if (std::string("CP").find(c.side) == std::string::npos) {
@@ -176,44 +169,34 @@ TEST_P(SaleValue, FollowsTheBrokersBidInterpolation)
     EXPECT_NEAR(std::get<json>(value).get<double>(), c.expected, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SaleValue,
+INSTANTIATE_TEST_SUITE_P(Cases, SaleValue,
     ::testing::Values(
         // At the lower strike the lower bid alone prices it: 40 * 2 - 10.
-        SaleCase{"AtLowerStrike", "C", 1.10, 1.10, 1.11, true, 70.0},
+        SaleCase { "AtLowerStrike", "C", 1.10, 1.10, 1.11, true, 70.0 },
         // Never quoted: the bid counts as 0.
-        SaleCase{"LowerNeverQuoted", "C", 1.10, 1.10, 1.11, false, -10.0},
+        SaleCase { "LowerNeverQuoted", "C", 1.10, 1.10, 1.11, false, -10.0 },
         // Inside, call: f = 40 + 0.5 * 20 = 50, k = K; 60 + 1.10 * 50 = 115.
-        SaleCase{"InsideCall", "C", 1.10, 1.09, 1.11, true, 220.0},
+        SaleCase { "InsideCall", "C", 1.10, 1.09, 1.11, true, 220.0 },
         // Inside, put: k = 0.5, f = 40 - 60; 60 + 0.5 * -20 = 50.
-        SaleCase{"InsidePut", "P", 1.10, 1.09, 1.11, true, 90.0},
+        SaleCase { "InsidePut", "P", 1.10, 1.09, 1.11, true, 90.0 },
         // Above the band, put: k = 0.5, f = |60 - 40|; 60 + 0.5 * 20 = 70.
-        SaleCase{"AbovePut", "P", 1.12, 1.09, 1.11, true, 130.0},
-        SaleCase{"NoSide", "X", 1.10, 1.10, 1.11, true, 0.0}),
+        SaleCase { "AbovePut", "P", 1.12, 1.09, 1.11, true, 130.0 },
+        SaleCase { "NoSide", "X", 1.10, 1.10, 1.11, true, 0.0 }),
     [](const ::testing::TestParamInfo<SaleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FacadeLoopback, SaleValueOfAnEmptyStrikeBandFails)
 {
     BrokerFacade& f = connected();
-    m_sim->push_frame(json{
-        {"name", "position-changed"},
-        {"microserviceName", "portfolio"},
-        {"msg",
-         {{"source", "digital-options"},
-          {"instrument_id", "doEURUSD202010151305PT1MCSPT"},
-          {"raw_event",
-           {{"order_ids", {880002}},
-            {"instrument_underlying", "EURUSD"},
-            {"buy_amount", 10},
-            {"sell_amount", 0},
-            {"count", 2},
-            {"instrument_strike_value", 1100000},
-            {"currency_rate", 1},
-            {"extra_data",
-             {{"lower_instrument_strike", 1090000},
-              {"upper_instrument_strike", 1090000},
-              {"lower_instrument_id", "LOWER"},
-              {"upper_instrument_id", "UPPER"}}}}}}}});
+    m_sim->push_frame(json { { "name", "position-changed" }, { "microserviceName", "portfolio" },
+        { "msg",
+            { { "source", "digital-options" }, { "instrument_id", "doEURUSD202010151305PT1MCSPT" },
+                { "raw_event",
+                    { { "order_ids", { 880002 } }, { "instrument_underlying", "EURUSD" }, { "buy_amount", 10 },
+                        { "sell_amount", 0 }, { "count", 2 }, { "instrument_strike_value", 1100000 },
+                        { "currency_rate", 1 },
+                        { "extra_data",
+                            { { "lower_instrument_strike", 1090000 }, { "upper_instrument_strike", 1090000 },
+                                { "lower_instrument_id", "LOWER" }, { "upper_instrument_id", "UPPER" } } } } } } } });
     EXPECT_THROW(f.get_digital_spot_profit_after_sale(880002), FacadeError);
 }
 

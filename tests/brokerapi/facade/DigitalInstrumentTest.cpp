@@ -1,5 +1,5 @@
-#include "brokerapi/facade/AgreedExpiry.h"
 #include "brokerapi/facade/DigitalInstrument.h"
+#include "brokerapi/facade/AgreedExpiry.h"
 #include "brokerapi/facade/StreamCounts.h"
 #include "brokerapi/facade/TradingFacade.h"
 #include "support/FakeClock.h"
@@ -20,10 +20,10 @@ struct ExpiryCase
 TEST(DigitalInstrument, IdNamesTheUtcExpiryMinuteDurationAndSide)
 {
     const ExpiryCase cases[] = {
-        {"12:04:29 15/10/2020", 5, "202010151205PT5MCSPT"},
-        {"12:04:30 15/10/2020", 5, "202010151210PT5MCSPT"},
-        {"12:44:40 15/10/2020", 15, "202010151300PT15MCSPT"},
-        {"23:58:00 15/10/2020", 2, "202010160000PT2MCSPT"},
+        { "12:04:29 15/10/2020", 5, "202010151205PT5MCSPT" },
+        { "12:04:30 15/10/2020", 5, "202010151210PT5MCSPT" },
+        { "12:44:40 15/10/2020", 15, "202010151300PT15MCSPT" },
+        { "23:58:00 15/10/2020", 2, "202010160000PT2MCSPT" },
     };
     for (const auto& c : cases) {
         const double t = epoch_from_local(str_to_datetime(c.serverTime));
@@ -44,19 +44,20 @@ TEST(DigitalInstrument, OneMinuteUsesTheBrokersNextMark)
 // option would expire at another time than the signal's.
 TEST(DigitalInstrument, TheExpiryIsTakenOnlyWhenBothClocksNameItsMinute)
 {
-    const struct {
+    const struct
+    {
         const char* label;
         int duration;
         int brokerBehindSeconds;
         bool agreed;
     } cases[] = {
-        {"one minute, same clock", 1, 0, true},
-        {"one minute, two minutes behind", 1, 120, true},
-        {"one minute, eight minutes behind", 1, 8 * 60, false},
-        {"five minutes, same clock", 5, 0, true},
-        {"five minutes, a second ahead", 5, -1, true},
-        {"five minutes, ten minutes behind", 5, 10 * 60, false},
-        {"five minutes, five minutes ahead", 5, -5 * 60, false},
+        { "one minute, same clock", 1, 0, true },
+        { "one minute, two minutes behind", 1, 120, true },
+        { "one minute, eight minutes behind", 1, 8 * 60, false },
+        { "five minutes, same clock", 5, 0, true },
+        { "five minutes, a second ahead", 5, -1, true },
+        { "five minutes, ten minutes behind", 5, 10 * 60, false },
+        { "five minutes, five minutes ahead", 5, -5 * 60, false },
     };
     const auto local = str_to_datetime("12:04:58 15/10/2020");
     FakeClockScope clock(local);
@@ -65,7 +66,7 @@ TEST(DigitalInstrument, TheExpiryIsTakenOnlyWhenBothClocksNameItsMinute)
         SCOPED_TRACE(c.label);
         if (c.agreed) {
             EXPECT_EQ(agreed_digital_expiry(now - c.brokerBehindSeconds, c.duration) / 60,
-                      digital_spot_expiry(now, c.duration) / 60);
+                digital_spot_expiry(now, c.duration) / 60);
         } else {
             EXPECT_THROW(agreed_digital_expiry(now - c.brokerBehindSeconds, c.duration), ExpiryMismatchError);
         }

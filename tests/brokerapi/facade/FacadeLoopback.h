@@ -44,7 +44,7 @@ protected:
         m_sim->start();
         const std::string host = m_sim->host();
         TempDir::write(m_dir / "Servidores.ini",
-                       "[SERVIDORES]\ncorretora=" + host + "\nautenticacao=" + host + "\neventos=" + host + "\n");
+            "[SERVIDORES]\ncorretora=" + host + "\nautenticacao=" + host + "\neventos=" + host + "\n");
         // Plain answers for every channel; the market then takes over its own.
         sim::register_channel_handlers(*m_sim);
         sim::MarketOptions market;
@@ -87,8 +87,9 @@ protected:
         const FacadeStatus status = f.connect();
         EXPECT_TRUE(status.check) << status.reason.value_or("");
         // The last frame of the login road; later assertions see every frame before it.
-        EXPECT_TRUE(m_sim->wait_for_frame([](const nlohmann::json& frame) { return frame.value("name", "") == "setOptions"; },
-                                          std::chrono::seconds(10)));
+        EXPECT_TRUE(
+            m_sim->wait_for_frame([](const nlohmann::json& frame) { return frame.value("name", "") == "setOptions"; },
+                std::chrono::seconds(10)));
         return f;
     }
 

@@ -10,7 +10,7 @@ using json = FacadeJson;
 FlaggedReply place(BrokerFacade& f, const std::string& type = "market")
 {
     return f.buy_order("forex", "EURUSD", "buy", 100.0, 50, type, std::nullopt, std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt, std::nullopt, false, false, false);
+        std::nullopt, std::nullopt, std::nullopt, false, false, false);
 }
 
 TEST_F(FacadeLoopback, MarginOrderLivesFromPlacementToClose)
@@ -65,8 +65,8 @@ TEST_F(FacadeLoopback, MarginFailuresAreValues)
         std::int64_t order;
         const char* text;
     };
-    for (const Case& c : {Case{"id", 1, "change_order input error ID_Name"},
-                          Case{"position_id", 424242, "change_order fail to get position_id"}}) {
+    for (const Case& c : { Case { "id", 1, "change_order input error ID_Name" },
+             Case { "position_id", 424242, "change_order fail to get position_id" } }) {
         const FlaggedReply r = f.change_order(c.id_name, c.order, nullptr, nullptr, nullptr, nullptr, false, false);
         EXPECT_FALSE(r.check);
         EXPECT_EQ(r.value, c.text);

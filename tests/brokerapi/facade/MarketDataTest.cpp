@@ -23,7 +23,7 @@ TEST_F(FacadeLoopback, OpenTimesFollowTheBrokersSchedule)
     ASSERT_TRUE(m_sim->market().set_open("GBPUSD", false));
     BrokerFacade& f = connected();
     OpenTimeMap open = f.get_all_open_time();
-    for (const char* type : {"binary", "turbo"}) {
+    for (const char* type : { "binary", "turbo" }) {
         EXPECT_TRUE(open[type]["EURUSD"]["open"]) << type;
         EXPECT_FALSE(open[type]["GBPUSD"]["open"]) << type;
     }
@@ -49,8 +49,9 @@ TEST_F(FacadeLoopback, DigitalPayoutComesFromTheStrikeListStream)
     ASSERT_TRUE(eventually([&] { return (payout = f.get_digital_current_profit("EURUSD", 1)).has_value(); }));
     EXPECT_NEAR(*payout, 87.0, 1e-9);
     f.unsubscribe_strike_list("EURUSD", 1);
-    EXPECT_TRUE(m_sim->wait_for_frame([](const nlohmann::json& fr) { return fr.value("name", "") == "unsubscribeMessage"; },
-                                      std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        m_sim->wait_for_frame([](const nlohmann::json& fr) { return fr.value("name", "") == "unsubscribeMessage"; },
+            std::chrono::seconds(5)));
     // Quotes already on their way may refill the table after an unsubscribe,
     // so the missing quotes are shown on an asset whose quotes never came.
     EXPECT_THROW(f.unsubscribe_strike_list("GBPUSD", 1), FacadeError);
@@ -71,8 +72,9 @@ TEST_F(FacadeLoopback, OneCallersUnsubscribeLeavesAnotherCallersQuotes)
         EXPECT_EQ(text.find("unsubscribeMessage"), std::string::npos) << text;
     }
     f.unsubscribe_strike_list("EURUSD", 1);
-    EXPECT_TRUE(m_sim->wait_for_frame([](const nlohmann::json& fr) { return fr.value("name", "") == "unsubscribeMessage"; },
-                                      std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        m_sim->wait_for_frame([](const nlohmann::json& fr) { return fr.value("name", "") == "unsubscribeMessage"; },
+            std::chrono::seconds(5)));
 }
 
 TEST_F(FacadeLoopback, CandlesAreTheWalksCandlesEndingAtTheAskedTime)
@@ -125,7 +127,7 @@ TEST_F(FacadeLoopback, TechnicalIndicatorsAreTheBrokersList)
     ASSERT_TRUE(indicators.is_array());
     ASSERT_FALSE(indicators.empty());
     for (const auto& item : indicators) {
-        for (const char* key : {"name", "candle_size", "action", "value", "group"}) {
+        for (const char* key : { "name", "candle_size", "action", "value", "group" }) {
             EXPECT_TRUE(item.contains(key)) << key;
         }
     }

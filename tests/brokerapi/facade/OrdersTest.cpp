@@ -1,9 +1,9 @@
 #include "FacadeLoopback.h"
 
+#include "brokerapi/facade/SlotWait.h"
 #include "brokersim/AccountBook.h"
 #include "brokersim/HostileFrames.h"
 #include "brokersim/SimMarket.h"
-#include "brokerapi/facade/SlotWait.h"
 
 #include <nlohmann/json.hpp>
 
@@ -50,8 +50,7 @@ TEST_P(BinaryOutcome, BuyThenCheckWinGivesTheSettledProfitAndMovesTheBalance)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, BinaryOutcome,
-                         ::testing::Values(BinaryCase{"win", 8.0}, BinaryCase{"loose", -10.0},
-                                           BinaryCase{"equal", 0.0}));
+    ::testing::Values(BinaryCase { "win", 8.0 }, BinaryCase { "loose", -10.0 }, BinaryCase { "equal", 0.0 }));
 
 TEST_F(FacadeLoopback, RefusedBinaryOrderReturnsTheBrokersText)
 {
@@ -193,7 +192,8 @@ TEST_F(FacadeLoopback, FiftyConcurrentOrdersSettleAsFiftyDistinctResults)
     std::vector<BinaryBuyResult> placed(kOrders);
     std::vector<std::thread> workers;
     for (int i = 0; i < kOrders; ++i) {
-        workers.emplace_back([&, i] { placed[static_cast<std::size_t>(i)] = f.buy(1.0, "EURUSD", i % 2 ? "call" : "put", 1); });
+        workers.emplace_back(
+            [&, i] { placed[static_cast<std::size_t>(i)] = f.buy(1.0, "EURUSD", i % 2 ? "call" : "put", 1); });
     }
     for (auto& w : workers) {
         w.join();
@@ -210,7 +210,8 @@ TEST_F(FacadeLoopback, FiftyConcurrentOrdersSettleAsFiftyDistinctResults)
     workers.clear();
     for (int i = 0; i < kOrders; ++i) {
         workers.emplace_back([&, i] {
-            results[static_cast<std::size_t>(i)] = f.check_win_v4(placed[static_cast<std::size_t>(i)].id.get<std::int64_t>());
+            results[static_cast<std::size_t>(i)]
+                = f.check_win_v4(placed[static_cast<std::size_t>(i)].id.get<std::int64_t>());
         });
     }
     for (auto& w : workers) {
@@ -296,7 +297,7 @@ TEST_F(FacadeLoopback, DigitalOrderIsReportedOpenThenClosedWithItsProfit)
 TEST_F(FacadeLoopback, DigitalOrderFailuresAreValues)
 {
     BrokerFacade& f = connected();
-    for (const char* action : {"Call", "buy", ""}) {
+    for (const char* action : { "Call", "buy", "" }) {
         const FlaggedReply wrong = f.buy_digital_spot("EURUSD", 10.0, action, 1);
         EXPECT_FALSE(wrong.check);
         EXPECT_EQ(wrong.value, "buy_digital_spot active error");

@@ -118,8 +118,8 @@ TEST_F(FacadeLoopback, LiveDealBuffersKeepTheNewestFirst)
     // The subscription's first deal, then A, B, A again.
     ASSERT_TRUE(eventually([&] { return f.get_live_deal("live-deal-digital-option").size() == 1; }));
     f.clear_live_deal("live-deal-digital-option");
-    for (const char* deal : {"A", "B", "A"}) {
-        m_sim->push("live-deal-digital-option", {{"deal", deal}});
+    for (const char* deal : { "A", "B", "A" }) {
+        m_sim->push("live-deal-digital-option", { { "deal", deal } });
     }
     ASSERT_TRUE(eventually([&] { return f.get_live_deal("live-deal-digital-option").size() == 3; }));
     const auto deals = f.get_live_deal("live-deal-digital-option");
@@ -127,10 +127,10 @@ TEST_F(FacadeLoopback, LiveDealBuffersKeepTheNewestFirst)
     EXPECT_EQ(deals[1]["deal"], "B");
 
     // The newer A goes; the older one stays the oldest deal.
-    f.remove_trade_live_deal("live-deal-digital-option", json{{"deal", "A"}});
+    f.remove_trade_live_deal("live-deal-digital-option", json { { "deal", "A" } });
     EXPECT_EQ(f.pop_live_deal("live-deal-digital-option")["deal"], "A");
     EXPECT_EQ(f.pop_live_deal("live-deal-digital-option")["deal"], "B");
-    EXPECT_THROW(f.remove_trade_live_deal("live-deal-digital-option", json{{"deal", "A"}}), FacadeError);
+    EXPECT_THROW(f.remove_trade_live_deal("live-deal-digital-option", json { { "deal", "A" } }), FacadeError);
     f.unscribe_live_deal("live-deal-digital-option");
     EXPECT_EQ(sent_at_least("live-deal-digital-option", 2).at(1)["name"], "unsubscribeMessage");
 }
@@ -160,11 +160,10 @@ TEST_F(FacadeLoopback, UserQueriesAskAgainUntilTheAnswerServes)
     EXPECT_GT(sent_at_least("request-leaderboard-userinfo-deals-client", 2).size(), 1u);
 
     m_sim->add_ws_handler("sendMessage/request-leaderboard-userinfo-deals-client",
-                          [](sim::SimConnection& conn, const nlohmann::json& frame) {
-                              sim::SimBroker::reply(conn, "leaderboard-userinfo-deals-client",
-                                                    {{"isSuccessful", true}, {"result", {{"deals", 3}}}},
-                                                    frame["request_id"]);
-                          });
+        [](sim::SimConnection& conn, const nlohmann::json& frame) {
+            sim::SimBroker::reply(conn, "leaderboard-userinfo-deals-client",
+                { { "isSuccessful", true }, { "result", { { "deals", 3 } } } }, frame["request_id"]);
+        });
     EXPECT_EQ(f.request_leaderboard_userinfo_deals_client(7, 0)["isSuccessful"], true);
 }
 

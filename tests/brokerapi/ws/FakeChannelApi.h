@@ -32,10 +32,10 @@ public:
         }
     };
 
-    void send_websocket_request(const std::string& name, const Json& msg, const Json& request_id,
-                                bool no_force_send) override
+    void send_websocket_request(
+        const std::string& name, const Json& msg, const Json& request_id, bool no_force_send) override
     {
-        sent.push_back({name, msg, request_id, no_force_send});
+        sent.push_back({ name, msg, request_id, no_force_send });
     }
     std::optional<std::int64_t> balance_id() const override { return balance; }
     TimeSync& timesync() override { return clock; }
@@ -46,15 +46,15 @@ public:
     }
     bool holds_answer(channels::AwaitedSlot slot, const Json& request_id) const override
     {
-        const auto& ids = slot == channels::AwaitedSlot::digital_option_placed_id ? answered_placements
-                                                                                  : answered_indicators;
+        const auto& ids
+            = slot == channels::AwaitedSlot::digital_option_placed_id ? answered_placements : answered_indicators;
         return request_id.is_string() && ids.contains(request_id.get<std::string>());
     }
 
     std::vector<Sent> sent;
     std::optional<std::int64_t> balance = 4001;
     TimeSync clock;
-    std::map<std::string, std::int64_t> actives{{"EURUSD", 1}, {"EURUSD-OTC", 76}};
+    std::map<std::string, std::int64_t> actives { { "EURUSD", 1 }, { "EURUSD-OTC", 76 } };
     std::set<std::string> answered_placements;
     std::set<std::string> answered_indicators;
 };

@@ -24,7 +24,7 @@ public:
     ReplySlots slots;
     ClientAnswers own;
     FakeChannelApi sender;
-    WebsocketClient client{*this};
+    WebsocketClient client { *this };
 };
 
 } // namespace robo::brokerapi::test

@@ -22,13 +22,12 @@ class LoopbackClient : public channels::ChannelApi, public WebsocketClientHost
 {
 public:
     explicit LoopbackClient(robo::sim::SimBroker& sim)
-        : sim(sim),
-          m_connection("wss://localhost:" + std::to_string(sim.port()) + "/echo/websocket",
-                       {[] { WebsocketClient::on_open(); },
-                        [this](const std::string& text) { m_client.on_message(text); },
-                        [](const std::string& error) { WebsocketClient::on_error(error); },
-                        [] { WebsocketClient::on_close(); }},
-                       sim.ca_file())
+        : sim(sim)
+        , m_connection("wss://localhost:" + std::to_string(sim.port()) + "/echo/websocket",
+              { [] { WebsocketClient::on_open(); }, [this](const std::string& text) { m_client.on_message(text); },
+                  [](const std::string& error) { WebsocketClient::on_error(error); },
+                  [] { WebsocketClient::on_close(); } },
+              sim.ca_file())
     {
     }
 
@@ -49,8 +48,8 @@ public:
     {
         std::lock_guard lock(slots.mutex());
         return slot == channels::AwaitedSlot::digital_option_placed_id
-                   ? slots.digital_option_placed_id.contains(request_id)
-                   : slots.technical_indicators.contains(request_id);
+            ? slots.digital_option_placed_id.contains(request_id)
+            : slots.technical_indicators.contains(request_id);
     }
 
     ReplySlots& reply_slots() override { return slots; }
@@ -65,7 +64,7 @@ public:
     bool peer_subscribed_first = false; // a cancel's stream was known to the peer before it
 
 private:
-    WebsocketClient m_client{*this};
+    WebsocketClient m_client { *this };
     WssConnection m_connection;
 };
 

@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 class SteppingClock final : public Clock
 {
 public:
-    WallTime now() const override { return WallTime{} + 1'767'614'400s; }
-    SteadyTime steady_now() const override { return SteadyTime{} + m_slept; }
+    WallTime now() const override { return WallTime {} + 1'767'614'400s; }
+    SteadyTime steady_now() const override { return SteadyTime {} + m_slept; }
     void sleep_for(Duration d) override
     {
         m_slept += d;
@@ -39,7 +39,7 @@ public:
     Duration slept() const { return m_slept; }
 
 private:
-    Duration m_slept{0};
+    Duration m_slept { 0 };
     int m_sleeps = 0;
     int m_stepAt = 0;
     std::function<void()> m_step;
@@ -49,7 +49,7 @@ class TimeSyncTest : public ::testing::Test
 {
 protected:
     std::shared_ptr<SteppingClock> clock = std::make_shared<SteppingClock>();
-    ScopedClockOverride override{clock};
+    ScopedClockOverride override { clock };
 };
 
 TEST_F(TimeSyncTest, FreshObjectReadsItsConstructionTimeWithoutWaiting)
@@ -77,8 +77,8 @@ TEST_F(TimeSyncTest, ATimeNoClockCouldShowIsRefusedAndTheKnownOneStays)
 {
     TimeSync ts;
     ts.set_server_timestamp(1'767'614'410'123.0);
-    for (const double ms : {1e20, 4'102'444'800'000.0, -1.0, -1e20, std::numeric_limits<double>::infinity(),
-                            std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double ms : { 1e20, 4'102'444'800'000.0, -1.0, -1e20, std::numeric_limits<double>::infinity(),
+             std::numeric_limits<double>::quiet_NaN() }) {
         SCOPED_TRACE(ms);
         EXPECT_FALSE(ts.set_server_timestamp(ms));
         EXPECT_EQ(ts.try_server_timestamp(), 1'767'614'410.123);
@@ -125,8 +125,8 @@ TEST(ProfileTest, FreshObjectHoldsTheStartValues)
 {
     const Profile p;
     EXPECT_EQ(p.name(), "profile");
-    for (const auto& field : {p.skey(), p.balance(), p.balance_id(), p.balance_type(), p.balances(), p.msg(),
-             p.currency_char()})
+    for (const auto& field :
+        { p.skey(), p.balance(), p.balance_id(), p.balance_type(), p.balances(), p.msg(), p.currency_char() })
         EXPECT_FALSE(field.has_value());
     EXPECT_FALSE(p.currency().has_value());
     EXPECT_EQ(p.minimum_amount(), 1);
@@ -135,13 +135,14 @@ TEST(ProfileTest, FreshObjectHoldsTheStartValues)
 
 TEST(ProfileTest, TimeZoneIsStoredInWholeHoursTruncatedTowardZero)
 {
-    const std::pair<double, int> cases[] = {{-180, -3}, {330, 5}, {-150, -2}, {150, 2}, {59, 0}, {-59, 0}, {0, 0}};
+    const std::pair<double, int> cases[]
+        = { { -180, -3 }, { 330, 5 }, { -150, -2 }, { 150, 2 }, { 59, 0 }, { -59, 0 }, { 0, 0 } };
     Profile p;
     for (const auto& [minutes, hours] : cases) {
         p.set_time_zone(minutes);
         EXPECT_EQ(p.time_zone(), hours) << minutes;
     }
-    for (const double bad : {std::nan(""), 1e300, -std::numeric_limits<double>::infinity()})
+    for (const double bad : { std::nan(""), 1e300, -std::numeric_limits<double>::infinity() })
         EXPECT_THROW(p.set_time_zone(bad), std::invalid_argument) << bad;
     EXPECT_EQ(p.time_zone(), 0);
 }
@@ -154,11 +155,11 @@ TEST(ProfileTest, RealCurrencyRaisesTheMinimumForGood)
         int minimum;
     };
     const Case cases[] = {
-        {{"USD"}, 1},
-        {{"BRL"}, 2},
-        {{"brl"}, 2},
-        {{"Brl", "USD"}, 2},
-        {{" BRL"}, 1},
+        { { "USD" }, 1 },
+        { { "BRL" }, 2 },
+        { { "brl" }, 2 },
+        { { "Brl", "USD" }, 2 },
+        { { " BRL" }, 1 },
     };
     for (const Case& c : cases) {
         Profile p;
@@ -177,10 +178,10 @@ TEST(CandleTest, ReadsTimeOpenCloseHighLowAndItsColour)
         std::optional<std::string> type;
     };
     const Case cases[] = {
-        {"[100, 1.10, 1.20, 1.25, 1.05]", "green"},
-        {"[100, 1.20, 1.10, 1.25, 1.05]", "red"},
-        {"[100, 1, 1.0, 2, 0]", std::nullopt},
-        {"[100, 2, 3]", "green"},
+        { "[100, 1.10, 1.20, 1.25, 1.05]", "green" },
+        { "[100, 1.20, 1.10, 1.25, 1.05]", "red" },
+        { "[100, 1, 1.0, 2, 0]", std::nullopt },
+        { "[100, 2, 3]", "green" },
     };
     for (const Case& c : cases) {
         const Candle candle(Json::parse(c.sequence));
@@ -226,7 +227,7 @@ TEST(CandlesTest, EntryGoesFromPendingToItsListAndStays)
     candles.mark_pending("42");
     EXPECT_TRUE(candles.get("42")->is_null());
 
-    candles.set_candles_data({{"7", Json::array()}});
+    candles.set_candles_data({ { "7", Json::array() } });
     EXPECT_FALSE(candles.get("42").has_value());
     EXPECT_TRUE(candles.get("7").has_value());
 }

@@ -19,7 +19,8 @@ QString sheet_text(const QString& family, const QString& cls);
 // underneath) named first.
 const std::vector<std::pair<QString, QString>>& overlaps();
 
-struct FocusChain {
+struct FocusChain
+{
     const char* page;
     std::vector<const char*> widgets;
 };
@@ -27,4 +28,4 @@ struct FocusChain {
 // The order in which Tab walks the widgets of each page.
 const std::vector<FocusChain>& focus_chains();
 
-}  // namespace expected_form
+} // namespace expected_form

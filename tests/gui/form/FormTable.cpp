@@ -66,7 +66,7 @@ Row row_of(const QStringList& tokens, int line)
     if (row.has("font"))
         row.font = row.value("font") == "s" ? Font::Small : Font::Standard;
     row.style = row.value("style");
-    for (const char* key : {"text", "title", "placeholder", "windowTitle"})
+    for (const char* key : { "text", "title", "placeholder", "windowTitle" })
         if (row.has(key))
             row.caption = row.value(key);
     return row;
@@ -80,7 +80,7 @@ std::vector<Row> read()
     QTextStream in(&file);
     in.setCodec("UTF-8");
     std::vector<Row> rows;
-    std::vector<QString> owners;    // the object each depth's children belong to
+    std::vector<QString> owners; // the object each depth's children belong to
     int number = 0;
     while (!in.atEnd()) {
         const QString line = in.readLine();
@@ -106,7 +106,7 @@ std::vector<Row> read()
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<Row>& rows()
 {
@@ -114,4 +114,4 @@ const std::vector<Row>& rows()
     return table;
 }
 
-}  // namespace form_table
+} // namespace form_table

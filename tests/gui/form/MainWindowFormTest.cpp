@@ -1,6 +1,6 @@
+#include "MainWindowForm.h"
 #include "ExpectedForm.h"
 #include "FormTable.h"
-#include "MainWindowForm.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -25,7 +25,8 @@ void PrintTo(const QRect& rect, std::ostream* out)
 
 namespace {
 
-class QtApp : public ::testing::Environment {
+class QtApp : public ::testing::Environment
+{
 public:
     void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
     void TearDown() override { app_.reset(); }
@@ -33,19 +34,19 @@ public:
 private:
     int argc_ = 1;
     char name_[16] = "gui_form_test";
-    char* argv_[2] = {name_, nullptr};
+    char* argv_[2] = { name_, nullptr };
     std::unique_ptr<QApplication> app_;
 };
 const auto* const qt_app = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 using form_table::Row;
 
-class MainWindowForm : public ::testing::Test {
+class MainWindowForm : public ::testing::Test
+{
 protected:
     void SetUp() override { ui.setupUi(&window); }
 
-    template <typename T = QWidget>
-    T* find(const QString& name)
+    template <typename T = QWidget> T* find(const QString& name)
     {
         if (name == window.objectName())
             return qobject_cast<T*>(&window);
@@ -113,7 +114,7 @@ bool is_form_object(const QObject* object)
     // main window's layout "_layout" and the tab bar's scroll buttons.
     const QString name = object->objectName();
     return !name.isEmpty() && !name.startsWith("qt_") && name != "_layout" && name != "ScrollLeftButton"
-           && name != "ScrollRightButton";
+        && name != "ScrollRightButton";
 }
 
 TEST_F(MainWindowForm, HoldsExactlyTheListedObjectsWithTheirClassesAndParents)
@@ -136,7 +137,7 @@ TEST_F(MainWindowForm, HoldsExactlyTheListedObjectsWithTheirClassesAndParents)
         else
             EXPECT_EQ(object->parent()->objectName(), row.parent);
     }
-    EXPECT_EQ(listed.size(), 167);  // the window and the 166 objects built on it
+    EXPECT_EQ(listed.size(), 167); // the window and the 166 objects built on it
 
     QStringList unlisted;
     for (const QObject* object : window.findChildren<QObject*>())
@@ -151,8 +152,7 @@ TEST_F(MainWindowForm, BuildsSiblingsInTheListedOrder)
     // The pages are left out: showing a page raises it above its siblings.
     QMap<QString, QStringList> listed_children;
     for (const Row& row : form_table::rows())
-        if (row.name != window.objectName() && row.parent != "tabWidget"
-            && row.parent != "stackedWidget")
+        if (row.name != window.objectName() && row.parent != "tabWidget" && row.parent != "stackedWidget")
             listed_children[row.parent] << row.name;
     for (auto it = listed_children.cbegin(); it != listed_children.cend(); ++it) {
         SCOPED_TRACE(qPrintable(it.key()));
@@ -220,19 +220,19 @@ TEST_F(MainWindowForm, TextsAreComposedWithoutLookAlikeCharacters)
     for (const QString& text : all_texts()) {
         SCOPED_TRACE(qPrintable(text));
         EXPECT_EQ(text, text.normalized(QString::NormalizationForm_C));
-        for (const QChar bad : {QChar(0x00BA), QChar(0x2026), QChar(0xFFFD), QChar(0x00C3)})
+        for (const QChar bad : { QChar(0x00BA), QChar(0x2026), QChar(0xFFFD), QChar(0x00C3) })
             EXPECT_FALSE(text.contains(bad));
         if (text != text.trimmed()) {
             EXPECT_TRUE(text.startsWith("Pre-Operação:") || text == "Minutos Antes: " || text == "Minutos Após: "
-                        || text == "1° Entrada ( % ): ");
+                || text == "1° Entrada ( % ): ");
         }
     }
     EXPECT_EQ(ui.groupBox_pre_opercao->title().size(), 70);
     EXPECT_EQ(ui.label_minutos_antes->text().size(), 15);
     EXPECT_EQ(ui.label_minutos_apos->text().size(), 14);
-    for (const QString& entry : {ui.label_pri_entrada->text(), ui.label_pri_entrada_gale->text(),
-                                 ui.label_soros_pri_entrada->text(), ui.label_sorosgale_pri_entrada->text(),
-                                 ui.label_manual_pri_entrada->text()})
+    for (const QString& entry :
+        { ui.label_pri_entrada->text(), ui.label_pri_entrada_gale->text(), ui.label_soros_pri_entrada->text(),
+            ui.label_sorosgale_pri_entrada->text(), ui.label_manual_pri_entrada->text() })
         EXPECT_EQ(entry.at(1), QChar(0x00B0)) << qPrintable(entry);
 }
 
@@ -329,7 +329,7 @@ TEST_F(MainWindowForm, OverlapsOnlyWhereListedWithTheLaterSiblingOnTop)
             auto* upper = qobject_cast<const QWidget*>(other);
             if (upper && upper != lower && is_form_object(upper) && siblings.indexOf(other) > siblings.indexOf(lower)
                 && upper->geometry().intersects(lower->geometry()))
-                found.insert({lower->objectName(), upper->objectName()});
+                found.insert({ lower->objectName(), upper->objectName() });
         }
     }
     const auto& listed = expected_form::overlaps();
@@ -360,7 +360,7 @@ TEST_F(MainWindowForm, TabWalksEachPageInCreationOrder)
 
 TEST_F(MainWindowForm, FixesTheWindowSizeAndOpensOnTheFirstTabAndPage)
 {
-    for (QWidget* widget : {static_cast<QWidget*>(&window), static_cast<QWidget*>(ui.frame_principal)}) {
+    for (QWidget* widget : { static_cast<QWidget*>(&window), static_cast<QWidget*>(ui.frame_principal) }) {
         SCOPED_TRACE(qPrintable(widget->objectName()));
         EXPECT_EQ(widget->minimumSize(), QSize(1000, 700));
         EXPECT_EQ(widget->maximumSize(), QSize(1000, 700));
@@ -377,7 +377,7 @@ TEST_F(MainWindowForm, FixesTheWindowSizeAndOpensOnTheFirstTabAndPage)
     EXPECT_EQ(ui.stackedWidget->indexOf(ui.page_manual), 1);
     EXPECT_EQ(ui.tabWidget->currentIndex(), 0);
     EXPECT_EQ(ui.stackedWidget->currentIndex(), 0);
-    for (QGridLayout* grid : {ui.gridLayout, ui.gridLayout_3}) {
+    for (QGridLayout* grid : { ui.gridLayout, ui.gridLayout_3 }) {
         EXPECT_EQ(grid->contentsMargins(), QMargins(0, 0, 0, 0));
         EXPECT_EQ(grid->spacing(), 0);
     }
@@ -385,15 +385,16 @@ TEST_F(MainWindowForm, FixesTheWindowSizeAndOpensOnTheFirstTabAndPage)
 
 TEST_F(MainWindowForm, BuildsTheStatusFramesAsCentredLabelsOnGreenBands)
 {
-    struct Frame {
+    struct Frame
+    {
         QFrame* frame;
         QGridLayout* layout;
         QLabel* label;
     };
-    for (const Frame& f : {Frame{ui.frame_resposta_login, ui.gridLayout1, ui.label_status_login},
-                           Frame{ui.frame_resposta_configs, ui.gridLayout_6, ui.label_status_configs},
-                           Frame{ui.frame_manual_config, ui.gridLayout_7, ui.label_status_manual_configs},
-                           Frame{ui.frame_resposta_lista, ui.gridLayout_4, ui.label_status_lista}}) {
+    for (const Frame& f : { Frame { ui.frame_resposta_login, ui.gridLayout1, ui.label_status_login },
+             Frame { ui.frame_resposta_configs, ui.gridLayout_6, ui.label_status_configs },
+             Frame { ui.frame_manual_config, ui.gridLayout_7, ui.label_status_manual_configs },
+             Frame { ui.frame_resposta_lista, ui.gridLayout_4, ui.label_status_lista } }) {
         SCOPED_TRACE(qPrintable(f.frame->objectName()));
         EXPECT_EQ(f.frame->layout(), f.layout);
         EXPECT_EQ(f.layout->itemAtPosition(0, 0)->widget(), f.label);
@@ -408,9 +409,9 @@ TEST_F(MainWindowForm, StartsWithDemoAndFixedEntryChosenAndKeepsEachChoiceExclus
 {
     EXPECT_TRUE(ui.radioButton_modo_demo->isChecked());
     EXPECT_FALSE(ui.radioButton_modo_real->isChecked());
-    QList<QRadioButton*> models = {ui.radioButton_entrada_fixa_config, ui.radioButton_gale_config,
-                                   ui.radioButton_sorosgale_config, ui.radioButton_sorosgale2_config,
-                                   ui.radioButton_soros_config, ui.radioButton_manual_config};
+    QList<QRadioButton*> models
+        = { ui.radioButton_entrada_fixa_config, ui.radioButton_gale_config, ui.radioButton_sorosgale_config,
+              ui.radioButton_sorosgale2_config, ui.radioButton_soros_config, ui.radioButton_manual_config };
     for (QRadioButton* model : models)
         EXPECT_EQ(model->isChecked(), model == ui.radioButton_entrada_fixa_config) << qPrintable(model->objectName());
 
@@ -434,9 +435,8 @@ TEST_F(MainWindowForm, MasksThePasswordAndMakesTheDisplaysReadOnly)
     EXPECT_EQ(ui.lineEdit_email->echoMode(), QLineEdit::Normal);
     EXPECT_FALSE(ui.lineEdit_email->isReadOnly());
     EXPECT_FALSE(ui.lineEdit_senha->isReadOnly());
-    for (QLineEdit* edit : {ui.lineEdit_local_lista, ui.lineEdit_saldo, ui.lineEdit_ganho, ui.lineEdit_stop_win,
-                            ui.lineEdit_stop_loss, ui.lineEdit_wins, ui.lineEdit_hits,
-                            ui.lineEdit_porcentagem_de_wins}) {
+    for (QLineEdit* edit : { ui.lineEdit_local_lista, ui.lineEdit_saldo, ui.lineEdit_ganho, ui.lineEdit_stop_win,
+             ui.lineEdit_stop_loss, ui.lineEdit_wins, ui.lineEdit_hits, ui.lineEdit_porcentagem_de_wins }) {
         EXPECT_TRUE(edit->isReadOnly()) << qPrintable(edit->objectName());
         EXPECT_TRUE(edit->text().isEmpty()) << qPrintable(edit->objectName());
     }
@@ -449,16 +449,16 @@ TEST_F(MainWindowForm, MasksThePasswordAndMakesTheDisplaysReadOnly)
 
 TEST_F(MainWindowForm, BuildsBothTablesEmptyWithCentredHeaders)
 {
-    struct Table {
+    struct Table
+    {
         QTableWidget* table;
         QStringList headers;
-        QList<int> point_sizes;  // -1: only the family is set
+        QList<int> point_sizes; // -1: only the family is set
     };
     for (const Table& t :
-         {Table{ui.tableWidget_entradas,
-                {"Data", "Hora", "Par", "Direção", "Duração", "Situação", "Ganho"},
-                {-1, -1, -1, -1, -1, -1, -1}},
-          Table{ui.tableWidget_noticias, {"Hora", "Par", "Notícia"}, {8, 10, 10}}}) {
+        { Table { ui.tableWidget_entradas, { "Data", "Hora", "Par", "Direção", "Duração", "Situação", "Ganho" },
+              { -1, -1, -1, -1, -1, -1, -1 } },
+            Table { ui.tableWidget_noticias, { "Hora", "Par", "Notícia" }, { 8, 10, 10 } } }) {
         SCOPED_TRACE(qPrintable(t.table->objectName()));
         EXPECT_EQ(t.table->rowCount(), 0);
         ASSERT_EQ(t.table->columnCount(), t.headers.size());
@@ -474,7 +474,7 @@ TEST_F(MainWindowForm, BuildsBothTablesEmptyWithCentredHeaders)
             EXPECT_EQ(item->font().family(), kFormFontFamily);
             const bool family_only = t.point_sizes.at(column) < 0;
             EXPECT_EQ(item->font().resolve(),
-                      family_only ? QFont::FamilyResolved : QFont::FamilyResolved | QFont::SizeResolved);
+                family_only ? QFont::FamilyResolved : QFont::FamilyResolved | QFont::SizeResolved);
             if (!family_only) {
                 EXPECT_EQ(item->font().pointSize(), t.point_sizes.at(column));
             }
@@ -485,7 +485,7 @@ TEST_F(MainWindowForm, BuildsBothTablesEmptyWithCentredHeaders)
     EXPECT_EQ(ui.tableWidget_entradas->horizontalHeader()->defaultSectionSize(), 135);
     QTableWidget untouched;
     EXPECT_EQ(ui.tableWidget_noticias->horizontalHeader()->defaultSectionSize(),
-              untouched.horizontalHeader()->defaultSectionSize());
+        untouched.horizontalHeader()->defaultSectionSize());
 }
 
 // The fonts the form names are Windows fonts; wherever the window runs, the
@@ -520,4 +520,4 @@ TEST_F(MainWindowForm, EveryCaptionFitsItsWidgetInTheFontItIsShownIn)
     }
 }
 
-}  // namespace
+} // namespace

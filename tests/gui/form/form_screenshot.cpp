@@ -11,8 +11,8 @@ namespace {
 
 void show_status_frames(Ui::MainWindow& ui, bool shown)
 {
-    for (QFrame* frame : {ui.frame_resposta_login, ui.frame_resposta_configs, ui.frame_manual_config,
-                          ui.frame_resposta_lista})
+    for (QFrame* frame :
+        { ui.frame_resposta_login, ui.frame_resposta_configs, ui.frame_manual_config, ui.frame_resposta_lista })
         frame->setVisible(shown);
 }
 
@@ -32,14 +32,15 @@ bool shoot(QMainWindow& window, const QDir& folder, const QString& name)
 // then the results tab while a run writes its clock line.
 bool shoot_all(QMainWindow& window, Ui::MainWindow& ui, const QDir& folder)
 {
-    struct Page {
+    struct Page
+    {
         const char* name;
         int tab;
         int stack;
     };
-    const Page pages[] = {{"login", 0, 0}, {"settings", 1, 0}, {"manual", 1, 1}, {"list", 2, 0}};
+    const Page pages[] = { { "login", 0, 0 }, { "settings", 1, 0 }, { "manual", 1, 1 }, { "list", 2, 0 } };
     bool ok = true;
-    for (const bool shown : {true, false}) {
+    for (const bool shown : { true, false }) {
         show_status_frames(ui, shown);
         for (const Page& page : pages) {
             ui.tabWidget->setCurrentIndex(page.tab);
@@ -53,7 +54,7 @@ bool shoot_all(QMainWindow& window, Ui::MainWindow& ui, const QDir& folder)
     return shoot(window, folder, "list-running") && ok;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -22,9 +22,9 @@ protected:
 
     bool idle()
     {
-        return !program().control().run_in_progress() && ui().pushButton_iniciar->isEnabled() &&
-               !ui().pushButton_parar->isEnabled() && ui().pushButton_salvar_config->isEnabled() &&
-               ui().pushButton_salvar_manual->isEnabled();
+        return !program().control().run_in_progress() && ui().pushButton_iniciar->isEnabled()
+            && !ui().pushButton_parar->isEnabled() && ui().pushButton_salvar_config->isEnabled()
+            && ui().pushButton_salvar_manual->isEnabled();
     }
 };
 
@@ -39,10 +39,10 @@ TEST_F(Buttons, ARunFromIniciarToParar)
     ASSERT_TRUE(run_events_until([this] { return idle(); }, 20s));
 
     EXPECT_EQ(sessions.back(), "robo@example.com|s3nh@-secreta");
-    EXPECT_EQ(dispatched, std::vector<std::string>{"EURUSD"});
+    EXPECT_EQ(dispatched, std::vector<std::string> { "EURUSD" });
     EXPECT_EQ(ui().tabWidget->currentIndex(), 2);
     EXPECT_EQ(ui().label_status_->text().toStdString(), "O Robo Foi PARADO.");
-    for (const char* text : {"Logado Com Sucesso.", "Tipo de Lista Normal", "Parando Aplicativo em 20seg..."}) {
+    for (const char* text : { "Logado Com Sucesso.", "Tipo de Lista Normal", "Parando Aplicativo em 20seg..." }) {
         EXPECT_TRUE(logged(text)) << text;
     }
     // The form was saved before the run read it, without the password.
@@ -79,7 +79,7 @@ TEST_F(Buttons, IniciarWithoutAThreadSaysSoAndTheWindowStaysUsable)
     cannot_start.clear();
     QTest::mouseClick(ui().pushButton_iniciar, Qt::LeftButton);
     ASSERT_TRUE(run_events_until([this] { return logged("O Robo Foi PARADO."); }, 20s));
-    EXPECT_EQ(dispatched, std::vector<std::string>{"EURUSD"});
+    EXPECT_EQ(dispatched, std::vector<std::string> { "EURUSD" });
 }
 
 TEST_F(Buttons, PararWithoutARunDoesNothing)
@@ -104,10 +104,12 @@ TEST_F(Buttons, EachSalvarReportsInItsOwnPagesFrame)
     ui().label_status_configs->setText("antes");
     ui().stackedWidget->setCurrentIndex(1);
     QTest::mouseClick(ui().pushButton_salvar_manual, Qt::LeftButton);
-    ASSERT_TRUE(run_events_until([this] {
-        return ui().label_status_manual_configs->text() == "Configurações Salvas." &&
-               ui().frame_manual_config->isHidden();
-    }, 10s));
+    ASSERT_TRUE(run_events_until(
+        [this] {
+            return ui().label_status_manual_configs->text() == "Configurações Salvas."
+                && ui().frame_manual_config->isHidden();
+        },
+        10s));
     EXPECT_EQ(ui().label_status_configs->text().toStdString(), "antes");
     EXPECT_TRUE(ui().frame_resposta_configs->isHidden());
 }

@@ -54,15 +54,15 @@ protected:
     {
         if (!m_program) {
             ProgramOptions options;
-            options.timing = Timing{}.scaled(0.001);
+            options.timing = Timing {}.scaled(0.001);
             // Not a wait but the time a user has between two double-clicks:
             // shrunk, a slow machine takes longer than it between the two.
-            options.timing.cancel_arm = Timing{}.cancel_arm;
+            options.timing.cancel_arm = Timing {}.cancel_arm;
             options.services.make_session = [this](const std::string& email, const SecretText& senha) {
                 const std::lock_guard lock(m_mutex);
                 sessions.push_back(email + "|" + senha.reveal());
-                return std::make_shared<BrokerSession>(email, senha.reveal(),
-                                                       [](const std::string&, const std::string&) { return facade(); });
+                return std::make_shared<BrokerSession>(
+                    email, senha.reveal(), [](const std::string&, const std::string&) { return facade(); });
             };
             options.services.start_worker = [this](std::shared_ptr<RunContext>, SignalRecordPtr record) {
                 {
@@ -71,13 +71,13 @@ protected:
                 }
                 m_program->control().parar_button();
             };
-            options.services.start_thread = [this, start = options.services.start_thread](
-                                                const std::string& name, std::function<void()> body) {
-                if (name == cannot_start) {
-                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-                }
-                start(name, std::move(body));
-            };
+            options.services.start_thread
+                = [this, start = options.services.start_thread](const std::string& name, std::function<void()> body) {
+                      if (name == cannot_start) {
+                          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                      }
+                      start(name, std::move(body));
+                  };
             options.choose_list = [this] { return chosenList; };
             m_program = std::make_unique<RobotProgram>(std::move(options));
         }
@@ -90,7 +90,7 @@ protected:
     {
         using ::testing::Return;
         auto mock = std::make_unique<::testing::NiceMock<MockTradingFacade>>();
-        ON_CALL(*mock, connect()).WillByDefault(Return(FacadeStatus{true, std::nullopt}));
+        ON_CALL(*mock, connect()).WillByDefault(Return(FacadeStatus { true, std::nullopt }));
         ON_CALL(*mock, check_connect()).WillByDefault(Return(true));
         ON_CALL(*mock, get_balance()).WillByDefault(Return(std::optional<Number>(Number(500.0))));
         ON_CALL(*mock, get_server_timestamp()).WillByDefault([] { return Clock::instance().epoch_seconds(); });

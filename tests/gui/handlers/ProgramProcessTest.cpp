@@ -21,7 +21,7 @@ TEST(ProgramProcess, StartsInAnEmptyFolderAndCreatesItsConfiguration)
 {
     TempDir dir;
     const QString folder = QString::fromStdString(dir.path().string());
-    QFileSystemWatcher watcher({folder});
+    QFileSystemWatcher watcher({ folder });
     QProcess robot;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");

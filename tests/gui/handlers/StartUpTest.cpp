@@ -25,8 +25,8 @@ TEST_F(StartUp, TheWindowComesUpIdleWithTheProductTitleAndNoStatusFrames)
     EXPECT_TRUE(ui().pushButton_iniciar->isEnabled());
     EXPECT_FALSE(ui().pushButton_parar->isEnabled());
     EXPECT_TRUE(ui().pushButton_salvar_config->isEnabled());
-    for (QFrame* frame : {ui().frame_resposta_login, ui().frame_resposta_configs, ui().frame_resposta_lista,
-                          ui().frame_manual_config}) {
+    for (QFrame* frame : { ui().frame_resposta_login, ui().frame_resposta_configs, ui().frame_resposta_lista,
+             ui().frame_manual_config }) {
         EXPECT_TRUE(frame->isHidden()) << frame->objectName().toStdString();
     }
     EXPECT_TRUE(std::filesystem::exists(m_dir / "Config.ini"));
@@ -35,7 +35,7 @@ TEST_F(StartUp, TheWindowComesUpIdleWithTheProductTitleAndNoStatusFrames)
     // An idle session with no credentials, and the manual model ready.
     ASSERT_NE(program().control().corretora(), nullptr);
     EXPECT_FALSE(program().control().corretora()->logged().logged);
-    EXPECT_EQ(sessions, std::vector<std::string>{"|"});
+    EXPECT_EQ(sessions, std::vector<std::string> { "|" });
     EXPECT_NE(globais().manual_obj, nullptr);
     EXPECT_FALSE(program().control().run_in_progress());
 }
@@ -44,7 +44,7 @@ TEST_F(StartUp, TheWindowComesUpIdleWithTheProductTitleAndNoStatusFrames)
 // closes, with the list-download window open or not.
 TEST_F(StartUp, ClosingTheMainWindowEndsTheEventLoopWhateverOtherWindowIsOpen)
 {
-    for (const bool download_open : {false, true}) {
+    for (const bool download_open : { false, true }) {
         program();
         if (download_open) {
             program().window().download_window().download_gui_open();
@@ -77,9 +77,9 @@ TEST_F(StartUp, LoadsWhateverConfigIniHoldsWithoutFailing)
         int payout_shown;
         const char* email_shown;
     } cases[] = {
-        {"missing", nullptr, false, 50, ""},
-        {"damaged", "[LOGIN]\nemail = a@b.c\n", true, 50, ""},
-        {"hand-edited", nullptr, false, 50, "eu@exemplo.com"},
+        { "missing", nullptr, false, 50, "" },
+        { "damaged", "[LOGIN]\nemail = a@b.c\n", true, 50, "" },
+        { "hand-edited", nullptr, false, 50, "eu@exemplo.com" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,10 +118,11 @@ TEST_F(StartUp, AFailureIsAppendedAsItIsAndEndsWithANonZeroStatus)
     std::filesystem::remove(m_dir / "error_init.txt");
     std::filesystem::create_directory(m_dir / "error_init.txt");
     EXPECT_EQ(report_startup_failure("terceira"), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Ocorreu um erro ao iniciar o Robo: primeira\n"
-                                                        "Ocorreu um erro ao iniciar o Robo: segunda linha\n"
-                                                        "Ocorreu um erro ao iniciar o Robo.\n"
-                                                        "Ocorreu um erro ao iniciar o Robo: terceira\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+        "Ocorreu um erro ao iniciar o Robo: primeira\n"
+        "Ocorreu um erro ao iniciar o Robo: segunda linha\n"
+        "Ocorreu um erro ao iniciar o Robo.\n"
+        "Ocorreu um erro ao iniciar o Robo: terceira\n");
 }
 
 } // namespace

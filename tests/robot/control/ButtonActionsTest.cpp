@@ -8,7 +8,10 @@ namespace {
 class ButtonActionsTest : public ControlFixture
 {
 protected:
-    ButtonActionsTest() : ControlFixture(make_datetime(2026, 3, 10, 10, 0, 0)) { }
+    ButtonActionsTest()
+        : ControlFixture(make_datetime(2026, 3, 10, 10, 0, 0))
+    {
+    }
 
     SignalRecordPtr file(int number, const std::string& key)
     {
@@ -37,10 +40,9 @@ TEST_F(ButtonActionsTest, ADoubleClickArmsAndAnotherWithinFiveSecondsCancelsItsR
     clock().advance(std::chrono::milliseconds(10));
     cancelar_sinal_table(env, 3, 0); // 5.01 s after arming: arms again
 
-    EXPECT_EQ(reporter->logs(), (std::vector<std::string>{arm, "Número: 8 | Cancelado Pelo Usuário.",
-                                                          "Número: 8 | Cancelado Pelo Usuário.",
-                                                          "Número: 8 | Sinal Já Cancelado.",
-                                                          "Número: 8 | Sinal Já Cancelado.", arm}));
+    EXPECT_EQ(reporter->logs(),
+        (std::vector<std::string> { arm, "Número: 8 | Cancelado Pelo Usuário.", "Número: 8 | Cancelado Pelo Usuário.",
+            "Número: 8 | Sinal Já Cancelado.", "Número: 8 | Sinal Já Cancelado.", arm }));
     EXPECT_FALSE(three->cancel);
     EXPECT_EQ(seven->situacao, "Cancelado Pelo Usuário.");
     EXPECT_TRUE(sevenLater->cancel);
@@ -58,13 +60,13 @@ TEST_F(ButtonActionsTest, JustPastTheArmTimeArmsAgainAndAnUnknownRowDoesNothing)
     cancelar_sinal_table(env, 42, 0);
     cancelar_sinal_table(env, 0, 0);
     const std::string arm = "Clique Novamente em até 5s Para Cancelar o Sinal.";
-    EXPECT_EQ(reporter->logs(), (std::vector<std::string>{arm, arm, "Número: 1 | Sinal Já Cancelado."}));
+    EXPECT_EQ(reporter->logs(), (std::vector<std::string> { arm, arm, "Número: 1 | Sinal Já Cancelado." }));
     EXPECT_EQ(record->situacao, "Cancelado: Desligado.");
 }
 
 TEST_F(ButtonActionsTest, SettingsSaveReportsSavedOnlyWhenTheFileWasWritten)
 {
-    for (const bool writes : {true, false}) {
+    for (const bool writes : { true, false }) {
         SCOPED_TRACE(writes);
         reporter = std::make_shared<RecordingReporter>();
         window = std::make_shared<FakeRunWindow>();
@@ -75,10 +77,10 @@ TEST_F(ButtonActionsTest, SettingsSaveReportsSavedOnlyWhenTheFileWasWritten)
         EXPECT_EQ(saved.get(), writes);
         const std::string text = writes ? "Configurações Salvas." : "Erro ao Salvar Configurações.";
         const std::string ok = writes ? "1" : "0";
-        EXPECT_EQ(window->lines(), (std::vector<std::string>{"config_frame", "save"}));
-        EXPECT_EQ(reporter->lines(), (std::vector<std::string>{"log: " + text,
-                                                               "frame_config_status: " + text + "|" + ok + "|1",
-                                                               "frame_config_status: " + text + "|" + ok + "|0"}));
+        EXPECT_EQ(window->lines(), (std::vector<std::string> { "config_frame", "save" }));
+        EXPECT_EQ(reporter->lines(),
+            (std::vector<std::string> { "log: " + text, "frame_config_status: " + text + "|" + ok + "|1",
+                "frame_config_status: " + text + "|" + ok + "|0" }));
     }
 }
 
@@ -87,9 +89,9 @@ TEST_F(ButtonActionsTest, ManualSaveUsesTheManualPageFrameInOrder)
     const auto before = clock().slept();
     salvar_manual_button(env);
     EXPECT_EQ(window->lines(),
-              (std::vector<std::string>{"manual_frame 1", "save", "manual_frame 0",
-                                        "manual_text Configurações Salvas.|1", "manual_frame 1", "manual_frame 0"}));
-    EXPECT_EQ(reporter->lines(), std::vector<std::string>{"log: Configurações Salvas."});
+        (std::vector<std::string> { "manual_frame 1", "save", "manual_frame 0", "manual_text Configurações Salvas.|1",
+            "manual_frame 1", "manual_frame 0" }));
+    EXPECT_EQ(reporter->lines(), std::vector<std::string> { "log: Configurações Salvas." });
     EXPECT_EQ(clock().slept() - before, env.timing.flash);
 }
 
@@ -98,22 +100,22 @@ TEST_F(ButtonActionsTest, ASaveThatThrowsEndsTheWaitingCallerWithTheError)
     window->on_save = [] { throw std::runtime_error("widget gone"); };
     const std::shared_future<bool> saved = salvar_config_button(env);
     EXPECT_THROW(saved.get(), std::runtime_error);
-    EXPECT_EQ(threadFailures(), std::vector<std::string>{"salvar_config_hui: widget gone"});
+    EXPECT_EQ(threadFailures(), std::vector<std::string> { "salvar_config_hui: widget gone" });
     EXPECT_TRUE(reporter->logs().empty());
 }
 
 TEST_F(ButtonActionsTest, ASaveWithoutAThreadSavesNothingAndSaysSoInItsPagesFrame)
 {
-    unstartable = {"salvar_config_hui", "salvar_config_hui_manual"};
+    unstartable = { "salvar_config_hui", "salvar_config_hui_manual" };
     const std::shared_future<bool> saved = salvar_config_button(env);
     EXPECT_THROW(saved.get(), std::runtime_error); // a run waiting on it ends with the error
     salvar_manual_button(env);
     const std::string failed = "Erro ao Salvar Configurações.";
-    EXPECT_EQ(window->lines(), (std::vector<std::string>{"manual_text " + failed + "|0", "manual_frame 1"}));
-    EXPECT_EQ(reporter->lines(), (std::vector<std::string>{"log: " + failed, "frame_config_status: " + failed + "|0|1",
-                                                           "log: " + failed}));
+    EXPECT_EQ(window->lines(), (std::vector<std::string> { "manual_text " + failed + "|0", "manual_frame 1" }));
+    EXPECT_EQ(reporter->lines(),
+        (std::vector<std::string> { "log: " + failed, "frame_config_status: " + failed + "|0|1", "log: " + failed }));
     const std::string errors = TempDir::read(m_dir / "erros.txt");
-    for (const char* name : {"salvar_config_hui:", "salvar_config_hui_manual:"}) {
+    for (const char* name : { "salvar_config_hui:", "salvar_config_hui_manual:" }) {
         EXPECT_NE(errors.find(std::string(name) + " the thread could not be started"), std::string::npos) << errors;
     }
 }
@@ -125,7 +127,7 @@ TEST_F(ButtonActionsTest, ChoosingAListLogsItAndACancelledDialogChangesNothing)
     EXPECT_TRUE(reporter->logs().empty());
     EXPECT_TRUE(abrir_lista(env, "/tmp/sinais.txt"));
     EXPECT_EQ(globais().local_lista.get(), "/tmp/sinais.txt");
-    EXPECT_EQ(reporter->logs(), std::vector<std::string>{"Local da Lista: /tmp/sinais.txt"});
+    EXPECT_EQ(reporter->logs(), std::vector<std::string> { "Local da Lista: /tmp/sinais.txt" });
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 #include "brokercon/MockTradingFacade.h"
 #include "config_models/ConfigDefaults.h"
 #include "globais/Globais.h"
+#include "robot/control/FakeRunWindow.h"
 #include "robot/control/RedefinirGlobais.h"
 #include "robot/control/RobotControl.h"
 #include "robot/control/RunEnvironment.h"
-#include "robot/control/FakeRunWindow.h"
 #include "support/FakeClock.h"
 #include "support/RecordingReporter.h"
 #include "support/TempDir.h"
@@ -68,8 +68,8 @@ protected:
         // Inline, and guarded as a real thread is.
         env.services.start_thread = [this](const std::string& name, std::function<void()> body) {
             if (unstartable.contains(name)) {
-                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                                        "no thread for " + name);
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again), "no thread for " + name);
             }
             try {
                 body();
@@ -81,7 +81,7 @@ protected:
         env.services.start_worker = [this](std::shared_ptr<RunContext> run, SignalRecordPtr record) {
             {
                 const std::lock_guard lock(m_mutex);
-                workers.push_back(StartedWorker{record, run->generation, run->layout});
+                workers.push_back(StartedWorker { record, run->generation, run->layout });
             }
             if (on_worker) {
                 on_worker(*record);
@@ -89,9 +89,8 @@ protected:
         };
         env.services.make_session = [this](const std::string& email, const SecretText& senha) {
             passwords_seen.push_back(senha.reveal());
-            return std::make_shared<BrokerSession>(email, senha.reveal(), [this](const std::string&, const std::string&) {
-                return makeFacade();
-            });
+            return std::make_shared<BrokerSession>(
+                email, senha.reveal(), [this](const std::string&, const std::string&) { return makeFacade(); });
         };
         env.services.fill_mt4_caches = [this](RunContext&) { window_events("fill_mt4_caches"); };
         env.services.start_mt4_caches = [this](std::shared_ptr<RunContext>) {
@@ -106,12 +105,14 @@ protected:
         auto facade = std::make_unique<::testing::NiceMock<MockTradingFacade>>();
         using ::testing::Return;
         if (login_fails_with) {
-            ON_CALL(*facade, connect()).WillByDefault([this]() -> FacadeStatus { throw FacadeError(*login_fails_with); });
+            ON_CALL(*facade, connect()).WillByDefault([this]() -> FacadeStatus {
+                throw FacadeError(*login_fails_with);
+            });
         } else if (login_accepted) {
-            ON_CALL(*facade, connect()).WillByDefault(Return(FacadeStatus{true, std::nullopt}));
+            ON_CALL(*facade, connect()).WillByDefault(Return(FacadeStatus { true, std::nullopt }));
         } else {
             ON_CALL(*facade, connect())
-                .WillByDefault(Return(FacadeStatus{false, std::string(BrokerSession::error_password)}));
+                .WillByDefault(Return(FacadeStatus { false, std::string(BrokerSession::error_password) }));
         }
         ON_CALL(*facade, check_connect()).WillByDefault(Return(true));
         ON_CALL(*facade, get_balance()).WillByDefault(Return(balance));
@@ -123,7 +124,7 @@ protected:
         });
         ON_CALL(*facade, change_balance(::testing::_)).WillByDefault([this](const std::string& mode) {
             window_events("change_balance " + mode);
-            return std::optional<FacadeStatus>(FacadeStatus{true, std::nullopt});
+            return std::optional<FacadeStatus>(FacadeStatus { true, std::nullopt });
         });
         return facade;
     }
@@ -195,8 +196,8 @@ protected:
 
     // True when `expected` appears in `lines` in this order (other lines may
     // come between).
-    static ::testing::AssertionResult inOrder(const std::vector<std::string>& lines,
-                                              const std::vector<std::string>& expected)
+    static ::testing::AssertionResult inOrder(
+        const std::vector<std::string>& lines, const std::vector<std::string>& expected)
     {
         auto at = lines.begin();
         for (const std::string& want : expected) {

@@ -42,7 +42,7 @@ public:
         return m_lines;
     }
 
-    std::atomic<bool> save_writes{true};
+    std::atomic<bool> save_writes { true };
     std::function<void()> on_save;
     std::function<void(const std::string&)> on_change; // after each recorded line
 

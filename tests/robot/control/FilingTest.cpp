@@ -37,23 +37,25 @@ TEST_F(FilingTest, StandardRepeatsOfAMinuteAreFiledOnlyUnderGale)
     const auto parsed = parse_standard_list("10:05;EURUSD;CALL;5\n10:05;GBPUSD;PUT;5\n10:10;USDJPY;CALL;5\n", 10);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(arquivar_sinais(*parsed, ListLayout::Standard, false, 0), 2);
-    EXPECT_EQ(schedule(), (std::vector<std::string>{"10:05:00 10/03/2026 0 EURUSD", "10:10:00 10/03/2026 1 USDJPY"}));
+    EXPECT_EQ(
+        schedule(), (std::vector<std::string> { "10:05:00 10/03/2026 0 EURUSD", "10:10:00 10/03/2026 1 USDJPY" }));
 
     redefinir_globais();
     const auto again = parse_standard_list("10:05;EURUSD;CALL;5\n10:05;GBPUSD;PUT;5\n10:10;USDJPY;CALL;5\n", 10);
     EXPECT_EQ(arquivar_sinais(*again, ListLayout::Standard, true, 0), 3);
-    EXPECT_EQ(schedule(), (std::vector<std::string>{"10:05:00 10/03/2026 0 EURUSD", "10:05:00 10/03/2026 1 GBPUSD",
-                                                    "10:10:00 10/03/2026 2 USDJPY"}));
+    EXPECT_EQ(schedule(),
+        (std::vector<std::string> {
+            "10:05:00 10/03/2026 0 EURUSD", "10:05:00 10/03/2026 1 GBPUSD", "10:10:00 10/03/2026 2 USDJPY" }));
 }
 
 TEST_F(FilingTest, Mt4RecordsShareTheSlotOfTheirMinute)
 {
     const std::string content = mt4Line(10, 5, 10, "EURUSD") + mt4Line(10, 5, 40, "GBPUSD");
-    for (const bool repeats : {false, true}) {
+    for (const bool repeats : { false, true }) {
         SCOPED_TRACE(repeats);
         redefinir_globais();
         EXPECT_EQ(arquivar_sinais(parse_mt4_list(content), ListLayout::Mt4, repeats, 0), repeats ? 2 : 1);
-        std::vector<std::string> expected = {"10:05:00 10/03/2026 0 EURUSD"};
+        std::vector<std::string> expected = { "10:05:00 10/03/2026 0 EURUSD" };
         if (repeats) {
             expected.push_back("10:05:00 10/03/2026 1 GBPUSD");
         }
@@ -76,14 +78,15 @@ TEST_F(FilingTest, Mt4MergeAddsOnlyWhatIsNewAndNeverReplacesFiledRecords)
     next = mesclar_sinais_mt4(parse_mt4_list(appended), true, next);
     EXPECT_EQ(next, 3);
     // The reader sorts by time, so the 10:07 line is numbered first.
-    EXPECT_EQ(schedule(), (std::vector<std::string>{"10:08:00 10/03/2026 0 EURUSD", "10:08:00 10/03/2026 2 GBPUSD",
-                                                    "10:07:00 10/03/2026 1 USDJPY"}));
+    EXPECT_EQ(schedule(),
+        (std::vector<std::string> {
+            "10:08:00 10/03/2026 0 EURUSD", "10:08:00 10/03/2026 2 GBPUSD", "10:07:00 10/03/2026 1 USDJPY" }));
     EXPECT_EQ(globais().sinais.find("10:08:00 10/03/2026")->front(), filed);
     EXPECT_EQ(filed->situacao, "Win");
 
     // Fixed entry and gale off: a new minute still opens, a repeat is ignored.
-    next = mesclar_sinais_mt4(parse_mt4_list(appended + mt4Line(10, 8, 50, "AUDCAD") + mt4Line(10, 9, 0, "EURJPY")),
-                              false, next);
+    next = mesclar_sinais_mt4(
+        parse_mt4_list(appended + mt4Line(10, 8, 50, "AUDCAD") + mt4Line(10, 9, 0, "EURJPY")), false, next);
     EXPECT_EQ(next, 4);
     EXPECT_EQ(schedule().back(), "10:09:00 10/03/2026 3 EURJPY");
 }
@@ -107,11 +110,11 @@ public:
             const std::string& key = *record->datetime_key;
             auto slot = std::find_if(m_slots.begin(), m_slots.end(), [&](const auto& s) { return s.first == key; });
             if (slot == m_slots.end()) {
-                m_slots.push_back({key, {{record.get(), m_next++}}});
+                m_slots.push_back({ key, { { record.get(), m_next++ } } });
                 continue;
             }
             const bool sameTime = std::any_of(slot->second.begin(), slot->second.end(),
-                                              [&](const auto& f) { return f.first->datetime == record->datetime; });
+                [&](const auto& f) { return f.first->datetime == record->datetime; });
             if (repeats && !(merge && sameTime)) {
                 slot->second.emplace_back(record.get(), m_next++);
             }
@@ -158,18 +161,18 @@ TEST_F(FilingTest, LongMt4ListsAreFiledAndMergedExactlyAsTheRulesSay)
     {
         const char* name;
         int lines;
-        int minutes;    // the list's lines fall in this many minutes
-        int seconds;    // ... at this many distinct seconds of each minute
+        int minutes; // the list's lines fall in this many minutes
+        int seconds; // ... at this many distinct seconds of each minute
     };
     const Shape shapes[] = {
-        {"a line a minute", 3000, 3000, 1},
-        {"busy minutes", 3000, 20, 60},
-        {"a few times repeated", 3000, 12, 3},
+        { "a line a minute", 3000, 3000, 1 },
+        { "busy minutes", 3000, 20, 60 },
+        { "a few times repeated", 3000, 12, 3 },
     };
-    const char* pares[] = {"EURUSD", "GBPUSD", "USDJPY", "AUDCAD"};
+    const char* pares[] = { "EURUSD", "GBPUSD", "USDJPY", "AUDCAD" };
     const auto start = static_cast<long long>(epoch_from_local(make_datetime(2026, 3, 10, 0, 0, 0)));
     for (const Shape& shape : shapes) {
-        for (const bool repeats : {true, false}) {
+        for (const bool repeats : { true, false }) {
             SCOPED_TRACE(std::string(shape.name) + (repeats ? ", repeats" : ", no repeats"));
             std::mt19937 random(20260310);
             std::uniform_int_distribution<int> minute(0, shape.minutes - 1);

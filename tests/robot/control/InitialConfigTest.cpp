@@ -12,8 +12,8 @@ protected:
 
     void clearModels()
     {
-        for (const char* flag : {"gerenciamento.entrada_fixa", "gale.gale", "soros.soros", "sorosgale.sorosgale",
-                                 "sorosgale.sorosgale2", "manual.manual"}) {
+        for (const char* flag : { "gerenciamento.entrada_fixa", "gale.gale", "soros.soros", "sorosgale.sorosgale",
+                 "sorosgale.sorosgale2", "manual.manual" }) {
             const std::string name(flag);
             const auto dot = name.find('.');
             setOption(name.substr(0, dot), name.substr(dot + 1), false);
@@ -24,9 +24,8 @@ protected:
 
     std::vector<std::string> runLogs()
     {
-        BrokerSession session("robo@example.com", "x", [this](const std::string&, const std::string&) {
-            return makeFacade();
-        });
+        BrokerSession session(
+            "robo@example.com", "x", [this](const std::string&, const std::string&) { return makeFacade(); });
         initial_config(session, *reporter);
         return reporter->logs();
     }
@@ -36,7 +35,7 @@ protected:
     {
         const auto logs = runLogs();
         const auto at = std::find(logs.begin(), logs.end(), "Valor de Entradas:");
-        return at == logs.end() ? std::vector<std::string>{} : std::vector<std::string>(at + 1, logs.end());
+        return at == logs.end() ? std::vector<std::string> {} : std::vector<std::string>(at + 1, logs.end());
     }
 };
 
@@ -49,11 +48,11 @@ TEST_F(InitialConfigTest, BalanceCountersAndStopLevelsInMoneyOrPercent)
         const char* win;
         const char* loss;
     } cases[] = {
-        {"Valor", 10.0, "Stop Win: $10.0", "Stop Loss: $-10.0"},
-        {"VALOR", 10.0, "Stop Win: $10.0", "Stop Loss: $-10.0"},
-        {"vAlOr", 0.0, "Stop Win: $10.0", "Stop Loss: $-0.0"},
-        {"Porcentagem", 10.0, "Stop Win: $20.0", "Stop Loss: $-20.0"},
-        {"qualquer", 0.0, "Stop Win: $20.0", "Stop Loss: $-0.0"},
+        { "Valor", 10.0, "Stop Win: $10.0", "Stop Loss: $-10.0" },
+        { "VALOR", 10.0, "Stop Win: $10.0", "Stop Loss: $-10.0" },
+        { "vAlOr", 0.0, "Stop Win: $10.0", "Stop Loss: $-0.0" },
+        { "Porcentagem", 10.0, "Stop Win: $20.0", "Stop Loss: $-20.0" },
+        { "qualquer", 0.0, "Stop Win: $20.0", "Stop Loss: $-0.0" },
     };
     balance = Number(1234.567);
     for (const Case& c : cases) {
@@ -81,13 +80,13 @@ TEST_F(InitialConfigTest, TheFirstTrueModelFlagDecidesThePreview)
         std::vector<std::pair<const char*, const char*>> flags;
         std::string first_line; // empty: no preview
     } cases[] = {
-        {{{"gerenciamento", "entrada_fixa"}, {"gale", "gale"}}, "1° Entrada: 1.0"},
-        {{{"gale", "gale"}, {"soros", "soros"}}, "Gale: Restaurar Lucro - 100%."},
-        {{{"soros", "soros"}, {"manual", "manual"}}, "Soros: Restaurar Lucro - 100%."},
-        {{{"sorosgale", "sorosgale"}, {"sorosgale", "sorosgale2"}}, "SorosGale: 1° Entrada - 0.5%."},
-        {{{"sorosgale", "sorosgale2"}}, "SorosGale: Nivel - 8."},
-        {{{"manual", "manual"}}, "Tipo de Gerenciamento Manual."},
-        {{}, ""},
+        { { { "gerenciamento", "entrada_fixa" }, { "gale", "gale" } }, "1° Entrada: 1.0" },
+        { { { "gale", "gale" }, { "soros", "soros" } }, "Gale: Restaurar Lucro - 100%." },
+        { { { "soros", "soros" }, { "manual", "manual" } }, "Soros: Restaurar Lucro - 100%." },
+        { { { "sorosgale", "sorosgale" }, { "sorosgale", "sorosgale2" } }, "SorosGale: 1° Entrada - 0.5%." },
+        { { { "sorosgale", "sorosgale2" } }, "SorosGale: Nivel - 8." },
+        { { { "manual", "manual" } }, "Tipo de Gerenciamento Manual." },
+        { {}, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first_line);
@@ -109,9 +108,9 @@ TEST_F(InitialConfigTest, TheFirstTrueModelFlagDecidesThePreview)
 TEST_F(InitialConfigTest, GalePreviewWalksTheLadderAtPayout87)
 {
     choose("gale", "gale");
-    EXPECT_EQ(preview(), (std::vector<std::string>{"Gale: Restaurar Lucro - 100%.", "Gale: Nivel - 1.",
-                                                   "Gale: Payout 87.", "Gale: 1° Entrada - 1.0.",
-                                                   "Gale: Gale: 1 - 2.15."}));
+    EXPECT_EQ(preview(),
+        (std::vector<std::string> { "Gale: Restaurar Lucro - 100%.", "Gale: Nivel - 1.", "Gale: Payout 87.",
+            "Gale: 1° Entrada - 1.0.", "Gale: Gale: 1 - 2.15." }));
     reporter = std::make_shared<RecordingReporter>();
     setOption("gale", "quant_de_gales", 0);
     setOption("gale", "tipo", "valor");
@@ -122,9 +121,9 @@ TEST_F(InitialConfigTest, GalePreviewWalksTheLadderAtPayout87)
 TEST_F(InitialConfigTest, SorosPreviewLeavesTheModelConfiguredAtItsFirstStep)
 {
     choose("soros", "soros");
-    EXPECT_EQ(preview(), (std::vector<std::string>{"Soros: Restaurar Lucro - 100%.", "Soros: Nivel - 1.",
-                                                   "Soros: Payout 87.", "Soros: 1° Entrada - 1.0.",
-                                                   "Soros: Soros: 1 - 1.87."}));
+    EXPECT_EQ(preview(),
+        (std::vector<std::string> { "Soros: Restaurar Lucro - 100%.", "Soros: Nivel - 1.", "Soros: Payout 87.",
+            "Soros: 1° Entrada - 1.0.", "Soros: Soros: 1 - 1.87." }));
     EXPECT_EQ(globais().soros_nivel_atual, 0);
     EXPECT_TRUE(globais().soros_obj->config_init);
     EXPECT_DOUBLE_EQ(globais().soros_obj->valor_atual(), 1.0);
@@ -149,16 +148,16 @@ TEST_F(InitialConfigTest, SorosGalePreviewsLeaveTheirModelsForTheFirstWorkerToCo
     for (std::size_t i = 3; i < lines.size(); ++i) {
         labels.push_back(lines[i].substr(0, lines[i].rfind(" - ")));
     }
-    EXPECT_EQ(labels, (std::vector<std::string>{
-                          "SorosGale: 1° Entrada", "SorosGale: SorosGale: Entrada 1", "SorosGale: SorosGale: SG 1",
-                          "SorosGale: SorosGale: Entrada 2", "SorosGale: SorosGale: SG 2",
-                          "SorosGale: SorosGale: Entrada 3", "SorosGale: SorosGale: SG 3"}));
+    EXPECT_EQ(labels,
+        (std::vector<std::string> { "SorosGale: 1° Entrada", "SorosGale: SorosGale: Entrada 1",
+            "SorosGale: SorosGale: SG 1", "SorosGale: SorosGale: Entrada 2", "SorosGale: SorosGale: SG 2",
+            "SorosGale: SorosGale: Entrada 3", "SorosGale: SorosGale: SG 3" }));
     EXPECT_FALSE(globais().sorosgale2_obj->config_init);
 }
 
 TEST_F(InitialConfigTest, AMissingOptionOrBalanceFailsAfterWhatWasAlreadySet)
 {
-    globais().configs.replace_section("gerenciamento", ConfigSection{});
+    globais().configs.replace_section("gerenciamento", ConfigSection {});
     EXPECT_THROW(runLogs(), std::runtime_error);
     EXPECT_EQ(globais().saldo_atual.get().str(), "1000.0");
 

@@ -14,7 +14,7 @@ protected:
         return std::to_string(epoch) + "," + par + ",call,5\n";
     }
 
-    RobotControl control{environment()};
+    RobotControl control { environment() };
 };
 
 TEST_F(Mt4RunTest, ReReadsTheListAndTradesLinesAppendedDuringTheRun)
@@ -44,28 +44,29 @@ TEST_F(Mt4RunTest, ReReadsTheListAndTradesLinesAppendedDuringTheRun)
 
     ASSERT_TRUE(control.iniciar(std::move(f)));
 
-    EXPECT_TRUE(inOrder(reporter->lines(), {"log: Tipo de Lista: MT4", "frame_lista_status: Carregando Sinais...|1|1",
-                                            "frame_lista_status: Carregado 2 Sinais.|1|1", "log: Valor de Entradas:",
-                                            "log: 1° Entrada: 1.0", "status: O Robo Foi PARADO."}));
-    EXPECT_EQ(events(), (std::vector<std::string>{"change_balance PRACTICE", "fill_mt4_caches", "start_mt4_caches",
-                                                  "stop_mt4_caches"}));
+    EXPECT_TRUE(inOrder(reporter->lines(),
+        { "log: Tipo de Lista: MT4", "frame_lista_status: Carregando Sinais...|1|1",
+            "frame_lista_status: Carregado 2 Sinais.|1|1", "log: Valor de Entradas:", "log: 1° Entrada: 1.0",
+            "status: O Robo Foi PARADO." }));
+    EXPECT_EQ(events(),
+        (std::vector<std::string> {
+            "change_balance PRACTICE", "fill_mt4_caches", "start_mt4_caches", "stop_mt4_caches" }));
     std::vector<std::string> traded;
     for (const auto& w : startedWorkers()) {
         EXPECT_EQ(w.layout, ListLayout::Mt4);
         traded.push_back(std::to_string(*w.record->number) + " " + w.record->par);
     }
-    EXPECT_EQ(traded, (std::vector<std::string>{"0 EURUSD", "1 GBPUSD", "3 USDJPY"}));
-    EXPECT_EQ(tableShown(), (std::vector<std::string>{
-                                "10:05:00 10/03/2026 0 EURUSD Cancelado: Desligado.",
-                                "10:05:00 10/03/2026 1 GBPUSD Cancelado: Desligado.",
-                                "10:05:00 10/03/2026 2 AUDCAD Cancelado: Desligado.",
-                                "10:07:00 10/03/2026 3 USDJPY Cancelado: Desligado."}));
+    EXPECT_EQ(traded, (std::vector<std::string> { "0 EURUSD", "1 GBPUSD", "3 USDJPY" }));
+    EXPECT_EQ(tableShown(),
+        (std::vector<std::string> { "10:05:00 10/03/2026 0 EURUSD Cancelado: Desligado.",
+            "10:05:00 10/03/2026 1 GBPUSD Cancelado: Desligado.", "10:05:00 10/03/2026 2 AUDCAD Cancelado: Desligado.",
+            "10:07:00 10/03/2026 3 USDJPY Cancelado: Desligado." }));
     // The caches are stopped before Iniciar comes back.
     EXPECT_EQ(eventsWhenIniciarCameBack, events());
     // The status line is redrawn at most every 2 s, not on every 0.25-s pass.
     const auto lines = reporter->lines();
-    const auto statuses = std::count_if(lines.begin(), lines.end(),
-                                        [](const std::string& l) { return l.starts_with("status: Hora: "); });
+    const auto statuses = std::count_if(
+        lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("status: Hora: "); });
     EXPECT_GT(statuses, 60);
     EXPECT_LT(statuses, 100);
     EXPECT_FALSE(control.run_in_progress());
@@ -125,8 +126,8 @@ TEST_F(Mt4RunTest, AFailedRunStillStopsItsCacheRefresh)
     f.mt4 = true;
     window->on_save = [] { globais().configs.set_option("mt4", "mt4", true); };
     ASSERT_TRUE(control.iniciar(std::move(f)));
-    EXPECT_TRUE(inOrder(events(), {"start_mt4_caches", "stop_mt4_caches"}));
-    EXPECT_TRUE(inOrder(reporter->logs(), {"Ocorreu um erro durante a execução do Robo."}));
+    EXPECT_TRUE(inOrder(events(), { "start_mt4_caches", "stop_mt4_caches" }));
+    EXPECT_TRUE(inOrder(reporter->logs(), { "Ocorreu um erro durante a execução do Robo." }));
 }
 
 } // namespace

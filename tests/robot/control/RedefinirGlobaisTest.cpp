@@ -18,7 +18,7 @@ TEST_F(RedefinirGlobaisTest, ReturnsTheRunValuesToIdleAndLeavesWhatWorkersHoldVa
     state.stop_loss_valor.store(Number(-10.0));
     state.soros_nivel_atual = 1;
     state.linhas_tabela_de_entradas = 4;
-    state.horarios_ja_comecados.store({"10:05:00 10/03/2026"});
+    state.horarios_ja_comecados.store({ "10:05:00 10/03/2026" });
     state.parar_aplicativo = true;
     auto record = std::make_shared<SignalRecord>();
     SignalRecordPtr heldByWorker = record;
@@ -33,7 +33,8 @@ TEST_F(RedefinirGlobaisTest, ReturnsTheRunValuesToIdleAndLeavesWhatWorkersHoldVa
 
     redefinir_globais();
 
-    for (const Shared<Number>* money : {&state.saldo_atual, &state.ganho, &state.stop_win_valor, &state.stop_loss_valor}) {
+    for (const Shared<Number>* money :
+        { &state.saldo_atual, &state.ganho, &state.stop_win_valor, &state.stop_loss_valor }) {
         EXPECT_TRUE(money->get().is_int());
         EXPECT_EQ(money->get().str(), "0");
     }

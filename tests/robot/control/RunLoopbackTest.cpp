@@ -17,7 +17,6 @@
 #include <string_view>
 #include <thread>
 
-
 namespace robo::test {
 namespace {
 
@@ -89,7 +88,7 @@ protected:
         const auto changes = m_window->lines();
         ASSERT_GE(changes.size(), 3u);
         EXPECT_EQ(std::vector<std::string>(changes.end() - 3, changes.end()),
-                  (std::vector<std::string>{"iniciar 1", "parar 0", "salvar 1"}));
+            (std::vector<std::string> { "iniciar 1", "parar 0", "salvar 1" }));
     }
 };
 
@@ -100,7 +99,7 @@ TEST_F(RunLoopbackTest, LoginListDispatchUserStopAndButtonsRestored)
     prepareRun("10:05;EURUSD;CALL;5\n10:20;GBPUSD;PUT;5\n");
 
     RunEnvironment env = environment();
-    env.timing = Timing{}.scaled(0.001);
+    env.timing = Timing {}.scaled(0.001);
     RobotControl* control = nullptr;
     std::mutex mutex;
     std::vector<std::string> dispatched;
@@ -125,10 +124,10 @@ TEST_F(RunLoopbackTest, LoginListDispatchUserStopAndButtonsRestored)
     ASSERT_TRUE(robot.iniciar(listForm()));
 
     EXPECT_TRUE(endedWhenIniciarCameBack);
-    EXPECT_EQ(dispatched, std::vector<std::string>{"EURUSD"});
+    EXPECT_EQ(dispatched, std::vector<std::string> { "EURUSD" });
     const auto logs = m_reporter->logs();
-    for (const char* expected : {"Logado Com Sucesso.", "Tipo de Lista Normal", "Stop Win: $10.0",
-                                 "Parando Aplicativo em 20seg...", "O Robo Foi PARADO."}) {
+    for (const char* expected : { "Logado Com Sucesso.", "Tipo de Lista Normal", "Stop Win: $10.0",
+             "Parando Aplicativo em 20seg...", "O Robo Foi PARADO." }) {
         EXPECT_NE(std::find(logs.begin(), logs.end(), expected), logs.end()) << expected;
     }
     expectButtonsRestored();
@@ -172,9 +171,8 @@ TEST_F(RunLoopbackTest, AnOrderOpenWhenTheUserStopsIsBookedBeforeTheRunSaysItSto
 
     const auto logged = [&](std::string_view text) {
         const auto logs = m_reporter->logs();
-        return std::any_of(logs.begin(), logs.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        });
+        return std::any_of(
+            logs.begin(), logs.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
     };
     const bool placed = m_reporter->wait_until([&] { return logged("Ordem Executada Com Sucesso."); }, 120s);
     robot.parar(); // while the one-minute order is still open

@@ -13,30 +13,38 @@ namespace {
 class RunStartTest : public ControlFixture
 {
 protected:
-    RobotControl control{environment()};
+    RobotControl control { environment() };
 };
 
 struct CheckCase
 {
     const char* name;
     std::function<void(RunForm&)> change;
-    std::vector<std::string> logs;  // logged after "Versão: 3.0", in order
-    std::string frame;              // flashed in the login frame
+    std::vector<std::string> logs; // logged after "Versão: 3.0", in order
+    std::string frame; // flashed in the login frame
 };
 
 TEST_F(RunStartTest, FirstFailingCheckIsTheOnlyOneReportedAndNoLoginHappens)
 {
     const std::string layout = "Layout da Lista Inválido.\nLayout correto: \n08:05;CADJPY;PUT;5\nM5;EURUSD;15:00;PUT";
     const std::vector<CheckCase> cases = {
-        {"both empty", [](RunForm& f) { f.email.clear(); f.senha.reset(); },
-         {"E-mail vazio. Por Favor Verifique."}, "E-mail vazio. Por Favor Verifique."},
-        {"password empty", [](RunForm& f) { std::string none; f.senha = std::make_shared<SecretText>(none); },
-         {"Senha vazia. Por Favor Verifique."}, "Senha vazia. Por Favor Verifique."},
-        {"no list", [](RunForm& f) { f.local_lista.clear(); },
-         {"Lista Não Selecionada. Por Favor Verifique."}, "Lista Não Selecionada. Por Favor Verifique."},
-        {"missing file", [](RunForm& f) { f.local_lista += ".none"; }, {layout}, "Layout da Lista Inválido."},
-        {"headers only", [this](RunForm& f) { TempDir::write(f.local_lista, "Lista VIP\nData;Par\n"); },
-         {layout}, "Layout da Lista Inválido."},
+        { "both empty",
+            [](RunForm& f) {
+                f.email.clear();
+                f.senha.reset();
+            },
+            { "E-mail vazio. Por Favor Verifique." }, "E-mail vazio. Por Favor Verifique." },
+        { "password empty",
+            [](RunForm& f) {
+                std::string none;
+                f.senha = std::make_shared<SecretText>(none);
+            },
+            { "Senha vazia. Por Favor Verifique." }, "Senha vazia. Por Favor Verifique." },
+        { "no list", [](RunForm& f) { f.local_lista.clear(); }, { "Lista Não Selecionada. Por Favor Verifique." },
+            "Lista Não Selecionada. Por Favor Verifique." },
+        { "missing file", [](RunForm& f) { f.local_lista += ".none"; }, { layout }, "Layout da Lista Inválido." },
+        { "headers only", [this](RunForm& f) { TempDir::write(f.local_lista, "Lista VIP\nData;Par\n"); }, { layout },
+            "Layout da Lista Inválido." },
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,12 +58,12 @@ TEST_F(RunStartTest, FirstFailingCheckIsTheOnlyOneReportedAndNoLoginHappens)
         c.change(f);
         ASSERT_TRUE(run.iniciar(std::move(f)));
 
-        std::vector<std::string> expectedLogs = {"Versão: 3.0"};
+        std::vector<std::string> expectedLogs = { "Versão: 3.0" };
         expectedLogs.insert(expectedLogs.end(), c.logs.begin(), c.logs.end());
         EXPECT_EQ(local->logs(), expectedLogs);
-        EXPECT_TRUE(inOrder(local->lines(), {"refresh_dados", "frame_login_status: " + c.frame + "|0|1",
-                                             "frame_login_status: " + c.frame + "|0|0"}));
-        EXPECT_EQ(localWindow->lines(), (std::vector<std::string>{"iniciar 0", "iniciar 1"}));
+        EXPECT_TRUE(inOrder(local->lines(),
+            { "refresh_dados", "frame_login_status: " + c.frame + "|0|1", "frame_login_status: " + c.frame + "|0|0" }));
+        EXPECT_EQ(localWindow->lines(), (std::vector<std::string> { "iniciar 0", "iniciar 1" }));
         EXPECT_FALSE(run.run_in_progress());
     }
     EXPECT_TRUE(passwords_seen.empty());
@@ -67,15 +75,15 @@ TEST_F(RunStartTest, ARobotAlreadyTradingFromTheFolderRefusesTheRunUntilItEnds)
     ASSERT_TRUE(other.lock);
 
     EXPECT_FALSE(control.iniciar(form()));
-    EXPECT_EQ(reporter->logs(), std::vector<std::string>{"Outro Robo Já Está Rodando Nesta Pasta."});
+    EXPECT_EQ(reporter->logs(), std::vector<std::string> { "Outro Robo Já Está Rodando Nesta Pasta." });
     EXPECT_TRUE(passwords_seen.empty()) << "no login";
     EXPECT_FALSE(control.run_in_progress());
-    EXPECT_EQ(window->lines(), (std::vector<std::string>{"iniciar 1", "parar 0", "salvar 1"}));
+    EXPECT_EQ(window->lines(), (std::vector<std::string> { "iniciar 1", "parar 0", "salvar 1" }));
 
     other.lock.reset(); // the other robot ended, or crashed
     login_accepted = false;
     EXPECT_TRUE(control.iniciar(form()));
-    EXPECT_EQ(passwords_seen, std::vector<std::string>{"s3nh@"});
+    EXPECT_EQ(passwords_seen, std::vector<std::string> { "s3nh@" });
     EXPECT_TRUE(FolderLock::take(std::filesystem::current_path()).lock) << "the run gave its claim back";
 }
 
@@ -88,7 +96,7 @@ TEST_F(RunStartTest, BlankCredentialsAreNotEmptyAndAnMt4ListSkipsTheLayoutTest)
     f.senha = std::make_shared<SecretText>(blanks);
     f.mt4 = true;
     control.iniciar(std::move(f));
-    EXPECT_EQ(passwords_seen, std::vector<std::string>{"  "});
+    EXPECT_EQ(passwords_seen, std::vector<std::string> { "  " });
     EXPECT_EQ(globais().email.get(), "   ");
 }
 
@@ -97,11 +105,11 @@ TEST_F(RunStartTest, RejectedLoginShowsTheSessionMessageAndGivesBackIniciarAndSa
     login_accepted = false;
     control.iniciar(form());
     const std::string msg = "Senha ou e-mail incorretos.";
-    EXPECT_TRUE(inOrder(reporter->lines(), {"log: Fazendo Login ...", "frame_login_status: Fazendo Login ...|1|1",
-                                            "log: " + msg, "frame_login_status: " + msg + "|0|1",
-                                            "frame_login_status: " + msg + "|0|0"}));
-    EXPECT_EQ(window->lines(), (std::vector<std::string>{"iniciar 0", "iniciar 1", "salvar 1"}));
-    EXPECT_EQ(passwords_seen, std::vector<std::string>{"s3nh@"});
+    EXPECT_TRUE(inOrder(reporter->lines(),
+        { "log: Fazendo Login ...", "frame_login_status: Fazendo Login ...|1|1", "log: " + msg,
+            "frame_login_status: " + msg + "|0|1", "frame_login_status: " + msg + "|0|0" }));
+    EXPECT_EQ(window->lines(), (std::vector<std::string> { "iniciar 0", "iniciar 1", "salvar 1" }));
+    EXPECT_EQ(passwords_seen, std::vector<std::string> { "s3nh@" });
     ASSERT_NE(control.corretora(), nullptr); // the new session replaced the old one
     EXPECT_FALSE(control.corretora()->logged().logged);
     EXPECT_TRUE(globais().sinais.empty());
@@ -110,14 +118,15 @@ TEST_F(RunStartTest, RejectedLoginShowsTheSessionMessageAndGivesBackIniciarAndSa
 
 TEST_F(RunStartTest, ALoginThatFailsByTheFolderSaysWhereBeforeTheFrame)
 {
-    login_fails_with = "connection failed: The broker host is not configured: set corretora in Servidores.ini [SERVIDORES].";
+    login_fails_with
+        = "connection failed: The broker host is not configured: set corretora in Servidores.ini [SERVIDORES].";
     control.iniciar(form());
     const std::string msg = "Ocorreu um erro durante o Login";
     EXPECT_TRUE(inOrder(reporter->lines(),
-                        {"log: " + msg,
-                         "log: Arquivo Servidores.ini não encontrado na pasta " + std::filesystem::current_path().string()
-                             + "; nele a chave corretora da seção [SERVIDORES] indica a corretora.",
-                         "frame_login_status: " + msg + "|0|1", "frame_login_status: " + msg + "|0|0"}))
+        { "log: " + msg,
+            "log: Arquivo Servidores.ini não encontrado na pasta " + std::filesystem::current_path().string()
+                + "; nele a chave corretora da seção [SERVIDORES] indica a corretora.",
+            "frame_login_status: " + msg + "|0|1", "frame_login_status: " + msg + "|0|0" }))
         << reporter->transcript();
     EXPECT_FALSE(control.run_in_progress());
 }
@@ -147,23 +156,23 @@ TEST_F(RunStartTest, StandardRunFilesCancelsDueSignalsDispatchesAheadAndStopsByT
     ASSERT_TRUE(control.iniciar(std::move(f)));
 
     EXPECT_TRUE(inOrder(reporter->logs(),
-                        {"Versão: 3.0", "Fazendo Login ...", "Configurações Salvas.", "Logado Com Sucesso.",
-                         "Tipo de Lista Normal", "Stop Win: $10.0", "Stop Loss: $-10.0", "Valor de Entradas:",
-                         "Gale: Nivel - 1.", "Gale: 1° Entrada - 1.0.", "Gale: Gale: 1 - 2.15.", "Parando Aplicativo em 20seg...", "O Robo Foi PARADO."}));
+        { "Versão: 3.0", "Fazendo Login ...", "Configurações Salvas.", "Logado Com Sucesso.", "Tipo de Lista Normal",
+            "Stop Win: $10.0", "Stop Loss: $-10.0", "Valor de Entradas:", "Gale: Nivel - 1.", "Gale: 1° Entrada - 1.0.",
+            "Gale: Gale: 1 - 2.15.", "Parando Aplicativo em 20seg...", "O Robo Foi PARADO." }));
     EXPECT_TRUE(inOrder(reporter->lines(),
-                        {"status: Logado Com Sucesso.", "frame_lista_status: Carregando Sinais...|1|1",
-                         "frame_lista_status: Carregado 4 Sinais.|1|1", "frame_login_status: Parando Aplicativo em 20seg...|0|1",
-                         "refresh_dados", "status: O Robo Foi PARADO.", "frame_login_status: O Robo Foi PARADO.|0|1",
-                         "frame_lista_status: O Robo Foi PARADO.|0|1", "frame_config_status: O Robo Foi PARADO.|0|1",
-                         "frame_config_status: O Robo Foi PARADO.|0|0"}));
+        { "status: Logado Com Sucesso.", "frame_lista_status: Carregando Sinais...|1|1",
+            "frame_lista_status: Carregado 4 Sinais.|1|1", "frame_login_status: Parando Aplicativo em 20seg...|0|1",
+            "refresh_dados", "status: O Robo Foi PARADO.", "frame_login_status: O Robo Foi PARADO.|0|1",
+            "frame_lista_status: O Robo Foi PARADO.|0|1", "frame_config_status: O Robo Foi PARADO.|0|1",
+            "frame_config_status: O Robo Foi PARADO.|0|0" }));
     // A user stop names no cause.
     for (const auto& line : reporter->lines()) {
         EXPECT_EQ(line.find("ATINGIDO"), std::string::npos) << line;
     }
     EXPECT_EQ(window->lines(),
-              (std::vector<std::string>{"iniciar 0", "config_frame", "save", "salvar 0", "parar 1", "tab 2", "parar 0",
-                                        "iniciar 1", "parar 0", "salvar 1"}));
-    EXPECT_TRUE(inOrder(events(), {"change_balance REAL"}));
+        (std::vector<std::string> { "iniciar 0", "config_frame", "save", "salvar 0", "parar 1", "tab 2", "parar 0",
+            "iniciar 1", "parar 0", "salvar 1" }));
+    EXPECT_TRUE(inOrder(events(), { "change_balance REAL" }));
 
     // 10:04 is due within a minute of the start: cancelled but still handed
     // to its worker, which ends without trading; 10:06 both (Gale on).
@@ -173,11 +182,10 @@ TEST_F(RunStartTest, StandardRunFilesCancelsDueSignalsDispatchesAheadAndStopsByT
     EXPECT_EQ(started[0].record->situacao, "Cancelado: Robo Iniciado Posteriormente.");
     EXPECT_EQ(*started[1].record->number, 1);
     EXPECT_EQ(*started[2].record->number, 2);
-    EXPECT_EQ(tableShown(), (std::vector<std::string>{
-                                "10:04:00 10/03/2026 0 EURUSD Cancelado: Robo Iniciado Posteriormente.",
-                                "10:06:00 10/03/2026 1 EURUSD Cancelado: Desligado.",
-                                "10:06:00 10/03/2026 2 GBPUSD Cancelado: Desligado.",
-                                "10:30:00 10/03/2026 3 USDJPY Cancelado: Desligado."}));
+    EXPECT_EQ(tableShown(),
+        (std::vector<std::string> { "10:04:00 10/03/2026 0 EURUSD Cancelado: Robo Iniciado Posteriormente.",
+            "10:06:00 10/03/2026 1 EURUSD Cancelado: Desligado.", "10:06:00 10/03/2026 2 GBPUSD Cancelado: Desligado.",
+            "10:30:00 10/03/2026 3 USDJPY Cancelado: Desligado." }));
     EXPECT_TRUE(endedWhenIniciarCameBack);
     // The reset: an empty schedule, a cleared request, a new generation.
     EXPECT_TRUE(globais().sinais.empty());
@@ -191,9 +199,8 @@ TEST_F(RunStartTest, StopWinEndsTheRunAndTheSummaryNamesIt)
     on_worker = [&](const SignalRecord&) { globais().ganho.store(Number(9.996)); };
     ASSERT_TRUE(control.iniciar(form("10:05;EURUSD;CALL;5\n")));
     EXPECT_TRUE(inOrder(reporter->lines(),
-                        {"log: Parando Aplicativo em 20seg...", "status: O Robo Foi PARADO.",
-                         "status: STOP WIN ATINGIDO.", "log: O Robo Foi PARADO STOP WIN ATINGIDO.",
-                         "frame_lista_status: STOP WIN ATINGIDO.|1|1"}));
+        { "log: Parando Aplicativo em 20seg...", "status: O Robo Foi PARADO.", "status: STOP WIN ATINGIDO.",
+            "log: O Robo Foi PARADO STOP WIN ATINGIDO.", "frame_lista_status: STOP WIN ATINGIDO.|1|1" }));
     EXPECT_EQ(globais().ganho.get(), Number(0));
 }
 
@@ -206,12 +213,12 @@ TEST_F(RunStartTest, FailureInsideTheRunIsReportedAndGivesTheWindowBack)
         std::string cause; // in "./erros.txt"
         std::vector<std::string> told = {}; // the user's log lines after the run's error line
     } cases[] = {
-        {"no balance", [this] { balance.reset(); }, "iniciar: the broker gave no balance",
-         {"log: Saldo Não Recebido Da Corretora."}},
-        {"broker clock throws in the loop", [this] { broker_clock_fails = true; },
-         "iniciar: no time from the broker"},
-        {"option missing", [] { globais().configs.replace_section("gale", ConfigSection{}); },
-         "iniciar: configuration option gale.gale is missing"},
+        { "no balance", [this] { balance.reset(); }, "iniciar: the broker gave no balance",
+            { "log: Saldo Não Recebido Da Corretora." } },
+        { "broker clock throws in the loop", [this] { broker_clock_fails = true; },
+            "iniciar: no time from the broker" },
+        { "option missing", [] { globais().configs.replace_section("gale", ConfigSection {}); },
+            "iniciar: configuration option gale.gale is missing" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,17 +238,17 @@ TEST_F(RunStartTest, FailureInsideTheRunIsReportedAndGivesTheWindowBack)
             }
         };
         ASSERT_TRUE(run.iniciar(form("10:30;EURUSD;CALL;5\n10:40;GBPUSD;PUT;5\n")));
-        EXPECT_TRUE(inOrder(reporter->lines(), {"frame_lista_status: Carregado 2 Sinais.|1|1",
-                                                "log: Ocorreu um erro durante a execução do Robo.",
-                                                "status: O Robo Foi PARADO.", "refresh_dados",
-                                                "frame_lista_status: O Robo Foi PARADO.|0|1",
-                                                "frame_lista_status: O Robo Foi PARADO.|0|0"}));
+        EXPECT_TRUE(inOrder(reporter->lines(),
+            { "frame_lista_status: Carregado 2 Sinais.|1|1", "log: Ocorreu um erro durante a execução do Robo.",
+                "status: O Robo Foi PARADO.", "refresh_dados", "frame_lista_status: O Robo Foi PARADO.|0|1",
+                "frame_lista_status: O Robo Foi PARADO.|0|0" }));
         // No row is left waiting for a signal that will never run.
-        EXPECT_EQ(tableShown(), (std::vector<std::string>{"10:30:00 10/03/2026 0 EURUSD Cancelado: Desligado.",
-                                                          "10:40:00 10/03/2026 1 GBPUSD Cancelado: Desligado."}));
-        EXPECT_TRUE(inOrder(window->lines(), {"parar 1", "iniciar 1", "parar 0", "salvar 1"}));
+        EXPECT_EQ(tableShown(),
+            (std::vector<std::string> { "10:30:00 10/03/2026 0 EURUSD Cancelado: Desligado.",
+                "10:40:00 10/03/2026 1 GBPUSD Cancelado: Desligado." }));
+        EXPECT_TRUE(inOrder(window->lines(), { "parar 1", "iniciar 1", "parar 0", "salvar 1" }));
         EXPECT_TRUE(endedWhenIniciarCameBack);
-        std::vector<std::string> said{"log: Ocorreu um erro durante a execução do Robo."};
+        std::vector<std::string> said { "log: Ocorreu um erro durante a execução do Robo." };
         said.insert(said.end(), c.told.begin(), c.told.end());
         said.push_back("status: O Robo Foi PARADO.");
         EXPECT_TRUE(inOrder(reporter->lines(), said));
@@ -256,31 +263,33 @@ TEST_F(RunStartTest, FailureInsideTheRunIsReportedAndGivesTheWindowBack)
 
 TEST_F(RunStartTest, IniciarWithoutAThreadSaysSoAndTheNextClickStarts)
 {
-    unstartable = {"iniciar"};
+    unstartable = { "iniciar" };
     EXPECT_FALSE(control.iniciar_button(form()));
     EXPECT_FALSE(control.run_in_progress());
-    EXPECT_EQ(reporter->lines(), (std::vector<std::string>{"log: Erro ao Iniciar o Robo.",
-                                                           "frame_login_status: Erro ao Iniciar o Robo.|0|1"}));
-    EXPECT_EQ(window->lines(), (std::vector<std::string>{"iniciar 1", "parar 0", "salvar 1"}));
+    EXPECT_EQ(reporter->lines(),
+        (std::vector<std::string> {
+            "log: Erro ao Iniciar o Robo.", "frame_login_status: Erro ao Iniciar o Robo.|0|1" }));
+    EXPECT_EQ(window->lines(), (std::vector<std::string> { "iniciar 1", "parar 0", "salvar 1" }));
     EXPECT_NE(TempDir::read(m_dir / "erros.txt").find("iniciar: the thread could not be started"), std::string::npos);
     EXPECT_TRUE(passwords_seen.empty());
 
     unstartable.clear();
     login_accepted = false; // ends the run right after the login
     EXPECT_TRUE(control.iniciar_button(form()));
-    EXPECT_TRUE(inOrder(reporter->logs(), {"Erro ao Iniciar o Robo.", "Versão: 3.0", "Fazendo Login ..."}));
+    EXPECT_TRUE(inOrder(reporter->logs(), { "Erro ao Iniciar o Robo.", "Versão: 3.0", "Fazendo Login ..." }));
     EXPECT_EQ(passwords_seen.size(), 1u);
 }
 
 TEST_F(RunStartTest, PararWithoutAThreadStillStopsTheRun)
 {
-    unstartable = {"parar"};
+    unstartable = { "parar" };
     on_worker = [&](const SignalRecord&) { control.parar_button(); };
     ASSERT_TRUE(control.iniciar(form("10:05;EURUSD;CALL;5\n")));
     const std::string parando = "Parando Aplicativo em 20seg...";
-    EXPECT_TRUE(inOrder(reporter->lines(), {"log: " + parando, "frame_login_status: " + parando + "|0|1",
-                                            "status: O Robo Foi PARADO.", "log: O Robo Foi PARADO."}));
-    EXPECT_TRUE(inOrder(window->lines(), {"parar 1", "parar 0", "iniciar 1", "parar 0", "salvar 1"}));
+    EXPECT_TRUE(inOrder(reporter->lines(),
+        { "log: " + parando, "frame_login_status: " + parando + "|0|1", "status: O Robo Foi PARADO.",
+            "log: O Robo Foi PARADO." }));
+    EXPECT_TRUE(inOrder(window->lines(), { "parar 1", "parar 0", "iniciar 1", "parar 0", "salvar 1" }));
     for (const auto& line : reporter->logs()) {
         EXPECT_EQ(line.find("Ocorreu um erro"), std::string::npos) << line;
     }
@@ -294,8 +303,8 @@ TEST_F(RunStartTest, ListChangedIntoGarbageAfterTheCheckEndsTheRunAsAnInvalidLay
     const std::string path = f.local_lista;
     window->on_save = [&] { TempDir::write(path, "garbage\n"); };
     ASSERT_TRUE(control.iniciar(std::move(f)));
-    EXPECT_TRUE(inOrder(reporter->logs(), {"Tipo de Lista Normal", "Layout da Lista Inválido."}));
-    EXPECT_TRUE(inOrder(window->lines(), {"iniciar 1", "parar 0", "salvar 1"}));
+    EXPECT_TRUE(inOrder(reporter->logs(), { "Tipo de Lista Normal", "Layout da Lista Inválido." }));
+    EXPECT_TRUE(inOrder(window->lines(), { "iniciar 1", "parar 0", "salvar 1" }));
 }
 
 TEST_F(RunStartTest, SecondClickWhileARunIsInProgressStartsNothing)

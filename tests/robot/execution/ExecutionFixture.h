@@ -32,7 +32,8 @@ namespace robo::test {
 // broker client sends it: through the gate of its moment when there is one.
 inline std::string order_sent_at()
 {
-    const auto stamp = [] { return format_datetime(local_from_epoch(Clock::instance().epoch_seconds()), "%H:%M:%S.%f"); };
+    const auto stamp
+        = [] { return format_datetime(local_from_epoch(Clock::instance().epoch_seconds()), "%H:%M:%S.%f"); };
     std::string sentAt;
     if (MomentGate* gate = MomentGate::current()) {
         gate->pass([&]() noexcept { sentAt = stamp(); });
@@ -48,7 +49,7 @@ class ScriptedExtras final : public BrokerExtras
 {
 public:
     // Candles the broker has sent by the present fake time.
-    std::function<std::map<std::int64_t, FacadeJson>()> candles = [] { return std::map<std::int64_t, FacadeJson>{}; };
+    std::function<std::map<std::int64_t, FacadeJson>()> candles = [] { return std::map<std::int64_t, FacadeJson> {}; };
     FacadeJson position = FacadeJson::object();
     int minimum = 1;
 
@@ -94,8 +95,8 @@ class ExecutionFixture : public ::testing::Test
 {
 public:
     TempDir dir;
-    WorkingDirScope cwd{dir.path()};
-    FakeClockScope clock{make_datetime(2020, 10, 5, 9, 59, 0)};
+    WorkingDirScope cwd { dir.path() };
+    FakeClockScope clock { make_datetime(2020, 10, 5, 9, 59, 0) };
     ::testing::NiceMock<MockTradingFacade>* facade = nullptr;
     std::shared_ptr<BrokerSession> session;
     std::shared_ptr<RecordingReporter> reporter = std::make_shared<RecordingReporter>();
@@ -105,12 +106,13 @@ public:
     void SetUp() override
     {
         resetRobotState();
-        session = std::make_shared<BrokerSession>("robo@example.com", "senha", [this](const std::string&, const std::string&) {
-            auto made = std::make_unique<::testing::NiceMock<MockTradingFacade>>();
-            facade = made.get();
-            scriptMarket(*made);
-            return made;
-        });
+        session = std::make_shared<BrokerSession>(
+            "robo@example.com", "senha", [this](const std::string&, const std::string&) {
+                auto made = std::make_unique<::testing::NiceMock<MockTradingFacade>>();
+                facade = made.get();
+                scriptMarket(*made);
+                return made;
+            });
         ASSERT_TRUE(session->login().logged);
         session->set_operacao_channel("buy");
         run = std::make_shared<RunContext>();
@@ -142,11 +144,11 @@ public:
     {
         using ::testing::_;
         using ::testing::Return;
-        ON_CALL(f, connect()).WillByDefault(Return(FacadeStatus{true, std::nullopt}));
+        ON_CALL(f, connect()).WillByDefault(Return(FacadeStatus { true, std::nullopt }));
         ON_CALL(f, check_connect()).WillByDefault(Return(true));
         ON_CALL(f, get_balance()).WillByDefault(Return(std::optional<Number>(Number(100.0))));
         OpenTimeMap open;
-        for (const char* kind : {"digital", "turbo", "binary"}) {
+        for (const char* kind : { "digital", "turbo", "binary" }) {
             open[kind]["EURUSD"]["open"] = true;
         }
         ON_CALL(f, get_all_open_time()).WillByDefault(Return(open));
@@ -156,16 +158,17 @@ public:
         ON_CALL(f, get_all_profit()).WillByDefault(Return(profit));
         ON_CALL(f, get_digital_current_profit(_, _)).WillByDefault(Return(std::optional<double>(87.0)));
         ON_CALL(f, buy(_, _, _, _)).WillByDefault([](double, const std::string&, const std::string&, int) {
-            return BinaryBuyResult{true, FacadeJson(101), 1.10500, oneMinuteExpiry()};
+            return BinaryBuyResult { true, FacadeJson(101), 1.10500, oneMinuteExpiry() };
         });
-        ON_CALL(f, await_binary_settlement(_, _, _)).WillByDefault(Return(BinaryWinResult{"win", Number(0.85)}));
+        ON_CALL(f, await_binary_settlement(_, _, _)).WillByDefault(Return(BinaryWinResult { "win", Number(0.85) }));
         ON_CALL(f, get_server_timestamp()).WillByDefault([] { return Clock::instance().epoch_seconds(); });
-        ON_CALL(f, buy_digital_spot(_, _, _, _)).WillByDefault(Return(FlaggedReply{true, FacadeJson(202)}));
+        ON_CALL(f, buy_digital_spot(_, _, _, _)).WillByDefault(Return(FlaggedReply { true, FacadeJson(202) }));
         ON_CALL(f, get_digital_position(_)).WillByDefault([](std::int64_t id) {
-            FacadeJson order{{"id", id}, {"instrument_strike", 1.105}, {"instrument_expiration", oneMinuteExpiry() * 1000}};
-            return FacadeJson{{"msg", {{"position", {{"orders", FacadeJson::array({order})}}}}}};
+            FacadeJson order { { "id", id }, { "instrument_strike", 1.105 },
+                { "instrument_expiration", oneMinuteExpiry() * 1000 } };
+            return FacadeJson { { "msg", { { "position", { { "orders", FacadeJson::array({ order }) } } } } } };
         });
-        ON_CALL(f, await_digital_settlement(_, _)).WillByDefault(Return(DigitalWinResult{true, Number(0.87)}));
+        ON_CALL(f, await_digital_settlement(_, _)).WillByDefault(Return(DigitalWinResult { true, Number(0.87) }));
     }
 
     // The expiry the broker gives a one-minute order placed now: the next
@@ -182,8 +185,8 @@ public:
     }
 
     // A signal of `hora` (10:00 unless said) filed in its slot of the schedule.
-    SignalRecordPtr schedule(int number, const std::string& direcao = "CALL", int timeframe = 1, int hour = 10,
-                             int minute = 0)
+    SignalRecordPtr schedule(
+        int number, const std::string& direcao = "CALL", int timeframe = 1, int hour = 10, int minute = 0)
     {
         auto record = std::make_shared<SignalRecord>();
         const LocalDateTime when = make_datetime(2020, 10, 5, hour, minute, 0);

@@ -29,14 +29,14 @@ public:
         run->layout = ListLayout::Mt4;
         ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([this](auto&&...) {
             placedAt.push_back(order_sent_at());
-            return FlaggedReply{true, FacadeJson(300 + static_cast<int>(placedAt.size()))};
+            return FlaggedReply { true, FacadeJson(300 + static_cast<int>(placedAt.size())) };
         });
         fillCaches();
     }
 
     void fillCaches()
     {
-        globais().payout.store(PayoutCache{{"digital", {}}, {"turbo", {}}, {"binary", {}}});
+        globais().payout.store(PayoutCache { { "digital", {} }, { "turbo", {} }, { "binary", {} } });
         ASSERT_TRUE(payout_update(session->corretora()));
         ASSERT_TRUE(abertos_get());
     }
@@ -59,28 +59,30 @@ TEST_F(Mt4Step, ASignalTradesAtItsMomentOnTheCachesAndTheBrokersExpiry)
     set("resultado", "delay", 0);
     // The broker's expiry is a second after the list's: the result is read then.
     ON_CALL(*facade, get_digital_position(_)).WillByDefault([](std::int64_t id) {
-        FacadeJson order{{"id", id}, {"instrument_strike", 1.105}, {"instrument_expiration", epochAt(10, 1, 1) * 1000}};
-        return FacadeJson{{"msg", {{"position", {{"orders", FacadeJson::array({order})}}}}}};
+        FacadeJson order { { "id", id }, { "instrument_strike", 1.105 },
+            { "instrument_expiration", epochAt(10, 1, 1) * 1000 } };
+        return FacadeJson { { "msg", { { "position", { { "orders", FacadeJson::array({ order }) } } } } } };
     });
     double readAt = 0;
     ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([&](std::int64_t, auto) {
         readAt = Clock::instance().epoch_seconds();
-        return DigitalWinResult{true, Number(0.87)};
+        return DigitalWinResult { true, Number(0.87) };
     });
     EXPECT_CALL(*facade, get_all_open_time()).Times(0);
     const auto record = schedule(0);
     work(record);
-    EXPECT_EQ(placedAt, std::vector<std::string>{"09:59:58.000000"});
+    EXPECT_EQ(placedAt, std::vector<std::string> { "09:59:58.000000" });
     EXPECT_EQ(readAt, static_cast<double>(epochAt(10, 1, 1)));
-    EXPECT_EQ(logs(), (std::vector<std::string>{
-                          "Número: 1 | Par: EURUSD | Digital Aberto.",
-                          "Número: 1 | Par: EURUSD | Payout: 87.",
-                          "Número: 1 | Esperando Horário.",
-                          "Número: 1 | Fazendo Entrada | Valor: 1.0.",
-                          "Número: 1 | Ordem Executada Com Sucesso.",
-                          "Número: 1 | Verificando Resultado Pela Corretora...",
-                          "Número: 1 | 1° Entrada | Resultado Win | Lucro: 0.87",
-                      }));
+    EXPECT_EQ(logs(),
+        (std::vector<std::string> {
+            "Número: 1 | Par: EURUSD | Digital Aberto.",
+            "Número: 1 | Par: EURUSD | Payout: 87.",
+            "Número: 1 | Esperando Horário.",
+            "Número: 1 | Fazendo Entrada | Valor: 1.0.",
+            "Número: 1 | Ordem Executada Com Sucesso.",
+            "Número: 1 | Verificando Resultado Pela Corretora...",
+            "Número: 1 | 1° Entrada | Resultado Win | Lucro: 0.87",
+        }));
     EXPECT_EQ(situacao(record), "Win 1° Entrada.");
     EXPECT_EQ(record->datetime_atual, "10:01:00 05/10/2020");
     EXPECT_EQ(record->expiracao, "10:02:01 05/10/2020");
@@ -93,13 +95,14 @@ TEST_F(Mt4Step, ABrokerExpiryPastTheLongestSignalIsNotTaken)
 {
     set("resultado", "delay", 0);
     ON_CALL(*facade, get_digital_position(_)).WillByDefault([](std::int64_t id) {
-        FacadeJson order{{"id", id}, {"instrument_strike", 1.105}, {"instrument_expiration", epochAt(10, 1) * 1000 + 86400000}};
-        return FacadeJson{{"msg", {{"position", {{"orders", FacadeJson::array({order})}}}}}};
+        FacadeJson order { { "id", id }, { "instrument_strike", 1.105 },
+            { "instrument_expiration", epochAt(10, 1) * 1000 + 86400000 } };
+        return FacadeJson { { "msg", { { "position", { { "orders", FacadeJson::array({ order }) } } } } } };
     });
     double readAt = 0;
     ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([&](std::int64_t, auto) {
         readAt = Clock::instance().epoch_seconds();
-        return DigitalWinResult{true, Number(0.87)};
+        return DigitalWinResult { true, Number(0.87) };
     });
     const auto record = schedule(0);
     work(record);
@@ -108,8 +111,8 @@ TEST_F(Mt4Step, ABrokerExpiryPastTheLongestSignalIsNotTaken)
     EXPECT_EQ(situacao(record), "Win 1° Entrada.");
     const auto lines = orderLog();
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                           [](const std::string& line) { return line.find("beyond the longest signal") != std::string::npos; }),
-              lines.end());
+                  [](const std::string& line) { return line.find("beyond the longest signal") != std::string::npos; }),
+        lines.end());
 }
 
 TEST_F(Mt4Step, ADrawIsBookedAndAManualDrawClosesAtOnce)
@@ -119,7 +122,7 @@ TEST_F(Mt4Step, ADrawIsBookedAndAManualDrawClosesAtOnce)
     int orders = 0;
     ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([&](std::int64_t, auto) {
         ++orders;
-        return DigitalWinResult{true, Number(0)};
+        return DigitalWinResult { true, Number(0) };
     });
     globais().saldo_atual.store(Number(1.0));
     const auto record = schedule(0);
@@ -142,7 +145,7 @@ TEST_F(Mt4Step, OverlappingSorosSignalsTradeOneAtATimeAndTheLockIsFreedAfter)
         if (placedAt.size() == 1) {
             work(second);
         }
-        return DigitalWinResult{true, Number(0.87)};
+        return DigitalWinResult { true, Number(0.87) };
     });
     work(first);
     EXPECT_EQ(placedAt.size(), 1u);
@@ -159,46 +162,48 @@ TEST_F(Mt4Step, TheHolderFreesTheLockOnEveryWayOut)
         std::function<void(Mt4Step&)> setup;
         std::string situacao;
     };
-    const std::vector<Case> cases{
-        {"stop button in the entry wait",
-         [](Mt4Step& f) {
-             ON_CALL(*f.facade, check_connect()).WillByDefault([] {
-                 globais().parar_aplicativo = Clock::instance().epoch_seconds() >= epochAt(9, 59, 30);
-                 return true;
-             });
-         },
-         "Esperando Horário."},
-        {"stop win in the entry wait",
-         [](Mt4Step& f) {
-             ON_CALL(*f.facade, check_connect()).WillByDefault([] {
-                 if (Clock::instance().epoch_seconds() >= epochAt(9, 59, 30)) {
-                     globais().ganho.store(Number(10.0));
-                 }
-                 return true;
-             });
-         },
-         "Cancelado: STOP WIN Atingido."},
-        {"refused order",
-         [](Mt4Step& f) {
-             ON_CALL(*f.facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(FlaggedReply{false, FacadeJson("x")}));
-             ON_CALL(*f.facade, buy(_, _, _, _)).WillByDefault(Return(BinaryBuyResult{false, nullptr, {}, {}}));
-         },
-         "Ordem Recusada Pela Corretora."},
-        {"an error after the order",
-         [](Mt4Step& f) {
-             ON_CALL(*f.facade, await_digital_settlement(_, _)).WillByDefault([](std::int64_t, auto) -> DigitalWinResult {
-                 // A form saved now switches the model before the accounting.
-                 globais().configs.set_option("sorosgale", "sorosgale2", false);
-                 globais().configs.set_option("manual", "manual", true);
-                 return DigitalWinResult{true, Number(-1.0)};
-             });
-         },
-         "Cancelado: Sem Conexão Com a Corretora."},
+    const std::vector<Case> cases {
+        { "stop button in the entry wait",
+            [](Mt4Step& f) {
+                ON_CALL(*f.facade, check_connect()).WillByDefault([] {
+                    globais().parar_aplicativo = Clock::instance().epoch_seconds() >= epochAt(9, 59, 30);
+                    return true;
+                });
+            },
+            "Esperando Horário." },
+        { "stop win in the entry wait",
+            [](Mt4Step& f) {
+                ON_CALL(*f.facade, check_connect()).WillByDefault([] {
+                    if (Clock::instance().epoch_seconds() >= epochAt(9, 59, 30)) {
+                        globais().ganho.store(Number(10.0));
+                    }
+                    return true;
+                });
+            },
+            "Cancelado: STOP WIN Atingido." },
+        { "refused order",
+            [](Mt4Step& f) {
+                ON_CALL(*f.facade, buy_digital_spot(_, _, _, _))
+                    .WillByDefault(Return(FlaggedReply { false, FacadeJson("x") }));
+                ON_CALL(*f.facade, buy(_, _, _, _)).WillByDefault(Return(BinaryBuyResult { false, nullptr, {}, {} }));
+            },
+            "Ordem Recusada Pela Corretora." },
+        { "an error after the order",
+            [](Mt4Step& f) {
+                ON_CALL(*f.facade, await_digital_settlement(_, _))
+                    .WillByDefault([](std::int64_t, auto) -> DigitalWinResult {
+                        // A form saved now switches the model before the accounting.
+                        globais().configs.set_option("sorosgale", "sorosgale2", false);
+                        globais().configs.set_option("manual", "manual", true);
+                        return DigitalWinResult { true, Number(-1.0) };
+                    });
+            },
+            "Cancelado: Sem Conexão Com a Corretora." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetRobotState();
-        clock.clock().set(Clock::WallTime{} + std::chrono::seconds(epochAt(9, 59, 0)));
+        clock.clock().set(Clock::WallTime {} + std::chrono::seconds(epochAt(9, 59, 0)));
         sequential("sorosgale", "sorosgale2");
         scriptMarket(*facade);
         fillCaches();
@@ -219,14 +224,13 @@ TEST_F(Mt4Step, PreChecksMeetTheLockInTheirOrder)
         std::string situacao;
         std::vector<std::string> logs;
     };
-    const std::vector<Case> cases{
-        {"lock held by another signal: no message", [](Mt4Step&) {}, "Cancelado: Sobreposto.", {}},
-        {"stop win comes before the lock",
-         [](Mt4Step&) { globais().ganho.store(Number(10.0)); }, "Cancelado: STOP WIN Atingido.",
-         {"Número: 1 | STOP WIN Atingido."}},
-        {"the lock comes before the connection",
-         [](Mt4Step& f) { ON_CALL(*f.facade, check_connect()).WillByDefault(Return(false)); },
-         "Cancelado: Sobreposto.", {}},
+    const std::vector<Case> cases {
+        { "lock held by another signal: no message", [](Mt4Step&) {}, "Cancelado: Sobreposto.", {} },
+        { "stop win comes before the lock", [](Mt4Step&) { globais().ganho.store(Number(10.0)); },
+            "Cancelado: STOP WIN Atingido.", { "Número: 1 | STOP WIN Atingido." } },
+        { "the lock comes before the connection",
+            [](Mt4Step& f) { ON_CALL(*f.facade, check_connect()).WillByDefault(Return(false)); },
+            "Cancelado: Sobreposto.", {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,25 +249,26 @@ TEST_F(Mt4Step, PreChecksMeetTheLockInTheirOrder)
         EXPECT_FALSE(pre_checks_pass(job));
         EXPECT_EQ(situacao(record), c.situacao);
         EXPECT_EQ(logs(), c.logs);
-        EXPECT_EQ(clock.clock().slept(), Clock::Duration{0}) << "no dispatch lead in this layout";
+        EXPECT_EQ(clock.clock().slept(), Clock::Duration { 0 }) << "no dispatch lead in this layout";
     }
 }
 
 TEST_F(Mt4Step, MissingCacheAnswersNeverCancelTheSignal)
 {
-    globais().abertos.store(OpenTimeCache{});
-    globais().payout.store(PayoutCache{{"digital", {}}, {"turbo", {}}, {"binary", {}}});
-    globais().payout_t_and_b.store(ProfitCache{});
+    globais().abertos.store(OpenTimeCache {});
+    globais().payout.store(PayoutCache { { "digital", {} }, { "turbo", {} }, { "binary", {} } });
+    globais().payout_t_and_b.store(ProfitCache {});
     const auto record = schedule(0);
     SignalJob job(run, record);
     ASSERT_TRUE(pre_checks_pass(job));
-    EXPECT_EQ(logs(), (std::vector<std::string>{
-                          "Número: 1 | Par: EURUSD | Não Foi Possivel Verficiar o Ativo.",
-                          "Número: 1 | Erro ao pegar payouts. | Payout: Dig: 0 e Bin: 0.",
-                          "Número: 1 | Par: EURUSD | Indefinido Tentando em Digital e Depois Em Binária.",
-                          "Número: 1 | Par: EURUSD | Payout: 0.",
-                          "Número: 1 | Par: EURUSD | Sem Payout | Considerando Payout: 80%.",
-                      }));
+    EXPECT_EQ(logs(),
+        (std::vector<std::string> {
+            "Número: 1 | Par: EURUSD | Não Foi Possivel Verficiar o Ativo.",
+            "Número: 1 | Erro ao pegar payouts. | Payout: Dig: 0 e Bin: 0.",
+            "Número: 1 | Par: EURUSD | Indefinido Tentando em Digital e Depois Em Binária.",
+            "Número: 1 | Par: EURUSD | Payout: 0.",
+            "Número: 1 | Par: EURUSD | Sem Payout | Considerando Payout: 80%.",
+        }));
     EXPECT_EQ(record->tipo_op, "I");
     EXPECT_EQ(record->payout, 80);
 }
@@ -305,7 +310,7 @@ TEST(OverlapLock, ExactlyOneOfManyRacingSignalsHoldsIt)
     ExecutionFixture::resetRobotState();
     globais().configs.set_option("gerenciamento", "entrada_fixa", false);
     globais().configs.set_option("sorosgale", "sorosgale2", true);
-    std::atomic<int> proceeded{0};
+    std::atomic<int> proceeded { 0 };
     {
         std::vector<std::jthread> racers;
         for (int n = 0; n < 16; ++n) {
@@ -335,14 +340,14 @@ TEST_F(ExecutionFixture, MarketCachesRefreshFromTheFacade)
     ProfitMap profit;
     profit["EURUSD"]["turbo"] = 0.57;
     ON_CALL(*facade, get_all_profit()).WillByDefault(Return(profit));
-    globais().payout.store(PayoutCache{{"digital", {}}, {"turbo", {}}, {"binary", {}}});
+    globais().payout.store(PayoutCache { { "digital", {} }, { "turbo", {} }, { "binary", {} } });
 
     ASSERT_TRUE(payout_update(session->corretora()));
     ASSERT_TRUE(abertos_get());
     const PayoutCache cache = globais().payout.get();
-    EXPECT_EQ(cache.at("digital"), (std::map<std::string, double>{{"EURUSD", 0.87}, {"GBPUSD", 0.87}}));
-    EXPECT_EQ(cache.at("turbo"), (std::map<std::string, double>{{"EURUSD", 0.57}}));
-    EXPECT_EQ(globais().abertos_lista.get(), (std::vector<std::string>{"EURUSD", "GBPUSD"}));
+    EXPECT_EQ(cache.at("digital"), (std::map<std::string, double> { { "EURUSD", 0.87 }, { "GBPUSD", 0.87 } }));
+    EXPECT_EQ(cache.at("turbo"), (std::map<std::string, double> { { "EURUSD", 0.57 } }));
+    EXPECT_EQ(globais().abertos_lista.get(), (std::vector<std::string> { "EURUSD", "GBPUSD" }));
 
     // A turbo asset without a payout ends the pass, named in the order log;
     // the list stays as it was. So does one whose payout lacks the type.
@@ -350,28 +355,29 @@ TEST_F(ExecutionFixture, MarketCachesRefreshFromTheFacade)
     ON_CALL(*facade, get_all_open_time()).WillByDefault(Return(open));
     ASSERT_TRUE(payout_update(session->corretora()));
     EXPECT_FALSE(abertos_get());
-    EXPECT_EQ(globais().abertos_lista.get(), (std::vector<std::string>{"EURUSD", "GBPUSD"}));
+    EXPECT_EQ(globais().abertos_lista.get(), (std::vector<std::string> { "EURUSD", "GBPUSD" }));
     auto lines = orderLog();
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
-              (std::vector<std::string>{"'AUDCAD'", "--abertos"}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string> { "'AUDCAD'", "--abertos" }));
     profit["AUDCAD"]["binary"] = 0.8;
     ON_CALL(*facade, get_all_profit()).WillByDefault(Return(profit));
     ASSERT_TRUE(payout_update(session->corretora()));
     EXPECT_FALSE(abertos_get());
     lines = orderLog();
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
-              (std::vector<std::string>{"'turbo'", "--abertos"}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string> { "'turbo'", "--abertos" }));
 
     // A failing broker read is a failed pass, written as such.
     ON_CALL(*facade, get_all_open_time()).WillByDefault([]() -> OpenTimeMap { throw FacadeError("offline"); });
     EXPECT_FALSE(payout_update(session->corretora()));
     lines = orderLog();
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string>{"offline", "--payout"}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string> { "offline", "--payout" }));
 }
 
 TEST_F(ExecutionFixture, DigitalPayoutsWithoutAQuoteKeepTheirEarlierValue)
 {
-    globais().payout.store(PayoutCache{{"digital", {{"EURUSD", 0.8}}}, {"turbo", {}}, {"binary", {}}});
+    globais().payout.store(PayoutCache { { "digital", { { "EURUSD", 0.8 } } }, { "turbo", {} }, { "binary", {} } });
     ON_CALL(*facade, get_digital_current_profit(_, _)).WillByDefault(Return(std::optional<double>(0.0)));
     const auto before = clock.clock().slept();
     ASSERT_TRUE(payout_update(session->corretora()));
@@ -381,7 +387,7 @@ TEST_F(ExecutionFixture, DigitalPayoutsWithoutAQuoteKeepTheirEarlierValue)
 
 TEST(MarketCaches, RemoveRepetidosSortsAndKeepsEachNameOnce)
 {
-    EXPECT_EQ(remove_repetidos({"B", "A", "B"}), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(remove_repetidos({ "B", "A", "B" }), (std::vector<std::string> { "A", "B" }));
     EXPECT_TRUE(remove_repetidos({}).empty());
 }
 
@@ -418,7 +424,8 @@ TEST_F(ExecutionFixture, CacheThreadsPauseAfterAFailedPass)
     {
         // Both threads sleep on the one fake clock; wait until it has run for five minutes.
         std::unique_lock lock(mutex);
-        enough.wait_for(lock, std::chrono::seconds(10), [&] { return clock.clock().now() - start >= std::chrono::minutes(5); });
+        enough.wait_for(
+            lock, std::chrono::seconds(10), [&] { return clock.clock().now() - start >= std::chrono::minutes(5); });
     }
     threads.stop();
     const auto elapsed = clock.clock().now() - start;

@@ -25,35 +25,36 @@ public:
     void SetUp() override
     {
         ExecutionFixture::SetUp();
-        ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([this](const std::string&, double amount, auto&&...) {
-            amounts.push_back(amount);
-            placedAt.push_back(order_sent_at());
-            return FlaggedReply{true, FacadeJson(202 + static_cast<int>(amounts.size()))};
-        });
+        ON_CALL(*facade, buy_digital_spot(_, _, _, _))
+            .WillByDefault([this](const std::string&, double amount, auto&&...) {
+                amounts.push_back(amount);
+                placedAt.push_back(order_sent_at());
+                return FlaggedReply { true, FacadeJson(202 + static_cast<int>(amounts.size())) };
+            });
         ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([this](std::int64_t, auto) {
             const Number profit = results.empty() ? Number(0.87) : results.front();
             if (!results.empty()) {
                 results.pop_front();
             }
-            return DigitalWinResult{true, profit};
+            return DigitalWinResult { true, profit };
         });
     }
 
     // Runs `f` once the fake time reaches hh:mm:ss, on whichever wait passes it.
     void at(int hour, int minute, int second, std::function<void()> f)
     {
-        const double left = epoch_from_local(make_datetime(2020, 10, 5, hour, minute, second))
-                            - Clock::instance().epoch_seconds();
-        clock.clock().at(std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(left)),
-                         std::move(f));
+        const double left
+            = epoch_from_local(make_datetime(2020, 10, 5, hour, minute, second)) - Clock::instance().epoch_seconds();
+        clock.clock().at(
+            std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(left)), std::move(f));
     }
 
     // A fresh case of a table: state, clock, reports and placements as at the start.
     void restart()
     {
         resetRobotState();
-        clock.clock().set(Clock::WallTime{} + std::chrono::duration_cast<Clock::WallTime::duration>(
-                                                  std::chrono::duration<double>(epochAt(9, 59, 0))));
+        clock.clock().set(Clock::WallTime {}
+            + std::chrono::duration_cast<Clock::WallTime::duration>(std::chrono::duration<double>(epochAt(9, 59, 0))));
         reporter = std::make_shared<RecordingReporter>();
         run->reporter = reporter;
         amounts.clear();
@@ -73,16 +74,17 @@ TEST_F(OrderStep, AFirstEntryIsPlacedAtItsMomentAndBooked)
     globais().saldo_atual.store(Number(55.5));
     const auto record = schedule(0);
     work(record);
-    EXPECT_EQ(placedAt, std::vector<std::string>{"09:59:58.000000"});
-    EXPECT_EQ(amounts, std::vector<double>{1.0});
-    EXPECT_EQ(logs(), (std::vector<std::string>{
-                          "Número: 1 | Par: EURUSD | Digital Aberto.",
-                          "Número: 1 | Par: EURUSD | Payout: 87.",
-                          "Número: 1 | Esperando Horário.",
-                          "Número: 1 | Fazendo Entrada.",
-                          "Número: 1 | Ordem Executada Com Sucesso.",
-                          "Número: 1 | 1° Entrada | Resultado Win | Lucro: 0.87",
-                      }));
+    EXPECT_EQ(placedAt, std::vector<std::string> { "09:59:58.000000" });
+    EXPECT_EQ(amounts, std::vector<double> { 1.0 });
+    EXPECT_EQ(logs(),
+        (std::vector<std::string> {
+            "Número: 1 | Par: EURUSD | Digital Aberto.",
+            "Número: 1 | Par: EURUSD | Payout: 87.",
+            "Número: 1 | Esperando Horário.",
+            "Número: 1 | Fazendo Entrada.",
+            "Número: 1 | Ordem Executada Com Sucesso.",
+            "Número: 1 | 1° Entrada | Resultado Win | Lucro: 0.87",
+        }));
     EXPECT_EQ(situacao(record), "Win 1° Entrada.");
     EXPECT_TRUE(cancelled(record));
     EXPECT_EQ(globais().wins.load(), 1);
@@ -101,39 +103,49 @@ TEST_F(OrderStep, EachModelSizesTheEntry)
         double amount;
         bool raised; // the minimum message
     };
-    const std::vector<Case> cases{
-        {"fixed percentage of the bank", [](OrderStep&) {}, 1.0, false},
-        {"fixed percentage below the minimum",
-         [](OrderStep& f) { f.set("gerenciamento", "banca", 150.0); }, 1.0, true},
-        {"fixed value in any letter case",
-         [](OrderStep& f) {
-             f.set("gerenciamento", "tipo", "vALOR");
-             f.set("gerenciamento", "1_entrada", 2.5);
-         },
-         2.5, false},
-        {"martingale first entry",
-         [](OrderStep& f) {
-             f.modelOnly("gale", "gale");
-             f.set("gale", "tipo", "Valor");
-             f.set("gale", "1_entrada", 3.0);
-         },
-         3.0, false},
-        {"soros first level",
-         [](OrderStep& f) {
-             f.modelOnly("soros", "soros");
-             f.set("soros", "1_entrada", 2.0);
-         },
-         4.0, false},
-        {"sorosgale first entry", [](OrderStep& f) { f.modelOnly("sorosgale", "sorosgale"); f.set("gerenciamento", "banca", 600.0); }, 3.0, false},
-        {"sorosgale2 first entry", [](OrderStep& f) { f.modelOnly("sorosgale", "sorosgale2"); f.set("gerenciamento", "banca", 800.0); }, 4.0, false},
-        {"manual shared tree",
-         [](OrderStep& f) {
-             f.modelOnly("manual", "manual");
-             f.set("manual", "entrada_valor", 1.5);
-             const std::lock_guard lock(globais().lock);
-             globais().manual_obj = std::make_shared<GerenManual>(manual_section_source());
-         },
-         1.5, false},
+    const std::vector<Case> cases {
+        { "fixed percentage of the bank", [](OrderStep&) {}, 1.0, false },
+        { "fixed percentage below the minimum", [](OrderStep& f) { f.set("gerenciamento", "banca", 150.0); }, 1.0,
+            true },
+        { "fixed value in any letter case",
+            [](OrderStep& f) {
+                f.set("gerenciamento", "tipo", "vALOR");
+                f.set("gerenciamento", "1_entrada", 2.5);
+            },
+            2.5, false },
+        { "martingale first entry",
+            [](OrderStep& f) {
+                f.modelOnly("gale", "gale");
+                f.set("gale", "tipo", "Valor");
+                f.set("gale", "1_entrada", 3.0);
+            },
+            3.0, false },
+        { "soros first level",
+            [](OrderStep& f) {
+                f.modelOnly("soros", "soros");
+                f.set("soros", "1_entrada", 2.0);
+            },
+            4.0, false },
+        { "sorosgale first entry",
+            [](OrderStep& f) {
+                f.modelOnly("sorosgale", "sorosgale");
+                f.set("gerenciamento", "banca", 600.0);
+            },
+            3.0, false },
+        { "sorosgale2 first entry",
+            [](OrderStep& f) {
+                f.modelOnly("sorosgale", "sorosgale2");
+                f.set("gerenciamento", "banca", 800.0);
+            },
+            4.0, false },
+        { "manual shared tree",
+            [](OrderStep& f) {
+                f.modelOnly("manual", "manual");
+                f.set("manual", "entrada_valor", 1.5);
+                const std::lock_guard lock(globais().lock);
+                globais().manual_obj = std::make_shared<GerenManual>(manual_section_source());
+            },
+            1.5, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,11 +153,11 @@ TEST_F(OrderStep, EachModelSizesTheEntry)
         amounts.clear();
         c.setup(*this);
         work(schedule(0));
-        EXPECT_EQ(amounts, std::vector<double>{c.amount});
+        EXPECT_EQ(amounts, std::vector<double> { c.amount });
         const auto all = logs();
         const bool raised = std::find(all.begin(), all.end(),
-                                      "Número: 1 | Valor de entrada é menor que o minimo: $1. | Entrando Com o Minimo.")
-                            != all.end();
+                                "Número: 1 | Valor de entrada é menor que o minimo: $1. | Entrando Com o Minimo.")
+            != all.end();
         EXPECT_EQ(raised, c.raised);
     }
 }
@@ -153,7 +165,7 @@ TEST_F(OrderStep, EachModelSizesTheEntry)
 TEST_F(OrderStep, PreStopLossFiresAtItsEdge)
 {
     set("gerenciamento", "tipo", "Valor");
-    for (const auto& [amount, fires] : std::vector<std::pair<double, bool>>{{2.0, true}, {1.99, false}}) {
+    for (const auto& [amount, fires] : std::vector<std::pair<double, bool>> { { 2.0, true }, { 1.99, false } }) {
         restart();
         set("gerenciamento", "tipo", "Valor");
         set("gerenciamento", "1_entrada", amount);
@@ -177,40 +189,43 @@ TEST_F(OrderStep, OutcomesShowCountAndClose)
         std::string situacao, lastLog;
         int wins, hits;
     };
-    const std::vector<Case> cases{
-        {"loss", [](OrderStep& f) { f.results = {Number(-1.0)}; }, "Loss 1° Entrada.",
-         "Número: 1 | 1° Entrada | Resultado Loss | Lucro: -1.0", 0, 1},
-        {"draw under fixed entry counts as a hit", [](OrderStep& f) { f.results = {Number(0)}; }, "Equal 1° Entrada.",
-         "Número: 1 | 1° Entrada | Resultado Equal | Lucro: 0", 0, 1},
-        {"no result from the broker",
-         [](OrderStep& f) {
-             ON_CALL(*f.facade, await_digital_settlement(_, _)).WillByDefault(Return(DigitalWinResult{false, {}}));
-         },
-         "Erro Resultado 1° Entrada.", "Número: 1 | 1° Entrada | Erro Resultado", 0, 0},
-        {"refused for the whole window",
-         [](OrderStep& f) {
-             ON_CALL(*f.facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(FlaggedReply{false, FacadeJson("x")}));
-             ON_CALL(*f.facade, buy(_, _, _, _)).WillByDefault(Return(BinaryBuyResult{false, nullptr, {}, {}}));
-         },
-         "Ordem Recusada Pela Corretora.", "Número: 1 | Ordem Recusada Pela Corretora.", 0, 0},
-        {"no answer, and the broker's books do not show the order",
-         [](OrderStep& f) {
-             ON_CALL(*f.facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(FlaggedReply{false, nullptr, true}));
-             ON_CALL(*f.facade, placed_options(_)).WillByDefault(Return(std::vector<BrokerOption>{}));
-         },
-         "Ordem Sem Resposta Da Corretora.", "Número: 1 | Ordem Sem Resposta Da Corretora.", 0, 0},
-        {"given up before sending, no request id being free: neither refused nor unanswered",
-         [](OrderStep& f) {
-             FlaggedReply unsent{false, FacadeJson("buy not sent: no request id free")};
-             unsent.not_sent = true;
-             ON_CALL(*f.facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(unsent));
-             BinaryBuyResult unsentBinary{false, FacadeJson("buy not sent: no request id free"), {}, {}};
-             unsentBinary.not_sent = true;
-             ON_CALL(*f.facade, buy(_, _, _, _)).WillByDefault(Return(unsentBinary));
-             // Asking the books would treat it as an order that may stand at the broker.
-             EXPECT_CALL(*f.facade, placed_options(_)).Times(0);
-         },
-         "Ordem Não Enviada.", "Número: 1 | Ordem Não Enviada.", 0, 0},
+    const std::vector<Case> cases {
+        { "loss", [](OrderStep& f) { f.results = { Number(-1.0) }; }, "Loss 1° Entrada.",
+            "Número: 1 | 1° Entrada | Resultado Loss | Lucro: -1.0", 0, 1 },
+        { "draw under fixed entry counts as a hit", [](OrderStep& f) { f.results = { Number(0) }; },
+            "Equal 1° Entrada.", "Número: 1 | 1° Entrada | Resultado Equal | Lucro: 0", 0, 1 },
+        { "no result from the broker",
+            [](OrderStep& f) {
+                ON_CALL(*f.facade, await_digital_settlement(_, _))
+                    .WillByDefault(Return(DigitalWinResult { false, {} }));
+            },
+            "Erro Resultado 1° Entrada.", "Número: 1 | 1° Entrada | Erro Resultado", 0, 0 },
+        { "refused for the whole window",
+            [](OrderStep& f) {
+                ON_CALL(*f.facade, buy_digital_spot(_, _, _, _))
+                    .WillByDefault(Return(FlaggedReply { false, FacadeJson("x") }));
+                ON_CALL(*f.facade, buy(_, _, _, _)).WillByDefault(Return(BinaryBuyResult { false, nullptr, {}, {} }));
+            },
+            "Ordem Recusada Pela Corretora.", "Número: 1 | Ordem Recusada Pela Corretora.", 0, 0 },
+        { "no answer, and the broker's books do not show the order",
+            [](OrderStep& f) {
+                ON_CALL(*f.facade, buy_digital_spot(_, _, _, _))
+                    .WillByDefault(Return(FlaggedReply { false, nullptr, true }));
+                ON_CALL(*f.facade, placed_options(_)).WillByDefault(Return(std::vector<BrokerOption> {}));
+            },
+            "Ordem Sem Resposta Da Corretora.", "Número: 1 | Ordem Sem Resposta Da Corretora.", 0, 0 },
+        { "given up before sending, no request id being free: neither refused nor unanswered",
+            [](OrderStep& f) {
+                FlaggedReply unsent { false, FacadeJson("buy not sent: no request id free") };
+                unsent.not_sent = true;
+                ON_CALL(*f.facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(unsent));
+                BinaryBuyResult unsentBinary { false, FacadeJson("buy not sent: no request id free"), {}, {} };
+                unsentBinary.not_sent = true;
+                ON_CALL(*f.facade, buy(_, _, _, _)).WillByDefault(Return(unsentBinary));
+                // Asking the books would treat it as an order that may stand at the broker.
+                EXPECT_CALL(*f.facade, placed_options(_)).Times(0);
+            },
+            "Ordem Não Enviada.", "Número: 1 | Ordem Não Enviada.", 0, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,11 +247,11 @@ TEST_F(OrderStep, AnUnansweredOrderIsNeverSentAgainAndIsBookedWhenTheBooksShowIt
     int attempts = 0;
     ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([&](auto&&...) {
         ++attempts;
-        return FlaggedReply{false, nullptr, true};
+        return FlaggedReply { false, nullptr, true };
     });
     ON_CALL(*facade, buy(_, _, _, _)).WillByDefault([&](auto&&...) {
         ++attempts;
-        return BinaryBuyResult{false, nullptr, {}, {}, true};
+        return BinaryBuyResult { false, nullptr, {}, {}, true };
     });
     // The broker took it: its books list the option under the id the answer would have carried.
     ON_CALL(*facade, placed_options('D')).WillByDefault([](char) {
@@ -248,12 +263,12 @@ TEST_F(OrderStep, AnUnansweredOrderIsNeverSentAgainAndIsBookedWhenTheBooksShowIt
         taken.expiry = epochAt(10, 1);
         taken.duration = 1;
         taken.opened_at = Clock::instance().epoch_seconds();
-        return std::optional<std::vector<BrokerOption>>(std::vector<BrokerOption>{taken});
+        return std::optional<std::vector<BrokerOption>>(std::vector<BrokerOption> { taken });
     });
     std::int64_t readId = 0;
     ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([&](std::int64_t id, auto) {
         readId = id;
-        return DigitalWinResult{true, Number(0.87)};
+        return DigitalWinResult { true, Number(0.87) };
     });
     const auto record = schedule(0);
     work(record);
@@ -285,7 +300,7 @@ TEST_F(OrderStep, AnOrderKeptBackForItsExpiryEndsTheSignalAtOnceSayingWhy)
     EXPECT_TRUE(cancelled(record));
     const auto lines = logs();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Número: 1 | Ordem Não Enviada: Horário Da Corretora Divergente."),
-              lines.end());
+        lines.end());
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "Número: 1 | Ordem Recusada Pela Corretora."), lines.end());
 }
 
@@ -294,11 +309,11 @@ TEST_F(OrderStep, ARefusedOrderIsRetriedWithAPauseUntilTheWindowCloses)
     int attempts = 0;
     ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([&](auto&&...) {
         ++attempts;
-        return FlaggedReply{false, FacadeJson("x")};
+        return FlaggedReply { false, FacadeJson("x") };
     });
     ON_CALL(*facade, buy(_, _, _, _)).WillByDefault([&](auto&&...) {
         ++attempts;
-        return BinaryBuyResult{false, nullptr, {}, {}};
+        return BinaryBuyResult { false, nullptr, {}, {} };
     });
     work(schedule(0));
     // Two attempts a pass (digital, then binary), a pass every quarter second.
@@ -315,7 +330,7 @@ TEST_F(OrderStep, TheStopButtonEndsTheRetriesOfARefusedOrder)
     ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([&](auto&&...) {
         ++attempts;
         globais().parar_aplicativo = true;
-        return FlaggedReply{false, FacadeJson("x")};
+        return FlaggedReply { false, FacadeJson("x") };
     });
     const auto record = schedule(0);
     work(record);
@@ -328,22 +343,22 @@ TEST_F(OrderStep, MartingaleRepeatsAfterALossAndADraw)
 {
     modelOnly("gale", "gale");
     set("gale", "quant_de_gales", 2);
-    results = {Number(-1.0), Number(0), Number(2.5)};
+    results = { Number(-1.0), Number(0), Number(2.5) };
     const auto record = schedule(0);
     work(record);
     ASSERT_EQ(amounts.size(), 3u) << ::testing::PrintToString(logs());
     EXPECT_EQ(amounts[1], amounts[2]) << "a draw repeats the same amount";
     EXPECT_GT(amounts[1], amounts[0]);
-    EXPECT_EQ(placedAt, (std::vector<std::string>{"09:59:58.000000", "10:00:58.000000", "10:01:58.000000"}));
+    EXPECT_EQ(placedAt, (std::vector<std::string> { "09:59:58.000000", "10:00:58.000000", "10:01:58.000000" }));
     std::vector<std::string> outcomes;
     for (const auto& line : logs()) {
         if (line.find("Resultado") != std::string::npos) {
             outcomes.push_back(line);
         }
     }
-    EXPECT_EQ(outcomes, (std::vector<std::string>{"Número: 1 | 1° Entrada | Resultado Loss | Lucro: -1.0",
-                                                  "Número: 1 | Gale: 1 | Resultado Equal | Lucro: 0",
-                                                  "Número: 1 | Gale: 1 | Resultado Win | Lucro: 2.5"}));
+    EXPECT_EQ(outcomes,
+        (std::vector<std::string> { "Número: 1 | 1° Entrada | Resultado Loss | Lucro: -1.0",
+            "Número: 1 | Gale: 1 | Resultado Equal | Lucro: 0", "Número: 1 | Gale: 1 | Resultado Win | Lucro: 2.5" }));
     EXPECT_EQ(globais().wins.load(), 1);
     EXPECT_EQ(globais().hits.load(), 0);
     EXPECT_EQ(record->ganho, Number(1.5));
@@ -364,7 +379,7 @@ TEST_F(OrderStep, ZeroMartingaleStepsCloseALossAsALoss)
 {
     modelOnly("gale", "gale");
     set("gale", "quant_de_gales", 0);
-    results = {Number(-1.0)};
+    results = { Number(-1.0) };
     const auto record = schedule(0);
     work(record);
     EXPECT_EQ(amounts.size(), 1u);
@@ -391,10 +406,11 @@ TEST_F(OrderStep, StopsInTheEntryWaitEndTheSignalBeforeTheOrder)
         std::function<void()> stop;
         std::string situacao;
     };
-    const std::vector<Case> cases{
-        {"stop button: silent, noticed within a second", [] { globais().parar_aplicativo = true; }, "Esperando Horário."},
-        {"stop win", [] { globais().ganho.store(Number(10.0)); }, "Cancelado: STOP WIN Atingido."},
-        {"stop loss", [] { globais().ganho.store(Number(-10.5)); }, "Cancelado: STOP LOSS Atingido."},
+    const std::vector<Case> cases {
+        { "stop button: silent, noticed within a second", [] { globais().parar_aplicativo = true; },
+            "Esperando Horário." },
+        { "stop win", [] { globais().ganho.store(Number(10.0)); }, "Cancelado: STOP WIN Atingido." },
+        { "stop loss", [] { globais().ganho.store(Number(-10.5)); }, "Cancelado: STOP LOSS Atingido." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,20 +426,21 @@ TEST_F(OrderStep, StopsInTheEntryWaitEndTheSignalBeforeTheOrder)
 
 TEST_F(OrderStep, AnOrderPlacedBeforeTheStopIsStillReadAndBookedAndItsSignalCountedOnce)
 {
-    const struct {
+    const struct
+    {
         const char* section;
         Number profit;
         int wins, hits;
     } cases[] = {
-        {"gale", Number(-1.0), 0, 1},
-        {"gale", Number(0), 0, 1},
-        {"sorosgale", Number(-1.0), 0, 1},
+        { "gale", Number(-1.0), 0, 1 },
+        { "gale", Number(0), 0, 1 },
+        { "sorosgale", Number(-1.0), 0, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + " " + c.profit.str());
         restart();
         modelOnly(c.section, c.section);
-        results = {c.profit};
+        results = { c.profit };
         at(10, 0, 10, [] { globais().parar_aplicativo = true; });
         const auto record = schedule(0);
         work(record);
@@ -458,13 +475,13 @@ TEST_F(OrderStep, AModelSwitchedMidSignalEndsItWithAnErrorEntry)
     ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([this](std::int64_t, auto) {
         set("gerenciamento", "entrada_fixa", false);
         set("manual", "manual", true);
-        return DigitalWinResult{true, Number(0.87)};
+        return DigitalWinResult { true, Number(0.87) };
     });
     const auto record = schedule(0);
     work(record);
     EXPECT_EQ(situacao(record), "Cancelado: Sem Conexão Com a Corretora.");
-    EXPECT_NE(TempDir::read(dir / "error_init.txt").find("manual model"), std::string::npos)
-        << TempDir::read(dir / "error_init.txt") << "\n" << ::testing::PrintToString(logs());
+    EXPECT_NE(TempDir::read(dir / "error_init.txt").find("manual model"), std::string::npos) << TempDir::read(
+        dir / "error_init.txt") << "\n" << ::testing::PrintToString(logs());
 }
 
 // The live one-second candles the broker has sent by the present fake time:
@@ -475,7 +492,7 @@ std::map<std::int64_t, FacadeJson> candlesUpToNow()
     std::map<std::int64_t, FacadeJson> seen;
     const auto now = static_cast<std::int64_t>(Clock::instance().epoch_seconds());
     for (std::int64_t from = threshold - 3; from <= std::min(now, threshold + 3); ++from) {
-        seen[from] = FacadeJson{{"close", from < threshold ? 1.0 : 1.2}};
+        seen[from] = FacadeJson { { "close", from < threshold ? 1.0 : 1.2 } };
     }
     return seen;
 }
@@ -526,7 +543,8 @@ TEST_F(OrderStep, ResultByRateRunsOverTheSessionsOwnFacade)
     EXPECT_NE(std::find(all.begin(), all.end(), "Número: 1 | Price( 1.105 x 1.2 )."), all.end());
     EXPECT_EQ(situacao(record), "Win 1° Entrada.");
     std::unique_lock lock(streams->mutex);
-    EXPECT_TRUE(streams->changed.wait_for(lock, std::chrono::seconds(5), [&] { return streams->starts == streams->stops; }));
+    EXPECT_TRUE(
+        streams->changed.wait_for(lock, std::chrono::seconds(5), [&] { return streams->starts == streams->stops; }));
     EXPECT_GE(streams->starts, 1);
 }
 

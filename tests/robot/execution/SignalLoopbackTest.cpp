@@ -170,7 +170,7 @@ TEST_F(SignalLoopback, ARefusedSignalIsClosedAsRefused)
     m_market->switches().refuse_orders("not enough money");
     const auto record = schedule();
     trade(record);
-    EXPECT_EQ(outcomes(), std::vector<std::string>{"Número: 1 | Ordem Recusada Pela Corretora."});
+    EXPECT_EQ(outcomes(), std::vector<std::string> { "Número: 1 | Ordem Recusada Pela Corretora." });
     EXPECT_EQ(situacao(record), "Ordem Recusada Pela Corretora.");
     EXPECT_EQ(globais().wins.load() + globais().hits.load(), 0);
 }
@@ -180,7 +180,8 @@ TEST_F(SignalLoopback, ARefusedSignalIsClosedAsRefused)
 TEST_F(SignalLoopback, AnMt4SignalAndOneAppendedDuringTheRunAreBothTraded)
 {
     m_market->switches().force_outcome("win");
-    const auto epochOf = [](LocalDateTime when) { return std::to_string(static_cast<long long>(epoch_from_local(when))); };
+    const auto epochOf
+        = [](LocalDateTime when) { return std::to_string(static_cast<long long>(epoch_from_local(when))); };
     const auto list = m_dir / "lista_mt4.txt";
     TempDir::write(list, epochOf(m_signal) + ",EURUSD,call,1\n");
     preencher_caches(m_trading->corretora());
@@ -209,7 +210,8 @@ TEST_F(SignalLoopback, AnMt4SignalAndOneAppendedDuringTheRunAreBothTraded)
     EXPECT_EQ(situacao(reread[1]), "Win 1° Entrada.");
     EXPECT_EQ(globais().wins.load(), 2);
     const auto lines = m_reporter->logs();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Número: 2 | Verificando Resultado Pela Corretora..."), lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "Número: 2 | Verificando Resultado Pela Corretora..."), lines.end());
 }
 
 } // namespace

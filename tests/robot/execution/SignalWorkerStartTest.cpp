@@ -21,8 +21,9 @@ TEST_F(WorkerStart, AWorkerThatCannotStartNamesItsSignalAndCancelsItsRow)
     const SignalRecordPtr record = schedule(2, "PUT");
     start_signal_worker_with(run, record, noThread);
 
-    EXPECT_EQ(logs(), std::vector<std::string>{
-                          "Número: 3 | Erro ao iniciar o sinal EURUSD 10:00 PUT: recurso temporariamente indisponível"});
+    EXPECT_EQ(logs(),
+        std::vector<std::string> {
+            "Número: 3 | Erro ao iniciar o sinal EURUSD 10:00 PUT: recurso temporariamente indisponível" });
     EXPECT_TRUE(cancelled(record));
     EXPECT_EQ(situacao(record), "Cancelado: Erro ao Iniciar o Sinal.");
     EXPECT_EQ(reporter->lines().back(), "refresh_dados");

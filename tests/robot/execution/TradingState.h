@@ -26,7 +26,7 @@ inline void reset_trading_state(double stop)
     g.pre_stop_loss = false;
     g.parar_aplicativo = false;
     const std::lock_guard lock(g.lock);
-    g.sinais = SignalSchedule{};
+    g.sinais = SignalSchedule {};
 }
 
 } // namespace robo::test

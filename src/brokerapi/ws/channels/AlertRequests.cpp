@@ -3,7 +3,7 @@
 namespace robo::brokerapi::channels {
 
 void CreateAlert::operator()(const Json& active_id, const Json& instrument_type, const Json& price,
-                             const Json& permanent, const Json& request_id) const
+    const Json& permanent, const Json& request_id) const
 {
     Json body = Json::object();
     body["asset_id"] = active_id;
@@ -14,8 +14,8 @@ void CreateAlert::operator()(const Json& active_id, const Json& instrument_type,
     send_websocket_request(name, request_envelope("create-alert", "1.0", std::move(body)), request_id);
 }
 
-void UpdateAlert::operator()(const Json& active_id, const Json& alert_id, const Json& price, const Json& permanent,
-                             const Json& request_id) const
+void UpdateAlert::operator()(
+    const Json& active_id, const Json& alert_id, const Json& price, const Json& permanent, const Json& request_id) const
 {
     Json body = Json::object();
     body["id"] = alert_id;
@@ -34,9 +34,8 @@ void DeleteAlert::operator()(const Json& alert_id, const Json& request_id) const
 }
 
 void Leader_Board::operator()(const Json& country_id, const Json& user_country_id, const Json& from_position,
-                              const Json& to_position, const Json& near_traders_country_count,
-                              const Json& near_traders_count, const Json& top_country_count, const Json& top_count,
-                              const Json& top_type) const
+    const Json& to_position, const Json& near_traders_country_count, const Json& near_traders_count,
+    const Json& top_country_count, const Json& top_count, const Json& top_type) const
 {
     Json body = Json::object();
     body["country_id"] = country_id;

@@ -14,15 +14,15 @@ std::string clock_digits()
     return point == std::string::npos ? "0" : text.substr(point + 1);
 }
 
-void Base::send_websocket_request(const std::string& name, const Json& msg, const Json& request_id,
-                                  bool no_force_send) const
+void Base::send_websocket_request(
+    const std::string& name, const Json& msg, const Json& request_id, bool no_force_send) const
 {
     const bool empty_text = request_id.is_string() && request_id.get_ref<const std::string&>().empty();
     api.send_websocket_request(name, msg, empty_text ? Json(next_request_id()) : request_id, no_force_send);
 }
 
-std::string Base::send_under_reserved_id(const std::string& name, const Json& msg, AwaitedSlot slot,
-                                         const std::function<std::string()>& draw) const
+std::string Base::send_under_reserved_id(
+    const std::string& name, const Json& msg, AwaitedSlot slot, const std::function<std::string()>& draw) const
 {
     auto& reservations = RequestIdReservations::of(slot);
     const std::string request_id = reservations.reserve(api, slot, draw);

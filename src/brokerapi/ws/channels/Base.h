@@ -18,20 +18,23 @@ std::string clock_digits();
 class Base
 {
 public:
-    explicit Base(ChannelApi& api) : api(api) { }
+    explicit Base(ChannelApi& api)
+        : api(api)
+    {
+    }
 
     // Only the empty text is replaced, by the next integer of the process-wide
     // request counter, so two requests never share an id; 0, "0" and null go
     // out as they are.
-    void send_websocket_request(const std::string& name, const Json& msg, const Json& request_id = "",
-                                bool no_force_send = true) const;
+    void send_websocket_request(
+        const std::string& name, const Json& msg, const Json& request_id = "", bool no_force_send = true) const;
 
 protected:
     // Sends under an id from `draw` that no other request awaits and no kept
     // answer holds; the id stays reserved for the caller, who releases it
     // once the answer is read. Released again here when sending fails.
-    std::string send_under_reserved_id(const std::string& name, const Json& msg, AwaitedSlot slot,
-                                       const std::function<std::string()>& draw) const;
+    std::string send_under_reserved_id(
+        const std::string& name, const Json& msg, AwaitedSlot slot, const std::function<std::string()>& draw) const;
 
     // The balance id as the integer the broker expects; raises
     // ConversionError while no balance is chosen.

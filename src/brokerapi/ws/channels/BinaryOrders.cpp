@@ -22,11 +22,11 @@ Expiry expiry_from_broker_clock(TimeSync& timesync, std::int64_t duration)
 {
     const double now = std::trunc(timesync.server_timestamp());
     const ExpirationChoice choice = get_expiration_time(now, duration);
-    return {choice.expiration, choice.index < 5 ? kTurbo : kBinary};
+    return { choice.expiration, choice.index < 5 ? kTurbo : kBinary };
 }
 
 Json binary_order(const Json& price, const Json& active, std::int64_t expired, const Json& direction,
-                  int option_type_id, std::int64_t user_balance_id)
+    int option_type_id, std::int64_t user_balance_id)
 {
     Json body = Json::object();
     body["price"] = price;
@@ -44,8 +44,8 @@ Json binary_order(const Json& price, const Json& active, std::int64_t expired, c
 
 } // namespace
 
-void Buyv3::operator()(const Json& price, const Json& active, const Json& direction, std::int64_t duration,
-                       const Json& request_id) const
+void Buyv3::operator()(
+    const Json& price, const Json& active, const Json& direction, std::int64_t duration, const Json& request_id) const
 {
     const Expiry expiry = expiry_from_broker_clock(api.timesync(), duration);
     const Json msg = binary_order(price, active, expiry.expired, direction, expiry.option_type_id, user_balance_id());
@@ -53,7 +53,7 @@ void Buyv3::operator()(const Json& price, const Json& active, const Json& direct
 }
 
 void Buyv3_by_raw_expired::operator()(const Json& price, const Json& active, const Json& direction,
-                                      const std::string& option, const Json& expired, const Json& request_id) const
+    const std::string& option, const Json& expired, const Json& request_id) const
 {
     int option_type_id = 0;
     if (option == "turbo")

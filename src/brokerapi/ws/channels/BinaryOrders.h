@@ -17,7 +17,7 @@ public:
     static constexpr const char* name = "sendMessage";
     using Base::Base;
     void operator()(const Json& price, const Json& active, const Json& direction, std::int64_t duration,
-                    const Json& request_id) const;
+        const Json& request_id) const;
 };
 
 // `option` is "turbo" or "binary", matched exactly.
@@ -27,7 +27,7 @@ public:
     static constexpr const char* name = "sendMessage";
     using Base::Base;
     void operator()(const Json& price, const Json& active, const Json& direction, const std::string& option,
-                    const Json& expired, const Json& request_id) const;
+        const Json& expired, const Json& request_id) const;
 };
 
 // The older flat order message.

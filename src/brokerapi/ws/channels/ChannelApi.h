@@ -25,8 +25,9 @@ public:
     // Writes one frame {"name", "msg", "request_id"}. no_force_send is false
     // for a frame sent from inside the handling of another (the heartbeat
     // answer), which must not wait for the receive side. Errors reach the caller.
-    virtual void send_websocket_request(const std::string& name, const Json& msg, const Json& request_id,
-                                        bool no_force_send) = 0;
+    virtual void send_websocket_request(
+        const std::string& name, const Json& msg, const Json& request_id, bool no_force_send)
+        = 0;
 
     // The balance that orders are charged to; nullopt until one is chosen.
     virtual std::optional<std::int64_t> balance_id() const = 0;

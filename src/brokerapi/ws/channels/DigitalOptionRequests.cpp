@@ -24,7 +24,7 @@ std::int64_t floor_mod(std::int64_t a, std::int64_t b)
 std::string random_placement_id()
 {
     static std::mutex mutex;
-    static std::mt19937_64 engine{std::random_device{}()};
+    static std::mt19937_64 engine { std::random_device {}() };
     std::lock_guard lock(mutex);
     return std::to_string(std::uniform_int_distribution<int>(0, 100000)(engine));
 }

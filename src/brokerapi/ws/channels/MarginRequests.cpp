@@ -3,11 +3,10 @@
 namespace robo::brokerapi::channels {
 
 void Buy_place_order_temp::operator()(const Json& instrument_type, const Json& instrument_id, const Json& side,
-                                      const Json& amount, const Json& leverage, const Json& type,
-                                      const Json& limit_price, const Json& stop_price, const Json& stop_lose_kind,
-                                      const Json& stop_lose_value, const Json& take_profit_kind,
-                                      const Json& take_profit_value, const Json& use_trail_stop,
-                                      const Json& auto_margin_call, const Json& use_token_for_commission) const
+    const Json& amount, const Json& leverage, const Json& type, const Json& limit_price, const Json& stop_price,
+    const Json& stop_lose_kind, const Json& stop_lose_value, const Json& take_profit_kind,
+    const Json& take_profit_value, const Json& use_trail_stop, const Json& auto_margin_call,
+    const Json& use_token_for_commission) const
 {
     Json body = Json::object();
     body["instrument_type"] = py_str(instrument_type);
@@ -45,8 +44,8 @@ void Close_position::operator()(const Json& position_id) const
 }
 
 void Change_Tpsl::operator()(const std::string& ID_Name, const Json& ID, const Json& stop_lose_kind,
-                             const Json& stop_lose_value, const Json& take_profit_kind,
-                             const Json& take_profit_value, const Json& use_trail_stop) const
+    const Json& stop_lose_value, const Json& take_profit_kind, const Json& take_profit_value,
+    const Json& use_trail_stop) const
 {
     Json body = Json::object();
     body[ID_Name] = ID;
@@ -89,7 +88,7 @@ void Get_available_leverages::operator()(const Json& instrument_type, const Json
 {
     Json body = Json::object();
     body["instrument_type"] = instrument_type;
-    body["actives"] = Json::array({actives});
+    body["actives"] = Json::array({ actives });
     send_websocket_request(name, request_envelope("get-available-leverages", "2.0", std::move(body)));
 }
 

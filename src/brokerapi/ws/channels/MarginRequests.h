@@ -15,10 +15,10 @@ public:
     static constexpr const char* name = "sendMessage";
     using Base::Base;
     void operator()(const Json& instrument_type, const Json& instrument_id, const Json& side, const Json& amount,
-                    const Json& leverage, const Json& type, const Json& limit_price, const Json& stop_price,
-                    const Json& stop_lose_kind, const Json& stop_lose_value, const Json& take_profit_kind,
-                    const Json& take_profit_value, const Json& use_trail_stop, const Json& auto_margin_call,
-                    const Json& use_token_for_commission) const;
+        const Json& leverage, const Json& type, const Json& limit_price, const Json& stop_price,
+        const Json& stop_lose_kind, const Json& stop_lose_value, const Json& take_profit_kind,
+        const Json& take_profit_value, const Json& use_trail_stop, const Json& auto_margin_call,
+        const Json& use_token_for_commission) const;
 };
 
 class Cancel_order : public Base
@@ -44,7 +44,7 @@ public:
     static constexpr const char* name = "sendMessage";
     using Base::Base;
     void operator()(const std::string& ID_Name, const Json& ID, const Json& stop_lose_kind, const Json& stop_lose_value,
-                    const Json& take_profit_kind, const Json& take_profit_value, const Json& use_trail_stop) const;
+        const Json& take_profit_kind, const Json& take_profit_value, const Json& use_trail_stop) const;
 };
 
 class ChangeAutoMarginCall : public Base

@@ -5,15 +5,15 @@ namespace robo::brokerapi::channels {
 const std::string& financial_information_query()
 {
     static const std::string query = [] {
-        static const char* const items[] = {
-            "active(id: $activeId) {", "id", "name(source: TradeRoom, locale: $locale)", "ticker", "media {",
-            "siteBackground", "}", "charts {", "dtd {", "change", "}", "m1 {", "change", "}", "y1 {", "change", "}",
-            "ytd {", "change", "}", "}", "index_fininfo: fininfo {", "... on Index {", "description(locale: $locale)",
-            "}", "}", "fininfo {", "... on Pair {", "type", "description(locale: $locale)", "currency {",
-            "name(locale: $locale)", "}", "base {", "name(locale: $locale)", "... on Stock {", "company {",
-            "country {", "nameShort", "}", "gics {", "sector", "industry", "}", "site", "domain", "}", "keyStat {",
-            "marketCap", "peRatioHigh", "}", "}", "... on CryptoCurrency {", "site", "domain", "coinsInCirculation",
-            "maxCoinsQuantity", "volume24h", "marketCap", "}", "}", "}", "}", "}", "}"};
+        static const char* const items[] = { "active(id: $activeId) {", "id",
+            "name(source: TradeRoom, locale: $locale)", "ticker", "media {", "siteBackground", "}", "charts {", "dtd {",
+            "change", "}", "m1 {", "change", "}", "y1 {", "change", "}", "ytd {", "change", "}", "}",
+            "index_fininfo: fininfo {", "... on Index {", "description(locale: $locale)", "}", "}", "fininfo {",
+            "... on Pair {", "type", "description(locale: $locale)", "currency {", "name(locale: $locale)", "}",
+            "base {", "name(locale: $locale)", "... on Stock {", "company {", "country {", "nameShort", "}", "gics {",
+            "sector", "industry", "}", "site", "domain", "}", "keyStat {", "marketCap", "peRatioHigh", "}", "}",
+            "... on CryptoCurrency {", "site", "domain", "coinsInCirculation", "maxCoinsQuantity", "volume24h",
+            "marketCap", "}", "}", "}", "}", "}", "}" };
         std::string text = "query GetAssetProfileInfo($activeId:ActiveID!, $locale: LocaleName){";
         for (const char* item : items)
             text += std::string("\n ") + item;
@@ -22,8 +22,8 @@ const std::string& financial_information_query()
     return query;
 }
 
-void GetCandles::operator()(const Json& active_id, const Json& interval, const Json& count, const Json& endtime,
-                            const Json& req_id) const
+void GetCandles::operator()(
+    const Json& active_id, const Json& interval, const Json& count, const Json& endtime, const Json& req_id) const
 {
     Json body = Json::object();
     body["active_id"] = py_int(active_id);

@@ -16,7 +16,7 @@ public:
     static constexpr const char* name = "sendMessage";
     using Base::Base;
     void operator()(const Json& active_id, const Json& interval, const Json& count, const Json& endtime,
-                    const Json& req_id = "0") const;
+        const Json& req_id = "0") const;
 };
 
 class Get_instruments : public Base

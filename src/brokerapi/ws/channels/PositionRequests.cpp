@@ -21,14 +21,14 @@ Json position_body(const Json& position_id)
 void Sell_Option::operator()(const Json& options_ids) const
 {
     Json body = Json::object();
-    body["options_ids"] = options_ids.is_array() ? options_ids : Json::array({options_ids});
+    body["options_ids"] = options_ids.is_array() ? options_ids : Json::array({ options_ids });
     send_websocket_request(name, request_envelope("sell-options", "2.0", std::move(body)));
 }
 
 void Get_positions::operator()(const Json& instrument_type, const Json& request_id) const
 {
     const char* operation = instrument_type == "digital-option" ? "digital-options.get-positions"
-                            : instrument_type == "fx-option"    ? "trading-fx-option.get-positions"
+        : instrument_type == "fx-option"                        ? "trading-fx-option.get-positions"
                                                                 : "get-positions";
     Json body = Json::object();
     body["instrument_type"] = instrument_type;
@@ -55,10 +55,10 @@ void Get_position_history::operator()(const Json& instrument_type) const
 }
 
 void Get_position_history_v2::operator()(const Json& instrument_types, const Json& limit, const Json& offset,
-                                         const Json& start, const Json& end, const Json& request_id) const
+    const Json& start, const Json& end, const Json& request_id) const
 {
     Json body = Json::object();
-    body["instrument_types"] = Json::array({instrument_types});
+    body["instrument_types"] = Json::array({ instrument_types });
     body["limit"] = limit;
     body["offset"] = offset;
     body["start"] = start;

@@ -51,7 +51,7 @@ public:
     static constexpr const char* name = "sendMessage";
     using Base::Base;
     void operator()(const Json& instrument_types, const Json& limit, const Json& offset, const Json& start = 0,
-                    const Json& end = 0, const Json& request_id = "") const;
+        const Json& end = 0, const Json& request_id = "") const;
 };
 
 } // namespace robo::brokerapi::channels

@@ -47,7 +47,8 @@ std::int64_t truncate(double real)
 std::int64_t py_int(const Json& value)
 {
     if (value.is_number_integer())
-        return value.is_number_unsigned() ? static_cast<std::int64_t>(value.get<std::uint64_t>()) : value.get<std::int64_t>();
+        return value.is_number_unsigned() ? static_cast<std::int64_t>(value.get<std::uint64_t>())
+                                          : value.get<std::int64_t>();
     if (value.is_number_float())
         return truncate(value.get<double>());
     if (value.is_boolean())

@@ -9,8 +9,8 @@ RequestIdReservations& RequestIdReservations::of(AwaitedSlot slot)
     return slot == AwaitedSlot::digital_option_placed_id ? placed : indicators;
 }
 
-std::string RequestIdReservations::reserve(const ChannelApi& api, AwaitedSlot slot,
-                                           const std::function<std::string()>& draw)
+std::string RequestIdReservations::reserve(
+    const ChannelApi& api, AwaitedSlot slot, const std::function<std::string()>& draw)
 {
     for (int attempt = 0; attempt < kDrawLimit; ++attempt) {
         std::string id = draw();

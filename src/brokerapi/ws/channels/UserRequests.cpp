@@ -75,7 +75,7 @@ void Get_user_profile_client::operator()(const Json& user_id) const
 void Request_leaderboard_userinfo_deals_client::operator()(const Json& user_id, const Json& country_id) const
 {
     Json body = Json::object();
-    body["country_ids"] = Json::array({country_id});
+    body["country_ids"] = Json::array({ country_id });
     body["requested_user_id"] = py_int(user_id);
     send_websocket_request(name, body_first_envelope("request-leaderboard-userinfo-deals-client", std::move(body)));
 }
@@ -83,7 +83,7 @@ void Request_leaderboard_userinfo_deals_client::operator()(const Json& user_id, 
 void Get_users_availability::operator()(const Json& user_id) const
 {
     Json body = Json::object();
-    body["user_ids"] = Json::array({user_id});
+    body["user_ids"] = Json::array({ user_id });
     send_websocket_request(name, body_first_envelope("get-users-availability", std::move(body)));
 }
 

@@ -18,7 +18,10 @@ public:
     const std::optional<std::string>& name() const { return m_name; }
 
 protected:
-    explicit Base(std::string name) : m_name(std::move(name)) { }
+    explicit Base(std::string name)
+        : m_name(std::move(name))
+    {
+    }
 
 private:
     std::optional<std::string> m_name;

@@ -28,7 +28,10 @@ std::optional<std::string> Candle::candle_type() const
     return std::nullopt;
 }
 
-Candles::Candles() : Base("candles") { }
+Candles::Candles()
+    : Base("candles")
+{
+}
 
 void Candles::mark_pending(const std::string& request_id)
 {

@@ -14,7 +14,10 @@ namespace robo::brokerapi {
 class Candle
 {
 public:
-    explicit Candle(Json candle_data) : m_data(std::move(candle_data)) { }
+    explicit Candle(Json candle_data)
+        : m_data(std::move(candle_data))
+    {
+    }
 
     // Each read raises std::out_of_range when the sequence lacks the position.
     const Json& candle_time() const { return element(0); }

@@ -36,7 +36,7 @@ void Game_betinfo_data::store_answer(Json flag, Json body)
 std::pair<std::optional<Json>, Json> Game_betinfo_data::snapshot() const
 {
     std::lock_guard lock(m_mutex);
-    return {m_isSuccessful, m_dict};
+    return { m_isSuccessful, m_dict };
 }
 
 } // namespace robo::brokerapi

@@ -4,7 +4,10 @@
 
 namespace robo::brokerapi {
 
-ListInfoData::ListInfoData() : Base("listInfoData") { }
+ListInfoData::ListInfoData()
+    : Base("listInfoData")
+{
+}
 
 void ListInfoData::set(const Json& win, const Json& game_state, const Json& id_number)
 {

@@ -8,7 +8,10 @@
 
 namespace robo::brokerapi {
 
-Profile::Profile() : Base("profile") { }
+Profile::Profile()
+    : Base("profile")
+{
+}
 
 std::optional<Json> Profile::get(const std::optional<Json>& field) const
 {

@@ -28,8 +28,8 @@ double TimeSync::server_timestamp() const
         bound = m_waitBound;
     }
     std::optional<double> seconds;
-    WakeSignal::arrivals().wait_for([&] { return (seconds = try_server_timestamp()).has_value(); }, bound,
-                                    kPollInterval);
+    WakeSignal::arrivals().wait_for(
+        [&] { return (seconds = try_server_timestamp()).has_value(); }, bound, kPollInterval);
     if (!seconds)
         throw NoServerTimeError();
     return *seconds;

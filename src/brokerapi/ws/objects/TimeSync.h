@@ -14,7 +14,10 @@ namespace robo::brokerapi {
 class NoServerTimeError : public std::runtime_error
 {
 public:
-    NoServerTimeError() : std::runtime_error("no server time received") { }
+    NoServerTimeError()
+        : std::runtime_error("no server time received")
+    {
+    }
 };
 
 // The broker's clock as its last "timeSync" reported it. Expirations and time
@@ -22,8 +25,8 @@ public:
 class TimeSync final : public objects::Base
 {
 public:
-    static constexpr std::chrono::milliseconds kPollInterval{200};
-    static constexpr std::chrono::seconds kDefaultWaitBound{30};
+    static constexpr std::chrono::milliseconds kPollInterval { 200 };
+    static constexpr std::chrono::seconds kDefaultWaitBound { 30 };
 
     // Starts from the local clock, so reads before the first frame do not wait.
     TimeSync();
