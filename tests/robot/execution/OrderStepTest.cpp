@@ -324,6 +324,52 @@ TEST_F(OrderStep, ARefusedOrderIsRetriedWithAPauseUntilTheWindowCloses)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "['D', 'B']"), lines.end());
 }
 
+// The order window's ten seconds and the result's margin past the expiry, at
+// their edges: what the broker gives just inside a bound is taken, just
+// outside it is not.
+TEST_F(OrderStep, TheOrderWindowAndTheResultMarginTakeWhatComesJustInsideTheirBounds)
+{
+    const double moment = static_cast<double>(epochAt(9, 59, 58));
+    const double expiry = static_cast<double>(epochAt(10, 1));
+    const double margin = std::chrono::duration<double>(BrokerSession::kResultMargin).count();
+    // The wait for the settlement's push ends this long before the margin does, for the
+    // last look at the broker's books.
+    const double lastAsk = std::chrono::duration<double>(BrokerSession::kLastAsk).count();
+    const struct
+    {
+        const char* what;
+        double takenFrom; // the broker takes the order from this moment on
+        double settledAt; // and settles it then
+        const char* situacao;
+    } cases[] = {
+        { "taken 9.5 s into the window", moment + 9.5, expiry, "Win 1° Entrada." },
+        { "taken 10.5 s into the window", moment + 10.5, expiry, "Ordem Recusada Pela Corretora." },
+        { "settled a second before the last look at the books", moment, expiry + margin - lastAsk - 1,
+            "Win 1° Entrada." },
+        { "settled a second past the margin", moment, expiry + margin + 1, "Erro Resultado 1° Entrada." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([&](auto&&...) {
+            return Clock::instance().epoch_seconds() >= c.takenFrom ? FlaggedReply { true, FacadeJson(303) }
+                                                                    : FlaggedReply { false, FacadeJson("x") };
+        });
+        ON_CALL(*facade, buy(_, _, _, _)).WillByDefault(Return(BinaryBuyResult { false, nullptr }));
+        // A wait for the settlement ends with it once it comes within the wait's limit.
+        ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([&](std::int64_t, auto limit) {
+            const double now = Clock::instance().epoch_seconds();
+            const bool comes = c.settledAt <= now + limit.count();
+            Clock::instance().sleep_for(std::chrono::duration_cast<Clock::Duration>(
+                std::chrono::duration<double>(comes ? std::max(0.0, c.settledAt - now) : limit.count())));
+            return DigitalWinResult { comes, Number(0.87) };
+        });
+        const auto record = schedule(0);
+        work(record);
+        EXPECT_EQ(situacao(record), c.situacao);
+    }
+}
+
 TEST_F(OrderStep, TheStopButtonEndsTheRetriesOfARefusedOrder)
 {
     int attempts = 0;
