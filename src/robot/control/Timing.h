@@ -7,8 +7,8 @@ namespace robo {
 // The run scheduler's and the window buttons' fixed waits, together so that a
 // test can shrink them all at once. The order road's and the broker's waits
 // live beside the code they bound; docs/architecture.md lists them all in one
-// table. Every wait goes through the process clock (Clock::instance()), never
-// a direct sleep.
+// table. Each of these goes through the process clock (Clock::instance()),
+// never a direct sleep.
 struct Timing
 {
     using Duration = std::chrono::nanoseconds;
