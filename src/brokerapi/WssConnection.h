@@ -30,7 +30,7 @@ class WssConnection
 public:
     // `url` is "wss://host[:port]/path". Constructing opens nothing.
     WssConnection(std::string url, WssCallbacks callbacks, std::filesystem::path ca_file = "cacert.pem");
-    ~WssConnection(); // closes and joins, bounded; never joins itself
+    ~WssConnection(); // closes (bounded); an io thread not finished by then is detached
     WssConnection(const WssConnection&) = delete;
     WssConnection& operator=(const WssConnection&) = delete;
 

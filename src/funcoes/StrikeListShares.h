@@ -10,11 +10,12 @@
 
 namespace robo {
 
-// Shares the digital quote subscriptions of concurrent payout queries. The
-// facade keeps one quote entry per asset and drops all of it on any
-// unsubscription, so a query finishing early would blind another one still
-// reading the same asset. Here the first query of an asset subscribes, and
-// only the last one to leave unsubscribes (every period it used).
+// Shares the digital quote subscriptions of concurrent payout queries: the
+// first query of an asset subscribes, and only the last one to leave
+// unsubscribes (every period it used), so the broker sees one subscription
+// per asset and period however many queries read it. The facade counts the
+// users of each stream too and drops an asset's kept quotes only when no
+// stream of that asset is left.
 class StrikeListShares
 {
 public:

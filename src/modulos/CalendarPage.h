@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modulos/Noticia.h"
+#include "globais/Noticia.h"
 
 #include <optional>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modulos/NewsBoard.h"
+#include "globais/NewsBoard.h"
 
 #include <optional>
 #include <string_view>

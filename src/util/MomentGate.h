@@ -19,6 +19,15 @@ namespace robo {
 //
 // The moment is a wall-clock time, as the entry wait that leads up to it is:
 // a gate made long ahead must not drift from it when the system clock is set.
+//
+// On the order road: an entry hands its order in 50 ms ahead of the moment
+// (OrderPlacement.cpp); the first to hand in stays awake for the last 2 ms
+// (Clock::sleep_until_wall), the others wake kStandInAfter after the moment,
+// past the burst's writes. The connection's io thread polls from 2 ms before
+// the moment to 5 ms after it (WssConnection::expect_frames_at), since a
+// thread asleep wakes 0.2 ms late, on a virtual machine now and then
+// milliseconds late. Locks: what runs under the gate's lock only queues a
+// frame, so gate -> the connection's outbox lock, and nothing else.
 class MomentGate
 {
 public:

@@ -17,6 +17,16 @@ namespace robo {
 // Now one of the waiters looks on the others' behalf, once a beat, through
 // the watch the robot installed, and rings when what it sees changed. A step
 // alone keeps its pass a beat, as before; many steps share one.
+//
+// The steps that sleep on it are the dispatch lead, the entry wait and the
+// wait before a result is read; the robot's watch (StepPasses.cpp) looks at
+// the stop request, a stop level reached and the overlap lock's holder, the
+// last under globais().lock, never under the bell's lock. A lost connection
+// rings it (GlobalValue, after letting its own lock go), and a step whose
+// pass found the connection down makes its next pass a beat later, so the
+// reconnects go on. A step's first pass comes when it always did (a second
+// into the lead or the entry wait, at once before a result). The bell's lock
+// is a leaf.
 class PassBell
 {
 public:

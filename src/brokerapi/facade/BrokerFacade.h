@@ -280,10 +280,13 @@ private:
     // True once a reconnect replaced `api` as this facade's connection.
     bool superseded(const brokerapi::BrokerAPI& api) const;
 
-    // Lock order where one is taken under another (docs/architecture.md keeps the
-    // whole list): order map -> keys -> random -> slot lock (ReplySlots::mutex());
-    // a single-reply slot lock (m_resultSlot, m_closeSlot, ...) -> slot lock. No
-    // wait, sleep or send happens while the slot lock is held.
+    // Lock order where one is taken under another (docs/architecture.md ranks every
+    // mutex): BrokerAPI::connection_lock() -> order map -> a single-reply slot lock
+    // (m_resultSlot, m_closeSlot, ..., one at a time) -> keys -> random; the order
+    // map and a single-reply slot each -> slot lock (ReplySlots::mutex()). A binary
+    // order takes its keys and the slot lock one after the other, never nested. A
+    // retry path lets its single-reply slot go before it reconnects. No wait,
+    // sleep or send happens while the slot lock is held.
     std::string m_email;
     // Shared with every client object this facade makes: never copied per connection.
     std::shared_ptr<const SecretText> m_password;
@@ -303,7 +306,8 @@ private:
         m_orderDataSlot, m_buyOrderSlot;
 
     // Unanswered orders' keys ('B' buy key, 'D' placement request id) -> the connection
-    // that sent them. A leaf lock: taken alone, before any slot lock.
+    // that sent them. A leaf lock: taken alone, or under the order map when a
+    // binary order's key stays awaited.
     std::mutex m_lateMutex;
     std::map<std::pair<char, std::string>, std::shared_ptr<brokerapi::BrokerAPI>> m_lateAnswers;
 

@@ -4,9 +4,11 @@
 
 namespace robo {
 
-// The fixed waits of a run and of the window's buttons, in one place so that
-// a test can shrink them all together. Every wait goes through the process
-// clock (Clock::instance().sleep_for), never a direct sleep.
+// The run scheduler's and the window buttons' fixed waits, together so that a
+// test can shrink them all at once. The order road's and the broker's waits
+// live beside the code they bound; docs/architecture.md lists them all in one
+// table. Each of these goes through the process clock (Clock::instance()),
+// never a direct sleep.
 struct Timing
 {
     using Duration = std::chrono::nanoseconds;

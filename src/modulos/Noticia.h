@@ -1,4 +1,0 @@
-#pragma once
-
-// The news types live with the robot state that holds them.
-#include "globais/Noticia.h"
