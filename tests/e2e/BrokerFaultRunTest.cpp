@@ -291,19 +291,30 @@ INSTANTIATE_TEST_SUITE_P(
         return name + (std::get<1>(info.param) ? "BareBooks" : "FullBooks");
     });
 
+// One signal's run, stopped by the user while its order is open.
+class BrokerFaultStop : public ::testing::Test
+{
+protected:
+    BrokerFaultStop()
+    {
+        redefinir_globais();
+        EXPECT_TRUE(loadconfig());
+        env.reporter = reporter;
+        env.window = std::make_shared<test::FakeRunWindow>();
+    }
+    ~BrokerFaultStop() override { redefinir_globais(); }
+
+    SimulatedRun world { DemoLayout::Standard, 1 };
+    std::shared_ptr<test::RecordingReporter> reporter = std::make_shared<test::RecordingReporter>();
+    RunEnvironment env;
+    sim::SimBroker& broker = world.broker();
+};
+
 // A stop while a settlement never comes says once what it waits for and
 // never waits past the order's bound; the order is still booked.
-TEST(BrokerFaultStop, AStopWaitsForTheOpenOrderOnlyUntilItsBoundAndSaysSo)
+TEST_F(BrokerFaultStop, AStopWaitsForTheOpenOrderOnlyUntilItsBoundAndSaysSo)
 {
-    SimulatedRun world(DemoLayout::Standard, 1);
-    redefinir_globais();
-    ASSERT_TRUE(loadconfig());
-    auto reporter = std::make_shared<test::RecordingReporter>();
-    RunEnvironment env;
-    env.reporter = reporter;
-    env.window = std::make_shared<test::FakeRunWindow>();
     RobotControl control(env);
-    sim::SimBroker& broker = world.broker();
     broker.scenario().withhold_settlement_of_order = 1;
 
     ASSERT_TRUE(control.iniciar_button(world.form()));
@@ -326,23 +337,14 @@ TEST(BrokerFaultStop, AStopWaitsForTheOpenOrderOnlyUntilItsBoundAndSaysSo)
     const auto options = broker.opened_options();
     ASSERT_EQ(options.size(), 1u);
     EXPECT_TRUE(options.front().settled);
-    redefinir_globais();
 }
 
 // The broker gone for good while an order is open, then a stop: the result
 // wait and the stop end by the order's bound on the robot's own clock, the
 // window is given back, and the placed order's row is never "Cancelado".
-TEST(BrokerFaultStop, AStopWithTheBrokerGoneEndsByTheOrdersBoundAndNeverCancelsItsRow)
+TEST_F(BrokerFaultStop, AStopWithTheBrokerGoneEndsByTheOrdersBoundAndNeverCancelsItsRow)
 {
-    SimulatedRun world(DemoLayout::Standard, 1);
-    redefinir_globais();
-    ASSERT_TRUE(loadconfig());
-    auto reporter = std::make_shared<test::RecordingReporter>();
-    RunEnvironment env;
-    env.reporter = reporter;
-    env.window = std::make_shared<test::FakeRunWindow>();
     RobotControl control(env);
-    sim::SimBroker& broker = world.broker();
 
     ASSERT_TRUE(control.iniciar_button(world.form()));
     // Gone once the robot holds the order as executed.
@@ -371,7 +373,6 @@ TEST(BrokerFaultStop, AStopWithTheBrokerGoneEndsByTheOrdersBoundAndNeverCancelsI
     EXPECT_EQ(std::find_if(statuses.begin(), statuses.end(),
                   [](const std::string& line) { return line.find("Cancelado: Desligado.") != std::string::npos; }),
         statuses.end());
-    redefinir_globais();
 }
 
 } // namespace
