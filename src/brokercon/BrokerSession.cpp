@@ -82,6 +82,9 @@ LoginStatus BrokerSession::login()
 LoginStatus BrokerSession::checar_login()
 {
     if (m_corretora->check_connect()) {
+        // A connection another worker's attempt has just opened is live before that
+        // attempt has stored its status: the status is read once the attempt is done.
+        const std::lock_guard reconnect(m_reconnect);
         return logged();
     }
     const std::lock_guard reconnect(m_reconnect);
