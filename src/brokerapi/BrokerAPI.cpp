@@ -117,7 +117,11 @@ BrokerAPI::BrokerAPI(
 BrokerAPI::~BrokerAPI()
 {
     close_quietly();
-    m_wss.reset(); // its callbacks point at the receive side: end it first
+    {
+        // Its callbacks point at the receive side: end it first.
+        std::lock_guard lock(m_wssMutex);
+        m_wss.reset();
+    }
     m_websocketClient.reset();
 }
 
@@ -147,11 +151,18 @@ HttpResponse BrokerAPI::send_http_request_v2(const std::string& url, const std::
     return m_session->request(method, url, data, params, headers);
 }
 
-WssConnection& BrokerAPI::websocket()
+std::shared_ptr<WssConnection> BrokerAPI::current_websocket() const
 {
-    if (!m_wss)
+    std::lock_guard lock(m_wssMutex);
+    return m_wss;
+}
+
+std::shared_ptr<WssConnection> BrokerAPI::websocket() const
+{
+    auto connection = current_websocket();
+    if (!connection)
         throw std::logic_error("no WebSocket connection was opened");
-    return *m_wss;
+    return connection;
 }
 
 void BrokerAPI::send_websocket_request(const std::string& name, const Json& msg, const Json& request_id, bool)
@@ -163,20 +174,20 @@ void BrokerAPI::send_websocket_request(const std::string& name, const Json& msg,
     std::string text = broker_frame_text(name, msg, request_id);
     MomentGate* gate = MomentGate::current();
     if (gate == nullptr) {
-        WssConnection& connection = websocket();
-        connection.wait_written(connection.queue_text(std::move(text)), timeouts.send);
+        const auto connection = websocket();
+        connection->wait_written(connection->queue_text(std::move(text)), timeouts.send);
         return;
     }
     // An order due at a moment is queued at it, by whichever thread of that
     // moment's orders wakes first; the write is then waited for as usual.
-    if (m_wss)
-        m_wss->expect_frames_at(gate->moment());
-    WssConnection* connection = nullptr;
+    if (const auto current = current_websocket())
+        current->expect_frames_at(gate->moment());
+    std::shared_ptr<WssConnection> connection;
     std::optional<WssConnection::QueuedFrame> frame;
     std::exception_ptr failure;
     gate->pass([&]() noexcept {
         try {
-            connection = &websocket();
+            connection = websocket();
             frame = connection->queue_text(std::move(text));
         } catch (...) {
             failure = std::current_exception();
@@ -205,7 +216,16 @@ StatusPair BrokerAPI::start_websocket()
         return StatusPair::failure(
             hosts.why_empty("The broker host is not configured: set corretora in Servidores.ini [SERVIDORES]."));
 
-    m_wss.reset();
+    std::shared_ptr<WssConnection> previous;
+    {
+        std::lock_guard lock(m_wssMutex);
+        previous.swap(m_wss);
+    }
+    // A sender may still hold the previous connection for its write: closed
+    // here, it refuses the frame, and never calls the receive side replaced below.
+    if (previous)
+        previous->close();
+    previous.reset();
     m_websocketClient = std::make_unique<WebsocketClient>(*this);
     WebsocketClient* receiver = m_websocketClient.get();
     WssCallbacks callbacks {
@@ -214,8 +234,12 @@ StatusPair BrokerAPI::start_websocket()
         [](const std::string& error) { WebsocketClient::on_error(error); },
         [] { WebsocketClient::on_close(); },
     };
-    m_wss = std::make_unique<WssConnection>(wss_url, std::move(callbacks), kCaFile);
-    m_wss->start();
+    auto connection = std::make_shared<WssConnection>(wss_url, std::move(callbacks), kCaFile);
+    {
+        std::lock_guard lock(m_wssMutex);
+        m_wss = connection;
+    }
+    connection->start();
 
     std::optional<StatusPair> outcome;
     wait_until(
@@ -384,14 +408,14 @@ StatusPair BrokerAPI::connect2fa(const Json& sms_code)
 
 void BrokerAPI::close()
 {
-    websocket().close();
+    websocket()->close();
 }
 
 void BrokerAPI::close_quietly()
 {
     try {
-        if (m_wss)
-            m_wss->close();
+        if (const auto connection = current_websocket())
+            connection->close();
     } catch (...) {
         // Nothing to close is as good as closed.
     }
@@ -399,9 +423,7 @@ void BrokerAPI::close_quietly()
 
 bool BrokerAPI::websocket_alive() const
 {
-    if (!m_wss)
-        throw std::logic_error("no WebSocket connection was opened");
-    return m_wss->running();
+    return websocket()->running();
 }
 
 std::recursive_mutex& BrokerAPI::connection_lock()

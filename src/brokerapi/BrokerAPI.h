@@ -125,8 +125,9 @@ public:
     HttpResponse send_http_request_v2(const std::string& url, const std::string& method, const HttpBody& data = {},
         const FormFields& params = {}, const HeaderList& headers = {});
 
-    // The current connection object; throws std::logic_error before the first opening.
-    WssConnection& websocket();
+    // The current connection object, kept alive for its holder even if a
+    // connect replaces it meanwhile; throws std::logic_error before the first opening.
+    std::shared_ptr<WssConnection> websocket() const;
 
     // One broker frame, handed to the connection's writer. Throws
     // std::runtime_error when the connection is not open, or the write fails
@@ -145,7 +146,7 @@ public:
     StatusPair connect();
     StatusPair connect2fa(const Json& sms_code);
     void close(); // throws std::logic_error if never opened
-    bool websocket_alive() const;
+    bool websocket_alive() const; // throws std::logic_error if never opened
 
     // Connection sequences never overlap; the facade holds this around
     // replacing its client object too.
@@ -265,13 +266,17 @@ private:
     const std::shared_ptr<const SecretText> m_password;
     std::shared_ptr<HttpSession> m_session; // shared with the exit-time logouts
     std::unique_ptr<WebsocketClient> m_websocketClient;
-    std::unique_ptr<WssConnection> m_wss;
+    // Replaced by a connect while other threads ask whether it is alive or
+    // send on it: they take their own reference under the lock (a leaf).
+    mutable std::mutex m_wssMutex;
+    std::shared_ptr<WssConnection> m_wss;
     ClientAnswers m_answers;
     std::string m_loginFailure; // why the last get_ssid() had no answer
 
     SsidAnswer authenticate();
     StatusPair refuse_and_close(std::optional<std::string> reason);
     void close_quietly();
+    std::shared_ptr<WssConnection> current_websocket() const; // null before the first start
     void register_exit_logout();
     // nullopt once the clock is known, else why it never will be.
     std::optional<std::string> wait_for_clock();

@@ -410,7 +410,7 @@ TEST_F(ConnectTest, FramesQueuedAsTheConnectionClosesAreWrittenOrFailedAndEveryW
 {
     auto api = make_client();
     ASSERT_TRUE(api->connect().ok);
-    WssConnection& connection = api->websocket();
+    WssConnection& connection = *api->websocket();
     constexpr int kFrames = 300;
     std::vector<WssConnection::QueuedFrame> frames;
     for (int i = 0; i < kFrames; ++i) {
@@ -446,7 +446,7 @@ TEST_F(ConnectTest, AConnectionAwakeForABurstWritesReadsAndClosesAsUsual)
 {
     auto api = make_client();
     ASSERT_TRUE(api->connect().ok);
-    WssConnection& connection = api->websocket();
+    WssConnection& connection = *api->websocket();
     constexpr int kFrames = 200;
     connection.expect_frames_at(Clock::instance().now() + 3ms);
     for (int i = 0; i < kFrames; ++i)
