@@ -141,8 +141,11 @@ private:
     OperationRecordPtr placeMargin(const std::string& ativo, const std::string& tipo, int time_frame, double amount,
         const std::string& action, const std::string& channel, const std::string& key, const std::string& forex_tipo);
     void readDigitalPosition(OperationRecord& record);
+    void readDigitalPositionLogged(OperationRecord& record); // a failure is logged, never thrown
     // The expiry a digital spot order sent at `start` asked for, kept for its bounds.
     void expectDigitalExpiry(OperationRecord& record, Clock::SteadyTime start, int duration);
+    // That expiry for a send read at `sentAt` on the broker's clock; never throws.
+    static double digitalExpiryBound(double sentAt, int duration);
     // set_amount_balance with its failure logged, never thrown.
     void refreshBalance();
     // After a branch failed: an order the broker took keeps its record (so no

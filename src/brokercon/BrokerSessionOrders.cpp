@@ -201,16 +201,22 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
     return record;
 }
 
+double BrokerSession::digitalExpiryBound(double sentAt, int duration)
+{
+    // A digital names only its duration: it expires when a spot order sent then does,
+    // read a second late so that a send read near the turn of a minute gets the later one.
+    try {
+        return static_cast<double>(digital_spot_expiry(static_cast<std::int64_t>(sentAt) + 1, std::max(duration, 1)));
+    } catch (const std::exception&) {
+        return sentAt + 90 + 60.0 * duration;
+    }
+}
+
 void BrokerSession::expectDigitalExpiry(OperationRecord& record, Clock::SteadyTime start, int duration)
 {
-    try {
-        const auto sent = static_cast<std::int64_t>(sentAt(start));
-        const double expiry = static_cast<double>(digital_spot_expiry(sent, std::max(duration, 1)));
-        const std::lock_guard lock(m_mutex);
-        record.expected_expiry = expiry;
-    } catch (const std::exception& error) {
-        logError(error);
-    }
+    const double expiry = digitalExpiryBound(sentAt(start), duration);
+    const std::lock_guard lock(m_mutex);
+    record.expected_expiry = expiry;
 }
 
 void BrokerSession::readDigitalPosition(OperationRecord& record)

@@ -87,17 +87,8 @@ std::set<std::int64_t> BrokerSession::takenIds() const
 
 void BrokerSession::setSearchBound(UnansweredOrder& order)
 {
-    // A digital names only its duration: it expires when a spot order sent then does,
-    // read a second late so that a send read near the turn of a minute gets the later one.
-    double expiry = order.expiry ? static_cast<double>(*order.expiry) : 0.0;
-    if (!order.expiry) {
-        try {
-            expiry = static_cast<double>(
-                digital_spot_expiry(static_cast<std::int64_t>(order.sent_at) + 1, std::max(order.duration, 1)));
-        } catch (const std::exception&) {
-            expiry = order.sent_at + 90 + 60.0 * order.duration;
-        }
-    }
+    const double expiry
+        = order.expiry ? static_cast<double>(*order.expiry) : digitalExpiryBound(order.sent_at, order.duration);
     order.latest_expiry = expiry;
     const double longest = seconds(kLongestExpiry) + seconds(kResultMargin);
     const double left = std::clamp(
@@ -105,6 +96,16 @@ void BrokerSession::setSearchBound(UnansweredOrder& order)
     Clock& clock = Clock::instance();
     order.until = clock.steady_now() + std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(left));
     order.until_epoch = clock.epoch_seconds() + left;
+}
+
+void BrokerSession::readDigitalPositionLogged(OperationRecord& record)
+{
+    // The order is found either way: a position that cannot be read only leaves its strike unknown.
+    try {
+        readDigitalPosition(record);
+    } catch (const std::exception& error) {
+        logError(error);
+    }
 }
 
 bool BrokerSession::takeLateAnswer(OperationRecord& record, const UnansweredOrder& order)
@@ -142,11 +143,7 @@ bool BrokerSession::takeLateAnswer(OperationRecord& record, const UnansweredOrde
             const std::lock_guard lock(m_mutex);
             record.expected_expiry = order.latest_expiry;
         }
-        try {
-            readDigitalPosition(record);
-        } catch (const std::exception& error) {
-            logError(error);
-        }
+        readDigitalPositionLogged(record);
     }
     return true;
 }
@@ -186,11 +183,7 @@ bool BrokerSession::searchOnce(
         record.exp_time = Number(found->expiry);
     }
     if (order.kind == 'D') {
-        try {
-            readDigitalPosition(record);
-        } catch (const std::exception& error) {
-            logError(error);
-        }
+        readDigitalPositionLogged(record);
     }
     return true;
 }
