@@ -4,6 +4,7 @@
 // in CPU, and whether connecting and closing over and over leaves anything behind.
 // Run by hand; the sim lives in a temporary folder and in this process.
 #include "BenchmarkLoopback.h"
+#include "ProcessUsage.h"
 
 #include "brokerapi/BrokerAPI.h"
 #include "brokerapi/ReplySlots.h"
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -304,15 +304,6 @@ std::size_t open_fds()
     return count;
 }
 
-double resident_mib()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 // A full client opening (WebSocket, session id, clock) and its close, 1,000 times.
 // The counts are taken after a warm-up of 100 cycles, so allocator pools that fill
 // once are not mistaken for growth.
@@ -331,7 +322,7 @@ void BM_ConnectCloseCycles(benchmark::State& state)
             cycle();
         }
         const std::size_t fdsBefore = open_fds();
-        const double rssBefore = resident_mib();
+        const double rssBefore = robo::bench::resident_mib();
         std::vector<double> ms;
         for (int i = 0; i < 1000; ++i) {
             const auto start = Clock::now();
@@ -341,7 +332,7 @@ void BM_ConnectCloseCycles(benchmark::State& state)
         state.counters["fds_before"] = static_cast<double>(fdsBefore);
         state.counters["fds_after"] = static_cast<double>(open_fds());
         state.counters["rss_mib_before"] = rssBefore;
-        state.counters["rss_mib_after"] = resident_mib();
+        state.counters["rss_mib_after"] = robo::bench::resident_mib();
         report(state, ms);
     }
 }

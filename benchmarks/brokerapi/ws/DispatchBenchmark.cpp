@@ -1,12 +1,11 @@
+#include "ProcessUsage.h"
+
 #include "brokerapi/GlobalValue.h"
 #include "brokersim/HostileFrames.h"
 #include "fuzz/brokerapi/DispatchHost.h"
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,15 +43,6 @@ void BM_DispatchMix(benchmark::State& state)
 }
 BENCHMARK(BM_DispatchMix);
 
-double resident_mib()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 std::size_t entries_held(const robo::brokerapi::ReplySlots& slots)
 {
     return slots.buy_multi_option.size() + slots.socket_option_closed.size() + slots.socket_option_opened.size()
@@ -73,12 +63,12 @@ void BM_UnknownAnswers(benchmark::State& state)
     constexpr std::int64_t kAnswers = 100000;
     for (auto _ : state) {
         auto& host = kept.emplace_back(std::make_unique<robo::brokerapi::DispatchHost>());
-        const double before = resident_mib();
+        const double before = robo::bench::resident_mib();
         for (std::int64_t id = 1; id <= kAnswers; ++id)
             host->client.on_message(HostileFrames::unknown_answer(kind, id));
         state.counters["rss_mib_before"] = before;
-        state.counters["rss_mib_after"] = resident_mib();
-        state.counters["rss_mib_growth"] = resident_mib() - before;
+        state.counters["rss_mib_after"] = robo::bench::resident_mib();
+        state.counters["rss_mib_growth"] = robo::bench::resident_mib() - before;
         state.counters["entries_held"] = static_cast<double>(entries_held(host->slots));
     }
     state.SetItemsProcessed(state.iterations() * kAnswers);

@@ -73,6 +73,12 @@ inline double status_field(const std::string& name)
     return 0.0;
 }
 
+// The resident memory of this process, in MiB.
+inline double resident_mib()
+{
+    return status_field("VmRSS") / 1024.0;
+}
+
 // CPU used between two moments, by the whole process, by the calling
 // (GUI) thread and by the threads listed as not the robot's.
 class UsageWindow
