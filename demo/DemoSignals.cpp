@@ -25,10 +25,10 @@ constexpr std::array<Pick, 4> kPicks { { { "EURUSD", "CALL" }, { "GBPUSD", "PUT"
 
 } // namespace
 
-std::vector<DemoSignal> demo_signals(LocalDateTime now, int count)
+std::vector<DemoSignal> demo_signals(LocalDateTime now, int count, seconds at_screen)
 {
     std::vector<DemoSignal> out;
-    const LocalDateTime first = floor_to_minute(now + kStartAllowance) + minutes { 2 };
+    const LocalDateTime first = floor_to_minute(now + at_screen + kStartAllowance) + minutes { 2 };
     for (int i = 0; i < count; ++i) {
         const Pick& pick = kPicks[static_cast<std::size_t>(i) % kPicks.size()];
         out.push_back({ first + minutes { i }, pick.par, pick.direcao, 1 });

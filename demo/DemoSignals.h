@@ -2,6 +2,7 @@
 
 #include "util/DateTime.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,16 @@ struct DemoSignal
 };
 
 // `count` one-minute signals, one per minute, on assets the simulated broker
-// trades, the first in the earliest minute that a run started at `now` still
-// trades: the run cancels every minute that begins within 60 seconds of its
-// start, and logging in and reading the list take a few seconds more.
-std::vector<DemoSignal> demo_signals(LocalDateTime now, int count);
+// trades, the first in the earliest minute that a run started `at_screen`
+// after `now` still trades: the run cancels every minute that begins within
+// 60 seconds of its start, and logging in and reading the list take a few
+// seconds more. `at_screen` is the time a person is given to type the
+// password and press Iniciar; a driver that presses at once needs none.
+std::vector<DemoSignal> demo_signals(LocalDateTime now, int count, std::chrono::seconds at_screen = {});
+
+// What a person at the screen is given between the demo's prompt and the
+// last moment to press Iniciar.
+inline constexpr std::chrono::seconds kPersonAtScreen { 90 };
 
 // The list in the standard ";" layout, time first ("HH:MM;ASSET;DIRECTION;EXPIRATION");
 // the run places it on the day chosen in the window.

@@ -22,8 +22,9 @@ constexpr const char* kUsage
       "                 [--layout standard|mt4] [--signals N] [--list-dir DIR]\n"
       "                 [--time-scale K [--time-origin EPOCH_MS]]\n"
       "  writes Servidores.ini, cacert.pem, Config.ini and lista.txt into DIR, with N signals\n"
-      "  (default 3) due in the next minutes of the clock the simulated broker keeps; with\n"
-      "  --list-dir, files the list in the simulated list server's folder too\n"
+      "  (default 3) due in the next minutes of the clock the simulated broker keeps, leaving a\n"
+      "  person 90 s to log in and press Iniciar; with --list-dir, files the list in the\n"
+      "  simulated list server's folder too\n"
       "usage: robo-demo run (the options of prepare) --password-file F\n"
       "  prepares DIR, opens the robot's window there offscreen, logs in with the e-mail and\n"
       "  the first line of F, presses Iniciar, prints the log view's lines, and once every\n"
@@ -58,7 +59,9 @@ bool install_clock(
     return true;
 }
 
-std::optional<robo::demo::DemoFolderPlan> folder_plan(const std::map<std::string, std::string>& args)
+// `at_screen`: the time a person has to press Iniciar (none for the driver, which presses at once).
+std::optional<robo::demo::DemoFolderPlan> folder_plan(
+    const std::map<std::string, std::string>& args, std::chrono::seconds at_screen)
 {
     robo::demo::DemoFolderPlan plan;
     plan.dir = args.at("--dir");
@@ -77,7 +80,7 @@ std::optional<robo::demo::DemoFolderPlan> folder_plan(const std::map<std::string
     if (!count || *count < 1 || *count > 20) {
         return std::nullopt;
     }
-    plan.signal_list = robo::demo::demo_signals(robo::local_now(), static_cast<int>(*count));
+    plan.signal_list = robo::demo::demo_signals(robo::local_now(), static_cast<int>(*count), at_screen);
     return plan;
 }
 
@@ -88,9 +91,9 @@ struct Prepared
 };
 
 // The plan written to disk and its signals listed; no plan (after saying why) otherwise.
-Prepared prepared(const std::map<std::string, std::string>& args)
+Prepared prepared(const std::map<std::string, std::string>& args, std::chrono::seconds at_screen)
 {
-    const auto plan = folder_plan(args);
+    const auto plan = folder_plan(args, at_screen);
     if (!plan) {
         std::cerr << kUsage;
         return { std::nullopt, 2 };
@@ -125,7 +128,7 @@ int run(int& argc, char** argv, const std::map<std::string, std::string>& args)
         std::cerr << "robo-demo: run needs --password-file with the password on its first line\n" << kUsage;
         return 2;
     }
-    const Prepared ready = prepared(args);
+    const Prepared ready = prepared(args, std::chrono::seconds(0));
     if (!ready.plan) {
         return ready.status;
     }
@@ -164,5 +167,6 @@ int main(int argc, char** argv)
         int qtArgc = 1;
         return run(qtArgc, argv, *args);
     }
-    return prepared(*args).status;
+    // A folder prepared alone is for a person who opens the window and types the password.
+    return prepared(*args, robo::demo::kPersonAtScreen).status;
 }

@@ -1,3 +1,4 @@
+#include "gui/QtPortuguese.h"
 #include "gui/handlers/RobotProgram.h"
 #include "util/NoCoreDumps.h"
 
@@ -11,12 +12,14 @@
 // broker connection (status -9, as the robot has always ended). A start-up
 // failure is written to "./error_init.txt" and ends the process with a
 // non-zero status. The process asks for no core dump before anything else:
-// its memory will hold the password and the session id.
+// its memory will hold the password and the session id. Qt's own texts are
+// Portuguese when Qt's translations are installed.
 int main(int argc, char** argv)
 {
     robo::forbid_core_dumps();
     try {
         QApplication app(argc, argv);
+        robo::install_qt_portuguese(app);
         // Never destroyed: detached threads may use it until the process ends.
         new robo::RobotProgram();
         app.exec();

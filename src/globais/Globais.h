@@ -69,7 +69,13 @@ public:
     Shared<OpenTimeCache> abertos;
     Shared<std::vector<std::string>> abertos_lista;
 
-    std::atomic<double> last_cancel_click { 0.0 }; // seconds since the epoch
+    // The double-click that armed a cancel: only its row's next double-click confirms it.
+    struct CancelArm
+    {
+        double at = 0.0; // seconds since the epoch
+        int row = -1; // none armed
+    };
+    Shared<CancelArm> cancel_arm;
     Shared<std::vector<std::string>> horarios_ja_comecados;
     // Today's calendar events, published together with the date they were
     // read for (dianoticias), replaced as a whole at each download.

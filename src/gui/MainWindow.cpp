@@ -57,8 +57,8 @@ std::shared_ptr<RunReporter> MainWindow::reporter() const
 void MainWindow::config_sinais()
 {
     m_download = new ListDownloadWindow(
-        m_ui->lineEdit_local_lista, &list_download_settings_from_file, [this](const QString& line) { log_func(line); },
-        this);
+        m_ui->lineEdit_local_lista, m_ui->spinBox_dia_da_lista, &list_download_settings_from_file,
+        [this](const QString& line) { log_func(line); }, this);
     m_sinais = std::make_unique<Sinais>();
     m_reporter = std::make_shared<GuiReporter>(m_sinais.get());
 

@@ -58,6 +58,28 @@ TEST(DemoSignals, FirstSignalIsTheEarliestMinuteARunStartedNowStillTrades)
     }
 }
 
+// A person at the screen reads the prompt, types the password and presses
+// Iniciar: the first signal is still traded when that takes 90 s.
+TEST(DemoSignals, APersonAtTheScreenHasNinetySecondsToPressIniciar)
+{
+    struct Case
+    {
+        int second;
+        int first_minute;
+    };
+    for (const Case c : { Case { 0, 3 }, Case { 9, 3 }, Case { 10, 4 }, Case { 30, 4 }, Case { 59, 4 } }) {
+        SCOPED_TRACE(c.second);
+        const LocalDateTime now = make_datetime(2026, 6, 12, 10, 0, c.second);
+        const auto signals = demo_signals(now, 3, seconds(90));
+        ASSERT_EQ(signals.size(), 3u);
+        EXPECT_EQ(signals[0].when, make_datetime(2026, 6, 12, 10, c.first_minute));
+        // Iniciar 90 s after the prompt, 20 s to log in, and the run keeps the minutes past its first 60 s.
+        EXPECT_GT(signals[0].when - now, seconds(90 + 20 + 60));
+        EXPECT_EQ(signals[2].when - signals[0].when, minutes(2));
+    }
+    EXPECT_EQ(kPersonAtScreen, seconds(90));
+}
+
 // What the demo writes, the robot's own list readers read back unchanged.
 TEST(DemoSignals, BothListLayoutsReadBackAsTheSameSignals)
 {

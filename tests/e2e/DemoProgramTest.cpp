@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,6 +52,27 @@ TEST(DemoProgram, PrepareWritesTheFolderAndListsTheSignalsOnTheSharedClock)
     for (const char* file : { "Servidores.ini", "cacert.pem", "Config.ini", "lista.txt" }) {
         EXPECT_TRUE(std::filesystem::exists(dir / "robo" / file)) << file;
     }
+}
+
+// The folder prepared for a person at the screen leaves 90 s from the prompt
+// to Iniciar (and 20 s to log in) before the run would cancel the first signal,
+// and no more than a minute beyond that.
+TEST(DemoProgram, PrepareLeavesAPersonNinetySecondsToPressIniciar)
+{
+    TempDir dir;
+    TempDir::write(dir / "ca.pem", "ca");
+    using std::chrono::seconds;
+    const auto before = std::chrono::system_clock::now().time_since_epoch();
+    const Ran ran = run("prepare --dir " + (dir / "robo").string() + " --host 127.0.0.1:9 --ca "
+        + (dir / "ca.pem").string() + " --email demo@example.com --layout mt4");
+    const auto after = std::chrono::system_clock::now().time_since_epoch();
+    ASSERT_EQ(ran.status, 0) << ran.out;
+    // The epoch-stamped layout says the signal's moment whatever the day. The
+    // driver read its clock between `before` and `after`.
+    const std::string list = TempDir::read(dir / "robo" / "lista.txt");
+    const seconds first { std::stoll(list.substr(0, list.find(','))) };
+    EXPECT_GT(first - before, seconds(90 + 20 + 60)) << list;
+    EXPECT_LE(first - after, seconds(90 + 20 + 60 + 60)) << list;
 }
 
 // A login that fails ends the headless run at once, with what was shown so far.

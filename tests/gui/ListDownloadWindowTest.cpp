@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -33,6 +34,8 @@ protected:
         : m_cwd(m_dir.path())
     {
         list_path.setText("./lista.txt");
+        list_day.setRange(1, 31);
+        list_day.setValue(9);
         settings.fetch = fetch;
         settings.nivel = 3;
     }
@@ -62,9 +65,10 @@ protected:
 
     test::WorkingDirScope m_cwd;
     QLineEdit list_path;
+    QSpinBox list_day;
     ListDownloadSettings settings;
     QStringList logged;
-    ListDownloadWindow window { &list_path, [this] { return settings; },
+    ListDownloadWindow window { &list_path, &list_day, [this] { return settings; },
         [this](const QString& line) { logged << line; } };
 };
 
@@ -265,7 +269,7 @@ TEST_F(DownloadWindow, TheFetchRunsOffTheGuiThreadWhichKeepsServingTheWindows)
     QTimer::singleShot(0, [&] { ticked = true; });
     ASSERT_TRUE(test::run_events_until([&] { return server.arrived && ticked; }, std::chrono::seconds(10)));
     EXPECT_TRUE(outcome.isEmpty());
-    EXPECT_EQ(shown(), "anterior");
+    EXPECT_EQ(shown(), "Carregando Lista...");
     // The controls stay as they were.
     for (QWidget* control : { static_cast<QWidget*>(form().pushButton), static_cast<QWidget*>(form().spinBox),
              static_cast<QWidget*>(form().textEdit), static_cast<QWidget*>(form().pushButton_salvar_download_lista) }) {
@@ -312,6 +316,68 @@ TEST_F(DownloadWindow, OnlyTheLastFetchAskedForIsShown)
     QCoreApplication::processEvents();
     EXPECT_TRUE(late.isEmpty());
     EXPECT_TRUE(shown().isEmpty());
+}
+
+TEST_F(DownloadWindow, ASaveWhileAFetchRunsSavesNothingAndTheFetchedListIsSavedOnceShown)
+{
+    put_list(kKey, "08:05;CADJPY;PUT;5");
+    open_on_day(9);
+    load();
+    ASSERT_EQ(shown(), "08:05;CADJPY;PUT;5"); // the "Oficial" list
+
+    QObject gui;
+    HeldListServer server(*broker, "/lenta", "M5;EURUSD;15:00;PUT", gui);
+    settings.fetch->url = url("/lenta"); // "Sniper", answered late
+    QSignalSpy outcome(&window, &ListDownloadWindow::list_shown);
+    press(form().pushButton);
+    ASSERT_TRUE(test::run_events_until([&] { return server.arrived; }, std::chrono::seconds(10)));
+    EXPECT_EQ(shown(), "Carregando Lista...");
+
+    press(form().pushButton_salvar_download_lista);
+    EXPECT_EQ(shown(), "Lista Vazia Não Salva.");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "lista_download.txt"));
+    EXPECT_EQ(list_path.text(), "./lista.txt");
+
+    server.release();
+    ASSERT_TRUE(outcome.wait(10000));
+    EXPECT_EQ(shown(), "M5;EURUSD;15:00;PUT");
+    press(form().pushButton_salvar_download_lista);
+    EXPECT_EQ(shown(), "Lista Salva Com Sucesso.");
+    EXPECT_EQ(test::TempDir::read(m_dir / "lista_download.txt"), "M5;EURUSD;15:00;PUT");
+    EXPECT_EQ(list_path.text(), "./lista_download.txt");
+}
+
+TEST_F(DownloadWindow, ASavedListSetsTheMainWindowsDayToTheDayItWasFetchedFor)
+{
+    put_list("davazelt_lista:3:28:1m:smg", "08:05;CADJPY;PUT;5");
+    list_day.setValue(27);
+    open_on_day(28);
+    load();
+    ASSERT_EQ(shown(), "08:05;CADJPY;PUT;5");
+    form().spinBox->setValue(5); // changed after the fetch: the list shown is still day 28's
+    press(form().pushButton_salvar_download_lista);
+    EXPECT_EQ(shown(), "Lista Salva Com Sucesso. Lista Dia Alterado de 27 Para 28.");
+    EXPECT_EQ(list_day.value(), 28);
+    EXPECT_EQ(list_path.text(), "./lista_download.txt");
+
+    // The outcome is no list to save.
+    press(form().pushButton_salvar_download_lista);
+    EXPECT_EQ(shown(), "Lista Vazia Não Salva.");
+    EXPECT_EQ(test::TempDir::read(m_dir / "lista_download.txt"), "08:05;CADJPY;PUT;5");
+
+    // The same day again: nothing to say beside the save.
+    form().spinBox->setValue(28);
+    load();
+    press(form().pushButton_salvar_download_lista);
+    EXPECT_EQ(shown(), "Lista Salva Com Sucesso.");
+    EXPECT_EQ(list_day.value(), 28);
+
+    // A list typed in, with no fetch behind it, is taken for the day chosen in the window.
+    open_on_day(3);
+    form().textEdit->setPlainText("M1;EURUSD;10:00;CALL");
+    press(form().pushButton_salvar_download_lista);
+    EXPECT_EQ(shown(), "Lista Salva Com Sucesso. Lista Dia Alterado de 28 Para 3.");
+    EXPECT_EQ(list_day.value(), 3);
 }
 
 TEST_F(DownloadWindow, WhatTheLibrariesSayAndABadPortReachTheLogInPortuguese)

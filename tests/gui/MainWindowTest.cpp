@@ -12,7 +12,6 @@
 
 #include "ui_DownlaodList.h"
 
-#include <QDate>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,7 +116,8 @@ class MainWindowDownload : public test::MainWindowFixture
 
 // The whole road as the user takes it: settings in the working directory,
 // the simulated list server, the Download button and the two window buttons.
-TEST_F(MainWindowDownload, ASavedListBecomesTheCurrentListPath)
+// The run then trades the saved list on the day it was fetched for.
+TEST_F(MainWindowDownload, ASavedListBecomesTheCurrentListOnItsDay)
 {
     test::TempDir server_dir;
     sim::SimOptions options;
@@ -128,20 +128,21 @@ TEST_F(MainWindowDownload, ASavedListBecomesTheCurrentListPath)
     std::filesystem::copy_file(server.ca_file(), m_dir / "cacert.pem");
     test::TempDir::write(m_dir / "Servidores.ini",
         "[SERVIDORES]\nlistas = https://127.0.0.1:" + std::to_string(server.port()) + "/listas\nnivel_lista = 2\n");
-    const int day = QDate::currentDate().day();
-    test::TempDir::write(server_dir / sim::list_file_name("davazelt_lista:2:" + std::to_string(day) + ":5m:smg"),
-        "M5;EURUSD;15:00;PUT\n");
+    test::TempDir::write(server_dir / sim::list_file_name("davazelt_lista:2:28:5m:smg"), "M5;EURUSD;15:00;PUT\n");
+    ui().spinBox_dia_da_lista->setValue(27);
 
     QTest::mouseClick(ui().pushButton_download_lista, Qt::LeftButton);
     Ui::DownlaodList& form = *window().download_window().uis_windows_download();
+    form.spinBox->setValue(28);
     QTest::mouseClick(form.radioButton_lista_5m_2, Qt::LeftButton);
     QSignalSpy shown(&window().download_window(), &ListDownloadWindow::list_shown);
     QTest::mousePress(form.pushButton, Qt::LeftButton);
     ASSERT_TRUE(shown.wait(10000)); // the fetch runs off the GUI thread
     EXPECT_EQ(form.textEdit->toPlainText(), "M5;EURUSD;15:00;PUT\n");
     QTest::mousePress(form.pushButton_salvar_download_lista, Qt::LeftButton);
-    EXPECT_EQ(form.textEdit->toPlainText(), ListDownloadWindow::kSaved);
+    EXPECT_EQ(form.textEdit->toPlainText(), "Lista Salva Com Sucesso. Lista Dia Alterado de 27 Para 28.");
     EXPECT_EQ(ui().lineEdit_local_lista->text(), "./lista_download.txt");
+    EXPECT_EQ(ui().spinBox_dia_da_lista->value(), 28);
     EXPECT_EQ(test::TempDir::read(m_dir / "lista_download.txt"), "M5;EURUSD;15:00;PUT\n");
 }
 

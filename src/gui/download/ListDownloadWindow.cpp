@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <array>
@@ -33,6 +34,13 @@ std::string_view first_checked(const std::array<std::pair<QRadioButton*, std::st
             return suffix;
     }
     return {};
+}
+
+// What the window itself puts in the text area, never a list to save.
+bool is_status_text(const QString& text)
+{
+    return text.isEmpty() || text == ListDownloadWindow::kEmpty || text == ListDownloadWindow::kNotSaved
+        || text == ListDownloadWindow::kLoading || text.startsWith(ListDownloadWindow::kSaved);
 }
 
 } // namespace
@@ -56,9 +64,11 @@ ListDownloadSettings list_download_settings_from_file()
     return settings;
 }
 
-ListDownloadWindow::ListDownloadWindow(QLineEdit* list_path, SettingsSource settings, Logger log, QObject* parent)
+ListDownloadWindow::ListDownloadWindow(
+    QLineEdit* list_path, QSpinBox* list_day, SettingsSource settings, Logger log, QObject* parent)
     : QObject(parent)
     , m_list_path(list_path)
+    , m_list_day(list_day)
     , m_settings(std::move(settings))
     , m_log(std::move(log))
 {
@@ -72,6 +82,7 @@ ListDownloadWindow::~ListDownloadWindow()
 void ListDownloadWindow::download_gui_open()
 {
     ++m_request; // what the closed window asked for is not shown in the new one
+    m_shown_day.reset();
     if (m_opened_once && m_window)
         m_window->close();
     m_opened_once = true;
@@ -155,6 +166,7 @@ void ListDownloadWindow::carregar_lista_download()
         : !settings.nivel ? QStringLiteral("Nível de lista inválido (Servidores.ini, chave nivel_lista).")
                           : QString();
     ++m_request;
+    m_shown_day.reset();
     if (!unusable.isEmpty()) {
         m_log(unusable);
         view.setPlainText(kEmpty);
@@ -162,8 +174,11 @@ void ListDownloadWindow::carregar_lista_download()
         return;
     }
     const std::uint64_t request = m_request;
+    const int day = m_form->spinBox->value();
+    // The list shown until now is not the one asked for: a save meanwhile must not take it.
+    view.setPlainText(kLoading);
     try {
-        m_fetches.start([this, request, options = *settings.fetch, key = current_key(*settings.nivel)] {
+        m_fetches.start([this, request, day, options = *settings.fetch, key = current_key(*settings.nivel)] {
             ListReply reply;
             try {
                 reply = fetch_list(options, key);
@@ -172,14 +187,15 @@ void ListDownloadWindow::carregar_lista_download()
             }
             // The window joins this thread before it goes, so it is there to post to.
             QMetaObject::invokeMethod(
-                this, [this, request, reply = std::move(reply)] { showReply(request, reply); }, Qt::QueuedConnection);
+                this, [this, request, day, reply = std::move(reply)] { showReply(request, day, reply); },
+                Qt::QueuedConnection);
         });
     } catch (const std::exception& error) {
-        showReply(request, ListReply { error.what(), 0, {} });
+        showReply(request, day, ListReply { error.what(), 0, {} });
     }
 }
 
-void ListDownloadWindow::showReply(std::uint64_t request, const ListReply& reply)
+void ListDownloadWindow::showReply(std::uint64_t request, int day, const ListReply& reply)
 {
     if (request != m_request || !m_form)
         return;
@@ -188,6 +204,7 @@ void ListDownloadWindow::showReply(std::uint64_t request, const ListReply& reply
     const auto text = reply.status == 200 && !reply.error ? list_text_from_answer(reply.body) : std::nullopt;
     // Shown as plain text: a list is data, never markup to interpret.
     m_form->textEdit->setPlainText(text ? qtext(*text) : kEmpty);
+    m_shown_day = text ? std::optional(day) : std::nullopt;
     emit list_shown();
 }
 
@@ -197,7 +214,7 @@ void ListDownloadWindow::salvar_lista_download()
         return;
     QTextEdit& view = *m_form->textEdit;
     const QString text = view.toPlainText();
-    if (text.isEmpty() || text == kEmpty || text == kNotSaved || text == kSaved) {
+    if (is_status_text(text)) {
         view.setPlainText(kNotSaved);
         return;
     }
@@ -212,7 +229,14 @@ void ListDownloadWindow::salvar_lista_download()
     }
     if (m_list_path)
         m_list_path->setText(kListFile);
-    view.setPlainText(kSaved);
+    // A list typed in, not fetched, is taken for the day chosen here.
+    const int day = m_shown_day.value_or(m_form->spinBox->value());
+    QString outcome = kSaved;
+    if (m_list_day && m_list_day->value() != day) {
+        outcome += QStringLiteral(" Lista Dia Alterado de %1 Para %2.").arg(m_list_day->value()).arg(day);
+        m_list_day->setValue(day);
+    }
+    view.setPlainText(outcome);
 }
 
 } // namespace robo

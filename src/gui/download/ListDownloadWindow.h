@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLineEdit;
 class QMainWindow;
+class QSpinBox;
 
 namespace Ui {
 class DownlaodList;
@@ -34,11 +36,13 @@ ListDownloadSettings list_download_settings_from_file();
 
 // The list-download window: fetch the list of a day from the list server,
 // show it as plain text (it may be edited), and save it as the robot's
-// current list. Each opening replaces the previous window with a fresh one.
+// current list, on the day it was fetched for. Each opening replaces the
+// previous window with a fresh one.
 //
 // The fetch runs on a thread of its own, so the windows keep working while a
-// slow server answers; its result comes back to the GUI thread and is shown
-// if it is the last one asked for in the window still open.
+// slow server answers; meanwhile the text area says so, and a save finds no
+// list there. Its result comes back to the GUI thread and is shown if it is
+// the last one asked for in the window still open.
 class ListDownloadWindow final : public QObject
 {
     Q_OBJECT
@@ -48,13 +52,16 @@ public:
     static inline const QString kEmpty = QStringLiteral("Lista Vazia.");
     static inline const QString kNotSaved = QStringLiteral("Lista Vazia Não Salva.");
     static inline const QString kSaved = QStringLiteral("Lista Salva Com Sucesso.");
+    static inline const QString kLoading = QStringLiteral("Carregando Lista...");
 
     using SettingsSource = std::function<ListDownloadSettings()>;
     using Logger = std::function<void(const QString&)>;
 
-    // `list_path` is the main window's current-list field, set after a
-    // successful save. Settings are read at each fetch.
-    ListDownloadWindow(QLineEdit* list_path, SettingsSource settings, Logger log, QObject* parent = nullptr);
+    // `list_path` and `list_day` are the main window's current-list field and
+    // its Lista Dia, set after a successful save: the run trades the list on
+    // that day. Settings are read at each fetch.
+    ListDownloadWindow(
+        QLineEdit* list_path, QSpinBox* list_day, SettingsSource settings, Logger log, QObject* parent = nullptr);
     // Waits for the fetches still running (each has its bound).
     ~ListDownloadWindow() override;
 
@@ -79,15 +86,17 @@ public slots:
     void salvar_lista_download();
 
 private:
-    void showReply(std::uint64_t request, const ListReply& reply);
+    void showReply(std::uint64_t request, int day, const ListReply& reply);
 
     QPointer<QLineEdit> m_list_path;
+    QPointer<QSpinBox> m_list_day;
     SettingsSource m_settings;
     Logger m_log;
     bool m_opened_once = false;
     std::unique_ptr<QMainWindow> m_window;
     std::unique_ptr<Ui::DownlaodList> m_form;
     std::uint64_t m_request = 0; // the last fetch asked for; older answers are dropped
+    std::optional<int> m_shown_day; // the day of the fetched list in the text area
     ThreadGroup m_fetches; // last: joined before the form goes
 };
 

@@ -97,8 +97,13 @@ void cancelar_sinal_table(const RunEnvironment& env, int number, int /*coluna*/)
     Globais& state = globais();
     const double t = Clock::instance().epoch_seconds();
     const double arm = std::chrono::duration<double>(env.timing.cancel_arm).count();
-    if (t - state.last_cancel_click.load() > arm) {
-        state.last_cancel_click = t;
+    bool confirmed = false;
+    // One step, so two double-clicks at once cannot both confirm one arm.
+    state.cancel_arm.update([&](Globais::CancelArm& armed) {
+        confirmed = armed.row == number && t - armed.at <= arm;
+        armed = confirmed ? Globais::CancelArm {} : Globais::CancelArm { t, number };
+    });
+    if (!confirmed) {
         log(*env.reporter, "Clique Novamente em até 5s Para Cancelar o Sinal.");
         return;
     }

@@ -30,9 +30,10 @@ void salvar_manual_button(const RunEnvironment& env);
 // false; otherwise the path is logged and becomes the robot's list.
 bool abrir_lista(const RunEnvironment& env, const std::string& path);
 
-// A double-click on the signal table: the first arms a cancel for the arm
-// time, every double-click while armed cancels the signal of its row (the
-// first record with that number in each slot). `coluna` has no effect.
+// A double-click on the signal table: the first arms a cancel of its row for
+// the arm time; the next double-click on that row while armed confirms it and
+// cancels the row's signal (the first record with that number in each slot).
+// A double-click on another row arms that row instead. `coluna` has no effect.
 void cancelar_sinal_table(const RunEnvironment& env, int number, int coluna);
 
 } // namespace robo

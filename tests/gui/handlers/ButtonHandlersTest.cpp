@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace robo::test {
 namespace {
 
@@ -130,22 +132,37 @@ TEST_F(Buttons, AbrirSetsThePathAndACancelledDialogChangesNothing)
     EXPECT_TRUE(logged("Local da Lista: /dados/sinais.txt"));
 }
 
-TEST_F(Buttons, ADoubleClickOnTheSignalTableArmsThenCancelsThatRow)
+TEST_F(Buttons, ADoubleClickOnTheSignalTableArmsThatRowAndOnlyItsOwnSecondDoubleClickCancelsIt)
 {
     program();
-    auto record = std::make_shared<SignalRecord>();
-    record->datetime = "10:30:00 14/03/2026";
-    record->number = 0;
-    {
+    std::vector<SignalRecordPtr> records;
+    for (const int number : { 0, 1 }) {
+        auto record = std::make_shared<SignalRecord>();
+        record->datetime = number == 0 ? "10:30:00 14/03/2026" : "10:31:00 14/03/2026";
+        record->number = number;
         const std::lock_guard guard(globais().lock);
         globais().sinais[record->datetime].push_back(record);
+        records.push_back(record);
     }
+    const auto asked = [this] {
+        const std::vector<std::string> lines = plainLines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.ends_with("Clique Novamente em até 5s Para Cancelar o Sinal.");
+        });
+    };
     emit ui().tableWidget_entradas->cellDoubleClicked(0, 3);
-    EXPECT_TRUE(logged("Clique Novamente em até 5s Para Cancelar o Sinal."));
-    EXPECT_FALSE(record->cancel);
-    emit ui().tableWidget_entradas->cellDoubleClicked(0, 5);
-    EXPECT_TRUE(logged("Número: 1 | Cancelado Pelo Usuário."));
-    EXPECT_TRUE(record->cancel);
+    EXPECT_EQ(asked(), 1);
+    emit ui().tableWidget_entradas->cellDoubleClicked(1, 3); // another row: its own confirmation is asked
+    EXPECT_EQ(asked(), 2);
+    EXPECT_FALSE(logged("Número: 2 | Cancelado Pelo Usuário."));
+    EXPECT_FALSE(records[0]->cancel);
+    EXPECT_FALSE(records[1]->cancel);
+    emit ui().tableWidget_entradas->cellDoubleClicked(1, 5);
+    EXPECT_TRUE(logged("Número: 2 | Cancelado Pelo Usuário."));
+    EXPECT_TRUE(records[1]->cancel);
+    EXPECT_EQ(asked(), 2);
+    EXPECT_FALSE(records[0]->cancel);
+    EXPECT_FALSE(logged("Número: 1 | Cancelado Pelo Usuário."));
 }
 
 } // namespace

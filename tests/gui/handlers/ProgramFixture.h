@@ -36,7 +36,7 @@ protected:
         redefinir_globais();
         globais().configs.replace(default_config_record());
         globais().local_lista.store("./lista.txt");
-        globais().last_cancel_click = 0.0;
+        globais().cancel_arm.store({});
     }
 
     ~ProgramFixture() override

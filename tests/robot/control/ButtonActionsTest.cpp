@@ -26,7 +26,7 @@ protected:
     RunEnvironment env = environment();
 };
 
-TEST_F(ButtonActionsTest, ADoubleClickArmsAndAnotherWithinFiveSecondsCancelsItsRow)
+TEST_F(ButtonActionsTest, ADoubleClickArmsItsRowAndOnlyThatRowsNextDoubleClickWithinFiveSecondsCancelsIt)
 {
     const auto three = file(3, "10:05:00 10/03/2026");
     const auto seven = file(7, "10:05:00 10/03/2026");
@@ -34,17 +34,32 @@ TEST_F(ButtonActionsTest, ADoubleClickArmsAndAnotherWithinFiveSecondsCancelsItsR
     const std::string arm = "Clique Novamente em até 5s Para Cancelar o Sinal.";
 
     cancelar_sinal_table(env, 3, 0); // the first click after start-up only arms
+    clock().advance(std::chrono::seconds(1));
+    cancelar_sinal_table(env, 7, 4); // another row within 5 s: arms that row, cancels nothing
+    clock().advance(std::chrono::seconds(1));
+    cancelar_sinal_table(env, 3, 0); // row 3 is no longer the armed one
     clock().advance(std::chrono::seconds(5));
-    cancelar_sinal_table(env, 7, 4); // exactly 5 s: another row, any column
-    cancelar_sinal_table(env, 7, 1); // a third click, still armed: already cancelled
-    clock().advance(std::chrono::milliseconds(10));
-    cancelar_sinal_table(env, 3, 0); // 5.01 s after arming: arms again
+    cancelar_sinal_table(env, 3, 2); // exactly 5 s after arming, any column: confirmed
+    cancelar_sinal_table(env, 3, 0); // the confirmation is spent: arms again
+    cancelar_sinal_table(env, 3, 0);
 
     EXPECT_EQ(reporter->logs(),
-        (std::vector<std::string> { arm, "Número: 8 | Cancelado Pelo Usuário.", "Número: 8 | Cancelado Pelo Usuário.",
-            "Número: 8 | Sinal Já Cancelado.", "Número: 8 | Sinal Já Cancelado.", arm }));
-    EXPECT_FALSE(three->cancel);
-    EXPECT_EQ(seven->situacao, "Cancelado Pelo Usuário.");
+        (std::vector<std::string> {
+            arm, arm, arm, "Número: 4 | Cancelado Pelo Usuário.", arm, "Número: 4 | Sinal Já Cancelado." }));
+    EXPECT_TRUE(three->cancel);
+    EXPECT_EQ(three->situacao, "Cancelado Pelo Usuário.");
+    EXPECT_FALSE(seven->cancel);
+    EXPECT_FALSE(sevenLater->cancel);
+
+    // A row confirmed in time cancels its record in every slot.
+    reporter = std::make_shared<RecordingReporter>();
+    RunEnvironment local = environment();
+    cancelar_sinal_table(local, 7, 0);
+    cancelar_sinal_table(local, 7, 1);
+    EXPECT_EQ(reporter->logs(),
+        (std::vector<std::string> {
+            arm, "Número: 8 | Cancelado Pelo Usuário.", "Número: 8 | Cancelado Pelo Usuário." }));
+    EXPECT_TRUE(seven->cancel);
     EXPECT_TRUE(sevenLater->cancel);
 }
 
@@ -57,10 +72,11 @@ TEST_F(ButtonActionsTest, JustPastTheArmTimeArmsAgainAndAnUnknownRowDoesNothing)
     clock().advance(std::chrono::milliseconds(5010));
     cancelar_sinal_table(env, 0, 0);
     clock().advance(std::chrono::seconds(1));
-    cancelar_sinal_table(env, 42, 0);
     cancelar_sinal_table(env, 0, 0);
+    cancelar_sinal_table(env, 42, 0);
+    cancelar_sinal_table(env, 42, 0);
     const std::string arm = "Clique Novamente em até 5s Para Cancelar o Sinal.";
-    EXPECT_EQ(reporter->logs(), (std::vector<std::string> { arm, arm, "Número: 1 | Sinal Já Cancelado." }));
+    EXPECT_EQ(reporter->logs(), (std::vector<std::string> { arm, arm, "Número: 1 | Sinal Já Cancelado.", arm }));
     EXPECT_EQ(record->situacao, "Cancelado: Desligado.");
 }
 

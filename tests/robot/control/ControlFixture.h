@@ -46,7 +46,7 @@ protected:
         Globais& state = globais();
         state.configs.replace(default_text_record());
         state.pre_stop_loss = false;
-        state.last_cancel_click = 0.0;
+        state.cancel_arm.store({});
         state.ganho.store(Number(0));
         state.local_lista.store("./lista.txt");
     }
