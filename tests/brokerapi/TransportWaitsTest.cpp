@@ -106,7 +106,7 @@ struct Attempt
     steady::duration took() const { return opening->end - start; }
 };
 
-TEST_F(TransportWaitsTest, TheBrokerClientsTransportWaitsFifteenSecondsToConnectAndSixtyForAnHttpAnswer)
+TEST_F(TransportWaitsTest, TheClientWaitsFifteenSecondsToConnectOrHandshakeSixtyForAnHttpAnswerAndTenForAWrite)
 {
     const robo::sim::TestAuthority certificates({ "127.0.0.1" });
     ScriptedWssPeer peer(certificates, [](PeerSession&) {});
@@ -128,13 +128,13 @@ TEST_F(TransportWaitsTest, AnHttpRequestEndsAtTheConnectBoundBeforeItsAnswerAndA
     sim::SimBroker broker(options);
     broker.start();
     broker.add_http_route("GET", "/api/ping", [](const sim::HttpRequest&) { return sim::make_reply(200, "pong"); });
-    const HttpTimeouts bounds { 300ms, 2000ms };
+    const HttpTimeouts bounds { 1000ms, 3000ms };
     HttpSession answering({ broker.host() }, broker.ca_file(), bounds);
     const std::string ping = "https://" + broker.host() + "/api/ping";
 
     EXPECT_EQ(answering.request("GET", ping).body, "pong");
     // Past the connect bound but within the total one: the connection was made in time.
-    broker.scenario().answer_delay = 800ms;
+    broker.scenario().answer_delay = 1500ms;
     EXPECT_EQ(answering.request("GET", ping).body, "pong");
     broker.scenario().answer_delay = 0ms;
 
@@ -148,9 +148,9 @@ TEST_F(TransportWaitsTest, AnHttpRequestEndsAtTheConnectBoundBeforeItsAnswerAndA
     };
     const Case cases[] = {
         // The TLS handshake is part of the connection: its silence ends at the connect bound.
-        { "silent before TLS", SilentPeer::Stage::tcp, 300ms, 2000ms },
+        { "silent before TLS", SilentPeer::Stage::tcp, 1000ms, 3000ms },
         // Once connected, only the total bound ends the wait for the answer.
-        { "silent after TLS", SilentPeer::Stage::tls, 2000ms, 10000ms },
+        { "silent after TLS", SilentPeer::Stage::tls, 3000ms, 10000ms },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -168,7 +168,7 @@ TEST_F(TransportWaitsTest, EachOpeningHandshakeOfTheWebSocketEndsAtItsBound)
 {
     const robo::sim::TestAuthority certificates({ "127.0.0.1" });
     const auto caFile = trust_file(certificates);
-    const auto bound = 500ms;
+    const auto bound = 1000ms;
     {
         ScriptedWssPeer answering(certificates, [](PeerSession&) {});
         Attempt attempt(answering.host(), caFile, bound);
@@ -211,12 +211,12 @@ TEST_F(TransportWaitsTest, ASenderGivesUpOnItsFrameAtTheSendBoundAndTheFrameIsNe
     });
     auto api = client_of(peer, certificates);
     ASSERT_TRUE(api->start_websocket().ok);
-    api->timeouts.send = 300ms;
+    api->timeouts.send = 1000ms;
 
     EXPECT_NO_THROW(api->send_websocket_request("read", ""));
     const auto start = steady::now();
     EXPECT_THROW(api->send_websocket_request("large", std::string(12u << 20, 'x')), std::runtime_error);
-    EXPECT_GE(steady::now() - start, 300ms);
+    EXPECT_GE(steady::now() - start, 1000ms);
     EXPECT_THROW(api->send_websocket_request("dropped", ""), std::runtime_error);
 
     readAgain.set_value();
