@@ -117,11 +117,10 @@ BrokerAPI::BrokerAPI(
 BrokerAPI::~BrokerAPI()
 {
     close_quietly();
-    {
-        // Its callbacks point at the receive side: end it first.
-        std::lock_guard lock(m_wssMutex);
-        m_wss.reset();
-    }
+    // Its callbacks point at the receive side: end it first, once the lock is
+    // let go, since a connection's destructor may wait for its threads.
+    std::shared_ptr<WssConnection> last = replace_websocket(nullptr);
+    last.reset();
     m_websocketClient.reset();
 }
 
@@ -155,6 +154,13 @@ std::shared_ptr<WssConnection> BrokerAPI::current_websocket() const
 {
     std::lock_guard lock(m_wssMutex);
     return m_wss;
+}
+
+std::shared_ptr<WssConnection> BrokerAPI::replace_websocket(std::shared_ptr<WssConnection> next)
+{
+    std::lock_guard lock(m_wssMutex);
+    m_wss.swap(next);
+    return next;
 }
 
 std::shared_ptr<WssConnection> BrokerAPI::websocket() const
@@ -216,11 +222,7 @@ StatusPair BrokerAPI::start_websocket()
         return StatusPair::failure(
             hosts.why_empty("The broker host is not configured: set corretora in Servidores.ini [SERVIDORES]."));
 
-    std::shared_ptr<WssConnection> previous;
-    {
-        std::lock_guard lock(m_wssMutex);
-        previous.swap(m_wss);
-    }
+    std::shared_ptr<WssConnection> previous = replace_websocket(nullptr);
     // A sender may still hold the previous connection for its write: closed
     // here, it refuses the frame, and never calls the receive side replaced below.
     if (previous)
@@ -235,10 +237,8 @@ StatusPair BrokerAPI::start_websocket()
         [] { WebsocketClient::on_close(); },
     };
     auto connection = std::make_shared<WssConnection>(wss_url, std::move(callbacks), kCaFile);
-    {
-        std::lock_guard lock(m_wssMutex);
-        m_wss = connection;
-    }
+    previous = replace_websocket(connection);
+    previous.reset();
     connection->start();
 
     std::optional<StatusPair> outcome;

@@ -267,7 +267,8 @@ private:
     std::shared_ptr<HttpSession> m_session; // shared with the exit-time logouts
     std::unique_ptr<WebsocketClient> m_websocketClient;
     // Replaced by a connect while other threads ask whether it is alive or
-    // send on it: they take their own reference under the lock (a leaf).
+    // send on it: they take their own reference under the lock (a leaf), and
+    // a connection replaced or dropped is let go after it (replace_websocket).
     mutable std::mutex m_wssMutex;
     std::shared_ptr<WssConnection> m_wss;
     ClientAnswers m_answers;
@@ -277,6 +278,10 @@ private:
     StatusPair refuse_and_close(std::optional<std::string> reason);
     void close_quietly();
     std::shared_ptr<WssConnection> current_websocket() const; // null before the first start
+    // Puts `next` in place under the lock and returns the connection it
+    // replaced, for the caller to let go after the lock: a connection's
+    // destructor closes it and may wait for its threads.
+    std::shared_ptr<WssConnection> replace_websocket(std::shared_ptr<WssConnection> next);
     void register_exit_logout();
     // nullopt once the clock is known, else why it never will be.
     std::optional<std::string> wait_for_clock();

@@ -199,6 +199,7 @@ struct HttpSession::Impl
 {
     std::vector<std::string> hosts;
     std::filesystem::path caFile;
+    HttpTimeouts timeouts;
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
     mutable std::mutex headersMutex;
@@ -240,8 +241,8 @@ struct HttpSession::Impl
         curl_easy_setopt(h, CURLOPT_CAPATH, nullptr); // trust the given file alone
         curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &check_host_as_the_websocket);
         curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 15L);
-        curl_easy_setopt(h, CURLOPT_TIMEOUT, 60L);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
     }
 
     std::unique_ptr<CURL, EasyDeleter> new_handle() const
@@ -307,12 +308,13 @@ struct HttpSession::Impl
     };
 };
 
-HttpSession::HttpSession(std::vector<std::string> hosts, std::filesystem::path ca_file)
+HttpSession::HttpSession(std::vector<std::string> hosts, std::filesystem::path ca_file, HttpTimeouts timeouts)
     : m_impl(std::make_unique<Impl>())
 {
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     m_impl->hosts = std::move(hosts);
     m_impl->caFile = std::move(ca_file);
+    m_impl->timeouts = timeouts;
     m_impl->share = curl_share_init();
     curl_share_setopt(m_impl->share, CURLSHOPT_LOCKFUNC, &Impl::lock);
     curl_share_setopt(m_impl->share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
@@ -327,6 +329,11 @@ HttpSession::~HttpSession()
     m_impl->cookieHandle.reset();
     m_impl->idle.clear();
     curl_share_cleanup(m_impl->share);
+}
+
+HttpTimeouts HttpSession::timeouts() const
+{
+    return m_impl->timeouts;
 }
 
 HttpResponse HttpSession::request(const std::string& method, const std::string& url, const HttpBody& data,

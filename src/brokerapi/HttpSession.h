@@ -2,6 +2,7 @@
 
 #include "brokerapi/Json.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -49,6 +50,14 @@ private:
     long m_status;
 };
 
+// The bounds of one request, on the real clock inside the transfer: the
+// connection (TCP and TLS handshakes) and the whole exchange.
+struct HttpTimeouts
+{
+    std::chrono::milliseconds connect { 15000 };
+    std::chrono::milliseconds total { 60000 };
+};
+
 // One HTTP session: default headers, one cookie store shared by every request
 // of the session (safe across threads), connection reuse. Peer and host name
 // are always verified against `ca_file`; nothing comes from the environment
@@ -60,14 +69,18 @@ public:
     // No broker reply comes near this; a body past it is an error, not a buffer that grows.
     static constexpr std::size_t kMaxBodyBytes = 32u << 20;
 
-    explicit HttpSession(std::vector<std::string> hosts, std::filesystem::path ca_file = "cacert.pem");
+    explicit HttpSession(
+        std::vector<std::string> hosts, std::filesystem::path ca_file = "cacert.pem", HttpTimeouts timeouts = {});
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
+    // The bounds every request of the session is sent with.
+    HttpTimeouts timeouts() const;
+
     // Sends one request; `headers` lie over the default headers for this
-    // request alone. Throws TransportError when no answer is obtained or the
-    // answer's body is longer than kMaxBodyBytes.
+    // request alone. Throws TransportError when no answer is obtained within
+    // timeouts() or the answer's body is longer than kMaxBodyBytes.
     HttpResponse request(const std::string& method, const std::string& url, const HttpBody& data = {},
         const FormFields& params = {}, const HeaderList& headers = {});
 

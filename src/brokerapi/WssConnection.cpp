@@ -63,8 +63,6 @@ WssUrl parse_url(const std::string& url)
     return parsed;
 }
 
-constexpr auto kHandshakeTimeout = std::chrono::seconds(15);
-
 // A thread asleep wakes a fraction of a millisecond late, on a busy or virtual
 // machine sometimes milliseconds late: around a burst's moment the io thread
 // polls instead. Some milliseconds of one core, once per moment.
@@ -99,6 +97,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     std::string url;
     WssCallbacks callbacks;
     std::filesystem::path caFile;
+    std::chrono::milliseconds handshakeTimeout = kHandshakeTimeout;
     WssUrl target;
 
     net::io_context& ioc; // owned by the Loop, which outlives this state
@@ -297,7 +296,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
 
     void start_connect(const tcp::resolver::results_type& results)
     {
-        beast::get_lowest_layer(*ws).expires_after(kHandshakeTimeout);
+        beast::get_lowest_layer(*ws).expires_after(handshakeTimeout);
         beast::get_lowest_layer(*ws).async_connect(
             results, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
                 if (ec)
@@ -312,7 +311,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
 
     void start_tls()
     {
-        beast::get_lowest_layer(*ws).expires_after(kHandshakeTimeout);
+        beast::get_lowest_layer(*ws).expires_after(handshakeTimeout);
         tls_layer().async_handshake(ssl::stream_base::client, [self = shared_from_this()](beast::error_code ec) {
             if (ec)
                 return self->fail_and_stop(ec, "TLS handshake with " + self->target.host + " failed");
@@ -322,8 +321,12 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
 
     void start_ws_handshake()
     {
+        // From here the WebSocket layer keeps its own timer, which bounds the
+        // opening handshake as the socket's bounded the TCP and TLS ones.
         beast::get_lowest_layer(*ws).expires_never();
-        ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+        auto bounds = websocket::stream_base::timeout::suggested(beast::role_type::client);
+        bounds.handshake_timeout = handshakeTimeout;
+        ws->set_option(bounds);
         std::string hostHeader = target.host + (target.port == "443" ? "" : ":" + target.port);
         ws->async_handshake(hostHeader, target.path, [self = shared_from_this()](beast::error_code ec) {
             if (ec)
@@ -350,7 +353,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         close_socket();
         // Nothing more can happen on a connection that never opened; the
         // handshake's own timer would otherwise hold the loop, and so the
-        // close callback, back for its full 30 seconds.
+        // close callback, back for the rest of its bound.
         ioc.stop();
     }
 
@@ -519,13 +522,15 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     }
 };
 
-WssConnection::WssConnection(std::string url, WssCallbacks callbacks, std::filesystem::path ca_file)
+WssConnection::WssConnection(
+    std::string url, WssCallbacks callbacks, std::filesystem::path ca_file, std::chrono::milliseconds handshake_timeout)
     : m_loop(std::make_shared<Loop>())
     , m_impl(std::make_shared<Impl>(m_loop->ioc))
 {
     m_impl->url = std::move(url);
     m_impl->callbacks = std::move(callbacks);
     m_impl->caFile = std::move(ca_file);
+    m_impl->handshakeTimeout = handshake_timeout;
 }
 
 WssConnection::~WssConnection()
@@ -632,6 +637,11 @@ bool WssConnection::running() const
 bool WssConnection::is_open() const
 {
     return m_impl->open.load();
+}
+
+std::chrono::milliseconds WssConnection::handshake_timeout() const
+{
+    return m_impl->handshakeTimeout;
 }
 
 bool WssConnection::on_receive_thread() const

@@ -28,8 +28,12 @@ struct WssCallbacks
 class WssConnection
 {
 public:
+    // Each of the TCP, TLS and WebSocket opening handshakes fails after this.
+    static constexpr std::chrono::milliseconds kHandshakeTimeout { 15000 };
+
     // `url` is "wss://host[:port]/path". Constructing opens nothing.
-    WssConnection(std::string url, WssCallbacks callbacks, std::filesystem::path ca_file = "cacert.pem");
+    WssConnection(std::string url, WssCallbacks callbacks, std::filesystem::path ca_file = "cacert.pem",
+        std::chrono::milliseconds handshake_timeout = kHandshakeTimeout);
     ~WssConnection(); // closes (bounded); an io thread not finished by then is detached
     WssConnection(const WssConnection&) = delete;
     WssConnection& operator=(const WssConnection&) = delete;
@@ -72,6 +76,7 @@ public:
     bool running() const; // the receive loop has not ended
     bool is_open() const; // handshakes done and not yet closed
     bool on_receive_thread() const; // the receive thread, or the io thread
+    std::chrono::milliseconds handshake_timeout() const; // the bound of each opening handshake
 
 private:
     // The event loop outlives the connection state it drives: the state holds

@@ -9,7 +9,8 @@ namespace robo {
 // A variable of the robot state that threads replace as a whole (a list, a
 // map, a text): readers get a consistent snapshot, never a value half
 // replaced, and update() applies a change so that concurrent changes never
-// lose each other. The lock is held only for the pointer swap.
+// lose each other. snapshot() and store() hold the lock only for the pointer
+// swap; update() also runs its change, on a copy, under it.
 template <typename T> class Shared
 {
 public:

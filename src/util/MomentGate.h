@@ -26,8 +26,10 @@ namespace robo {
 // past the burst's writes. The connection's io thread polls from 2 ms before
 // the moment to 5 ms after it (WssConnection::expect_frames_at), since a
 // thread asleep wakes 0.2 ms late, on a virtual machine now and then
-// milliseconds late. Locks: what runs under the gate's lock only queues a
-// frame, so gate -> the connection's outbox lock, and nothing else.
+// milliseconds late. Locks: what runs under the gate's lock takes the client's
+// current connection and queues a frame on it, so gate -> the client's
+// connection lock, then -> the connection's outbox lock (each a leaf, one
+// after the other); it never waits.
 class MomentGate
 {
 public:

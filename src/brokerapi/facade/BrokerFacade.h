@@ -282,8 +282,9 @@ private:
 
     // Lock order where one is taken under another (docs/architecture.md ranks every
     // mutex): BrokerAPI::connection_lock() -> order map -> a single-reply slot lock
-    // (m_resultSlot, m_closeSlot, ..., one at a time) -> keys -> random; the order
-    // map and a single-reply slot each -> slot lock (ReplySlots::mutex()). A binary
+    // (m_resultSlot, m_closeSlot, ..., one at a time); the order map -> keys ->
+    // random; the order map and a single-reply slot each -> slot lock
+    // (ReplySlots::mutex()); a single-reply slot never takes the keys. A binary
     // order takes its keys and the slot lock one after the other, never nested. A
     // retry path lets its single-reply slot go before it reconnects. No wait,
     // sleep or send happens while the slot lock is held.

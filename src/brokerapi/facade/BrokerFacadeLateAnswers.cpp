@@ -9,8 +9,13 @@ using brokerapi::Json;
 
 void BrokerFacade::keep_awaiting(char kind, const std::string& key, std::shared_ptr<brokerapi::BrokerAPI> api)
 {
-    std::lock_guard lock(m_lateMutex);
-    m_lateAnswers[{ kind, key }] = std::move(api);
+    // A client this replaces may be the last holder of its connection, whose
+    // close waits: it goes after the lock.
+    {
+        std::lock_guard lock(m_lateMutex);
+        m_lateAnswers[{ kind, key }].swap(api);
+    }
+    api.reset();
 }
 
 bool BrokerFacade::superseded(const brokerapi::BrokerAPI& api) const

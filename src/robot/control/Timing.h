@@ -6,9 +6,10 @@ namespace robo {
 
 // The run scheduler's and the window buttons' fixed waits, together so that a
 // test can shrink them all at once. The order road's and the broker's waits
-// live beside the code they bound; docs/architecture.md lists them all in one
-// table. Each of these goes through the process clock (Clock::instance()),
-// never a direct sleep.
+// live beside the code they bound; the table of fixed waits in
+// docs/architecture.md names them with these, and a wait added anywhere
+// belongs there too. Each of these goes through the process clock
+// (Clock::instance()), never a direct sleep.
 struct Timing
 {
     using Duration = std::chrono::nanoseconds;
