@@ -238,26 +238,40 @@ void cutChain(SignalJob& job, const std::string& result)
     }
 }
 
+std::string shownStatus(SignalJob& job)
+{
+    const std::lock_guard guard(globais().lock);
+    return job.record().situacao;
+}
+
+// The last step that asked for another: its result and the status it showed.
+struct AskedStep
+{
+    std::string result;
+    std::string situacao;
+};
+
 } // namespace
 
 void execute_order(SignalJob& job)
 {
     Chain chain;
     bool closeAtEnd = false;
-    // The result of the last step that asked for another.
-    std::optional<std::string> asked;
+    std::optional<AskedStep> asked;
     for (;;) {
         std::string result;
         const StepEnd end = runStep(job, chain, result);
         if (end == StepEnd::Done) {
             if (asked && !chain.sent && SignalJob::parar()) {
-                // Stopped before the further step's order left: the step before ends the signal.
-                cutChain(job, *asked);
+                // Stopped before the further step's order left: the step before ends the
+                // signal, shown as it ended, since the further step's wait wrote over it.
+                job.status(asked->situacao);
+                cutChain(job, asked->result);
             }
             break;
         }
         closeAtEnd = closeAtEnd || end == StepEnd::FurtherThenClose;
-        asked = result;
+        asked = AskedStep { result, shownStatus(job) };
         if (chain.stop_seen || SignalJob::parar()) {
             // The run is stopping: the order just read was booked, no new one starts.
             cutChain(job, result);
