@@ -23,6 +23,8 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <tuple>
 
 namespace robo::e2e {
@@ -373,6 +375,96 @@ TEST_F(BrokerFaultStop, AStopWithTheBrokerGoneEndsByTheOrdersBoundAndNeverCancel
     EXPECT_EQ(std::find_if(statuses.begin(), statuses.end(),
                   [](const std::string& line) { return line.find("Cancelado: Desligado.") != std::string::npos; }),
         statuses.end());
+}
+
+// Parar pressed a second after an order whose answer is lost while reconnects
+// are refused for 40 s: the first look for the order runs inside its send and
+// outlasts the stop's own wait. The stop waits for that look, the search and
+// the result; the row is never "Cancelado", the run ends by the order's bound,
+// and the summary the run last draws, at "O Robo Foi PARADO." and at its end,
+// holds the broker's result.
+TEST_F(BrokerFaultStop, AStopWhileALostOrderIsSoughtWaitsForItAndTheResultReachesTheSummary)
+{
+    struct Drawn
+    {
+        std::vector<EndedSignal> rows;
+        int wins = 0;
+        int hits = 0;
+        double ganho = 0.0;
+    };
+    std::mutex drawnMutex;
+    std::optional<Drawn> lastDrawn; // at the run's last redraw
+    std::optional<Drawn> drawnAtStop; // the last redraw before the run said it stopped
+    std::vector<std::string> cancelledRows; // every row a redraw showed "Cancelado"
+    reporter->on_report = [&](const std::string& line) {
+        const std::lock_guard lock(drawnMutex);
+        if (line == "refresh_dados") {
+            Globais& state = globais();
+            Drawn now { {}, state.wins.load(), state.hits.load(), state.ganho.get().as_double() };
+            const std::lock_guard guard(state.lock);
+            for (const auto& [key, records] : state.sinais) {
+                for (const auto& record : records) {
+                    now.rows.push_back({ record->par, record->situacao, record->ganho.as_double() });
+                    if (record->situacao.rfind("Cancelado", 0) == 0) {
+                        cancelledRows.push_back(record->par + " " + record->situacao);
+                    }
+                }
+            }
+            lastDrawn = std::move(now);
+        } else if (line == "log: O Robo Foi PARADO.") {
+            drawnAtStop = lastDrawn;
+        }
+    };
+    RobotControl control(env);
+    broker.scenario().drop_after_order = 1;
+    broker.scenario().refuse_reconnects = seconds(40);
+
+    ASSERT_TRUE(control.iniciar_button(world.form()));
+    ASSERT_TRUE(broker.wait_until([&] { return !broker.opened_options().empty(); }, kRealBound));
+    const double sentAt = Clock::instance().epoch_seconds();
+    ASSERT_TRUE(reporter->wait_until([&] { return Clock::instance().epoch_seconds() >= sentAt + 1; }, kRealBound));
+    control.parar();
+    ASSERT_TRUE(reporter->wait_until([&] { return !control.run_in_progress(); }, kRealBound));
+    const double expiry = epoch_from_local(world.signal_list().front().when + minutes(1));
+    const double endedAfterExpiry = Clock::instance().epoch_seconds() - expiry;
+
+    const auto options = broker.opened_options();
+    const std::lock_guard lock(drawnMutex);
+    ASSERT_TRUE(lastDrawn && drawnAtStop);
+    const auto bookedCount = std::count_if(lastDrawn->rows.begin(), lastDrawn->rows.end(), booked);
+    std::cout << "[fault] Parar 1 s after an order whose answer is lost while reconnects are refused for 40 s: options "
+                 "opened "
+              << options.size() << ", orders booked " << bookedCount << ", summary Wins " << lastDrawn->wins
+              << " Losses " << lastDrawn->hits << " Ganho " << lastDrawn->ganho << ", run ended " << endedAfterExpiry
+              << " s after the last expiry\n";
+
+    ASSERT_EQ(options.size(), 1u);
+    const auto& option = options.front();
+    EXPECT_TRUE(option.settled);
+    EXPECT_EQ(bookedCount, 1);
+    ASSERT_EQ(lastDrawn->rows.size(), 1u);
+    const EndedSignal& row = lastDrawn->rows.front();
+    const std::string head = option.result == "win" ? "Win " : option.result == "loose" ? "Loss " : "Equal ";
+    EXPECT_EQ(row.situacao.rfind(head, 0), 0u) << row.situacao;
+    EXPECT_DOUBLE_EQ(round2(row.ganho), round2(option.profit));
+    for (const Drawn* drawn : { &*drawnAtStop, &*lastDrawn }) {
+        EXPECT_EQ(drawn->wins, option.result == "win" ? 1 : 0);
+        EXPECT_EQ(drawn->hits, option.result == "win" ? 0 : 1);
+        EXPECT_DOUBLE_EQ(round2(drawn->ganho), round2(option.profit));
+    }
+    EXPECT_LE(endedAfterExpiry, std::chrono::duration<double>(BrokerSession::kResultMargin).count() + 10.0);
+
+    const auto logs = reporter->logs();
+    const auto waiting = std::count_if(logs.begin(), logs.end(),
+        [](const std::string& line) { return line.rfind("Aguardando Resultado De 1 Ordem(ns) Até ", 0) == 0; });
+    EXPECT_EQ(waiting, 1) << ::testing::PrintToString(logs);
+    const auto result = std::find_if(logs.begin(), logs.end(),
+        [](const std::string& line) { return line.find(" | Resultado ") != std::string::npos; });
+    const auto stopped = std::find(logs.begin(), logs.end(), "O Robo Foi PARADO.");
+    ASSERT_NE(stopped, logs.end());
+    EXPECT_LT(std::distance(logs.begin(), result), std::distance(logs.begin(), stopped))
+        << "the result is booked before the run says it stopped";
+    EXPECT_TRUE(cancelledRows.empty()) << ::testing::PrintToString(cancelledRows);
 }
 
 } // namespace

@@ -19,7 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <iostream>
+#include <optional>
+#include <set>
 
 namespace robo::e2e {
 namespace {
@@ -157,6 +161,98 @@ TEST_P(WindowRun, TradesTheWholeListAndShowsWhatTheBrokerBooked)
 
 INSTANTIATE_TEST_SUITE_P(ListLayouts, WindowRun, ::testing::Values(DemoLayout::Standard, DemoLayout::Mt4),
     [](const auto& info) { return info.param == DemoLayout::Mt4 ? "Mt4" : "Standard"; });
+
+// Parar pressed a second after an order whose answer is lost while reconnects
+// are refused for 40 s: the stop waits for the order's search and result before
+// it says the run stopped, the row is never shown "Cancelado", and the window,
+// when it says the run stopped and once the run has ended, shows the broker's
+// result in the row and in the counters alike.
+class WindowStop : public ::testing::Test
+{
+protected:
+    WindowStop() { redefinir_globais(); }
+    ~WindowStop() override
+    {
+        if (program && program->control().run_in_progress()) {
+            program->control().parar();
+            run_events_until([this] { return !program->control().run_in_progress(); }, kRealBound);
+        }
+        program.reset();
+        redefinir_globais();
+    }
+
+    SimulatedRun world { DemoLayout::Standard, 1 };
+    std::unique_ptr<RobotProgram> program;
+};
+
+TEST_F(WindowStop, AStopWhileALostOrderIsSoughtLeavesItsResultInTheRowAndTheCounters)
+{
+    sim::SimBroker& broker = world.broker();
+    broker.scenario().drop_after_order = 1;
+    broker.scenario().refuse_reconnects = seconds(40);
+    program = std::make_unique<RobotProgram>();
+    Ui::MainWindow& ui = program->window().ui();
+    WindowDriver driver(*program, 1);
+    // The counters as the window shows them when its log says the run stopped.
+    std::optional<std::array<QString, 3>> countersAtStop;
+    std::vector<QString> lines;
+    driver.on_log_line = [&](const QString& line) {
+        lines.push_back(line);
+        if (line.endsWith(QStringLiteral(" - O Robo Foi PARADO."))) {
+            countersAtStop = { ui.lineEdit_wins->text(), ui.lineEdit_hits->text(), ui.lineEdit_ganho->text() };
+        }
+    };
+    // Every status the row is seen with while the run goes on.
+    std::set<QString> shown;
+    const auto watching = [&](const std::function<bool()>& done) {
+        return [&, done] {
+            for (const auto& row : driver.rows()) {
+                shown.insert(row.situacao);
+            }
+            return done();
+        };
+    };
+    driver.start(QString::fromStdString(SimulatedRun::kEmail), QString::fromStdString(world.password()));
+
+    ASSERT_TRUE(run_events_until(watching([&] { return !broker.opened_options().empty(); }), kRealBound));
+    const double sentAt = Clock::instance().epoch_seconds();
+    ASSERT_TRUE(
+        run_events_until(watching([&] { return Clock::instance().epoch_seconds() >= sentAt + 1; }), kRealBound));
+    driver.stop();
+    ASSERT_TRUE(run_events_until(watching([&] { return !driver.run_in_progress(); }), kRealBound));
+    // The log lines still queued for the view.
+    run_events_until([&] { return countersAtStop.has_value(); }, kRealBound);
+
+    const auto options = broker.opened_options();
+    ASSERT_EQ(options.size(), 1u);
+    const auto& option = options.front();
+    const auto rows = driver.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string head = option.result == "win" ? "Win " : option.result == "loose" ? "Loss " : "Equal ";
+    EXPECT_EQ(rows.front().situacao.toStdString().rfind(head, 0), 0u) << rows.front().situacao.toStdString();
+    EXPECT_DOUBLE_EQ(rows.front().ganho.toDouble(), round2(option.profit));
+    EXPECT_EQ(ui.lineEdit_wins->text().toInt(), option.result == "win" ? 1 : 0);
+    EXPECT_EQ(ui.lineEdit_hits->text().toInt(), option.result == "win" ? 0 : 1);
+    EXPECT_DOUBLE_EQ(ui.lineEdit_ganho->text().toDouble(), round2(option.profit));
+    ASSERT_TRUE(countersAtStop);
+    EXPECT_EQ((*countersAtStop)[0], ui.lineEdit_wins->text());
+    EXPECT_EQ((*countersAtStop)[1], ui.lineEdit_hits->text());
+    EXPECT_EQ((*countersAtStop)[2], ui.lineEdit_ganho->text());
+    for (const QString& situacao : shown) {
+        EXPECT_EQ(situacao.toStdString().rfind("Cancelado", 0), std::string::npos) << situacao.toStdString();
+    }
+    const auto result = std::find_if(
+        lines.begin(), lines.end(), [](const QString& line) { return line.contains(QStringLiteral(" | Resultado ")); });
+    const auto stopped = std::find_if(lines.begin(), lines.end(),
+        [](const QString& line) { return line.endsWith(QStringLiteral(" - O Robo Foi PARADO.")); });
+    EXPECT_LT(std::distance(lines.begin(), result), std::distance(lines.begin(), stopped))
+        << "the result is booked before the run says it stopped";
+    std::cout << "[window] Parar 1 s after an order whose answer is lost while reconnects are refused for 40 s: "
+                 "options opened "
+              << options.size() << ", row " << rows.front().situacao.toStdString() << " "
+              << rows.front().ganho.toStdString() << ", Wins " << ui.lineEdit_wins->text().toStdString() << " Losses "
+              << ui.lineEdit_hits->text().toStdString() << " Ganho " << ui.lineEdit_ganho->text().toStdString() << '\n';
+}
 
 } // namespace
 } // namespace robo::e2e

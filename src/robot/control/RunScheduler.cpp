@@ -171,9 +171,11 @@ void RunScheduler::stopSequence()
 {
     RunReporter& reporter = *m_env.reporter;
     Clock::instance().sleep_for(m_env.timing.stop);
-    // An order the broker already took is money at stake: its worker reads and
-    // books the result (each read has its own bound) before the run reports
-    // that it stopped and the cancel-all touches the rows.
+    // An order sent is money at stake, whatever the robot knows of it yet: its
+    // worker finds it, reads and books its result (each wait has its own bound)
+    // before the run reports that it stopped and the cancel-all touches the rows.
+    // Each order counts from just before its send, and a worker that was not
+    // counted by now sees the stop before it sends.
     if (const int open = orders_awaiting_result(); open > 0) {
         if (const std::optional<double> bound = last_result_bound()) {
             log(reporter,
@@ -181,15 +183,9 @@ void RunScheduler::stopSequence()
                     + format_datetime(local_from_epoch(*bound), "%H:%M:%S") + ".");
         }
     }
-    // Each wait ends by its own bound, and the reading that ends there still files
-    // its row: the stop waits for it that little longer, never for a bound that has
-    // long passed, before the cancel-all.
-    constexpr double kBookingGrace = 5.0;
-    for (;;) {
-        const std::optional<double> bound = last_result_bound();
-        if (!bound || Clock::instance().epoch_seconds() >= *bound + kBookingGrace) {
-            break;
-        }
+    // Until the last of them is booked, not until a bound: a search or a result
+    // wait ends by its own bound, and its last look, begun before it, ends later.
+    while (orders_awaiting_result() > 0) {
         Clock::instance().sleep_for(m_env.timing.result_poll);
     }
 

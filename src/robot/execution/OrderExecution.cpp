@@ -65,30 +65,33 @@ ResultBounds& resultBounds()
     return bounds;
 }
 
-// An accepted order for as long as its result is awaited. Until its expiry is
-// known it counts with the longest one an order can have.
-class AwaitingResult
+template <typename Duration> double seconds(Duration d)
 {
-public:
-    AwaitingResult()
-        : m_handle(resultBounds().add(Clock::instance().epoch_seconds() + seconds(BrokerSession::kLongestExpiry)
-            + seconds(BrokerSession::kResultMargin)))
-    {
-    }
-    ~AwaitingResult() { resultBounds().remove(m_handle); }
-    AwaitingResult(const AwaitingResult&) = delete;
-    AwaitingResult& operator=(const AwaitingResult&) = delete;
-
-    void expires_at(double expiry) { until(expiry + seconds(BrokerSession::kResultMargin)); }
-    void until(double bound) { m_handle = resultBounds().move(m_handle, bound); }
-
-private:
-    template <typename Duration> static double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
-
-    ResultBounds::Handle m_handle;
-};
+    return std::chrono::duration<double>(d).count();
+}
 
 } // namespace
+
+AwaitingResult::AwaitingResult()
+    : m_handle(resultBounds().add(Clock::instance().epoch_seconds() + seconds(BrokerSession::kLongestExpiry)
+        + seconds(BrokerSession::kResultMargin)))
+{
+}
+
+AwaitingResult::~AwaitingResult()
+{
+    resultBounds().remove(m_handle);
+}
+
+void AwaitingResult::expires_at(double expiry)
+{
+    until(expiry + seconds(BrokerSession::kResultMargin));
+}
+
+void AwaitingResult::until(double bound)
+{
+    m_handle = resultBounds().move(m_handle, bound);
+}
 
 int orders_awaiting_result()
 {
@@ -144,8 +147,30 @@ std::optional<Number> sizedAtHandIn(SignalJob& job, double handIn)
     return amount && entry_wait(job, handIn) ? amount : std::nullopt;
 }
 
-StepEnd runStep(SignalJob& job, bool& stop_seen, std::string& result)
+// What a signal's steps carry from one to the next.
+struct Chain
 {
+    bool stop_seen = false;
+    // The present step's order left, or its window tried it: the step ends the row itself.
+    bool sent = false;
+    // Counted from just before the chain's first send until its last outcome is booked,
+    // its row closed and counted: a stop waits for the whole of it.
+    std::optional<AwaitingResult> awaiting;
+};
+
+// The signal's own expiry bounds the wait until the broker tells another.
+void expectSignalExpiry(SignalJob& job, AwaitingResult& awaiting)
+{
+    try {
+        awaiting.expires_at(epoch_from_local(str_to_datetime(job.expiracao())));
+    } catch (const std::exception&) {
+        // An expiry that does not read keeps the longest bound; the reading reports it.
+    }
+}
+
+StepEnd runStep(SignalJob& job, Chain& chain, std::string& result)
+{
+    chain.sent = false;
     if (!headPasses(job)) {
         return StepEnd::Done;
     }
@@ -155,11 +180,23 @@ StepEnd runStep(SignalJob& job, bool& stop_seen, std::string& result)
     if (!amount) {
         return StepEnd::Done;
     }
+    // Counted before the send and before the last look at the stop: a stop either
+    // finds the order counted, and waits for its first look at the broker, its search
+    // and its result, or is seen here, and nothing is sent after it.
+    if (!chain.awaiting) {
+        chain.awaiting.emplace();
+    }
+    AwaitingResult& awaiting = *chain.awaiting;
+    expectSignalExpiry(job, awaiting);
+    if (SignalJob::parar()) {
+        return StepEnd::Done;
+    }
     std::optional<Placement> placement = order_window(job, *amount, entry.gate());
     entry.release();
     if (!placement) {
         return StepEnd::Done;
     }
+    chain.sent = true;
     if (placement->not_sent) {
         unsent_order(job, placement->ordem);
         return StepEnd::Done;
@@ -168,8 +205,6 @@ StepEnd runStep(SignalJob& job, bool& stop_seen, std::string& result)
         expiry_mismatch_order(job, placement->ordem);
         return StepEnd::Done;
     }
-    // Counted from here on, so that a stop waits for the search as for the result.
-    AwaitingResult awaiting;
     if (placement->no_answer) {
         if (const std::optional<double> bound = job.session().search_bound(*placement->ordem)) {
             awaiting.until(*bound);
@@ -184,20 +219,18 @@ StepEnd runStep(SignalJob& job, bool& stop_seen, std::string& result)
         return StepEnd::Done;
     }
     const std::string situacao = accept_order(job, *placement->ordem);
-    try {
-        awaiting.expires_at(epoch_from_local(str_to_datetime(job.expiracao())));
-    } catch (const std::exception&) {
-        // An expiry that does not read keeps the longest bound; the reading reports it.
-    }
-    const Resultado resultado = read_result(job, *placement->ordem, *amount, situacao, stop_seen);
+    // The broker's expiry, when the layout takes it.
+    expectSignalExpiry(job, awaiting);
+    const Resultado resultado = read_result(job, *placement->ordem, *amount, situacao, chain.stop_seen);
     result = resultado.result;
     return settle(job, resultado, situacao);
 }
 
 // A chain the run's stop cut after a step that asked for another: the signal
 // is closed, and counted once, by that step's result.
-void countCutChain(SignalJob& job, const std::string& result)
+void cutChain(SignalJob& job, const std::string& result)
 {
+    job.close();
     if (result == "win") {
         job.count_win();
     } else if (result == "loss" || result == "equal") {
@@ -205,23 +238,43 @@ void countCutChain(SignalJob& job, const std::string& result)
     }
 }
 
+std::string shownStatus(SignalJob& job)
+{
+    const std::lock_guard guard(globais().lock);
+    return job.record().situacao;
+}
+
+// The last step that asked for another: its result and the status it showed.
+struct AskedStep
+{
+    std::string result;
+    std::string situacao;
+};
+
 } // namespace
 
 void execute_order(SignalJob& job)
 {
+    Chain chain;
     bool closeAtEnd = false;
-    bool stopSeen = false;
+    std::optional<AskedStep> asked;
     for (;;) {
         std::string result;
-        const StepEnd end = runStep(job, stopSeen, result);
+        const StepEnd end = runStep(job, chain, result);
         if (end == StepEnd::Done) {
+            if (asked && !chain.sent && SignalJob::parar()) {
+                // Stopped before the further step's order left: the step before ends the
+                // signal, shown as it ended, since the further step's wait wrote over it.
+                job.status(asked->situacao);
+                cutChain(job, asked->result);
+            }
             break;
         }
         closeAtEnd = closeAtEnd || end == StepEnd::FurtherThenClose;
-        if (stopSeen) {
+        asked = AskedStep { result, shownStatus(job) };
+        if (chain.stop_seen || SignalJob::parar()) {
             // The run is stopping: the order just read was booked, no new one starts.
-            job.close();
-            countCutChain(job, result);
+            cutChain(job, result);
             break;
         }
     }

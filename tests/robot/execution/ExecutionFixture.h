@@ -52,6 +52,8 @@ public:
     std::function<std::map<std::int64_t, FacadeJson>()> candles = [] { return std::map<std::int64_t, FacadeJson> {}; };
     FacadeJson position = FacadeJson::object();
     int minimum = 1;
+    // Run at each read of the minimum amount.
+    std::function<void()> on_minimum;
 
     void start_candles_stream(const std::string&, int, int) override
     {
@@ -66,7 +68,13 @@ public:
     }
     std::map<std::int64_t, FacadeJson> get_realtime_candles(const std::string&, int) override { return candles(); }
     FacadeJson get_digital_position(std::int64_t) override { return position; }
-    int minimum_amount() override { return minimum; }
+    int minimum_amount() override
+    {
+        if (on_minimum) {
+            on_minimum();
+        }
+        return minimum;
+    }
 
     // Waits (on the event, not a sleep) until every stream start has its stop.
     bool balanced()

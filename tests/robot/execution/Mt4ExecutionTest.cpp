@@ -1,4 +1,5 @@
 #include "robot/execution/Mt4MarketCaches.h"
+#include "robot/execution/OrderExecution.h"
 #include "robot/execution/OverlapLock.h"
 #include "robot/execution/PreOrder.h"
 
@@ -86,6 +87,25 @@ TEST_F(Mt4Step, ASignalTradesAtItsMomentOnTheCachesAndTheBrokersExpiry)
     EXPECT_EQ(situacao(record), "Win 1° Entrada.");
     EXPECT_EQ(record->datetime_atual, "10:01:00 05/10/2020");
     EXPECT_EQ(record->expiracao, "10:02:01 05/10/2020");
+    EXPECT_TRUE(lockFree());
+}
+
+// The amount is taken after the entry wait here: a stop that comes while it is
+// taken is seen after the order is counted, before the send. So either the stop
+// finds the order counted and waits for it, or nothing is sent after the stop.
+TEST_F(Mt4Step, AStopThatComesAfterTheEntryWaitSendsNothing)
+{
+    extras->on_minimum = [] {
+        if (Clock::instance().epoch_seconds() >= static_cast<double>(epochAt(9, 59, 57))) {
+            globais().parar_aplicativo = true;
+        }
+    };
+    const auto record = schedule(0);
+    work(record);
+    EXPECT_TRUE(globais().parar_aplicativo) << "the stop came in the amount's read";
+    EXPECT_TRUE(placedAt.empty());
+    EXPECT_FALSE(cancelled(record)) << "the run's stop gives it its status";
+    EXPECT_EQ(orders_awaiting_result(), 0);
     EXPECT_TRUE(lockFree());
 }
 

@@ -21,6 +21,8 @@ public:
     std::deque<Number> results;
     std::vector<double> amounts;
     std::vector<std::string> placedAt;
+    // Run as each settlement is read, before it is handed back.
+    std::function<void()> on_settle;
 
     void SetUp() override
     {
@@ -32,6 +34,9 @@ public:
                 return FlaggedReply { true, FacadeJson(202 + static_cast<int>(amounts.size())) };
             });
         ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([this](std::int64_t, auto) {
+            if (on_settle) {
+                on_settle();
+            }
             const Number profit = results.empty() ? Number(0.87) : results.front();
             if (!results.empty()) {
                 results.pop_front();
@@ -60,6 +65,7 @@ public:
         amounts.clear();
         placedAt.clear();
         results.clear();
+        on_settle = nullptr;
     }
 
     void modelOnly(std::string_view section, std::string_view option)
@@ -496,6 +502,82 @@ TEST_F(OrderStep, AnOrderPlacedBeforeTheStopIsStillReadAndBookedAndItsSignalCoun
         EXPECT_EQ(globais().wins.load(), c.wins);
         EXPECT_EQ(globais().hits.load(), c.hits);
         set(c.section, c.section, false);
+    }
+}
+
+// An order sent without an answer, Parar pressed as it leaves: the order counts
+// among those a stop waits for from before its send, through the first look for
+// it (inside the send) and its search, until it is booked.
+TEST_F(OrderStep, AnOrderCountsAsAwaitingFromBeforeItsSendThroughItsFirstLookAndItsSearch)
+{
+    std::vector<int> counted; // orders awaiting a result at the send and at each look at the books
+    ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([&](auto&&...) {
+        counted.push_back(orders_awaiting_result());
+        globais().parar_aplicativo = true;
+        return FlaggedReply { false, nullptr, true };
+    });
+    int looks = 0;
+    ON_CALL(*facade, placed_options('D')).WillByDefault([&](char) {
+        counted.push_back(orders_awaiting_result());
+        std::vector<BrokerOption> listed;
+        // The first look finds nothing yet; the search's next one finds the option.
+        if (++looks > 1) {
+            BrokerOption taken;
+            taken.id = 778;
+            taken.active = "EURUSD";
+            taken.action = "call";
+            taken.amount = 1.0;
+            taken.expiry = epochAt(10, 1);
+            taken.duration = 1;
+            taken.opened_at = static_cast<double>(epochAt(9, 59, 58));
+            listed.push_back(taken);
+        }
+        return std::optional<std::vector<BrokerOption>>(listed);
+    });
+    const auto record = schedule(0);
+    work(record);
+    ASSERT_GE(looks, 2);
+    EXPECT_EQ(counted, std::vector<int>(counted.size(), 1));
+    EXPECT_EQ(situacao(record), "Win 1° Entrada.");
+    EXPECT_TRUE(cancelled(record));
+    EXPECT_EQ(globais().wins.load(), 1);
+    EXPECT_EQ(orders_awaiting_result(), 0);
+}
+
+// A stop seen only once the order was read, or in the further step's wait: the
+// chain ends with the step read, its row closed and its result counted, never
+// left open for the stop's cancel-all; no further order leaves.
+TEST_F(OrderStep, AGaleChainTheStopCutsAfterItsReadingIsClosedAndCountedByThatStep)
+{
+    const auto stop = [] { globais().parar_aplicativo = true; };
+    const struct
+    {
+        const char* what;
+        std::function<void(OrderStep&)> setup;
+    } cases[] = {
+        { "while the settlement is awaited", [&](OrderStep& f) { f.on_settle = stop; } },
+        { "in the further step's entry wait",
+            [&](OrderStep& f) {
+                // Read 5 s before the expiry, the next order leaves 2 s before it.
+                f.set("resultado", "delay", 5);
+                f.at(10, 0, 56, stop);
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        modelOnly("gale", "gale");
+        results = { Number(-1.0) };
+        c.setup(*this);
+        const auto record = schedule(0);
+        work(record);
+        EXPECT_EQ(amounts.size(), 1u);
+        EXPECT_EQ(situacao(record), "Loss 1° Entrada.");
+        EXPECT_TRUE(cancelled(record));
+        EXPECT_EQ(globais().hits.load(), 1);
+        EXPECT_EQ(globais().ganho.get(), Number(-1.0));
+        EXPECT_EQ(orders_awaiting_result(), 0);
+        set("gale", "gale", false);
     }
 }
 
