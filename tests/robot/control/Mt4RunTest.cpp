@@ -72,6 +72,39 @@ TEST_F(Mt4RunTest, ReReadsTheListAndTradesLinesAppendedDuringTheRun)
     EXPECT_FALSE(control.run_in_progress());
 }
 
+// The MT4 loop dispatches this minute and the next: a clock that jumps past
+// a minute leaves its signals to end as passed, and the run goes on.
+TEST_F(Mt4RunTest, SignalsOfMinutesTheClockJumpedPastEndAndTheRunGoesOn)
+{
+    RunForm f = form(
+        line(10, 5, 10, "EURUSD") + line(10, 6, 30, "GBPUSD") + line(10, 8, 20, "USDJPY") + line(10, 12, 10, "AUDCAD"));
+    f.mt4 = true;
+    window->on_save = [] { globais().configs.set_option("mt4", "mt4", true); };
+    on_worker = [&](const SignalRecord& record) {
+        if (record.par == "EURUSD") {
+            clock().set(clock().now() + std::chrono::minutes(5));
+        } else if (record.par == "AUDCAD") {
+            control.parar();
+        }
+    };
+    watchTable();
+    ASSERT_TRUE(control.iniciar(std::move(f)));
+
+    std::vector<std::string> traded;
+    for (const auto& w : startedWorkers()) {
+        traded.push_back(w.record->par);
+    }
+    EXPECT_EQ(traded, (std::vector<std::string> { "EURUSD", "AUDCAD" }));
+    EXPECT_TRUE(inOrder(reporter->logs(),
+        { "Número: 2 | Cancelado: Horário Do Sinal Já Passou.", "Número: 3 | Cancelado: Horário Do Sinal Já Passou.",
+            "O Robo Foi PARADO." }));
+    EXPECT_EQ(tableShown(),
+        (std::vector<std::string> { "10:05:00 10/03/2026 0 EURUSD Cancelado: Desligado.",
+            "10:06:00 10/03/2026 1 GBPUSD Cancelado: Horário Do Sinal Já Passou.",
+            "10:08:00 10/03/2026 2 USDJPY Cancelado: Horário Do Sinal Já Passou.",
+            "10:12:00 10/03/2026 3 AUDCAD Cancelado: Desligado." }));
+}
+
 TEST_F(Mt4RunTest, ReadsTheListAgainOnlyWhenTheFileChanged)
 {
     using namespace std::chrono_literals;

@@ -194,6 +194,39 @@ TEST_F(RunStartTest, StandardRunFilesCancelsDueSignalsDispatchesAheadAndStopsByT
     EXPECT_FALSE(control.run_in_progress());
 }
 
+// The wall clock jumps 5 minutes forward while 10:05 waits for its moment (a
+// suspended machine, a clock set by hand): the minutes it skipped are never
+// the next minute of a pass. Their signals end, each with its line, and the
+// run goes on with the next one.
+TEST_F(RunStartTest, SignalsOfMinutesTheClockJumpedPastEndAndTheRunGoesOn)
+{
+    setOption("gerenciamento", "entrada_fixa", false);
+    on_worker = [&](const SignalRecord& record) {
+        if (record.par == "EURUSD") {
+            clock().set(clock().now() + std::chrono::minutes(5));
+        } else if (record.par == "AUDCAD") {
+            control.parar();
+        }
+    };
+    watchTable();
+    ASSERT_TRUE(control.iniciar(form("10:05;EURUSD;CALL;5\n10:06;GBPUSD;PUT;5\n10:08;USDJPY;CALL;5\n"
+                                     "10:12;AUDCAD;PUT;5\n")));
+
+    std::vector<std::string> traded;
+    for (const auto& w : startedWorkers()) {
+        traded.push_back(w.record->par);
+    }
+    EXPECT_EQ(traded, (std::vector<std::string> { "EURUSD", "AUDCAD" }));
+    EXPECT_TRUE(inOrder(reporter->logs(),
+        { "Número: 2 | Cancelado: Horário Do Sinal Já Passou.", "Número: 3 | Cancelado: Horário Do Sinal Já Passou.",
+            "O Robo Foi PARADO." }));
+    EXPECT_EQ(tableShown(),
+        (std::vector<std::string> { "10:05:00 10/03/2026 0 EURUSD Cancelado: Desligado.",
+            "10:06:00 10/03/2026 1 GBPUSD Cancelado: Horário Do Sinal Já Passou.",
+            "10:08:00 10/03/2026 2 USDJPY Cancelado: Horário Do Sinal Já Passou.",
+            "10:12:00 10/03/2026 3 AUDCAD Cancelado: Desligado." }));
+}
+
 TEST_F(RunStartTest, StopWinEndsTheRunAndTheSummaryNamesIt)
 {
     on_worker = [&](const SignalRecord&) { globais().ganho.store(Number(9.996)); };
