@@ -61,12 +61,14 @@ std::vector<int> endPassed(LocalDateTime first_due)
     Globais& state = globais();
     const std::lock_guard guard(state.lock);
     std::vector<int> ended;
+    const auto open = [](const SignalRecordPtr& record) { return !record->execute && !record->cancel; };
     for (const auto& [key, records] : state.sinais) {
-        if (str_to_datetime(key) >= first_due) {
+        // The key is read only for a slot that still has an open record.
+        if (std::none_of(records.begin(), records.end(), open) || str_to_datetime(key) >= first_due) {
             continue;
         }
         for (const SignalRecordPtr& record : records) {
-            if (!record->execute && !record->cancel) {
+            if (open(record)) {
                 record->situacao = std::string(kPassed);
                 record->cancel = true;
                 ended.push_back(record->number.value_or(0));
