@@ -105,6 +105,23 @@ TEST_F(Mt4RunTest, SignalsOfMinutesTheClockJumpedPastEndAndTheRunGoesOn)
             "10:12:00 10/03/2026 3 AUDCAD Cancelado: Desligado." }));
 }
 
+// An MT4 row of a direction the broker does not know is left out, logged, and
+// the rows after it are loaded.
+TEST_F(Mt4RunTest, TheLoadLogsTheRowsItLeavesOutAndLoadsTheRest)
+{
+    const auto epoch = static_cast<long long>(epoch_from_local(make_datetime(2026, 3, 10, 10, 6, 0)));
+    RunForm f = form(line(10, 5, 10, "EURUSD") + std::to_string(epoch) + ",GBPUSD,sideways,5\n"
+        + line(10, 7, 0, "USDJPY") + std::to_string(epoch) + ",AUDCAD,put,7\n");
+    f.mt4 = true;
+    window->on_save = [] { globais().configs.set_option("mt4", "mt4", true); };
+    on_worker = [&](const SignalRecord&) { control.parar(); };
+    ASSERT_TRUE(control.iniciar(std::move(f)));
+    EXPECT_TRUE(inOrder(reporter->lines(),
+        { "log: Linhas Descartadas Da Lista: 2.\nLinha 2: direção 'sideways' desconhecida (use CALL ou PUT).\n"
+          "Linha 4: expiração 7 fora das permitidas (1, 2, 3, 4, 5, 15, 30 ou 60).",
+            "frame_lista_status: Carregado 2 Sinais. 2 Linhas Descartadas.|1|1" }));
+}
+
 TEST_F(Mt4RunTest, ReadsTheListAgainOnlyWhenTheFileChanged)
 {
     using namespace std::chrono_literals;
