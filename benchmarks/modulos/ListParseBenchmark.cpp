@@ -1,6 +1,7 @@
 #include "modulos/LoadList.h"
 #include "modulos/Mt4ListFile.h"
 #include "robot/control/Filing.h"
+#include "robot/control/ListReport.h"
 #include "robot/control/RedefinirGlobais.h"
 
 #include <benchmark/benchmark.h>
@@ -140,6 +141,40 @@ void StandardListRead(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(StandardListRead)->Arg(100)->Arg(1000);
+
+// The run's load of a long list in which most lines fall on a minute already
+// taken (without gale one signal a minute stays): read, file, and the report
+// of every line left out, as the log entry's text is made of it.
+void StandardListLoadWithLinesLeftOut(benchmark::State& state)
+{
+    std::string text;
+    for (int i = 0; i < state.range(0); ++i) {
+        const int minute = i % 1440;
+        text += std::to_string(minute / 60) + ":" + std::to_string(minute % 60) + ";EURUSD;CALL;"
+            + (i % 7 == 0 ? "7" : "5") + "\n";
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        robo::redefinir_globais();
+        state.ResumeTiming();
+        const robo::ListReading reading = robo::read_list_standard(text, 28);
+        if (reading.refused) {
+            state.SkipWithError("the list was refused");
+            break;
+        }
+        std::vector<robo::SignalRecordPtr> notFiled;
+        const int count = robo::arquivar_sinais(reading.records, robo::ListLayout::Standard, false, 0, &notFiled);
+        std::string entry;
+        for (const robo::ListLine& line : robo::lines_left_out(reading, notFiled)) {
+            entry += "\nLinha " + std::to_string(line.line) + ": " + line.reason + ".";
+        }
+        benchmark::DoNotOptimize(entry);
+        benchmark::DoNotOptimize(robo::carregados(count, reading.dropped.size() + notFiled.size()));
+    }
+    robo::redefinir_globais();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(StandardListLoadWithLinesLeftOut)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

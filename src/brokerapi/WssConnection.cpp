@@ -313,8 +313,16 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     {
         beast::get_lowest_layer(*ws).expires_after(handshakeTimeout);
         tls_layer().async_handshake(ssl::stream_base::client, [self = shared_from_this()](beast::error_code ec) {
-            if (ec)
-                return self->fail_and_stop(ec, "TLS handshake with " + self->target.host + " failed");
+            if (ec) {
+                // "certificate verify failed" alone does not tell an unknown
+                // authority from a certificate for another host; OpenSSL's
+                // verdict does, in the words curl uses for the same.
+                const long verdict = SSL_get_verify_result(self->tls_layer().native_handle());
+                const std::string why = verdict == X509_V_OK
+                    ? std::string()
+                    : std::string("; SSL certificate problem: ") + X509_verify_cert_error_string(verdict);
+                return self->fail_and_stop(ec, "TLS handshake with " + self->target.host + " failed", why);
+            }
             self->start_ws_handshake();
         });
     }
@@ -345,11 +353,11 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         });
     }
 
-    void fail_and_stop(beast::error_code ec, const std::string& what)
+    void fail_and_stop(beast::error_code ec, const std::string& what, const std::string& detail = {})
     {
         // Our own close cutting the opening short is a plain close, not an error.
         if (!(closing && ec == net::error::operation_aborted))
-            fail(what + ": " + ec.message());
+            fail(what + ": " + ec.message() + detail);
         close_socket();
         // Nothing more can happen on a connection that never opened; the
         // handshake's own timer would otherwise hold the loop, and so the

@@ -3,6 +3,7 @@
 #include "util/LibraryText.h"
 #include "util/ServerSettings.h"
 
+#include <array>
 #include <filesystem>
 #include <regex>
 
@@ -40,9 +41,41 @@ std::string trustFileLine(const std::string& file)
 {
     if (!exists(file)) {
         return "Arquivo " + file + " não encontrado na pasta " + workingFolder()
-            + "; sem ele a conexão com a corretora não é verificada.";
+            + "; sem ele o robô não se conecta à corretora.";
     }
-    return "Arquivo " + file + " inválido: nenhum certificado legível; a conexão com a corretora não é verificada.";
+    return "Arquivo " + file + " inválido: nenhum certificado legível; sem ele o robô não se conecta à corretora.";
+}
+
+struct Stage
+{
+    std::regex english;
+    const char* portuguese;
+};
+
+// The broker client's own words for the step that failed; what follows them
+// is the library's reason, put in Portuguese by its own table. A reason that
+// table does not know stays as the library gave it, after the step's name.
+const std::array<Stage, 7>& stages()
+{
+    static const std::array<Stage, 7> table { {
+        { std::regex(R"(TLS handshake with (\S+) failed: certificate verify failed; )"), "TLS com $1: " },
+        { std::regex(R"(TLS handshake with (\S+) failed: )"), "falha no TLS com $1: " },
+        { std::regex(R"(WebSocket handshake with (\S+) failed: )"), "abertura do WebSocket com $1 recusada: " },
+        { std::regex(R"(The WebSocket connection did not open in time\.)"),
+            "tempo esgotado: a corretora não respondeu à conexão" },
+        { std::regex(R"(The login request got no answer: )"), "pedido de login sem resposta: " },
+        { std::regex(R"(WebSocket connection lost: )"), "conexão perdida: " },
+        { std::regex(R"(Websocket connection closed\.)"), "a corretora encerrou a conexão" },
+    } };
+    return table;
+}
+
+std::string stagesInPortuguese(std::string text)
+{
+    for (const Stage& stage : stages()) {
+        text = std::regex_replace(text, stage.english, stage.portuguese);
+    }
+    return text;
 }
 
 } // namespace
@@ -66,18 +99,20 @@ std::string login_failure_line(std::string_view error)
     if (std::regex_search(text, found, trust)) {
         return trustFileLine(found[1].str());
     }
-    // What the resolver, the socket or TLS said, once in Portuguese; the
-    // rest of such a text is the robot's own. A text with a body the broker
-    // sent (JSON, a page) is never shown.
-    if (text.find_first_of("{<") != std::string::npos) {
-        return {};
+    // What the resolver, the socket or TLS said, once in Portuguese, after
+    // the step that failed. A text with a body the broker sent (JSON, a page)
+    // is never shown, nor one that names no step the robot knows: it may hold
+    // what the broker sent. The line then names only the kind of failure.
+    static const std::string kConnection = "connection failed: ";
+    const bool connection = text.starts_with(kConnection);
+    if (text.find_first_of("{<") == std::string::npos) {
+        const std::string cause = connection ? text.substr(kConnection.size()) : text;
+        if (const std::string portuguese = stagesInPortuguese(library_text_in_portuguese(cause)); portuguese != cause) {
+            return "Falha na conexão com a corretora: " + portuguese;
+        }
     }
-    if (const std::string portuguese = library_text_in_portuguese(text); portuguese != text) {
-        static const std::string kPrefix = "connection failed: ";
-        const std::string cause = portuguese.starts_with(kPrefix) ? portuguese.substr(kPrefix.size()) : portuguese;
-        return "Falha na conexão com a corretora: " + cause;
-    }
-    return {};
+    return connection ? "Falha na conexão com a corretora; o motivo está no erro_log da pasta Logs."
+                      : "Falha no login; o motivo está no erro_log da pasta Logs.";
 }
 
 } // namespace robo

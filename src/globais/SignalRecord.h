@@ -38,6 +38,7 @@ struct SignalRecord
     std::shared_ptr<GerenManual> manual_obj;
     bool execute = false;
     std::optional<int> number; // missing on the partial result of a failed MT4 read
+    int linha = 0; // the list file's line it was read from (1-based)
 
     // Added by the order execution before an order is placed.
     std::optional<int> payout;

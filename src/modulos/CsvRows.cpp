@@ -13,12 +13,14 @@ bool isLineEnd(char c)
 
 } // namespace
 
-std::vector<CsvRow> read_csv_rows(std::string_view text, char separator)
+std::vector<CsvRow> read_csv_rows(std::string_view text, char separator, std::vector<int>* first_lines)
 {
     std::vector<CsvRow> rows;
     CsvRow row;
     std::string field;
     State state = State::StartRecord;
+    int line = 1;
+    int rowLine = 1;
 
     const auto endField = [&] {
         row.push_back(std::move(field));
@@ -27,6 +29,10 @@ std::vector<CsvRow> read_csv_rows(std::string_view text, char separator)
     const auto endRecord = [&] {
         rows.push_back(std::move(row));
         row.clear();
+        if (first_lines != nullptr) {
+            first_lines->push_back(rowLine);
+        }
+        rowLine = line + 1;
     };
 
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -40,6 +46,7 @@ std::vector<CsvRow> read_csv_rows(std::string_view text, char separator)
             } else if (isLineEnd(c)) {
                 endField();
                 endRecord();
+                ++line;
                 i += crlf ? 1 : 0;
                 state = State::StartRecord;
             } else {
@@ -51,6 +58,7 @@ std::vector<CsvRow> read_csv_rows(std::string_view text, char separator)
         case State::StartRecord:
             if (isLineEnd(c)) {
                 endRecord();
+                ++line;
                 i += crlf ? 1 : 0;
                 break;
             }
@@ -79,7 +87,9 @@ std::vector<CsvRow> read_csv_rows(std::string_view text, char separator)
             } else if (crlf) {
                 field += '\n';
                 ++i;
+                ++line;
             } else {
+                line += isLineEnd(c) ? 1 : 0;
                 field += c == '\r' ? '\n' : c;
             }
             break;

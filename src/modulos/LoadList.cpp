@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <tuple>
 
 namespace robo {
@@ -32,6 +33,49 @@ std::string_view withoutByteOrderMark(std::string_view content)
 {
     constexpr std::string_view kMark = "\xEF\xBB\xBF";
     return content.starts_with(kMark) ? content.substr(kMark.size()) : content;
+}
+
+// Where the first line that is not UTF-8 starts and its number. A line end
+// never sits inside a multi-byte character, so lines can be checked one by one.
+struct Undecoded
+{
+    std::size_t offset;
+    int line;
+};
+
+std::optional<Undecoded> firstUndecodedLine(std::string_view content)
+{
+    int line = 1;
+    for (std::size_t begin = 0; begin < content.size(); ++line) {
+        const std::size_t end = std::min(content.find('\n', begin), content.size());
+        if (!is_valid_utf8(content.substr(begin, end - begin))) {
+            return Undecoded { begin, line };
+        }
+        begin = end + 1;
+    }
+    return std::nullopt;
+}
+
+// A field as the user wrote it, quoted in a reason; a long one is cut.
+std::string asWritten(std::string_view field)
+{
+    constexpr std::size_t kShown = 40;
+    return "'" + std::string(field.substr(0, kShown)) + (field.size() > kShown ? "...'" : "'");
+}
+
+std::string expirationNotAllowed(std::string_view field)
+{
+    return "expiração " + std::string(field) + " fora das permitidas (1, 2, 3, 4, 5, 15, 30 ou 60)";
+}
+
+std::string unknownDirection(std::string_view field)
+{
+    return "direção " + asWritten(field) + " desconhecida (use CALL ou PUT)";
+}
+
+std::string notAWholeNumber(std::string_view what, std::string_view field)
+{
+    return std::string(what) + " " + asWritten(field) + " não é um número inteiro";
 }
 
 std::size_t codePointCount(std::string_view utf8)
@@ -87,11 +131,16 @@ bool isHeaderOrBlank(const std::string& asset)
     return asset.empty() || asset == "Moeda" || asset == "Ativo";
 }
 
+constexpr const char* kFewFields = "faltam campos";
+
+// Each rewrite hands back what is wrong with the line, or nothing.
+using Wrong = std::optional<std::string>;
+
 // HH:MM;ASSET;DIRECTION;EXPIRATION
-bool rewriteTimeFirst(CsvRow& row, const std::string& chosenDay)
+Wrong rewriteTimeFirst(CsvRow& row, const std::string& chosenDay)
 {
     if (row.size() < 4) {
-        return false;
+        return kFewFields;
     }
     std::string time = std::move(row[0]);
     std::string direction = std::move(row[2]);
@@ -101,20 +150,23 @@ bool rewriteTimeFirst(CsvRow& row, const std::string& chosenDay)
     row[2] = std::move(time);
     row[3] = to_upper(direction);
     row.push_back(std::move(expiration));
-    return true;
+    return std::nullopt;
 }
 
 // "YYYY-MM-DD HH:MM:SS ASSET DIRECTION _ TM<minutes>" in a single field.
-bool rewriteOneField(CsvRow& row)
+Wrong rewriteOneField(CsvRow& row)
 {
     const std::vector<std::string> tokens = split(row[0], " ");
     if (tokens.size() < 6) {
-        return false;
+        return "faltam partes (data hora ativo direção _ TMn)";
     }
     const auto date = parse_datetime(tokens[0], "%Y-%m-%d");
+    if (!date) {
+        return "data " + asWritten(tokens[0]) + " inválida";
+    }
     const std::vector<std::string> clock = split(tokens[1], ":");
-    if (!date || clock.size() < 2) {
-        return false;
+    if (clock.size() < 2) {
+        return "horário " + asWritten(tokens[1]) + " inválido";
     }
     const year_month_day ymd { floor<days>(*date) };
     row[0] = tokens[2];
@@ -122,21 +174,21 @@ bool rewriteOneField(CsvRow& row)
     row.push_back(clock[0] + ":" + clock[1]);
     row.push_back(to_upper(tokens[3]));
     row.push_back(replace_all(tokens[5], "TM", ""));
-    return true;
+    return std::nullopt;
 }
 
 // PERIOD;ASSET;HH:MM;DIRECTION
-bool rewritePeriodFirst(CsvRow& row, const std::string& chosenDay)
+Wrong rewritePeriodFirst(CsvRow& row, const std::string& chosenDay)
 {
     if (row.size() < 4) {
-        return false;
+        return kFewFields;
     }
     std::string period = std::move(row[0]);
     row[0] = std::move(row[1]);
     row[1] = chosenDay;
     row[3] = to_upper(row[3]);
     row.push_back(replace_all(to_upper(period), "M", ""));
-    return true;
+    return std::nullopt;
 }
 
 // A short first field is a period ("M5", "m15") unless the line carries a
@@ -152,7 +204,7 @@ bool looksPeriodFirst(const CsvRow& row)
 }
 
 // Brings every line form to ASSET;DAY;TIME;DIRECTION;EXPIRATION.
-bool normalise(CsvRow& row, const std::string& chosenDay, const std::string& currentYear)
+Wrong normalise(CsvRow& row, const std::string& chosenDay, const std::string& currentYear)
 {
     if (split(row[0], ":").size() == 2) {
         return rewriteTimeFirst(row, chosenDay);
@@ -163,7 +215,7 @@ bool normalise(CsvRow& row, const std::string& chosenDay, const std::string& cur
     if (looksPeriodFirst(row)) {
         return rewritePeriodFirst(row, chosenDay);
     }
-    return true;
+    return std::nullopt;
 }
 
 // The chosen day in the current month, or in the next one once that day of
@@ -200,18 +252,32 @@ std::string remove_carespeciais(std::string_view old)
 
 std::optional<std::vector<SignalRecordPtr>> geralista(const std::filesystem::path& arq, int dia)
 {
-    const auto content = read_file(arq);
-    if (!content) {
-        return std::nullopt;
-    }
-    return parse_standard_list(*content, dia);
+    ListReading reading = load_list_standard(arq, dia);
+    return reading.refused ? std::nullopt : std::optional { std::move(reading.records) };
 }
 
-std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view text, int dia)
+std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view content, int dia)
 {
+    ListReading reading = read_list_standard(content, dia);
+    return reading.refused ? std::nullopt : std::optional { std::move(reading.records) };
+}
+
+ListReading load_list_standard(const std::filesystem::path& arq, int dia)
+{
+    const auto content = read_file(arq);
+    if (!content) {
+        return ListReading { {}, {}, ListLine { 0, "arquivo não encontrado ou ilegível" } };
+    }
+    return read_list_standard(*content, dia);
+}
+
+ListReading read_list_standard(std::string_view text, int dia)
+{
+    ListReading reading;
     const std::string_view content = withoutByteOrderMark(text);
-    if (!is_valid_utf8(content)) {
-        return std::nullopt;
+    if (const auto undecoded = firstUndecodedLine(content)) {
+        reading.refused = ListLine { undecoded->line, "texto fora de UTF-8" };
+        return reading;
     }
     const LocalDateTime now = local_now();
     const year_month_day today { floor<days>(now) };
@@ -219,37 +285,52 @@ std::optional<std::vector<SignalRecordPtr>> parse_standard_list(std::string_view
     const std::string chosenDay = dayText(dia);
     const auto date = signalDate(today, dia);
 
-    std::vector<SignalRecordPtr> records;
-    for (CsvRow& row : read_csv_rows(content, ';')) {
+    std::vector<int> lines;
+    std::vector<CsvRow> rows = read_csv_rows(content, ';', &lines);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        CsvRow& row = rows[i];
+        const int line = lines[i];
+        // One bad line makes the whole list unusable: nothing of it is kept.
+        const auto refuse = [&](std::string reason) {
+            return ListReading { {}, {}, ListLine { line, std::move(reason) } };
+        };
         if (row.empty()) {
             continue;
         }
-        if (!normalise(row, chosenDay, currentYear)) {
-            return std::nullopt;
+        if (Wrong wrong = normalise(row, chosenDay, currentYear)) {
+            return refuse(std::move(*wrong));
         }
         if (isHeaderOrBlank(row[0])) {
             continue;
         }
         if (row.size() < 5) {
-            return std::nullopt;
+            return refuse(kFewFields);
         }
         const auto expiration = to_whole_number(row[4]);
         if (!expiration) {
-            return std::nullopt;
+            return refuse(notAWholeNumber("expiração", row[4]));
         }
         if (!is_allowed_expiration(*expiration)) {
+            reading.dropped.push_back(ListLine { line, expirationNotAllowed(row[4]) });
             continue;
         }
         const auto time = clock_time(row[2]);
-        if (!time || !date || !isDirection(row[3])) {
-            return std::nullopt;
+        if (!time) {
+            return refuse("horário " + asWritten(row[2]) + " inválido");
+        }
+        if (!date) {
+            return refuse("o dia " + std::to_string(dia) + " não existe no mês do sinal");
+        }
+        if (!isDirection(row[3])) {
+            return refuse(unknownDirection(row[3]));
         }
         const LocalDateTime when = LocalDateTime { local_days { *date }.time_since_epoch() } + *time;
-        records.push_back(makeRecord(when, std::nullopt, row[0], std::move(row[1]), std::move(row[2]),
+        reading.records.push_back(makeRecord(when, std::nullopt, row[0], std::move(row[1]), std::move(row[2]),
             std::move(row[3]), static_cast<int>(*expiration)));
+        reading.records.back()->linha = line;
     }
-    sortAndNumber(records);
-    return records;
+    sortAndNumber(reading.records);
+    return reading;
 }
 
 std::vector<SignalRecordPtr> geralista_mt4(const std::filesystem::path& arq)
@@ -258,50 +339,76 @@ std::vector<SignalRecordPtr> geralista_mt4(const std::filesystem::path& arq)
     return content ? parse_mt4_list(*content) : std::vector<SignalRecordPtr> {};
 }
 
-std::vector<SignalRecordPtr> parse_mt4_list(std::string_view text)
+std::vector<SignalRecordPtr> parse_mt4_list(std::string_view content)
 {
-    std::vector<SignalRecordPtr> records;
-    std::string content(withoutByteOrderMark(text));
-    // Text that does not decode ends the reading at the line that holds it.
-    // A line end never sits inside a multi-byte character, so lines can be
-    // checked one by one.
-    bool complete = true;
-    for (std::size_t begin = 0; begin < content.size();) {
-        const std::size_t end = std::min(content.find('\n', begin), content.size());
-        if (!is_valid_utf8(std::string_view(content).substr(begin, end - begin))) {
-            content.resize(begin);
-            complete = false;
-            break;
-        }
-        begin = end + 1;
-    }
+    return read_list_mt4(content, false).records;
+}
 
-    for (const CsvRow& row : read_csv_rows(content, ',')) {
+ListReading load_list_mt4(const std::filesystem::path& arq)
+{
+    const auto content = read_file(arq);
+    return content ? read_list_mt4(*content) : ListReading {};
+}
+
+ListReading read_list_mt4(std::string_view text, bool reasons)
+{
+    ListReading reading;
+    std::string_view content = withoutByteOrderMark(text);
+    // Text that does not decode ends the reading at the line that holds it.
+    const auto undecoded = firstUndecodedLine(content);
+    if (undecoded) {
+        content = content.substr(0, undecoded->offset);
+    }
+    const auto drop = [&](int line, const std::function<std::string()>& reason) {
+        if (reasons) {
+            reading.dropped.push_back(ListLine { line, reason() });
+        }
+    };
+    // A row that cannot be read may be one still being written: the reading
+    // stops there, and a later pass reads it whole.
+    const auto stop = [&](int line, const std::function<std::string()>& reason) {
+        drop(line, [&] { return reason() + "; a leitura parou nesta linha"; });
+        return std::move(reading);
+    };
+
+    std::vector<int> lines;
+    const std::vector<CsvRow> rows = read_csv_rows(content, ',', &lines);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const CsvRow& row = rows[i];
+        const int line = lines[i];
         if (row.empty() || row[0].empty() || row[0] == "tempo" || row[0] == "ativo") {
             continue;
         }
         if (row.size() < 4) {
-            return records;
+            return stop(line, [] { return std::string(kFewFields); });
         }
         const auto expiration = to_whole_number(row[3]);
         if (!expiration) {
-            return records;
+            return stop(line, [&] { return notAWholeNumber("expiração", row[3]); });
         }
         if (!is_allowed_expiration(*expiration)) {
+            drop(line, [&] { return expirationNotAllowed(row[3]); });
             continue;
         }
         const auto epoch = to_whole_number(row[0]);
-        if (!epoch || *epoch < kFirstEpoch || *epoch > kLastEpoch || !isDirection(row[2])) {
-            return records;
+        if (!epoch || *epoch < kFirstEpoch || *epoch > kLastEpoch) {
+            return stop(line, [&] { return "horário " + asWritten(row[0]) + " não é um instante em segundos"; });
+        }
+        if (!isDirection(row[2])) {
+            drop(line, [&] { return unknownDirection(row[2]); });
+            continue;
         }
         const LocalDateTime when = local_from_epoch(static_cast<double>(*epoch));
-        records.push_back(makeRecord(when, format_datetime(floor_to_minute(when)), row[1], format_datetime(when, "%d"),
-            format_datetime(when, "%H:%M:%S"), to_upper(row[2]), static_cast<int>(*expiration)));
+        reading.records.push_back(
+            makeRecord(when, format_datetime(floor_to_minute(when)), row[1], format_datetime(when, "%d"),
+                format_datetime(when, "%H:%M:%S"), to_upper(row[2]), static_cast<int>(*expiration)));
+        reading.records.back()->linha = line;
     }
-    if (complete) {
-        sortAndNumber(records);
+    if (undecoded) {
+        return stop(undecoded->line, [] { return std::string("texto fora de UTF-8"); });
     }
-    return records;
+    sortAndNumber(reading.records);
+    return reading;
 }
 
 } // namespace robo

@@ -14,9 +14,9 @@ struct Phrase
 };
 
 // Longer phrases first: a shorter one may be part of them.
-const std::array<Phrase, 16>& phrases()
+const std::array<Phrase, 22>& phrases()
 {
-    static const std::array<Phrase, 16> table { {
+    static const std::array<Phrase, 22> table { {
         { std::regex(R"(Maximum \((\d+)\) redirects followed)"), "limite de $1 redirecionamentos atingido" },
         { std::regex(R"(Operation timed out after (\d+) milliseconds with \d+ (out of \d+ )?bytes received)"),
             "tempo esgotado após $1 ms sem a resposta completa" },
@@ -31,6 +31,18 @@ const std::array<Phrase, 16>& phrases()
         { std::regex(R"(Resource temporarily unavailable)"), "recurso temporariamente indisponível" },
         { std::regex(R"(error setting certificate (file|verify locations):\s*(CAfile: )?(\S+)( CApath: \S+)?)"),
             "não foi possível ler os certificados confiáveis de $3" },
+        // OpenSSL's verdict on a certificate, as curl words it (the WebSocket's
+        // handshake error carries it in the same words).
+        { std::regex(R"(SSL: no alternative certificate subject name matches target host name '([^']*)')"),
+            "certificado de outro endereço (não é de $1)" },
+        { std::regex(R"(SSL certificate problem: (IP address|Hostname) mismatch)"), "certificado de outro endereço" },
+        { std::regex(R"(SSL certificate problem: (unable to get local issuer certificate|unable to verify the first )"
+                     R"(certificate|self[- ]signed certificate( in certificate chain)?))"),
+            "certificado não confiável (não assinado por uma autoridade do cacert.pem)" },
+        { std::regex(R"(SSL certificate problem: certificate has expired)"), "certificado vencido" },
+        { std::regex(R"(SSL certificate problem: ([^;]+))"), "certificado recusado ($1)" },
+        { std::regex(R"((error:[0-9A-Fa-f]+:SSL routines:[^:]*:)?wrong version number)"),
+            "protocolo diferente (a porta não responde em TLS)" },
         { std::regex(R"(Couldn't connect to server)"), "servidor inacessível" },
         { std::regex(R"(Connection refused)"), "conexão recusada" },
         { std::regex(R"(Connection reset by peer)"), "conexão encerrada pelo outro lado" },

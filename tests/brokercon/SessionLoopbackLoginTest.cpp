@@ -1,6 +1,9 @@
 #include "SessionLoopback.h"
 
 #include "brokersim/AccountBook.h"
+#include "brokersim/ScaledClock.h"
+#include "brokersim/TestAuthority.h"
+#include "support/PlainPeer.h"
 
 #include "util/DateTime.h"
 
@@ -112,10 +115,9 @@ TEST_F(SessionLoopback, ALoginThatFailsByTheFolderSaysWhatToMendAndWhere)
         { "port that is no number", [&] { writeServers("127.0.0.1:44x"); },
             "Servidores.ini, chave corretora: porta inválida '44x'; use um número de 1 a 65535." },
         { "garbage trust file", [&] { TempDir::write(m_dir / "cacert.pem", "garbage"); },
-            "Arquivo cacert.pem inválido: nenhum certificado legível; a conexão com a corretora não é verificada." },
+            "Arquivo cacert.pem inválido: nenhum certificado legível; sem ele o robô não se conecta à corretora." },
         { "no trust file", [&] { std::filesystem::remove(m_dir / "cacert.pem"); },
-            "Arquivo cacert.pem não encontrado na pasta " + folder
-                + "; sem ele a conexão com a corretora não é verificada." },
+            "Arquivo cacert.pem não encontrado na pasta " + folder + "; sem ele o robô não se conecta à corretora." },
         { "nothing listens", [&] { writeServers("127.0.0.1:1"); },
             "Falha na conexão com a corretora: não foi possível conectar a 127.0.0.1: conexão recusada" },
         // Written as other INI readers take it: the robot logs in.
@@ -142,6 +144,60 @@ TEST_F(SessionLoopback, ALoginThatFailsByTheFolderSaysWhatToMendAndWhere)
         EXPECT_EQ(status.detail.find(kPassword), std::string::npos);
         m_session.reset();
     }
+}
+
+// What stands wrong between the robot and the broker, met for real on
+// loopback, and the line the window's log gets beside "Ocorreu um erro
+// durante o Login": the kind of failure and the host, in Portuguese.
+TEST_F(SessionLoopback, ALoginThatFailsOnTheWayToTheBrokerSaysWhy)
+{
+    const std::string ca = TempDir::read(m_dir / "cacert.pem");
+    // A broker whose certificate names another host, under an authority the robot trusts.
+    TempDir strangerDir;
+    sim::SimOptions strangerOptions;
+    strangerOptions.dir = strangerDir.path();
+    strangerOptions.certificate_names = { "broker.invalid" };
+    sim::SimBroker stranger(strangerOptions);
+    stranger.start();
+    const sim::TestAuthority otherAuthority({ "127.0.0.1" });
+    const PlainPeer plainHttp(
+        std::string("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+    const PlainPeer silent(std::nullopt);
+
+    struct Case
+    {
+        const char* name;
+        std::string host; // in Servidores.ini
+        std::string trusted; // cacert.pem
+        std::string detail;
+    };
+    const Case cases[] = {
+        { "certificate from another authority", m_sim->host(), otherAuthority.ca_pem(),
+            "Falha na conexão com a corretora: TLS com 127.0.0.1: certificado não confiável (não assinado por uma "
+            "autoridade do cacert.pem)" },
+        { "certificate for another host", stranger.host(), TempDir::read(stranger.ca_file()),
+            "Falha na conexão com a corretora: TLS com 127.0.0.1: certificado de outro endereço" },
+        { "plain http on the port", plainHttp.host(), ca,
+            "Falha na conexão com a corretora: falha no TLS com 127.0.0.1: protocolo diferente (a porta não responde "
+            "em TLS)" },
+        { "a port that never answers", silent.host(), ca,
+            "Falha na conexão com a corretora: tempo esgotado: a corretora não respondeu à conexão" },
+        { "nothing listens", "127.0.0.1:1", ca,
+            "Falha na conexão com a corretora: não foi possível conectar a 127.0.0.1: conexão recusada" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeServers(c.host);
+        TempDir::write(m_dir / "cacert.pem", c.trusted);
+        // The connection's 15 s wait for a silent port passes in a fraction of a second.
+        const ScopedClockOverride fast(std::make_shared<sim::ScaledClock>(100.0, std::chrono::system_clock::now()));
+        const LoginStatus status = session().login();
+        EXPECT_FALSE(status.logged);
+        EXPECT_EQ(status.logged_msg, "Ocorreu um erro durante o Login");
+        EXPECT_EQ(status.detail, c.detail);
+        m_session.reset();
+    }
+    stranger.stop();
 }
 
 TEST_F(SessionLoopback, ChecarLoginReconnectsOnlyAfterTheBrokerDroppedTheConnection)

@@ -1,5 +1,7 @@
 #include "ListServerFixture.h"
 
+#include "util/LibraryText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -158,7 +160,12 @@ TEST_F(ListFetch, ThePeerIsVerified)
     sim::SimBroker stranger(options); // another throw-away CA
     stranger.start();
     fetch.ca_file = stranger.ca_file();
-    EXPECT_TRUE(fetch_list(fetch, "davazelt_lista:1:1:1m:smg").error);
+    const auto reply = fetch_list(fetch, "davazelt_lista:1:1:1m:smg");
+    ASSERT_TRUE(reply.error);
+    // The window's line says why in Portuguese.
+    EXPECT_EQ(library_text_in_portuguese(*reply.error),
+        "certificado não confiável (não assinado por uma autoridade do cacert.pem)")
+        << *reply.error;
 }
 
 TEST_F(ListFetch, OnlyWebAddressesAreAsked)

@@ -311,9 +311,10 @@ TEST_F(GeralistaMt4, StopsAtTheFirstBadRowAndKeepsWhatCameBefore)
         { "skipped rows do not stop, whatever their direction",
             "\n,EURUSD,call,5\nativo,x\n" + std::string(kEpoch) + ",B,put,10\n" + kEpoch + ",B,sideways,10\n" + good,
             1 },
-        { "a direction that is neither call nor put", good + "1781078800,B,sideways,5\n" + good, 1 },
-        { "a direction with a blank", good + "1781078800,B, put,5\n" + good, 1 },
-        { "an empty direction", good + "1781078800,B,,5\n" + good, 1 },
+        // A row of a direction the broker does not know is skipped: the rows after it are read.
+        { "a direction that is neither call nor put", good + "1781078800,B,sideways,5\n" + good, 2 },
+        { "a direction with a blank", good + "1781078800,B, put,5\n" + good, 2 },
+        { "an empty direction", good + "1781078800,B,,5\n" + good, 2 },
         { "directions in any letter case", good + std::string(kEpoch) + ",EURUSD,Put,1\n" + kEpoch + ",EURUSD,pUT,5\n",
             3 },
     };
@@ -325,6 +326,89 @@ TEST_F(GeralistaMt4, StopsAtTheFirstBadRowAndKeepsWhatCameBefore)
         }
     }
     EXPECT_TRUE(geralista_mt4(dir / "missing.txt").empty());
+}
+
+// Every line a reading leaves out, or that refuses a ";" list, by its number
+// (as an editor counts them: quoted line ends included) and why.
+TEST(ListReading, EachLineLeftOutOrRefusingTheListSaysWhichAndWhy)
+{
+    FakeClockScope clock(kToday);
+    const std::string good = std::string(kEpoch) + ",EURUSD,call,5\n";
+    struct Case
+    {
+        const char* name;
+        bool mt4;
+        std::string content;
+        std::size_t kept;
+        std::vector<std::pair<int, std::string>> dropped;
+        std::optional<std::pair<int, std::string>> refused = std::nullopt;
+        int dia = 12;
+    };
+    const std::vector<Case> cases {
+        { "an expiration not allowed", false, "08:05;EURUSD;PUT;5\n08:06;EURUSD;PUT;7\n\n08:07;EURUSD;CALL;10\n", 1,
+            { { 2, "expiração 7 fora das permitidas (1, 2, 3, 4, 5, 15, 30 ou 60)" },
+                { 4, "expiração 10 fora das permitidas (1, 2, 3, 4, 5, 15, 30 ou 60)" } } },
+        { "headers and blank lines are no signals", false, "Moeda;Dia;Hora;Dir;Exp\n\n;;;;\n08:05;EURUSD;PUT;5\n", 1,
+            {} },
+        { "a quoted line end counts as a line", false, "08:05;\"EUR\nUSD\";PUT;5\n08:06;EURUSD;PUT;7\n", 1,
+            { { 3, "expiração 7 fora das permitidas (1, 2, 3, 4, 5, 15, 30 ou 60)" } } },
+        { "a direction not known", false, "08:05;EURUSD;PUT;5\n08:06;EURUSD;BUY;5\n", 0, {},
+            std::pair { 2, std::string("direção 'BUY' desconhecida (use CALL ou PUT)") } },
+        { "an expiration in words", false, "08:05;EURUSD;PUT;7\n08:06;EURUSD;PUT;cinco\n", 0, {},
+            std::pair { 2, std::string("expiração 'cinco' não é um número inteiro") } },
+        { "a time-first line short of a field", false, "08:05;EURUSD;PUT\n", 0, {},
+            std::pair { 1, std::string("faltam campos") } },
+        { "an asset-first line short of a field", false, "\n\nEURUSD;12;08:05;PUT\n", 0, {},
+            std::pair { 3, std::string("faltam campos") } },
+        { "an hour out of range", false, "08:05;EURUSD;PUT;5\r\n24:05;EURUSD;PUT;5\r\n", 0, {},
+            std::pair { 2, std::string("horário '24:05' inválido") } },
+        { "a one-field line with a bad date", false, "2026-13-04 09:30:00 EURUSD call x TM5\n", 0, {},
+            std::pair { 1, std::string("data '2026-13-04' inválida") } },
+        { "a one-field line short of a part", false, "2026-03-04 09:30:00 EURUSD call TM5\n", 0, {},
+            std::pair { 1, std::string("faltam partes (data hora ativo direção _ TMn)") } },
+        { "bytes that are not UTF-8", false, "08:05;EURUSD;PUT;5\n08:06;EUR\xFFUSD;PUT;5\n", 0, {},
+            std::pair { 2, std::string("texto fora de UTF-8") } },
+        { "a long field is cut", false, "08:05;EURUSD;" + std::string(60, 'X') + ";5\n", 0, {},
+            std::pair { 1, "direção '" + std::string(40, 'X') + "...' desconhecida (use CALL ou PUT)" } },
+        { "a chosen day the month lacks", false, "08:05;EURUSD;PUT;5\n", 0, {},
+            std::pair { 1, std::string("o dia 31 não existe no mês do sinal") }, 31 },
+
+        { "mt4: a direction not known is skipped and the rest read", true,
+            good + "1781078800,B,sideways,5\n" + good + "1781078900,C,call,7\n" + good, 3,
+            { { 2, "direção 'sideways' desconhecida (use CALL ou PUT)" },
+                { 4, "expiração 7 fora das permitidas (1, 2, 3, 4, 5, 15, 30 ou 60)" } } },
+        { "mt4: a row short of a field stops the reading", true, good + "1781078800,B,put\n" + good, 1,
+            { { 2, "faltam campos; a leitura parou nesta linha" } } },
+        { "mt4: an epoch that is not a number stops the reading", true,
+            "tempo,ativo,dir,exp\n" + good + "agora,B,put,5\n", 1,
+            { { 3, "horário 'agora' não é um instante em segundos; a leitura parou nesta linha" } } },
+        { "mt4: text that does not decode stops the reading", true,
+            good + "1781078700,A,call,1\n1781078800,B\xFF,put,5\n", 2,
+            { { 3, "texto fora de UTF-8; a leitura parou nesta linha" } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ListReading reading = c.mt4 ? read_list_mt4(c.content) : read_list_standard(c.content, c.dia);
+        EXPECT_EQ(reading.records.size(), c.kept);
+        std::vector<std::pair<int, std::string>> dropped;
+        for (const ListLine& line : reading.dropped) {
+            dropped.emplace_back(line.line, line.reason);
+        }
+        EXPECT_EQ(dropped, c.dropped);
+        ASSERT_EQ(reading.refused.has_value(), c.refused.has_value());
+        if (c.refused) {
+            EXPECT_EQ(reading.refused->line, c.refused->first);
+            EXPECT_EQ(reading.refused->reason, c.refused->second);
+        }
+    }
+    // Each record knows the line it came from, whatever the sorting did.
+    const ListReading sorted = read_list_standard("08:07;EURUSD;PUT;5\n08:05;GBPUSD;CALL;5\n", 12);
+    ASSERT_EQ(sorted.records.size(), 2u);
+    EXPECT_EQ(sorted.records[0]->par, "GBPUSD");
+    EXPECT_EQ(sorted.records[0]->linha, 2);
+    EXPECT_EQ(sorted.records[1]->linha, 1);
+    // The run's loop reads again without building reasons.
+    EXPECT_TRUE(read_list_mt4(good + "1781078800,B,sideways,5\n", false).dropped.empty());
 }
 
 TEST_F(GeralistaMt4, LeavesAPartialResultInFileOrderWithoutNumbers)

@@ -37,9 +37,21 @@ TEST(LibraryText, TheCommonLibraryTextsArePutInPortugueseAndTheRestKept)
             "não foi possível ler os certificados confiáveis de cacert.pem" },
         { "Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server",
             "falha ao conectar a 127.0.0.1 na porta 9: servidor inacessível" },
+        // A certificate refused, by kind; one whose reason is not known still says so.
+        { "SSL certificate problem: self-signed certificate",
+            "certificado não confiável (não assinado por uma autoridade do cacert.pem)" },
+        { "SSL certificate problem: unable to get local issuer certificate",
+            "certificado não confiável (não assinado por uma autoridade do cacert.pem)" },
+        { "SSL certificate problem: IP address mismatch", "certificado de outro endereço" },
+        { "SSL: no alternative certificate subject name matches target host name 'listas.example'",
+            "certificado de outro endereço (não é de listas.example)" },
+        { "SSL certificate problem: certificate has expired", "certificado vencido" },
+        { "SSL certificate problem: certificate is not yet valid",
+            "certificado recusado (certificate is not yet valid)" },
+        { "error:0A00010B:SSL routines::wrong version number", "protocolo diferente (a porta não responde em TLS)" },
         // Texts of the robot's own, and unknown ones, are kept as they are.
         { "resposta maior que o limite", "resposta maior que o limite" },
-        { "SSL certificate problem: self-signed certificate", "SSL certificate problem: self-signed certificate" },
+        { "tlsv1 alert internal error", "tlsv1 alert internal error" },
         { "", "" },
     };
     for (const Case& c : cases) {

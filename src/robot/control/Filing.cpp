@@ -58,7 +58,8 @@ private:
 // `accept_repeat` decides, under the lock, whether a record for a minute that
 // already has a slot joins it; a yes files it there.
 template <typename AcceptRepeat>
-int file(const std::vector<SignalRecordPtr>& parsed, ListLayout layout, int next_number, AcceptRepeat accept_repeat)
+int file(const std::vector<SignalRecordPtr>& parsed, ListLayout layout, int next_number, AcceptRepeat accept_repeat,
+    std::vector<SignalRecordPtr>* dropped = nullptr)
 {
     Globais& state = globais();
     const std::lock_guard guard(state.lock);
@@ -69,6 +70,9 @@ int file(const std::vector<SignalRecordPtr>& parsed, ListLayout layout, int next
         }
         auto* slot = state.sinais.find(*key);
         if (slot != nullptr && !accept_repeat(*slot, *record)) {
+            if (dropped != nullptr) {
+                dropped->push_back(record);
+            }
             continue;
         }
         record->number = next_number++;
@@ -83,9 +87,11 @@ int file(const std::vector<SignalRecordPtr>& parsed, ListLayout layout, int next
 
 } // namespace
 
-int arquivar_sinais(const std::vector<SignalRecordPtr>& parsed, ListLayout layout, bool repeats, int next_number)
+int arquivar_sinais(const std::vector<SignalRecordPtr>& parsed, ListLayout layout, bool repeats, int next_number,
+    std::vector<SignalRecordPtr>* dropped)
 {
-    return file(parsed, layout, next_number, [repeats](const auto&, const SignalRecord&) { return repeats; });
+    return file(
+        parsed, layout, next_number, [repeats](const auto&, const SignalRecord&) { return repeats; }, dropped);
 }
 
 int mesclar_sinais_mt4(const std::vector<SignalRecordPtr>& parsed, bool repeats, int next_number)

@@ -12,8 +12,10 @@ namespace robo {
 // under their slot key (`datetime`, or `datetime_key` for the MT4 layout),
 // numbering each filed record with the running number. A record for a
 // minute that already has a slot is filed only when `repeats` allows it;
-// otherwise it is dropped and not numbered. Returns the next running number.
-int arquivar_sinais(const std::vector<SignalRecordPtr>& parsed, ListLayout layout, bool repeats, int next_number);
+// otherwise it is dropped and not numbered, and handed to `dropped` when
+// given. Returns the next running number.
+int arquivar_sinais(const std::vector<SignalRecordPtr>& parsed, ListLayout layout, bool repeats, int next_number,
+    std::vector<SignalRecordPtr>* dropped = nullptr);
 
 // The MT4 loop's merge of a re-read list: a record for a new minute opens its
 // slot; one for a known minute is appended, when `repeats` allows it, only if

@@ -22,6 +22,7 @@ namespace robo {
 namespace {
 
 constexpr std::string_view kParado = "O Robo Foi PARADO.";
+constexpr std::string_view kPassed = "Cancelado: Horário Do Sinal Já Passou.";
 
 bool alreadyStarted(const std::string& key)
 {
@@ -50,6 +51,31 @@ std::vector<SignalRecordPtr> takeUndispatched(const std::string& key)
         }
     }
     return due;
+}
+
+// Ends every record of a slot before `first_due` that no worker took and
+// nothing cancelled: the loop dispatches only from `first_due` on, so such a
+// record would wait for good. Hands back their numbers.
+std::vector<int> endPassed(LocalDateTime first_due)
+{
+    Globais& state = globais();
+    const std::lock_guard guard(state.lock);
+    std::vector<int> ended;
+    const auto open = [](const SignalRecordPtr& record) { return !record->execute && !record->cancel; };
+    for (const auto& [key, records] : state.sinais) {
+        // The key is read only for a slot that still has an open record.
+        if (std::none_of(records.begin(), records.end(), open) || str_to_datetime(key) >= first_due) {
+            continue;
+        }
+        for (const SignalRecordPtr& record : records) {
+            if (open(record)) {
+                record->situacao = std::string(kPassed);
+                record->cancel = true;
+                ended.push_back(record->number.value_or(0));
+            }
+        }
+    }
+    return ended;
 }
 
 bool repeatsAllowedMt4()
@@ -98,7 +124,9 @@ void RunScheduler::run_standard()
     Clock& clock = Clock::instance();
     while (true) {
         refreshAndStatus();
-        const std::string next = slot_key_of(local_now() + std::chrono::minutes(1));
+        const LocalDateTime nextMinute = floor_to_minute(local_now() + std::chrono::minutes(1));
+        sweepPassed(nextMinute, false);
+        const std::string next = format_datetime(nextMinute);
         if (!alreadyStarted(next)) {
             markStarted(next);
             dispatch(next, false);
@@ -120,8 +148,10 @@ void RunScheduler::run_mt4(const std::string& path, int next_number)
             refreshAndStatus();
             refreshed = clock.steady_now();
         }
+        const int filed = next_number;
         next_number = reler_lista_mt4(list, repeatsAllowedMt4(), next_number);
         const LocalDateTime now = local_now();
+        sweepPassed(floor_to_minute(now), next_number != filed);
         const std::string keys[] = { slot_key_of(now), slot_key_of(now + std::chrono::minutes(1)) };
         for (const std::string& key : keys) {
             if (!alreadyStarted(key)) {
@@ -141,6 +171,27 @@ void RunScheduler::refreshAndStatus()
     const double broker = m_run->corretora->corretora().get_server_timestamp();
     m_env.reporter->status("Hora: " + format_datetime(local_now(), "%H:%M:%S")
         + " | Corretora: " + format_datetime(local_from_epoch(broker), "%H:%M:%S"));
+}
+
+void RunScheduler::sweepPassed(LocalDateTime first_due, bool filed)
+{
+    // The schedule is walked only when a minute may have been skipped: on the
+    // first pass, when the clock jumped past a minute (a suspended machine, a
+    // clock set forward), and when a re-read list filed records.
+    const bool skipped = !m_firstDue || first_due > *m_firstDue + std::chrono::minutes(1);
+    if (!m_firstDue || first_due > *m_firstDue) {
+        m_firstDue = first_due;
+    }
+    if (!skipped && !filed) {
+        return;
+    }
+    const std::vector<int> ended = endPassed(first_due);
+    for (const int number : ended) {
+        log(*m_env.reporter, "Número: " + std::to_string(number + 1) + " | " + std::string(kPassed));
+    }
+    if (!ended.empty()) {
+        m_env.reporter->refresh_dados();
+    }
 }
 
 void RunScheduler::dispatch(const std::string& key, bool mark_started_per_worker)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace robo {
@@ -25,16 +26,22 @@ public:
 
     RunScheduler(RunEnvironment env, std::shared_ptr<RunContext> run, Hooks hooks);
 
-    // A pass every standard_pass: the next minute is dispatched once.
+    // A pass every standard_pass: the next minute is dispatched once; a
+    // signal of an earlier minute that no worker took (the clock jumped past
+    // it) ends "Cancelado: Horário Do Sinal Já Passou.", logged.
     void run_standard();
 
     // A pass every mt4_pass: the list at `path` is read again and merged
-    // when it changed, the current and the next minute are dispatched.
+    // when it changed, the current and the next minute are dispatched, and
+    // an earlier minute's signal that no worker took ends as above.
     // `next_number` continues the numbering of the first filing.
     void run_mt4(const std::string& path, int next_number);
 
 private:
     void refreshAndStatus();
+    // Ends the untaken signals of the minutes before `first_due`, when one
+    // may have been skipped or `filed` says the list added records.
+    void sweepPassed(LocalDateTime first_due, bool filed);
     void dispatch(const std::string& key, bool mark_started_per_worker);
     // True once the stop sequence has run; otherwise applies the stop tests.
     bool stopOrTest();
@@ -43,6 +50,7 @@ private:
     RunEnvironment m_env;
     std::shared_ptr<RunContext> m_run;
     Hooks m_hooks;
+    std::optional<LocalDateTime> m_firstDue; // the latest first minute a pass dispatched
 };
 
 // The key of the minute that holds `when` ("%H:%M:%S %d/%m/%Y", seconds 00).

@@ -11,6 +11,7 @@
 #include "robot/control/ButtonActions.h"
 #include "robot/control/Filing.h"
 #include "robot/control/InitialConfig.h"
+#include "robot/control/ListReport.h"
 #include "robot/control/RunConfig.h"
 #include "robot/control/RunScheduler.h"
 #include "util/Clock.h"
@@ -24,9 +25,10 @@ constexpr std::string_view kLayoutInvalido = "Layout da Lista Inválido.";
 constexpr std::string_view kLayoutCorreto
     = "Layout da Lista Inválido.\nLayout correto: \n08:05;CADJPY;PUT;5\nM5;EURUSD;15:00;PUT";
 
-std::string carregados(int count)
+void reportLoaded(const RunEnvironment& env, int count, const std::vector<ListLine>& left_out)
 {
-    return "Carregado " + std::to_string(count) + " Sinais.";
+    log_left_out(*env.reporter, left_out);
+    flash_frame(env, StatusFrame::Lista, carregados(count, left_out.size()), true);
 }
 
 } // namespace
@@ -82,7 +84,7 @@ bool RobotControl::startAndSchedule(RunForm& form, RunInProgress& ending)
 bool RobotControl::checkInputs(const RunForm& form)
 {
     // Parsed before the checks, as its result is the layout test below.
-    const auto parsed = geralista(form.local_lista, form.dia);
+    const ListReading parsed = load_list_standard(form.local_lista, form.dia);
     const char* failed = nullptr;
     if (form.email.empty()) {
         failed = "E-mail vazio. Por Favor Verifique.";
@@ -95,9 +97,13 @@ bool RobotControl::checkInputs(const RunForm& form)
         log_and_flash(m_env, StatusFrame::Login, failed, false);
         return false;
     }
-    if (!form.mt4 && (!parsed || parsed->empty())) {
+    if (!form.mt4 && (parsed.refused || parsed.records.empty())) {
+        log(*m_env.reporter, refusal_line(parsed));
+        if (!parsed.refused) {
+            log_left_out(*m_env.reporter, parsed.dropped); // why no line was a signal
+        }
         log(*m_env.reporter, kLayoutCorreto);
-        flash_frame(m_env, StatusFrame::Login, std::string(kLayoutInvalido), false);
+        flash_frame(m_env, StatusFrame::Login, refusal_frame(parsed), false);
         return false;
     }
     return true;
@@ -129,13 +135,14 @@ void RobotControl::loadStandardAndRun(const RunForm& form, const std::shared_ptr
     log(*m_env.reporter, "Tipo de Lista Normal");
     flash_frame(m_env, StatusFrame::Lista, "Carregando Sinais...", true);
     // Read again: the file may have changed since the check.
-    const auto parsed = geralista(form.local_lista, form.dia);
-    if (!parsed) {
+    const ListReading parsed = load_list_standard(form.local_lista, form.dia);
+    if (parsed.refused) {
         throw RunFailure(std::string(kLayoutInvalido));
     }
-    globais().sinais_raw.store(*parsed);
-    const int count = arquivar_sinais(*parsed, ListLayout::Standard, form.gale, 0);
-    flash_frame(m_env, StatusFrame::Lista, carregados(count), true);
+    globais().sinais_raw.store(parsed.records);
+    std::vector<SignalRecordPtr> notFiled;
+    const int count = arquivar_sinais(parsed.records, ListLayout::Standard, form.gale, 0, &notFiled);
+    reportLoaded(m_env, count, lines_left_out(parsed, notFiled));
     cancelar_anteriores();
     initial_config(*run->corretora, *m_env.reporter);
     scheduler(run).run_standard();
@@ -149,12 +156,13 @@ void RobotControl::loadMt4AndRun(
     stop_caches = m_env.services.start_mt4_caches(run);
     Clock::instance().sleep_for(m_env.timing.mt4_preload);
     flash_frame(m_env, StatusFrame::Lista, "Carregando Sinais...", true);
-    const auto parsed = geralista_mt4(form.local_lista);
-    globais().sinais_raw.store(parsed);
+    const ListReading parsed = load_list_mt4(form.local_lista);
+    globais().sinais_raw.store(parsed.records);
     const RunConfig config = RunConfig::current();
     const bool repeats = config.flag("gerenciamento", "entrada_fixa") || config.flag("gale", "gale");
-    const int count = arquivar_sinais(parsed, ListLayout::Mt4, repeats, 0);
-    flash_frame(m_env, StatusFrame::Lista, carregados(count), true);
+    std::vector<SignalRecordPtr> notFiled;
+    const int count = arquivar_sinais(parsed.records, ListLayout::Mt4, repeats, 0, &notFiled);
+    reportLoaded(m_env, count, lines_left_out(parsed, notFiled));
     cancelar_anteriores_mt4();
     initial_config(*run->corretora, *m_env.reporter);
     scheduler(run).run_mt4(form.local_lista, count);

@@ -72,6 +72,56 @@ TEST_F(Mt4RunTest, ReReadsTheListAndTradesLinesAppendedDuringTheRun)
     EXPECT_FALSE(control.run_in_progress());
 }
 
+// The MT4 loop dispatches this minute and the next: a clock that jumps past
+// a minute leaves its signals to end as passed, and the run goes on.
+TEST_F(Mt4RunTest, SignalsOfMinutesTheClockJumpedPastEndAndTheRunGoesOn)
+{
+    RunForm f = form(
+        line(10, 5, 10, "EURUSD") + line(10, 6, 30, "GBPUSD") + line(10, 8, 20, "USDJPY") + line(10, 12, 10, "AUDCAD"));
+    f.mt4 = true;
+    window->on_save = [] { globais().configs.set_option("mt4", "mt4", true); };
+    on_worker = [&](const SignalRecord& record) {
+        if (record.par == "EURUSD") {
+            clock().set(clock().now() + std::chrono::minutes(5));
+        } else if (record.par == "AUDCAD") {
+            control.parar();
+        }
+    };
+    watchTable();
+    ASSERT_TRUE(control.iniciar(std::move(f)));
+
+    std::vector<std::string> traded;
+    for (const auto& w : startedWorkers()) {
+        traded.push_back(w.record->par);
+    }
+    EXPECT_EQ(traded, (std::vector<std::string> { "EURUSD", "AUDCAD" }));
+    EXPECT_TRUE(inOrder(reporter->logs(),
+        { "Número: 2 | Cancelado: Horário Do Sinal Já Passou.", "Número: 3 | Cancelado: Horário Do Sinal Já Passou.",
+            "O Robo Foi PARADO." }));
+    EXPECT_EQ(tableShown(),
+        (std::vector<std::string> { "10:05:00 10/03/2026 0 EURUSD Cancelado: Desligado.",
+            "10:06:00 10/03/2026 1 GBPUSD Cancelado: Horário Do Sinal Já Passou.",
+            "10:08:00 10/03/2026 2 USDJPY Cancelado: Horário Do Sinal Já Passou.",
+            "10:12:00 10/03/2026 3 AUDCAD Cancelado: Desligado." }));
+}
+
+// An MT4 row of a direction the broker does not know is left out, logged, and
+// the rows after it are loaded.
+TEST_F(Mt4RunTest, TheLoadLogsTheRowsItLeavesOutAndLoadsTheRest)
+{
+    const auto epoch = static_cast<long long>(epoch_from_local(make_datetime(2026, 3, 10, 10, 6, 0)));
+    RunForm f = form(line(10, 5, 10, "EURUSD") + std::to_string(epoch) + ",GBPUSD,sideways,5\n"
+        + line(10, 7, 0, "USDJPY") + std::to_string(epoch) + ",AUDCAD,put,7\n");
+    f.mt4 = true;
+    window->on_save = [] { globais().configs.set_option("mt4", "mt4", true); };
+    on_worker = [&](const SignalRecord&) { control.parar(); };
+    ASSERT_TRUE(control.iniciar(std::move(f)));
+    EXPECT_TRUE(inOrder(reporter->lines(),
+        { "log: Linhas Descartadas Da Lista: 2.\nLinha 2: direção 'sideways' desconhecida (use CALL ou PUT).\n"
+          "Linha 4: expiração 7 fora das permitidas (1, 2, 3, 4, 5, 15, 30 ou 60).",
+            "frame_lista_status: Carregado 2 Sinais. 2 Linhas Descartadas.|1|1" }));
+}
+
 TEST_F(Mt4RunTest, ReadsTheListAgainOnlyWhenTheFileChanged)
 {
     using namespace std::chrono_literals;

@@ -42,9 +42,12 @@ TEST_F(RunStartTest, FirstFailingCheckIsTheOnlyOneReportedAndNoLoginHappens)
             { "Senha vazia. Por Favor Verifique." }, "Senha vazia. Por Favor Verifique." },
         { "no list", [](RunForm& f) { f.local_lista.clear(); }, { "Lista Não Selecionada. Por Favor Verifique." },
             "Lista Não Selecionada. Por Favor Verifique." },
-        { "missing file", [](RunForm& f) { f.local_lista += ".none"; }, { layout }, "Layout da Lista Inválido." },
-        { "headers only", [this](RunForm& f) { TempDir::write(f.local_lista, "Lista VIP\nData;Par\n"); }, { layout },
-            "Layout da Lista Inválido." },
+        { "missing file", [](RunForm& f) { f.local_lista += ".none"; },
+            { "Lista: arquivo não encontrado ou ilegível.", layout }, "Layout da Lista Inválido." },
+        { "headers only", [this](RunForm& f) { TempDir::write(f.local_lista, "Moeda;Dia;Hora\nAtivo\n"); },
+            { "Nenhum Sinal Na Lista.", layout }, "Layout da Lista Inválido." },
+        { "a title line", [this](RunForm& f) { TempDir::write(f.local_lista, "Lista VIP\n10:30;EURUSD;CALL;5\n"); },
+            { "Linha 1 Da Lista: faltam campos.", layout }, "Layout da Lista Inválido. Linha 1." },
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +195,76 @@ TEST_F(RunStartTest, StandardRunFilesCancelsDueSignalsDispatchesAheadAndStopsByT
     EXPECT_FALSE(globais().parar_aplicativo);
     EXPECT_NE(started[0].generation, current_run_generation());
     EXPECT_FALSE(control.run_in_progress());
+}
+
+// The wall clock jumps 5 minutes forward while 10:05 waits for its moment (a
+// suspended machine, a clock set by hand): the minutes it skipped are never
+// the next minute of a pass. Their signals end, each with its line, and the
+// run goes on with the next one.
+TEST_F(RunStartTest, SignalsOfMinutesTheClockJumpedPastEndAndTheRunGoesOn)
+{
+    setOption("gerenciamento", "entrada_fixa", false);
+    on_worker = [&](const SignalRecord& record) {
+        if (record.par == "EURUSD") {
+            clock().set(clock().now() + std::chrono::minutes(5));
+        } else if (record.par == "AUDCAD") {
+            control.parar();
+        }
+    };
+    watchTable();
+    ASSERT_TRUE(control.iniciar(form("10:05;EURUSD;CALL;5\n10:06;GBPUSD;PUT;5\n10:08;USDJPY;CALL;5\n"
+                                     "10:12;AUDCAD;PUT;5\n")));
+
+    std::vector<std::string> traded;
+    for (const auto& w : startedWorkers()) {
+        traded.push_back(w.record->par);
+    }
+    EXPECT_EQ(traded, (std::vector<std::string> { "EURUSD", "AUDCAD" }));
+    EXPECT_TRUE(inOrder(reporter->logs(),
+        { "Número: 2 | Cancelado: Horário Do Sinal Já Passou.", "Número: 3 | Cancelado: Horário Do Sinal Já Passou.",
+            "O Robo Foi PARADO." }));
+    EXPECT_EQ(tableShown(),
+        (std::vector<std::string> { "10:05:00 10/03/2026 0 EURUSD Cancelado: Desligado.",
+            "10:06:00 10/03/2026 1 GBPUSD Cancelado: Horário Do Sinal Já Passou.",
+            "10:08:00 10/03/2026 2 USDJPY Cancelado: Horário Do Sinal Já Passou.",
+            "10:12:00 10/03/2026 3 AUDCAD Cancelado: Desligado." }));
+}
+
+// A load says which lines it left out and why, one log entry for all of
+// them, and the count left out beside the count loaded. A long list shows the
+// first 20 in the window and writes every one to the day's log file.
+TEST_F(RunStartTest, TheLinesALoadLeavesOutAreLoggedByNumberAndReasonAndCounted)
+{
+    setOption("gerenciamento", "entrada_fixa", false);
+    on_worker = [&](const SignalRecord&) { control.parar(); };
+    // Without gale one signal a minute is kept.
+    ASSERT_TRUE(
+        control.iniciar(form("10:30;EURUSD;CALL;5\n10:30;GBPUSD;PUT;5\n10:31;USDJPY;CALL;7\n10:32;AUDCAD;PUT;5\n")));
+    EXPECT_TRUE(inOrder(reporter->lines(),
+        { "log: Linhas Descartadas Da Lista: 2.\nLinha 2: outro sinal no mesmo minuto (10:30) já carregado.\n"
+          "Linha 3: expiração 7 fora das permitidas (1, 2, 3, 4, 5, 15, 30 ou 60).",
+            "frame_lista_status: Carregado 2 Sinais. 2 Linhas Descartadas.|1|1" }));
+
+    reporter = std::make_shared<RecordingReporter>();
+    RobotControl again(environment());
+    on_worker = [&](const SignalRecord&) { again.parar(); };
+    std::string crowded;
+    for (int i = 0; i < 26; ++i) {
+        crowded += "10:30;EURUSD;CALL;5\n";
+    }
+    ASSERT_TRUE(again.iniciar(form(crowded)));
+    std::string shown = "log: Linhas Descartadas Da Lista: 25.";
+    for (int line = 2; line <= 21; ++line) {
+        shown += "\nLinha " + std::to_string(line) + ": outro sinal no mesmo minuto (10:30) já carregado.";
+    }
+    shown += "\n... e mais 5 (todas no log do dia, pasta Logs).";
+    EXPECT_TRUE(
+        inOrder(reporter->lines(), { shown, "frame_lista_status: Carregado 1 Sinais. 25 Linhas Descartadas.|1|1" }));
+    std::string written;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir / "Logs")) {
+        written += TempDir::read(entry.path());
+    }
+    EXPECT_NE(written.find("Linha 26: outro sinal no mesmo minuto (10:30) já carregado."), std::string::npos);
 }
 
 TEST_F(RunStartTest, StopWinEndsTheRunAndTheSummaryNamesIt)
