@@ -38,11 +38,19 @@ double BrokerSession::brokerOffset()
     return m_brokerOffset;
 }
 
-double BrokerSession::sentAt(Clock::SteadyTime start)
+double BrokerSession::sentAt(Clock::SteadyTime start, std::optional<double> read)
 {
-    // Read only when an order went unanswered: the broker's time now, less the wait.
-    const double waited = std::chrono::duration<double>(Clock::instance().steady_now() - start).count();
-    return Clock::instance().epoch_seconds() + brokerOffset() - waited;
+    Clock& clock = Clock::instance();
+    const double waited = std::chrono::duration<double>(clock.steady_now() - start).count();
+    if (read) {
+        // Read on the broker's clock as the order left, so it holds even when the
+        // connection ended with the order, before any offset could be learnt.
+        const std::lock_guard lock(m_mutex);
+        m_brokerOffset = *read - (clock.epoch_seconds() - waited);
+        return *read;
+    }
+    // The broker's time now, less the wait.
+    return clock.epoch_seconds() + brokerOffset() - waited;
 }
 
 bool BrokerSession::tryConnected()

@@ -140,6 +140,48 @@ TEST_F(UnansweredOrderTest, FoundInTheBooksItIsTheAcceptedOrder)
     }
 }
 
+// A first order lost with its connection: no offset of the broker's clock was
+// learnt while connected, so the placement's own reading of that clock is what
+// tells when the order left by the clock the broker's books stamp it with.
+TEST_F(UnansweredOrderTest, AFirstOrderLostWithItsConnectionIsFoundWhateverTheBrokersClock)
+{
+    int number = 0;
+    for (const double brokerAhead : { -10.0, -5.0, -2.0, 10.0 }) {
+        for (const char* tipo : { "B", "D" }) {
+            SCOPED_TRACE(std::string(tipo) + " broker clock ahead by " + std::to_string(brokerAhead));
+            session = makeSession();
+            session->set_operacao_channel("buy");
+            const double sentAt = Clock::instance().epoch_seconds() + brokerAhead;
+            bool up = false;
+            ON_CALL(*facade, check_connect()).WillByDefault([&] { return up; });
+            ON_CALL(*facade, connect()).WillByDefault([&] {
+                up = true;
+                return FacadeStatus { true, std::nullopt };
+            });
+            ON_CALL(*facade, get_server_timestamp()).WillByDefault([&] {
+                return Clock::instance().epoch_seconds() + brokerAhead;
+            });
+            BinaryBuyResult lostBinary { false, "buy late 15 sec", std::nullopt, kExpiry, true };
+            lostBinary.sent_at = sentAt;
+            FlaggedReply lostDigital { false, nullptr, true };
+            lostDigital.sent_at = sentAt;
+            ON_CALL(*facade, buy(_, _, _, _)).WillByDefault(Return(lostBinary));
+            ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(lostDigital));
+            const bool binary = std::string(tipo) == "B";
+            BrokerOption listed = binary ? inBooks(901, kExpiry) : inBooks(902, 1601906760, 1);
+            listed.opened_at = std::floor(sentAt + 0.3);
+            EXPECT_CALL(*facade, placed_options(tipo[0])).WillOnce(Return(std::vector<BrokerOption> { listed }));
+
+            const OperationRecordPtr record = session->enviar_ordem("EURUSD", tipo, 1, 2.0, "call", ++number, "buy");
+
+            EXPECT_TRUE(record->check);
+            EXPECT_FALSE(record->no_answer);
+            EXPECT_EQ(record->id_number, listed.id);
+            ::testing::Mock::VerifyAndClearExpectations(facade);
+        }
+    }
+}
+
 TEST_F(UnansweredOrderTest, NotFoundOrNotAskableItIsMarkedUnansweredAndNotRefused)
 {
     const struct

@@ -87,6 +87,10 @@ struct BinaryBuyResult
     // Given up before sending (no request id was free): nothing reached the
     // broker, so it is neither the broker's refusal nor an order without answer.
     bool not_sent = false;
+    // The broker's clock as the placement read it just before the send (broker
+    // seconds), set by the placements once they read it: what the broker's books
+    // stamp the order's opening against, whatever the local clock says.
+    std::optional<double> sent_at;
 };
 
 // Result of one binary option: word "win", "loose" or "equal" and the net
@@ -117,6 +121,7 @@ struct FlaggedReply
     bool no_answer = false;
     std::string answer_key;
     bool not_sent = false; // as for BinaryBuyResult, set by the placements only
+    std::optional<double> sent_at; // as for BinaryBuyResult, set by the placements only
 };
 
 // One option as the broker's own books list it (its open-position and history

@@ -87,17 +87,22 @@ TEST_F(FacadeLoopback, AnOrderWhoseConnectionEndsIsUnansweredAtOnceAndTheBooksLi
     FacadeTimings patient;
     patient.order_answer = std::chrono::hours(1);
     patient.reply = std::chrono::hours(1);
+    // The broker's clock 5 s behind the machine's: its books stamp the orders by it.
+    m_sim->scenario().clock_skew_ms = -5000;
     BrokerFacade& f = connected(patient);
     m_sim->scenario().drop_after_order = 1;
     const BinaryBuyResult binary = f.buy(10.0, "EURUSD", "call", 1);
     EXPECT_FALSE(binary.check);
     EXPECT_TRUE(binary.no_answer);
+    ASSERT_TRUE(binary.sent_at) << "the send time on the broker's clock";
+    EXPECT_LT(*binary.sent_at, Clock::instance().epoch_seconds() - 4);
 
     ASSERT_TRUE(f.connect().check);
     m_sim->scenario().drop_after_order = 2;
     const FlaggedReply digital = f.buy_digital_spot("EURUSD", 5.0, "put", 1);
     EXPECT_FALSE(digital.check);
     EXPECT_TRUE(digital.no_answer);
+    ASSERT_TRUE(digital.sent_at);
 
     ASSERT_TRUE(f.connect().check);
     const auto opened = m_sim->opened_options();
@@ -111,10 +116,13 @@ TEST_F(FacadeLoopback, AnOrderWhoseConnectionEndsIsUnansweredAtOnceAndTheBooksLi
     EXPECT_DOUBLE_EQ(binaries->front().amount, 10.0);
     EXPECT_EQ(binaries->front().expiry, *binary.expiry);
     EXPECT_FALSE(binaries->front().closed);
+    // Listed in whole seconds, never before the send as the placement read it.
+    EXPECT_GE(binaries->front().opened_at + 1, *binary.sent_at);
     const auto digitals = f.placed_options('D');
     ASSERT_TRUE(digitals);
     ASSERT_EQ(digitals->size(), 1u);
     EXPECT_EQ(digitals->front().id, opened[1].id);
+    EXPECT_GE(digitals->front().opened_at + 1, *digital.sent_at);
     EXPECT_EQ(digitals->front().action, "put");
     EXPECT_EQ(digitals->front().duration, 1);
     EXPECT_EQ(digitals->front().expiry, opened[1].expiry);
