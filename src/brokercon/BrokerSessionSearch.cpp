@@ -172,7 +172,10 @@ bool BrokerSession::searchOnce(
         Clock::instance().wait_until(
             lock, m_placed, Clock::instance().steady_now() + kInFlightWait, [&] { return m_placing == 0; });
     }
-    const std::optional<std::vector<BrokerOption>> options = m_corretora->placed_options(order.kind);
+    // A query of the books the broker is slow to answer stays awaited until the search's
+    // bound: its answer, come late, is read by a later look.
+    const std::optional<std::vector<BrokerOption>> options = m_corretora->placed_options(
+        order.kind, std::max<Clock::Duration>(order.until - Clock::instance().steady_now(), Clock::Duration::zero()));
     if (!options) {
         error_log("order without answer: the broker's books could not be read");
         return takeLateAnswer(record, order);

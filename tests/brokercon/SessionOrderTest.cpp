@@ -127,7 +127,7 @@ TEST_F(UnansweredOrderTest, FoundInTheBooksItIsTheAcceptedOrder)
     for (const char* tipo : { "B", "D" }) {
         SCOPED_TRACE(tipo);
         const bool binary = std::string(tipo) == "B";
-        EXPECT_CALL(*facade, placed_options(tipo[0]))
+        EXPECT_CALL(*facade, placed_options(tipo[0], _))
             .WillOnce(
                 Return(std::vector<BrokerOption> { binary ? inBooks(901, kExpiry) : inBooks(902, 1601906760, 1) }));
 
@@ -170,7 +170,7 @@ TEST_F(UnansweredOrderTest, AFirstOrderLostWithItsConnectionIsFoundWhateverTheBr
             const bool binary = std::string(tipo) == "B";
             BrokerOption listed = binary ? inBooks(901, kExpiry) : inBooks(902, 1601906760, 1);
             listed.opened_at = std::floor(sentAt + 0.3);
-            EXPECT_CALL(*facade, placed_options(tipo[0])).WillOnce(Return(std::vector<BrokerOption> { listed }));
+            EXPECT_CALL(*facade, placed_options(tipo[0], _)).WillOnce(Return(std::vector<BrokerOption> { listed }));
 
             const OperationRecordPtr record = session->enviar_ordem("EURUSD", tipo, 1, 2.0, "call", ++number, "buy");
 
@@ -200,7 +200,7 @@ TEST_F(UnansweredOrderTest, NotFoundOrNotAskableItIsMarkedUnansweredAndNotRefuse
     int number = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_CALL(*facade, placed_options('B')).WillOnce(Return(c.books));
+        EXPECT_CALL(*facade, placed_options('B', _)).WillOnce(Return(c.books));
 
         const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 2.0, "call", ++number, "buy");
 
@@ -226,7 +226,7 @@ TEST_F(UnansweredOrderTest, TheBooksAreAskedOnceAConnectionComesBackWithinItsBou
             return { true, std::nullopt };
         });
         const double start = Clock::instance().epoch_seconds();
-        EXPECT_CALL(*facade, placed_options('D')).Times(refusals < 1000 ? 1 : 0);
+        EXPECT_CALL(*facade, placed_options('D', _)).Times(refusals < 1000 ? 1 : 0);
 
         const OperationRecordPtr record = session->enviar_ordem("EURUSD", "D", 1, 2.0, "call", refusals, "buy");
 
@@ -292,7 +292,9 @@ TEST_F(UnansweredOrderTest, TheSearchGoesOnUntilItsBoundAndTakesTheBrokersWordWh
             up = true;
             return { true, std::nullopt };
         });
-        ON_CALL(*facade, placed_options('B')).WillByDefault([&](char) { return c.books(++looks); });
+        ON_CALL(*facade, placed_options('B', _)).WillByDefault([&](char, std::chrono::duration<double>) {
+            return c.books(++looks);
+        });
         ON_CALL(*facade, late_order_answer('B', "77")).WillByDefault([&](char, const std::string&) {
             return c.late(++lateLooks);
         });
@@ -353,7 +355,7 @@ TEST_F(SessionOrderTest, AnOrderKeptBackForItsExpiryIsNeitherUnansweredNorSearch
     const ExpiryMismatchError kept("order not sent: the broker's clock gives another expiry than 1 minutes from now");
     ON_CALL(*facade, buy(_, _, _, _)).WillByDefault(Throw(kept));
     ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault(Throw(kept));
-    EXPECT_CALL(*facade, placed_options(_)).Times(0);
+    EXPECT_CALL(*facade, placed_options(_, _)).Times(0);
     int number = 0;
     for (const char* tipo : { "B", "D" }) {
         SCOPED_TRACE(tipo);

@@ -224,7 +224,12 @@ public:
     // The recent options of one kind, 'B' (binary and turbo) or 'D' (digital),
     // open and closed, as the broker's open-position and history queries list
     // them; empty when the broker could not be asked (no connection, no answer).
-    virtual std::optional<std::vector<BrokerOption>> placed_options(char kind) = 0;
+    // A query left unanswered at its wait stays awaited for `keep` more: should
+    // its answer come meanwhile, a later call reads it (as the binary history's
+    // single slot does by itself).
+    virtual std::optional<std::vector<BrokerOption>> placed_options(
+        char kind, std::chrono::duration<double> keep = std::chrono::duration<double>::zero())
+        = 0;
     // The answer that came late for an order of `kind` ('B' or 'D') placed
     // without one, under the `answer_key` its placement gave: accepted (`check`,
     // the order id in `id`) or refused (the broker's message). Empty while none

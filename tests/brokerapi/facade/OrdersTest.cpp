@@ -165,6 +165,39 @@ TEST_F(FacadeLoopback, AnAnswerThatComesAfterTheWaitIsStillTakenAsTheOrdersAnswe
     EXPECT_FALSE(f.late_order_answer('B', binary.answer_key)) << "no longer awaited";
 }
 
+// Books that answer after the reply bound: a query kept awaited is answered
+// all the same, and a later look reads it; one let go at its wait never is.
+TEST_F(FacadeLoopback, BooksAnsweredLateAreReadWhileTheirQueryIsKeptAwaited)
+{
+    FacadeTimings quick;
+    quick.reply = std::chrono::duration<double>(0.1);
+    BrokerFacade& f = connected(quick);
+    const FlaggedReply digital = f.buy_digital_spot("EURUSD", 5.0, "put", 1);
+    const BinaryBuyResult binary = f.buy(10.0, "EURUSD", "call", 1);
+    ASSERT_TRUE(digital.check);
+    ASSERT_TRUE(binary.check);
+    m_sim->scenario().books_answer_delay = std::chrono::milliseconds(400);
+    const auto looks = [&](char kind, int tries, std::chrono::duration<double> keep) {
+        for (int look = 1; look <= tries; ++look) {
+            if (auto books = f.placed_options(kind, keep)) {
+                return std::optional(std::make_pair(look, *books));
+            }
+        }
+        return std::optional<std::pair<int, std::vector<BrokerOption>>>();
+    };
+
+    EXPECT_FALSE(looks('D', 6, std::chrono::seconds(0))) << "every answer came after its query was let go";
+    const auto kept = looks('D', 40, std::chrono::seconds(30));
+    ASSERT_TRUE(kept);
+    EXPECT_GT(kept->first, 1) << "no answer comes within the reply bound";
+    ASSERT_EQ(kept->second.size(), 1u);
+    EXPECT_EQ(kept->second.front().id, digital.value);
+    // The binary history's single slot takes a late answer without being kept.
+    const auto history = looks('B', 40, std::chrono::seconds(0));
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->second.front().id, binary.id);
+}
+
 TEST_F(FacadeLoopback, TheBooksAreReadWhenTheyListOnlyIdResultAmountsAssetDirectionAndExpiry)
 {
     BrokerFacade& f = connected();

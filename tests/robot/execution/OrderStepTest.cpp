@@ -211,7 +211,7 @@ TEST_F(OrderStep, OutcomesShowCountAndClose)
             [](OrderStep& f) {
                 ON_CALL(*f.facade, buy_digital_spot(_, _, _, _))
                     .WillByDefault(Return(FlaggedReply { false, nullptr, true }));
-                ON_CALL(*f.facade, placed_options(_)).WillByDefault(Return(std::vector<BrokerOption> {}));
+                ON_CALL(*f.facade, placed_options(_, _)).WillByDefault(Return(std::vector<BrokerOption> {}));
             },
             "Ordem Sem Resposta Da Corretora.", "Número: 1 | Ordem Sem Resposta Da Corretora.", 0, 0 },
         { "given up before sending, no request id being free: neither refused nor unanswered",
@@ -223,7 +223,7 @@ TEST_F(OrderStep, OutcomesShowCountAndClose)
                 unsentBinary.not_sent = true;
                 ON_CALL(*f.facade, buy(_, _, _, _)).WillByDefault(Return(unsentBinary));
                 // Asking the books would treat it as an order that may stand at the broker.
-                EXPECT_CALL(*f.facade, placed_options(_)).Times(0);
+                EXPECT_CALL(*f.facade, placed_options(_, _)).Times(0);
             },
             "Ordem Não Enviada.", "Número: 1 | Ordem Não Enviada.", 0, 0 },
     };
@@ -254,7 +254,7 @@ TEST_F(OrderStep, AnUnansweredOrderIsNeverSentAgainAndIsBookedWhenTheBooksShowIt
         return BinaryBuyResult { false, nullptr, {}, {}, true };
     });
     // The broker took it: its books list the option under the id the answer would have carried.
-    ON_CALL(*facade, placed_options('D')).WillByDefault([](char) {
+    ON_CALL(*facade, placed_options('D', _)).WillByDefault([](char, std::chrono::duration<double>) {
         BrokerOption taken;
         taken.id = 777;
         taken.active = "EURUSD";
@@ -292,7 +292,7 @@ TEST_F(OrderStep, AnOrderKeptBackForItsExpiryEndsTheSignalAtOnceSayingWhy)
         ++attempts;
         throw ExpiryMismatchError("order not sent");
     });
-    EXPECT_CALL(*facade, placed_options(_)).Times(0);
+    EXPECT_CALL(*facade, placed_options(_, _)).Times(0);
     const auto record = schedule(0);
     work(record);
     EXPECT_EQ(attempts, 1);
