@@ -237,6 +237,78 @@ TEST_F(UnansweredOrderTest, TheBooksAreAskedOnceAConnectionComesBackWithinItsBou
     }
 }
 
+// The first look waits 20 s for the connection to come back: back after 19 s, the
+// books are asked in it; back after 21 s, the order is left to the search.
+TEST_F(UnansweredOrderTest, TheFirstLookWaitsTwentySecondsForTheConnection)
+{
+    bool up = false;
+    auto down = Clock::instance().steady_now();
+    std::chrono::seconds backAfter { 0 };
+    ON_CALL(*facade, check_connect()).WillByDefault([&] { return up; });
+    ON_CALL(*facade, connect()).WillByDefault([&]() -> FacadeStatus {
+        if (Clock::instance().steady_now() - down < backAfter) {
+            throw FacadeError("connection refused");
+        }
+        up = true;
+        return { true, std::nullopt };
+    });
+    int number = 0;
+    for (const auto& [back, asked] : { std::pair { 19, true }, std::pair { 21, false } }) {
+        SCOPED_TRACE(back);
+        up = false;
+        backAfter = std::chrono::seconds(back);
+        ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([&](auto&&...) {
+            down = Clock::instance().steady_now();
+            return FlaggedReply { false, nullptr, true };
+        });
+        EXPECT_CALL(*facade, placed_options('D', _)).Times(asked ? 1 : 0);
+        const auto start = Clock::instance().steady_now();
+
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", "D", 1, 2.0, "call", ++number, "buy");
+
+        EXPECT_TRUE(record->no_answer);
+        EXPECT_LE(Clock::instance().steady_now() - start, std::chrono::seconds(21));
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+    }
+}
+
+// While the connection stays up the books are asked every 5 s, never more often, and
+// the search ends 60 s past the order's expiry: an option the books list from 59 s past
+// it on is found by the last look, one listed from 61 s on never is.
+TEST_F(UnansweredOrderTest, TheSearchAsksEveryFiveSecondsUntilSixtySecondsPastTheExpiry)
+{
+    std::vector<Clock::SteadyTime> asked;
+    double listedFrom = 0;
+    ON_CALL(*facade, placed_options('B', _)).WillByDefault([&](char, std::chrono::duration<double>) {
+        asked.push_back(Clock::instance().steady_now());
+        return Clock::instance().epoch_seconds() >= listedFrom ? std::vector<BrokerOption> { inBooks(901, kExpiry) }
+                                                               : std::vector<BrokerOption> {};
+    });
+    int number = 0;
+    const auto sentAt = Clock::instance().now();
+    for (const auto& [after, found] : { std::pair { 59, true }, std::pair { 61, false } }) {
+        SCOPED_TRACE(after);
+        clock.clock().set(sentAt);
+        asked.clear();
+        listedFrom = static_cast<double>(kExpiry + after);
+
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 2.0, "call", ++number, "buy");
+        ASSERT_TRUE(record->no_answer);
+        EXPECT_EQ(session->search_bound(*record), std::optional<double>(static_cast<double>(kExpiry + 60)));
+        session->search_unanswered(*record);
+
+        EXPECT_EQ(record->check, found);
+        EXPECT_LE(Clock::instance().epoch_seconds(), static_cast<double>(kExpiry + 60));
+        // The first look, the loop's first at once, then one every 5 s up to the bound's own.
+        ASSERT_GE(asked.size(), 4u);
+        for (std::size_t i = 2; i + 1 < asked.size(); ++i) {
+            EXPECT_EQ(asked[i] - asked[i - 1], std::chrono::seconds(5)) << "look " << i;
+        }
+        EXPECT_LE(asked.back() - asked[asked.size() - 2], std::chrono::seconds(5));
+        session->set_operacao_channel("buy");
+    }
+}
+
 TEST_F(UnansweredOrderTest, TheSearchGoesOnUntilItsBoundAndTakesTheBrokersWordWheneverItComes)
 {
     ON_CALL(*facade, buy(_, _, _, _))
