@@ -18,6 +18,12 @@ bool is_order_key(const std::string& key)
     return key == kBinaryOrder || key == kDigitalOrder;
 }
 
+bool is_books_key(const std::string& key)
+{
+    return key == "sendMessage/get-options" || key == "sendMessage/digital-options.get-positions"
+        || key == "sendMessage/portfolio.get-history-positions";
+}
+
 std::string order_asset(const SimMarket& market, const nlohmann::json& frame)
 {
     const auto& msg = frame.contains("msg") ? frame["msg"] : nlohmann::json();

@@ -56,7 +56,14 @@ struct Scenario
     std::atomic<int> drop_after_frames { 0 }; // a connection's Nth frame drops its TCP link unanswered; 0 = never
     std::atomic<std::chrono::milliseconds> answer_delay { std::chrono::milliseconds {
         0 } }; // every answer (WS and HTTP)
-    std::atomic<std::int64_t> clock_skew_ms { 0 }; // added to the broker clock that "timeSync" reports
+    // The broker's clock ahead of the process clock by this much (behind when negative):
+    // everything the broker stamps or times by it, "timeSync", the open times in its books,
+    // expiries and settlements alike.
+    std::atomic<std::int64_t> clock_skew_ms { 0 };
+    // Every query of the broker's books (is_books_key) is answered this much later, from
+    // the books as they stand then, if its connection is still there; the connection's
+    // other answers do not wait for it. On the process clock.
+    std::atomic<std::chrono::milliseconds> books_answer_delay { std::chrono::milliseconds { 0 } };
 
     // Faults of orders. Orders are the binary/turbo "binary-options.open-option" and digital
     // "digital-options.place-digital-option" frames, numbered from 1 over the broker's whole

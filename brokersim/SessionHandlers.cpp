@@ -1,8 +1,6 @@
 #include "brokersim/DefaultHandlers.h"
 #include "brokersim/SimBroker.h"
 
-#include "util/Clock.h"
-
 namespace robo::sim {
 
 namespace {
@@ -65,8 +63,8 @@ void register_session_handlers(SimBroker& broker)
         SimBroker::reply(c, "initialization-data", broker.market().initialization_data(), request_id(f));
     });
     broker.add_ws_handler("sendMessage/get-underlying-list", [&broker](SimConnection& c, const nlohmann::json& f) {
-        SimBroker::reply(
-            c, "underlying-list", broker.market().underlying_list(Clock::instance().epoch_seconds()), request_id(f));
+        SimBroker::reply(c, "underlying-list",
+            broker.market().underlying_list(static_cast<double>(broker.server_time_ms()) / 1000.0), request_id(f));
     });
 }
 

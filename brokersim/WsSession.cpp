@@ -94,6 +94,18 @@ void WsSession::handle_frame(const std::string& text, std::int64_t arrivalMs)
     auto handler = m_broker.find_ws_handler(key);
     if (!handler)
         return;
+    if (const auto books = m_broker.scenario.books_answer_delay.load(); books.count() > 0 && is_books_key(key)) {
+        // Handled on this strand once the span has passed, as the other frames are.
+        m_broker.lateSends.run_after(books, [weak = weak_from_this(), handler = std::move(handler), frame] {
+            if (const auto self = weak.lock(); self && self->m_open) {
+                net::post(self->m_handling, [self, handler, frame] {
+                    if (!self->m_muted)
+                        self->invoke(handler, frame);
+                });
+            }
+        });
+        return;
+    }
     const auto delay = m_broker.scenario.answer_delay.load();
     if (delay.count() <= 0) {
         run_handler(handler, frame, order);

@@ -142,8 +142,8 @@ private:
         const std::string& action, const std::string& channel, const std::string& key, const std::string& forex_tipo);
     void readDigitalPosition(OperationRecord& record);
     void readDigitalPositionLogged(OperationRecord& record); // a failure is logged, never thrown
-    // The expiry a digital spot order sent at `start` asked for, kept for its bounds.
-    void expectDigitalExpiry(OperationRecord& record, Clock::SteadyTime start, int duration);
+    // The expiry a digital spot order sent at `sentAt` (broker seconds) asked for, kept for its bounds.
+    void expectDigitalExpiry(OperationRecord& record, double sentAt, int duration);
     // That expiry for a send read at `sentAt` on the broker's clock; never throws.
     static double digitalExpiryBound(double sentAt, int duration);
     // set_amount_balance with its failure logged, never thrown.
@@ -193,8 +193,10 @@ private:
     bool tryConnected();
     // Tries to have a connection, once a pause, for at most `limit`.
     bool reconnectWithin(std::chrono::seconds limit);
-    // The broker's time when a placement call that began at `start` was sent.
-    double sentAt(Clock::SteadyTime start);
+    // The broker's time when a placement call that began at `start` was sent: the
+    // placement's own reading of the broker's clock when it made one (`read`),
+    // which also teaches the offset; otherwise the robot's clock and the offset.
+    double sentAt(Clock::SteadyTime start, std::optional<double> read);
 
     // Waits for the settlement of an accepted order until its expiry plus the
     // margin, reconnecting as often as needed and asking the broker's books

@@ -152,8 +152,9 @@ OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const st
             record->exp_time = bought.expiry ? std::optional<Number>(Number(*bought.expiry)) : std::nullopt;
         }
         if (bought.no_answer) {
-            findUnanswered(
-                *record, { 'B', ativo, action, price, duration, sentAt(start), bought.expiry, bought.answer_key });
+            findUnanswered(*record,
+                { 'B', ativo, action, price, duration, sentAt(start, bought.sent_at), bought.expiry,
+                    bought.answer_key });
         }
     } catch (const std::exception& error) {
         return afterBranchError(error, record, channel, key, Shape::BinaryError);
@@ -182,8 +183,9 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
             }
         }
         if (bought.no_answer) {
-            findUnanswered(
-                *record, { 'D', ativo, action, price, time_frame, sentAt(start), std::nullopt, bought.answer_key });
+            findUnanswered(*record,
+                { 'D', ativo, action, price, time_frame, sentAt(start, bought.sent_at), std::nullopt,
+                    bought.answer_key });
         }
         bool accepted = false;
         {
@@ -191,7 +193,7 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
             accepted = record->check;
         }
         if (accepted) {
-            expectDigitalExpiry(*record, start, time_frame);
+            expectDigitalExpiry(*record, sentAt(start, bought.sent_at), time_frame);
             readDigitalPosition(*record);
         }
     } catch (const std::exception& error) {
@@ -212,9 +214,9 @@ double BrokerSession::digitalExpiryBound(double sentAt, int duration)
     }
 }
 
-void BrokerSession::expectDigitalExpiry(OperationRecord& record, Clock::SteadyTime start, int duration)
+void BrokerSession::expectDigitalExpiry(OperationRecord& record, double sentAt, int duration)
 {
-    const double expiry = digitalExpiryBound(sentAt(start), duration);
+    const double expiry = digitalExpiryBound(sentAt, duration);
     const std::lock_guard lock(m_mutex);
     record.expected_expiry = expiry;
 }

@@ -38,11 +38,19 @@ double BrokerSession::brokerOffset()
     return m_brokerOffset;
 }
 
-double BrokerSession::sentAt(Clock::SteadyTime start)
+double BrokerSession::sentAt(Clock::SteadyTime start, std::optional<double> read)
 {
-    // Read only when an order went unanswered: the broker's time now, less the wait.
-    const double waited = std::chrono::duration<double>(Clock::instance().steady_now() - start).count();
-    return Clock::instance().epoch_seconds() + brokerOffset() - waited;
+    Clock& clock = Clock::instance();
+    const double waited = std::chrono::duration<double>(clock.steady_now() - start).count();
+    if (read) {
+        // Read on the broker's clock as the order left, so it holds even when the
+        // connection ended with the order, before any offset could be learnt.
+        const std::lock_guard lock(m_mutex);
+        m_brokerOffset = *read - (clock.epoch_seconds() - waited);
+        return *read;
+    }
+    // The broker's time now, less the wait.
+    return clock.epoch_seconds() + brokerOffset() - waited;
 }
 
 bool BrokerSession::tryConnected()
@@ -164,7 +172,10 @@ bool BrokerSession::searchOnce(
         Clock::instance().wait_until(
             lock, m_placed, Clock::instance().steady_now() + kInFlightWait, [&] { return m_placing == 0; });
     }
-    const std::optional<std::vector<BrokerOption>> options = m_corretora->placed_options(order.kind);
+    // A query of the books the broker is slow to answer stays awaited until the search's
+    // bound: its answer, come late, is read by a later look.
+    const std::optional<std::vector<BrokerOption>> options = m_corretora->placed_options(
+        order.kind, std::max<Clock::Duration>(order.until - Clock::instance().steady_now(), Clock::Duration::zero()));
     if (!options) {
         error_log("order without answer: the broker's books could not be read");
         return takeLateAnswer(record, order);

@@ -6,9 +6,12 @@ namespace robo {
 
 namespace {
 
-// The broker lists whole seconds; a send read just before a second turned
-// may list its option a second earlier.
-constexpr double kListedTimeSlack = 1.0;
+// The broker lists whole seconds, and the send time is the broker's clock as its
+// last "timeSync" told it (or the robot's clock and an offset learnt from one):
+// an option may be listed as opened a few seconds before it. The asset,
+// direction, amount, expiry and the ids other signals hold tell orders apart;
+// this only keeps an option opened well before the send from being taken.
+constexpr double kSendTimeSlack = 5.0;
 
 bool sameAmount(double a, double b)
 {
@@ -30,7 +33,7 @@ bool expiryFits(const BrokerOption& option, const UnansweredOrder& order)
 
 bool openedAfterTheSend(const BrokerOption& option, const UnansweredOrder& order)
 {
-    return option.opened_at <= 0 || option.opened_at + kListedTimeSlack >= order.sent_at;
+    return option.opened_at <= 0 || option.opened_at + kSendTimeSlack >= order.sent_at;
 }
 
 // Without open times the lowest id is the oldest: the broker numbers options as it opens them.

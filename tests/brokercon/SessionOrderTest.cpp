@@ -127,7 +127,7 @@ TEST_F(UnansweredOrderTest, FoundInTheBooksItIsTheAcceptedOrder)
     for (const char* tipo : { "B", "D" }) {
         SCOPED_TRACE(tipo);
         const bool binary = std::string(tipo) == "B";
-        EXPECT_CALL(*facade, placed_options(tipo[0]))
+        EXPECT_CALL(*facade, placed_options(tipo[0], _))
             .WillOnce(
                 Return(std::vector<BrokerOption> { binary ? inBooks(901, kExpiry) : inBooks(902, 1601906760, 1) }));
 
@@ -137,6 +137,48 @@ TEST_F(UnansweredOrderTest, FoundInTheBooksItIsTheAcceptedOrder)
         EXPECT_FALSE(record->no_answer);
         EXPECT_EQ(record->id_number, binary ? 901 : 902);
         ::testing::Mock::VerifyAndClearExpectations(facade);
+    }
+}
+
+// A first order lost with its connection: no offset of the broker's clock was
+// learnt while connected, so the placement's own reading of that clock is what
+// tells when the order left by the clock the broker's books stamp it with.
+TEST_F(UnansweredOrderTest, AFirstOrderLostWithItsConnectionIsFoundWhateverTheBrokersClock)
+{
+    int number = 0;
+    for (const double brokerAhead : { -10.0, -5.0, -2.0, 10.0 }) {
+        for (const char* tipo : { "B", "D" }) {
+            SCOPED_TRACE(std::string(tipo) + " broker clock ahead by " + std::to_string(brokerAhead));
+            session = makeSession();
+            session->set_operacao_channel("buy");
+            const double sentAt = Clock::instance().epoch_seconds() + brokerAhead;
+            bool up = false;
+            ON_CALL(*facade, check_connect()).WillByDefault([&] { return up; });
+            ON_CALL(*facade, connect()).WillByDefault([&] {
+                up = true;
+                return FacadeStatus { true, std::nullopt };
+            });
+            ON_CALL(*facade, get_server_timestamp()).WillByDefault([&] {
+                return Clock::instance().epoch_seconds() + brokerAhead;
+            });
+            BinaryBuyResult lostBinary { false, "buy late 15 sec", std::nullopt, kExpiry, true };
+            lostBinary.sent_at = sentAt;
+            FlaggedReply lostDigital { false, nullptr, true };
+            lostDigital.sent_at = sentAt;
+            ON_CALL(*facade, buy(_, _, _, _)).WillByDefault(Return(lostBinary));
+            ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(lostDigital));
+            const bool binary = std::string(tipo) == "B";
+            BrokerOption listed = binary ? inBooks(901, kExpiry) : inBooks(902, 1601906760, 1);
+            listed.opened_at = std::floor(sentAt + 0.3);
+            EXPECT_CALL(*facade, placed_options(tipo[0], _)).WillOnce(Return(std::vector<BrokerOption> { listed }));
+
+            const OperationRecordPtr record = session->enviar_ordem("EURUSD", tipo, 1, 2.0, "call", ++number, "buy");
+
+            EXPECT_TRUE(record->check);
+            EXPECT_FALSE(record->no_answer);
+            EXPECT_EQ(record->id_number, listed.id);
+            ::testing::Mock::VerifyAndClearExpectations(facade);
+        }
     }
 }
 
@@ -158,7 +200,7 @@ TEST_F(UnansweredOrderTest, NotFoundOrNotAskableItIsMarkedUnansweredAndNotRefuse
     int number = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_CALL(*facade, placed_options('B')).WillOnce(Return(c.books));
+        EXPECT_CALL(*facade, placed_options('B', _)).WillOnce(Return(c.books));
 
         const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 2.0, "call", ++number, "buy");
 
@@ -184,7 +226,7 @@ TEST_F(UnansweredOrderTest, TheBooksAreAskedOnceAConnectionComesBackWithinItsBou
             return { true, std::nullopt };
         });
         const double start = Clock::instance().epoch_seconds();
-        EXPECT_CALL(*facade, placed_options('D')).Times(refusals < 1000 ? 1 : 0);
+        EXPECT_CALL(*facade, placed_options('D', _)).Times(refusals < 1000 ? 1 : 0);
 
         const OperationRecordPtr record = session->enviar_ordem("EURUSD", "D", 1, 2.0, "call", refusals, "buy");
 
@@ -192,6 +234,78 @@ TEST_F(UnansweredOrderTest, TheBooksAreAskedOnceAConnectionComesBackWithinItsBou
         EXPECT_LE(Clock::instance().epoch_seconds() - start,
             std::chrono::duration<double>(BrokerSession::kInFlightWait).count() + 1);
         ::testing::Mock::VerifyAndClearExpectations(facade);
+    }
+}
+
+// The first look waits 20 s for the connection to come back: back after 19 s, the
+// books are asked in it; back after 21 s, the order is left to the search.
+TEST_F(UnansweredOrderTest, TheFirstLookWaitsTwentySecondsForTheConnection)
+{
+    bool up = false;
+    auto down = Clock::instance().steady_now();
+    std::chrono::seconds backAfter { 0 };
+    ON_CALL(*facade, check_connect()).WillByDefault([&] { return up; });
+    ON_CALL(*facade, connect()).WillByDefault([&]() -> FacadeStatus {
+        if (Clock::instance().steady_now() - down < backAfter) {
+            throw FacadeError("connection refused");
+        }
+        up = true;
+        return { true, std::nullopt };
+    });
+    int number = 0;
+    for (const auto& [back, asked] : { std::pair { 19, true }, std::pair { 21, false } }) {
+        SCOPED_TRACE(back);
+        up = false;
+        backAfter = std::chrono::seconds(back);
+        ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([&](auto&&...) {
+            down = Clock::instance().steady_now();
+            return FlaggedReply { false, nullptr, true };
+        });
+        EXPECT_CALL(*facade, placed_options('D', _)).Times(asked ? 1 : 0);
+        const auto start = Clock::instance().steady_now();
+
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", "D", 1, 2.0, "call", ++number, "buy");
+
+        EXPECT_TRUE(record->no_answer);
+        EXPECT_LE(Clock::instance().steady_now() - start, std::chrono::seconds(21));
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+    }
+}
+
+// While the connection stays up the books are asked every 5 s, never more often, and
+// the search ends 60 s past the order's expiry: an option the books list from 59 s past
+// it on is found by the last look, one listed from 61 s on never is.
+TEST_F(UnansweredOrderTest, TheSearchAsksEveryFiveSecondsUntilSixtySecondsPastTheExpiry)
+{
+    std::vector<Clock::SteadyTime> asked;
+    double listedFrom = 0;
+    ON_CALL(*facade, placed_options('B', _)).WillByDefault([&](char, std::chrono::duration<double>) {
+        asked.push_back(Clock::instance().steady_now());
+        return Clock::instance().epoch_seconds() >= listedFrom ? std::vector<BrokerOption> { inBooks(901, kExpiry) }
+                                                               : std::vector<BrokerOption> {};
+    });
+    int number = 0;
+    const auto sentAt = Clock::instance().now();
+    for (const auto& [after, found] : { std::pair { 59, true }, std::pair { 61, false } }) {
+        SCOPED_TRACE(after);
+        clock.clock().set(sentAt);
+        asked.clear();
+        listedFrom = static_cast<double>(kExpiry + after);
+
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 2.0, "call", ++number, "buy");
+        ASSERT_TRUE(record->no_answer);
+        EXPECT_EQ(session->search_bound(*record), std::optional<double>(static_cast<double>(kExpiry + 60)));
+        session->search_unanswered(*record);
+
+        EXPECT_EQ(record->check, found);
+        EXPECT_LE(Clock::instance().epoch_seconds(), static_cast<double>(kExpiry + 60));
+        // The first look, the loop's first at once, then one every 5 s up to the bound's own.
+        ASSERT_GE(asked.size(), 4u);
+        for (std::size_t i = 2; i + 1 < asked.size(); ++i) {
+            EXPECT_EQ(asked[i] - asked[i - 1], std::chrono::seconds(5)) << "look " << i;
+        }
+        EXPECT_LE(asked.back() - asked[asked.size() - 2], std::chrono::seconds(5));
+        session->set_operacao_channel("buy");
     }
 }
 
@@ -250,7 +364,9 @@ TEST_F(UnansweredOrderTest, TheSearchGoesOnUntilItsBoundAndTakesTheBrokersWordWh
             up = true;
             return { true, std::nullopt };
         });
-        ON_CALL(*facade, placed_options('B')).WillByDefault([&](char) { return c.books(++looks); });
+        ON_CALL(*facade, placed_options('B', _)).WillByDefault([&](char, std::chrono::duration<double>) {
+            return c.books(++looks);
+        });
         ON_CALL(*facade, late_order_answer('B', "77")).WillByDefault([&](char, const std::string&) {
             return c.late(++lateLooks);
         });
@@ -311,7 +427,7 @@ TEST_F(SessionOrderTest, AnOrderKeptBackForItsExpiryIsNeitherUnansweredNorSearch
     const ExpiryMismatchError kept("order not sent: the broker's clock gives another expiry than 1 minutes from now");
     ON_CALL(*facade, buy(_, _, _, _)).WillByDefault(Throw(kept));
     ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault(Throw(kept));
-    EXPECT_CALL(*facade, placed_options(_)).Times(0);
+    EXPECT_CALL(*facade, placed_options(_, _)).Times(0);
     int number = 0;
     for (const char* tipo : { "B", "D" }) {
         SCOPED_TRACE(tipo);

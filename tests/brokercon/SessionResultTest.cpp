@@ -167,7 +167,7 @@ TEST_F(SessionResultTest, ASettlementLostWithTheConnectionIsAskedOfTheBooksAfter
                 return DigitalWinResult { false, {} };
             });
         }
-        EXPECT_CALL(*facade, placed_options(kind))
+        EXPECT_CALL(*facade, placed_options(kind, _))
             .WillOnce(Return(std::vector<BrokerOption> { closedInBooks(500 + number, "win", 0.85) }));
 
         const OperationRecordPtr record = session->checar_win(number, "buy", 1);
@@ -206,8 +206,8 @@ TEST_F(SessionResultTest, AResultNeverSettledEndsAtTheExpiryPlusTheMarginAfterAs
     // The waits give up at once, as at their limit; the books never show the orders closed.
     EXPECT_CALL(*facade, await_binary_settlement(501, _, _)).WillRepeatedly(Return(BinaryWinResult {}));
     EXPECT_CALL(*facade, await_digital_settlement(502, _)).WillRepeatedly(Return(DigitalWinResult { false, {} }));
-    EXPECT_CALL(*facade, placed_options('B')).WillOnce(Return(std::vector<BrokerOption> { stillOpen }));
-    EXPECT_CALL(*facade, placed_options('D')).WillOnce(Return(std::nullopt));
+    EXPECT_CALL(*facade, placed_options('B', _)).WillOnce(Return(std::vector<BrokerOption> { stillOpen }));
+    EXPECT_CALL(*facade, placed_options('D', _)).WillOnce(Return(std::nullopt));
     EXPECT_CALL(*facade, get_balance()).Times(0);
 
     EXPECT_THROW(session->checar_win(1, "buy"), FacadeError);

@@ -31,7 +31,9 @@ TEST(FindUnanswered, TakesTheOldestOptionThatIsThisOrderAndNobodyHolds)
     } cases[] = {
         { "the same order", [](BrokerOption&) {}, true },
         { "opened in the second the send was read in", [](BrokerOption& o) { o.opened_at = 1601906758; }, true },
-        { "opened before the send", [](BrokerOption& o) { o.opened_at = kSent - 5; }, false },
+        // The send time may be a few seconds off the clock the books stamp by: 5 s are allowed.
+        { "opened 4.5 s before the send", [](BrokerOption& o) { o.opened_at = kSent - 4.5; }, true },
+        { "opened 5.5 s before the send", [](BrokerOption& o) { o.opened_at = kSent - 5.5; }, false },
         { "listed without an open time", [](BrokerOption& o) { o.opened_at = 0; }, true },
         { "another asset", [](BrokerOption& o) { o.active = "GBPUSD"; }, false },
         { "the other direction", [](BrokerOption& o) { o.action = "put"; }, false },

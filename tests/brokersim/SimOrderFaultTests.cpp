@@ -101,6 +101,84 @@ TEST_F(SimOrderFaults, ALateOrderAnswerHoldsUpNoOtherAnswer)
     EXPECT_TRUE(broker->wait_until([&] { return broker->answered_orders() == 1; }, 10s));
 }
 
+TEST_F(SimOrderFaults, BooksAnswersAreHeldBackTheirSpanAndHoldUpNoOtherAnswer)
+{
+    ScopedClockOverride scaled(std::make_shared<ScaledClock>(20.0, std::chrono::system_clock::now()));
+    broker->scenario().books_answer_delay = 30s;
+    auto ws = open_session();
+    place_binary(*ws, "binary", next_expiry());
+    place_digital(*ws, "digital", next_expiry(), 6.0);
+    ASSERT_TRUE(answer_to(*ws, "binary").has_value());
+    ASSERT_TRUE(answer_to(*ws, "digital").has_value());
+    const struct
+    {
+        const char* name;
+        json body;
+        const char* list;
+    } queries[] = {
+        { "get-options", { { "limit", 10 }, { "instrument_type", "binary,turbo" } }, "open_options" },
+        { "digital-options.get-positions", { { "instrument_type", "digital-option" } }, "positions" },
+        { "portfolio.get-history-positions", { { "instrument_types", { "digital-option" } }, { "limit", 10 } },
+            "positions" },
+    };
+    const std::int64_t askedAt = broker->server_time_ms();
+    for (const auto& query : queries) {
+        send_order(*ws, query.name, query.body, query.name);
+    }
+    ws->send_frame("sendMessage", { { "name", "get-balances" } }, "balances");
+    const auto isBooks = [](const json& f) {
+        const json rid = f.value("request_id", json());
+        return rid == "get-options" || rid == "digital-options.get-positions"
+            || rid == "portfolio.get-history-positions";
+    };
+    const auto first
+        = ws->next_matching([&](const json& f) { return isBooks(f) || f.value("request_id", json()) == "balances"; });
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ((*first)["request_id"], "balances") << "a later question waits for no books answer";
+    for (const auto& query : queries) {
+        SCOPED_TRACE(query.name);
+        const auto books = answer_to(*ws, query.name);
+        ASSERT_TRUE(books.has_value()) << "held back, never lost";
+        EXPECT_GE(broker->server_time_ms() - askedAt, 30000);
+        EXPECT_TRUE((*books)["msg"].contains(query.list)) << books->dump();
+    }
+}
+
+// The broker's clock behind the machine's: what it stamps follows its own clock.
+TEST_F(SimOrderFaults, ABrokerClockBehindStampsItsBooksAndTimeByItsOwnClock)
+{
+    const auto fake = std::make_shared<robo::test::FakeClock>(std::chrono::system_clock::now());
+    ScopedClockOverride installed(fake);
+    broker->scenario().clock_skew_ms = -5000;
+    const auto process_ms
+        = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(fake->now().time_since_epoch()).count(); };
+    auto ws = open_session();
+    const auto sync = ws->next_named("timeSync");
+    ASSERT_TRUE(sync.has_value());
+    EXPECT_EQ((*sync)["msg"].get<std::int64_t>(), process_ms() - 5000);
+
+    const std::int64_t expiry = next_expiry();
+    place_binary(*ws, "binary", expiry);
+    ASSERT_TRUE(answer_to(*ws, "binary").has_value());
+    const auto opened = broker->opened_options();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].opened_at_ms, process_ms() - 5000);
+    const auto history = ask(*ws, "get-options", { { "limit", 10 } }, "history");
+    ASSERT_TRUE(history.has_value());
+    const auto& open = (*history)["msg"]["open_options"];
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0]["expired"], expiry);
+    EXPECT_EQ(open[0]["created_millisecond"], opened[0].opened_at_ms);
+
+    // Settled once the broker's clock, not the machine's, reaches the expiry.
+    fake->advance(std::chrono::seconds(expiry - (process_ms() / 1000)));
+    market->tick();
+    EXPECT_FALSE(broker->opened_options()[0].settled);
+    fake->advance(6s);
+    market->tick();
+    EXPECT_TRUE(broker->opened_options()[0].settled);
+}
+
 TEST_F(SimOrderFaults, ReconnectsAreRefusedForAWhileAfterTheBrokerDrops)
 {
     const auto fake = std::make_shared<robo::test::FakeClock>(std::chrono::system_clock::now());

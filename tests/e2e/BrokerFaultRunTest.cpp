@@ -221,6 +221,33 @@ std::function<void(SimulatedRun&)> dropThenBooks(sim::BooksFault fault)
     };
 }
 
+// Orders of one kind only: "Binária" or "Digital".
+void tradeOnly(const char* kind)
+{
+    globais().configs.set_option("preop", "select_type", kind);
+}
+
+// The broker's clock `behind` seconds behind the machine's, everything it stamps included,
+// and the first order's answer lost with its connection.
+std::function<void(SimulatedRun&)> clockBehindAndTheFirstAnswerLost(int behind, const char* kind)
+{
+    return [behind, kind](SimulatedRun& run) {
+        dropAfterTheFirstOrder(run);
+        run.broker().scenario().clock_skew_ms = -1000LL * behind;
+        tradeOnly(kind);
+    };
+}
+
+// The first order's answer lost, and every query of the broker's books answered 30 s late.
+std::function<void(SimulatedRun&)> booksLateAfterALostAnswer(const char* kind)
+{
+    return [kind](SimulatedRun& run) {
+        dropAfterTheFirstOrder(run);
+        run.broker().scenario().books_answer_delay = seconds(30);
+        tradeOnly(kind);
+    };
+}
+
 const Fault kFaults[] = {
     { "the connection drops right after the broker executes the first order", dropAfterTheFirstOrder },
     { "every order is answered 20 s late",
@@ -239,6 +266,18 @@ const Fault kFaults[] = {
         dropThenBooks(sim::BooksFault::close) },
     { "a drop after the first order and the next books query answers an error", dropThenBooks(sim::BooksFault::error) },
     { "a drop after the first order and the next books query answers empty", dropThenBooks(sim::BooksFault::empty) },
+    { "binary the brokers clock 2 s behind and the first orders answer lost",
+        clockBehindAndTheFirstAnswerLost(2, "Binária") },
+    { "binary the brokers clock 5 s behind and the first orders answer lost",
+        clockBehindAndTheFirstAnswerLost(5, "Binária") },
+    { "digital the brokers clock 2 s behind and the first orders answer lost",
+        clockBehindAndTheFirstAnswerLost(2, "Digital") },
+    { "digital the brokers clock 5 s behind and the first orders answer lost",
+        clockBehindAndTheFirstAnswerLost(5, "Digital") },
+    { "binary the first orders answer lost and every books query answered 30 s late",
+        booksLateAfterALostAnswer("Binária") },
+    { "digital the first orders answer lost and every books query answered 30 s late",
+        booksLateAfterALostAnswer("Digital") },
     { "two signals in one minute and a drop after the first order", dropAfterTheFirstOrder, nullptr,
         DemoLayout::Standard, true },
     { "MT4 two signals in one minute a drop after the first order and the next books query answers an error",

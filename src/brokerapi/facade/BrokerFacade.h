@@ -141,7 +141,8 @@ public:
     std::optional<bool> close_digital_option(std::int64_t position_id) override;
     std::optional<DigitalWinResult> check_win_digital_v2(std::int64_t buy_order_id) override;
     DigitalWinResult await_digital_settlement(std::int64_t buy_order_id, std::chrono::duration<double> limit) override;
-    std::optional<std::vector<BrokerOption>> placed_options(char kind) override;
+    std::optional<std::vector<BrokerOption>> placed_options(
+        char kind, std::chrono::duration<double> keep = std::chrono::duration<double>::zero()) override;
     std::optional<BinaryBuyResult> late_order_answer(char kind, const std::string& answer_key) override;
     void forget_order_answer(char kind, const std::string& answer_key) override;
     FacadeJson get_digital_position(std::int64_t order_id) override;
@@ -223,12 +224,15 @@ public:
         const FacadeJson& stop_lose_value, const FacadeJson& take_profit_kind, const FacadeJson& take_profit_value,
         bool use_trail_stop, bool auto_margin_call);
     FlaggedReply change_auto_margin_call(const std::string& ID_Name, const FacadeJson& ID, bool auto_margin_call);
-    FlaggedReply get_positions(const std::string& instrument_type);
+    // With `keep`, an unanswered query stays awaited that long (ask_keyed).
+    FlaggedReply get_positions(
+        const std::string& instrument_type, std::chrono::duration<double> keep = std::chrono::duration<double>::zero());
     FacadeJson get_digital_position_by_position_id(const FacadeJson& position_id);
     FlaggedReply get_pending(const std::string& instrument_type);
     FlaggedReply get_position_history(const std::string& instrument_type);
     FlaggedReply get_position_history_v2(const std::string& instrument_type, std::int64_t limit, std::int64_t offset,
-        std::int64_t start, std::int64_t end);
+        std::int64_t start, std::int64_t end,
+        std::chrono::duration<double> keep = std::chrono::duration<double>::zero());
     FlaggedReply get_available_leverages(const std::string& instrument_type, const std::string& actives = "");
     bool cancel_order(std::int64_t buy_order_id);
     FlaggedReply get_overnight_fee(const std::string& instrument_type, const std::string& active);
@@ -257,8 +261,24 @@ private:
     // that no waiter holds, presets it to null, sends with it, waits for the answer.
     FlaggedReply alert_request(const std::function<void(const FacadeJson& key)>& send);
     // With `endsWithConnection` the wait ends, null, as soon as the connection does.
+    // With `keep`, a request left unanswered keeps its key awaited (and preset) that
+    // much longer, on the connection that sent it: the next request of the slot takes
+    // its answer, should it have come, or waits for it beside its own.
     FacadeJson ask_keyed(brokerapi::RidMap brokerapi::ReplySlots::*slot, int upper,
-        const std::function<void(const FacadeJson& key)>& send, bool endsWithConnection = false);
+        const std::function<void(const FacadeJson& key)>& send, bool endsWithConnection = false,
+        std::chrono::duration<double> keep = std::chrono::duration<double>::zero());
+    // A keyed request left awaited past its wait (ask_keyed's `keep`).
+    struct KeptRequest
+    {
+        brokerapi::RidMap brokerapi::ReplySlots::*slot = nullptr;
+        std::string key;
+        std::shared_ptr<brokerapi::BrokerAPI> api;
+        std::chrono::steady_clock::time_point until {}; // on the process clock (Clock::steady_now)
+    };
+    // A key of `slot` no longer awaited: its preset goes, so a late answer is not filed.
+    void let_go(brokerapi::BrokerAPI& api, brokerapi::RidMap brokerapi::ReplySlots::*slot, const std::string& key);
+    // At most this many requests of one slot stay awaited past their wait; the oldest goes first.
+    static constexpr std::size_t kKeptRequests = 8;
     // The option history as get_optioninfo_v2 asks for it, given up when the connection ends.
     FacadeJson option_history(std::int64_t limit);
     static brokerapi::channels::ChannelApi& channel(brokerapi::BrokerAPI& api);
@@ -319,6 +339,10 @@ private:
     std::map<std::string, int> m_candleKeyUsers;
     std::condition_variable_any m_candleKeyFree;
     std::set<std::string> m_awaitedKeys; // keys of every keyed request still waiting
+    // Keyed requests awaited past their wait, oldest first (their keys are in m_awaitedKeys).
+    // A leaf lock: a request takes its slot's entries out and puts back what still waits.
+    std::mutex m_keptMutex;
+    std::vector<KeptRequest> m_kept;
 
     // Remembered streams (stream-list lock) and who uses each shared stream.
     std::mutex m_streamListMutex;

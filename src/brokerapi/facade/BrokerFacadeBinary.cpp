@@ -102,7 +102,8 @@ BinaryBuyResult BrokerFacade::buy(
     const std::int64_t activeId = active_id(ACTIVES);
     // Worked out once and sent as it was checked: a second read of the broker's
     // clock could name another mark. An unanswered order is looked for by it later.
-    const brokerapi::ExpirationChoice expiry = agreed_binary_expiry(api->timesync().server_timestamp(), expirations);
+    const double brokerNow = api->timesync().server_timestamp();
+    const brokerapi::ExpirationChoice expiry = agreed_binary_expiry(brokerNow, expirations);
     const std::int64_t askedExpiry = expiry.expiration;
     std::shared_lock orderMap(m_orderMapMutex);
 
@@ -133,7 +134,9 @@ BinaryBuyResult BrokerFacade::buy(
         // A send that fails as the connection ends may still have reached the broker:
         // it is an order without an answer, never one to send again.
         keep_awaiting('B', key, api);
-        return { false, Json(error.what()), std::nullopt, askedExpiry, true, key };
+        BinaryBuyResult unsent { false, Json(error.what()), std::nullopt, askedExpiry, true, key };
+        unsent.sent_at = brokerNow;
+        return unsent;
     }
     // The pause is the longest time between two looks; a landing frame wakes the wait at once.
     // Without an answer the order may still have been taken: the caller must not send it again.
@@ -166,6 +169,7 @@ BinaryBuyResult BrokerFacade::buy(
     } else {
         keep_awaiting('B', key, api);
     }
+    result.sent_at = brokerNow;
     return result;
 }
 

@@ -135,7 +135,8 @@ FlaggedReply BrokerFacade::buy_digital_spot(
         return { false, Json("buy_digital_spot active error") };
     }
     auto api = client();
-    const auto now = static_cast<std::int64_t>(api->timesync().server_timestamp());
+    const double brokerNow = api->timesync().server_timestamp();
+    const auto now = static_cast<std::int64_t>(brokerNow);
     const std::string instrument = digital_instrument_id(active, agreed_digital_expiry(now, duration), duration, side);
     std::string rid;
     bool notSent = false;
@@ -150,9 +151,13 @@ FlaggedReply BrokerFacade::buy_digital_spot(
         if (!rid.empty()) {
             keep_awaiting('D', rid, api);
         }
-        return { false, Json(), true, rid };
+        FlaggedReply unanswered { false, Json(), true, rid };
+        unanswered.sent_at = brokerNow;
+        return unanswered;
     }
-    return { answer->is_number_integer(), *answer };
+    FlaggedReply placed { answer->is_number_integer(), *answer };
+    placed.sent_at = brokerNow;
+    return placed;
 }
 
 FacadeJson BrokerFacade::get_async_order(std::int64_t buy_order_id)

@@ -6,6 +6,11 @@
 #include "brokerapi/facade/SlotWait.h"
 #include "brokerapi/ws/channels/MarginRequests.h"
 #include "brokerapi/ws/channels/PositionRequests.h"
+#include "util/Clock.h"
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
 
 namespace robo {
 
@@ -99,50 +104,106 @@ FlaggedReply BrokerFacade::get_position(std::int64_t buy_order_id)
     return { false, Json() };
 }
 
+void BrokerFacade::let_go(
+    brokerapi::BrokerAPI& api, brokerapi::RidMap brokerapi::ReplySlots::*slot, const std::string& key)
+{
+    {
+        // Without the preset a late answer is not filed: nobody reads it any more.
+        auto guard = api.lock_slots();
+        (api.reply_slots().*slot).erase(Json(key));
+    }
+    std::lock_guard keys(m_keysMutex);
+    m_awaitedKeys.erase(key);
+}
+
 FacadeJson BrokerFacade::ask_keyed(brokerapi::RidMap brokerapi::ReplySlots::*slot, int upper,
-    const std::function<void(const FacadeJson& key)>& send, bool endsWithConnection)
+    const std::function<void(const FacadeJson& key)>& send, bool endsWithConnection, std::chrono::duration<double> keep)
 {
     auto api = client();
-    std::string key;
+    // The slot's requests still awaited from before: those of another connection, or
+    // past their time, are let go; an answer come late to the others is this one's too.
+    std::vector<KeptRequest> kept;
     {
-        std::lock_guard keys(m_keysMutex);
-        key = draw_key(upper, [&](const std::string& k) { return m_awaitedKeys.count(k) != 0; });
-        m_awaitedKeys.insert(key);
-    }
-    auto release = [&] {
+        std::vector<KeptRequest> taken;
         {
-            // Without the preset a late answer is not filed: nobody reads it any more.
-            auto guard = api->lock_slots();
-            (api->reply_slots().*slot).erase(Json(key));
+            std::lock_guard lock(m_keptMutex);
+            const auto mine = std::stable_partition(
+                m_kept.begin(), m_kept.end(), [&](const KeptRequest& r) { return r.slot != slot; });
+            std::move(mine, m_kept.end(), std::back_inserter(taken));
+            m_kept.erase(mine, m_kept.end());
         }
-        std::lock_guard keys(m_keysMutex);
-        m_awaitedKeys.erase(key);
-    };
-    {
-        auto guard = api->lock_slots();
-        (api->reply_slots().*slot)[Json(key)] = nullptr;
+        const auto now = Clock::instance().steady_now();
+        for (KeptRequest& request : taken) {
+            if (request.api == api && request.until > now) {
+                kept.push_back(std::move(request));
+            } else {
+                let_go(*request.api, slot, request.key);
+            }
+        }
     }
     Json frame;
-    try {
-        send(Json(key));
-        await_answer(
-            [&] {
-                {
-                    auto guard = api->lock_slots();
-                    const auto& answers = api->reply_slots().*slot;
-                    const auto it = answers.find(Json(key));
-                    if (it != answers.end()) {
-                        frame = it->second;
-                    }
-                }
-                return !frame.is_null() || (endsWithConnection && connection_ended(*api));
-            },
-            m_timings.reply, m_timings.recheck);
-    } catch (...) {
-        release();
-        throw;
+    std::string answeredBy;
+    const auto landed = [&](const std::string* own) {
+        auto guard = api->lock_slots();
+        const auto& answers = api->reply_slots().*slot;
+        const auto look = [&](const std::string& key) {
+            const auto it = answers.find(Json(key));
+            if (it != answers.end() && !it->second.is_null()) {
+                frame = it->second;
+                answeredBy = key;
+                return true;
+            }
+            return false;
+        };
+        return (own != nullptr && look(*own))
+            || std::any_of(kept.begin(), kept.end(), [&](const KeptRequest& r) { return look(r.key); });
+    };
+    std::optional<std::string> key;
+    std::exception_ptr failure;
+    if (!landed(nullptr)) {
+        {
+            std::lock_guard keys(m_keysMutex);
+            key = draw_key(upper, [&](const std::string& k) { return m_awaitedKeys.count(k) != 0; });
+            m_awaitedKeys.insert(*key);
+        }
+        {
+            auto guard = api->lock_slots();
+            (api->reply_slots().*slot)[Json(*key)] = nullptr;
+        }
+        try {
+            send(Json(*key));
+            await_answer([&] { return landed(&*key) || (endsWithConnection && connection_ended(*api)); },
+                m_timings.reply, m_timings.recheck);
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
-    release();
+    // The answered key goes; the others still wait, this one's too while `keep` lasts.
+    if (key) {
+        if (*key != answeredBy && !failure && keep.count() > 0) {
+            kept.push_back({ slot, *key, api,
+                Clock::instance().steady_now() + std::chrono::duration_cast<Clock::Duration>(keep) });
+        } else {
+            let_go(*api, slot, *key);
+        }
+    }
+    const auto answered
+        = std::find_if(kept.begin(), kept.end(), [&](const KeptRequest& r) { return r.key == answeredBy; });
+    if (answered != kept.end()) {
+        let_go(*api, slot, answered->key);
+        kept.erase(answered);
+    }
+    while (kept.size() > kKeptRequests) {
+        let_go(*api, slot, kept.front().key);
+        kept.erase(kept.begin());
+    }
+    {
+        std::lock_guard lock(m_keptMutex);
+        std::move(kept.begin(), kept.end(), std::back_inserter(m_kept));
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
     return frame;
 }
 

@@ -106,13 +106,13 @@ FlaggedReply BrokerFacade::change_auto_margin_call(
     return { status_ok(frame), frame };
 }
 
-FlaggedReply BrokerFacade::get_positions(const std::string& instrument_type)
+FlaggedReply BrokerFacade::get_positions(const std::string& instrument_type, std::chrono::duration<double> keep)
 {
     auto api = client();
     return verdict(ask_keyed(
         &brokerapi::ReplySlots::positions, 1000,
         [&](const Json& key) { brokerapi::channels::Get_positions { channel(*api) }(Json(instrument_type), key); },
-        true));
+        true, keep));
 }
 
 FacadeJson BrokerFacade::get_digital_position_by_position_id(const FacadeJson& position_id)
@@ -142,8 +142,8 @@ FlaggedReply BrokerFacade::get_position_history(const std::string& instrument_ty
         m_timings.recheck));
 }
 
-FlaggedReply BrokerFacade::get_position_history_v2(
-    const std::string& instrument_type, std::int64_t limit, std::int64_t offset, std::int64_t start, std::int64_t end)
+FlaggedReply BrokerFacade::get_position_history_v2(const std::string& instrument_type, std::int64_t limit,
+    std::int64_t offset, std::int64_t start, std::int64_t end, std::chrono::duration<double> keep)
 {
     auto api = client();
     return verdict(ask_keyed(
@@ -152,7 +152,7 @@ FlaggedReply BrokerFacade::get_position_history_v2(
             brokerapi::channels::Get_position_history_v2 { channel(*api) }(
                 Json(instrument_type), Json(limit), Json(offset), Json(start), Json(end), key);
         },
-        true));
+        true, keep));
 }
 
 FlaggedReply BrokerFacade::get_available_leverages(const std::string& instrument_type, const std::string& actives)

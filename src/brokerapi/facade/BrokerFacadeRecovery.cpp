@@ -54,11 +54,12 @@ std::optional<DigitalInstrument> parse_digital_instrument(const std::string& id)
         parts[8].str()[0] };
 }
 
-std::optional<std::vector<BrokerOption>> BrokerFacade::placed_options(char kind)
+std::optional<std::vector<BrokerOption>> BrokerFacade::placed_options(char kind, std::chrono::duration<double> keep)
 {
     std::vector<BrokerOption> options;
     try {
         if (kind == 'B') {
+            // One slot without a key: an answer come late fills it for the next query.
             const Json history = option_history(kRecentOptions);
             if (!history.is_object() || !history.contains("msg") || !history["msg"].is_object()) {
                 return std::nullopt;
@@ -74,13 +75,14 @@ std::optional<std::vector<BrokerOption>> BrokerFacade::placed_options(char kind)
             }
             return options;
         }
-        const FlaggedReply open = get_positions("digital-option");
+        // Keyed queries: a late answer is read only while its key stays awaited.
+        const FlaggedReply open = get_positions("digital-option", keep);
 
         if (!open.value.is_object()) {
             return std::nullopt;
         }
         add_positions(options, open);
-        const FlaggedReply closed = get_position_history_v2("digital-option", kRecentOptions, 0, 0, 0);
+        const FlaggedReply closed = get_position_history_v2("digital-option", kRecentOptions, 0, 0, 0, keep);
         if (!closed.value.is_object()) {
             return std::nullopt;
         }

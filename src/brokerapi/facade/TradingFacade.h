@@ -87,6 +87,10 @@ struct BinaryBuyResult
     // Given up before sending (no request id was free): nothing reached the
     // broker, so it is neither the broker's refusal nor an order without answer.
     bool not_sent = false;
+    // The broker's clock as the placement read it just before the send (broker
+    // seconds), set by the placements once they read it: what the broker's books
+    // stamp the order's opening against, whatever the local clock says.
+    std::optional<double> sent_at;
 };
 
 // Result of one binary option: word "win", "loose" or "equal" and the net
@@ -117,6 +121,7 @@ struct FlaggedReply
     bool no_answer = false;
     std::string answer_key;
     bool not_sent = false; // as for BinaryBuyResult, set by the placements only
+    std::optional<double> sent_at; // as for BinaryBuyResult, set by the placements only
 };
 
 // One option as the broker's own books list it (its open-position and history
@@ -219,7 +224,12 @@ public:
     // The recent options of one kind, 'B' (binary and turbo) or 'D' (digital),
     // open and closed, as the broker's open-position and history queries list
     // them; empty when the broker could not be asked (no connection, no answer).
-    virtual std::optional<std::vector<BrokerOption>> placed_options(char kind) = 0;
+    // A query left unanswered at its wait stays awaited for `keep` more: should
+    // its answer come meanwhile, a later call reads it (as the binary history's
+    // single slot does by itself).
+    virtual std::optional<std::vector<BrokerOption>> placed_options(
+        char kind, std::chrono::duration<double> keep = std::chrono::duration<double>::zero())
+        = 0;
     // The answer that came late for an order of `kind` ('B' or 'D') placed
     // without one, under the `answer_key` its placement gave: accepted (`check`,
     // the order id in `id`) or refused (the broker's message). Empty while none

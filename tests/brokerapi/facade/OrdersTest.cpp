@@ -87,17 +87,22 @@ TEST_F(FacadeLoopback, AnOrderWhoseConnectionEndsIsUnansweredAtOnceAndTheBooksLi
     FacadeTimings patient;
     patient.order_answer = std::chrono::hours(1);
     patient.reply = std::chrono::hours(1);
+    // The broker's clock 5 s behind the machine's: its books stamp the orders by it.
+    m_sim->scenario().clock_skew_ms = -5000;
     BrokerFacade& f = connected(patient);
     m_sim->scenario().drop_after_order = 1;
     const BinaryBuyResult binary = f.buy(10.0, "EURUSD", "call", 1);
     EXPECT_FALSE(binary.check);
     EXPECT_TRUE(binary.no_answer);
+    ASSERT_TRUE(binary.sent_at) << "the send time on the broker's clock";
+    EXPECT_LT(*binary.sent_at, Clock::instance().epoch_seconds() - 4);
 
     ASSERT_TRUE(f.connect().check);
     m_sim->scenario().drop_after_order = 2;
     const FlaggedReply digital = f.buy_digital_spot("EURUSD", 5.0, "put", 1);
     EXPECT_FALSE(digital.check);
     EXPECT_TRUE(digital.no_answer);
+    ASSERT_TRUE(digital.sent_at);
 
     ASSERT_TRUE(f.connect().check);
     const auto opened = m_sim->opened_options();
@@ -111,10 +116,13 @@ TEST_F(FacadeLoopback, AnOrderWhoseConnectionEndsIsUnansweredAtOnceAndTheBooksLi
     EXPECT_DOUBLE_EQ(binaries->front().amount, 10.0);
     EXPECT_EQ(binaries->front().expiry, *binary.expiry);
     EXPECT_FALSE(binaries->front().closed);
+    // Listed in whole seconds, never before the send as the placement read it.
+    EXPECT_GE(binaries->front().opened_at + 1, *binary.sent_at);
     const auto digitals = f.placed_options('D');
     ASSERT_TRUE(digitals);
     ASSERT_EQ(digitals->size(), 1u);
     EXPECT_EQ(digitals->front().id, opened[1].id);
+    EXPECT_GE(digitals->front().opened_at + 1, *digital.sent_at);
     EXPECT_EQ(digitals->front().action, "put");
     EXPECT_EQ(digitals->front().duration, 1);
     EXPECT_EQ(digitals->front().expiry, opened[1].expiry);
@@ -155,6 +163,39 @@ TEST_F(FacadeLoopback, AnAnswerThatComesAfterTheWaitIsStillTakenAsTheOrdersAnswe
     f.forget_order_answer('B', binary.answer_key);
     f.forget_order_answer('D', digital.answer_key);
     EXPECT_FALSE(f.late_order_answer('B', binary.answer_key)) << "no longer awaited";
+}
+
+// Books that answer after the reply bound: a query kept awaited is answered
+// all the same, and a later look reads it; one let go at its wait never is.
+TEST_F(FacadeLoopback, BooksAnsweredLateAreReadWhileTheirQueryIsKeptAwaited)
+{
+    FacadeTimings quick;
+    quick.reply = std::chrono::duration<double>(0.1);
+    BrokerFacade& f = connected(quick);
+    const FlaggedReply digital = f.buy_digital_spot("EURUSD", 5.0, "put", 1);
+    const BinaryBuyResult binary = f.buy(10.0, "EURUSD", "call", 1);
+    ASSERT_TRUE(digital.check);
+    ASSERT_TRUE(binary.check);
+    m_sim->scenario().books_answer_delay = std::chrono::milliseconds(400);
+    const auto looks = [&](char kind, int tries, std::chrono::duration<double> keep) {
+        for (int look = 1; look <= tries; ++look) {
+            if (auto books = f.placed_options(kind, keep)) {
+                return std::optional(std::make_pair(look, *books));
+            }
+        }
+        return std::optional<std::pair<int, std::vector<BrokerOption>>>();
+    };
+
+    EXPECT_FALSE(looks('D', 6, std::chrono::seconds(0))) << "every answer came after its query was let go";
+    const auto kept = looks('D', 40, std::chrono::seconds(30));
+    ASSERT_TRUE(kept);
+    EXPECT_GT(kept->first, 1) << "no answer comes within the reply bound";
+    ASSERT_EQ(kept->second.size(), 1u);
+    EXPECT_EQ(kept->second.front().id, digital.value);
+    // The binary history's single slot takes a late answer without being kept.
+    const auto history = looks('B', 40, std::chrono::seconds(0));
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->second.front().id, binary.id);
 }
 
 TEST_F(FacadeLoopback, TheBooksAreReadWhenTheyListOnlyIdResultAmountsAssetDirectionAndExpiry)

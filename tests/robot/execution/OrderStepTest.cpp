@@ -217,7 +217,7 @@ TEST_F(OrderStep, OutcomesShowCountAndClose)
             [](OrderStep& f) {
                 ON_CALL(*f.facade, buy_digital_spot(_, _, _, _))
                     .WillByDefault(Return(FlaggedReply { false, nullptr, true }));
-                ON_CALL(*f.facade, placed_options(_)).WillByDefault(Return(std::vector<BrokerOption> {}));
+                ON_CALL(*f.facade, placed_options(_, _)).WillByDefault(Return(std::vector<BrokerOption> {}));
             },
             "Ordem Sem Resposta Da Corretora.", "Número: 1 | Ordem Sem Resposta Da Corretora.", 0, 0 },
         { "given up before sending, no request id being free: neither refused nor unanswered",
@@ -229,7 +229,7 @@ TEST_F(OrderStep, OutcomesShowCountAndClose)
                 unsentBinary.not_sent = true;
                 ON_CALL(*f.facade, buy(_, _, _, _)).WillByDefault(Return(unsentBinary));
                 // Asking the books would treat it as an order that may stand at the broker.
-                EXPECT_CALL(*f.facade, placed_options(_)).Times(0);
+                EXPECT_CALL(*f.facade, placed_options(_, _)).Times(0);
             },
             "Ordem Não Enviada.", "Número: 1 | Ordem Não Enviada.", 0, 0 },
     };
@@ -260,7 +260,7 @@ TEST_F(OrderStep, AnUnansweredOrderIsNeverSentAgainAndIsBookedWhenTheBooksShowIt
         return BinaryBuyResult { false, nullptr, {}, {}, true };
     });
     // The broker took it: its books list the option under the id the answer would have carried.
-    ON_CALL(*facade, placed_options('D')).WillByDefault([](char) {
+    ON_CALL(*facade, placed_options('D', _)).WillByDefault([](char, std::chrono::duration<double>) {
         BrokerOption taken;
         taken.id = 777;
         taken.active = "EURUSD";
@@ -298,7 +298,7 @@ TEST_F(OrderStep, AnOrderKeptBackForItsExpiryEndsTheSignalAtOnceSayingWhy)
         ++attempts;
         throw ExpiryMismatchError("order not sent");
     });
-    EXPECT_CALL(*facade, placed_options(_)).Times(0);
+    EXPECT_CALL(*facade, placed_options(_, _)).Times(0);
     const auto record = schedule(0);
     work(record);
     EXPECT_EQ(attempts, 1);
@@ -337,10 +337,8 @@ TEST_F(OrderStep, TheOrderWindowAndTheResultMarginTakeWhatComesJustInsideTheirBo
 {
     const double moment = static_cast<double>(epochAt(9, 59, 58));
     const double expiry = static_cast<double>(epochAt(10, 1));
-    const double margin = std::chrono::duration<double>(BrokerSession::kResultMargin).count();
-    // The wait for the settlement's push ends this long before the margin does, for the
-    // last look at the broker's books.
-    const double lastAsk = std::chrono::duration<double>(BrokerSession::kLastAsk).count();
+    // The result margin is 60 s past the expiry; the wait for the settlement's push ends
+    // 15 s before it, for the last look at the broker's books.
     const struct
     {
         const char* what;
@@ -350,9 +348,9 @@ TEST_F(OrderStep, TheOrderWindowAndTheResultMarginTakeWhatComesJustInsideTheirBo
     } cases[] = {
         { "taken 9.5 s into the window", moment + 9.5, expiry, "Win 1° Entrada." },
         { "taken 10.5 s into the window", moment + 10.5, expiry, "Ordem Recusada Pela Corretora." },
-        { "settled a second before the last look at the books", moment, expiry + margin - lastAsk - 1,
-            "Win 1° Entrada." },
-        { "settled a second past the margin", moment, expiry + margin + 1, "Erro Resultado 1° Entrada." },
+        { "settled a second before the last look at the books", moment, expiry + 44, "Win 1° Entrada." },
+        { "settled a second after the last look at the books", moment, expiry + 46, "Erro Resultado 1° Entrada." },
+        { "settled a second past the margin", moment, expiry + 61, "Erro Resultado 1° Entrada." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
