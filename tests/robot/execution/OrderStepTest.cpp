@@ -515,7 +515,7 @@ TEST_F(OrderStep, AnOrderCountsAsAwaitingFromBeforeItsSendThroughItsFirstLookAnd
         return FlaggedReply { false, nullptr, true };
     });
     int looks = 0;
-    ON_CALL(*facade, placed_options('D')).WillByDefault([&](char) {
+    ON_CALL(*facade, placed_options('D', _)).WillByDefault([&](char, std::chrono::duration<double>) {
         counted.push_back(orders_awaiting_result());
         std::vector<BrokerOption> listed;
         // The first look finds nothing yet; the search's next one finds the option.
