@@ -135,8 +135,11 @@ FlaggedReply BrokerFacade::buy_digital_spot(
         return { false, Json("buy_digital_spot active error") };
     }
     auto api = client();
-    const auto now = static_cast<std::int64_t>(api->timesync().server_timestamp());
-    const std::string instrument = digital_instrument_id(active, agreed_digital_expiry(now, duration), duration, side);
+    const auto now = whole_part(api->timesync().server_timestamp());
+    if (!now) {
+        throw FacadeError("broker clock out of range");
+    }
+    const std::string instrument = digital_instrument_id(active, agreed_digital_expiry(*now, duration), duration, side);
     std::string rid;
     bool notSent = false;
     const auto answer = place_digital(
