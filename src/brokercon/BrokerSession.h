@@ -202,10 +202,20 @@ private:
     // after each reconnect and at the end. Throws when no result was had.
     Number awaitProfit(OperationRecord& record, char kind, std::int64_t id, double sleep_time);
     std::optional<BrokerOption> askBooks(char kind, std::int64_t id);
+    // What a settlement of an order may say: its stake, the payout percent it was
+    // placed at, its expiry (broker seconds), when known.
+    struct HonestRange
+    {
+        double stake = 0;
+        std::optional<double> payout;
+        std::optional<double> expiry;
+    };
     // Why a settlement (its word, if it has one, its profit, and when it came on the
     // broker's clock, if known) cannot be an honest one of the order; nullopt when it can.
-    std::optional<std::string> implausible(const OperationRecord& record, const std::optional<std::string>& word,
-        double profit, std::optional<double> at, std::optional<double> expiry) const;
+    static std::optional<std::string> implausible(
+        const HonestRange& range, const std::optional<std::string>& word, double profit, std::optional<double> at);
+    // A value the broker sent, as one short line for the log.
+    static std::string brokerText(const FacadeJson& value);
     // True when the connection was down and is live again after one try.
     bool keepConnected();
     // The broker's clock less the robot's, as last seen while connected.

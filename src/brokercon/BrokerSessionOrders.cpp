@@ -161,7 +161,7 @@ OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const st
             record->exp_time = bought.expiry ? std::optional<Number>(Number(*bought.expiry)) : std::nullopt;
         }
         if (bought.other_expiry) {
-            error_log("order answer with another expiry, the asked one kept: " + bought.other_expiry->dump());
+            error_log("order answer with another expiry, the asked one kept: " + brokerText(*bought.other_expiry));
         }
         if (bought.no_answer) {
             findUnanswered(

@@ -85,26 +85,34 @@ std::optional<BrokerOption> BrokerSession::askBooks(char kind, std::int64_t id)
     return std::nullopt;
 }
 
-std::optional<std::string> BrokerSession::implausible(const OperationRecord& record,
-    const std::optional<std::string>& word, double profit, std::optional<double> at, std::optional<double> expiry) const
+std::string BrokerSession::brokerText(const FacadeJson& value)
+{
+    // JSON text has no line break; a long value is cut.
+    constexpr std::size_t kLongest = 64;
+    const std::string text = value.dump(-1, ' ', true, FacadeJson::error_handler_t::replace);
+    return text.size() <= kLongest ? text : text.substr(0, kLongest) + "...";
+}
+
+std::optional<std::string> BrokerSession::implausible(
+    const HonestRange& range, const std::optional<std::string>& word, double profit, std::optional<double> at)
 {
     if (!std::isfinite(profit)) {
         return "profit not a finite number";
     }
     if (word && !(*word == "win" ? profit > 0 : *word == "loose" ? profit < 0 : *word == "equal" && profit == 0)) {
-        return "word \"" + *word + "\" with a profit of " + py_repr(profit);
+        return "word " + brokerText(FacadeJson(*word)) + " with a profit of " + py_repr(profit);
     }
     // The stake is whole cents; what the broker reports of it may be a cent off.
-    if (profit < -(record.stake + kCent)) {
-        return "a loss of " + py_repr(-profit) + " on a stake of " + py_repr(record.stake);
+    if (profit < -(range.stake + kCent)) {
+        return "a loss of " + py_repr(-profit) + " on a stake of " + py_repr(range.stake);
     }
-    const double payout = record.payout && *record.payout > 0 ? *record.payout : 100.0;
-    if (profit > record.stake * payout / 100.0 * kPayoutMargin + kCent) {
-        return "a gain of " + py_repr(profit) + " on a stake of " + py_repr(record.stake) + " at a payout of "
+    const double payout = range.payout && *range.payout > 0 ? *range.payout : 100.0;
+    if (profit > range.stake * payout / 100.0 * kPayoutMargin + kCent) {
+        return "a gain of " + py_repr(profit) + " on a stake of " + py_repr(range.stake) + " at a payout of "
             + py_repr(payout);
     }
-    if (at && expiry && *at < *expiry - kSettledEarly) {
-        return "settled at " + py_repr(*at) + ", before its expiry " + py_repr(*expiry);
+    if (at && range.expiry && *at < *range.expiry - kSettledEarly) {
+        return "settled at " + py_repr(*at) + ", before its expiry " + py_repr(*range.expiry);
     }
     return std::nullopt;
 }
@@ -113,6 +121,7 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
 {
     std::optional<Number> expiry;
     bool booksFirst = false;
+    HonestRange range;
     {
         const std::lock_guard lock(m_mutex);
         expiry = record.exp_time;
@@ -120,6 +129,8 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
             expiry = Number(*record.expected_expiry);
         }
         booksFirst = record.found_in_books;
+        range.stake = record.stake;
+        range.payout = record.payout;
     }
     // The bound is read once on the broker's clock, as the robot's own clock plus the
     // broker's offset last seen while connected, and kept on the steady one: the
@@ -133,7 +144,9 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
         (expiry ? expiry->as_double() - start : longest) + std::chrono::duration<double>(kResultMargin).count(), 0.0,
         longest);
     const auto lastAsk = clock.steady_now() + seconds(untilBound) - kLastAsk;
-    const std::optional<double> expirySeconds = expiry ? std::optional<double>(expiry->as_double()) : std::nullopt;
+    if (expiry) {
+        range.expiry = expiry->as_double();
+    }
     // A settlement no honest broker could send is said once and never booked: from
     // then on only the books may settle the order.
     bool pushRefused = false;
@@ -148,8 +161,8 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
         if (!option) {
             return std::nullopt;
         }
-        const auto reason = implausible(
-            record, option->word, option->profit.as_double(), clock.epoch_seconds() + offset, expirySeconds);
+        const auto reason
+            = implausible(range, option->word, option->profit.as_double(), clock.epoch_seconds() + offset);
         if (reason) {
             if (!std::exchange(booksRefused, true)) {
                 error_log("settlement of order " + std::to_string(id) + " in the books not taken: " + *reason);
@@ -187,8 +200,7 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
                 if (outcome.profit) {
                     const std::optional<double> at
                         = outcome.received_at ? std::optional<double>(*outcome.received_at + offset) : std::nullopt;
-                    const auto reason = implausible(
-                        record, outcome.word.value_or(""), outcome.profit->as_double(), at, expirySeconds);
+                    const auto reason = implausible(range, outcome.word.value_or(""), outcome.profit->as_double(), at);
                     if (!reason) {
                         const std::lock_guard lock(m_mutex);
                         record.result = outcome.word.value_or("");
@@ -200,8 +212,7 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
             } else {
                 const DigitalWinResult look = m_corretora->await_digital_settlement(id, limit);
                 if (look.closed) {
-                    const auto reason
-                        = implausible(record, std::nullopt, look.profit.as_double(), std::nullopt, expirySeconds);
+                    const auto reason = implausible(range, std::nullopt, look.profit.as_double(), std::nullopt);
                     if (!reason) {
                         return look.profit;
                     }

@@ -141,7 +141,7 @@ bool BrokerSession::takeLateAnswer(OperationRecord& record, const UnansweredOrde
     }
     if (late->check && order.expiry && (late->other_expiry || late->expiry != order.expiry)) {
         const FacadeJson named = late->other_expiry ? *late->other_expiry : FacadeJson(*late->expiry);
-        error_log("order answer with another expiry, the asked one kept: " + named.dump());
+        error_log("order answer with another expiry, the asked one kept: " + brokerText(named));
     }
     if (late->check && order.kind == 'D') {
         {
