@@ -52,6 +52,14 @@ const char* HostileFrames::name_of(Unknown kind)
     return "";
 }
 
+std::string HostileFrames::settlement(
+    std::int64_t id, const nlohmann::json& win, const nlohmann::json& sum, const nlohmann::json& win_amount)
+{
+    const nlohmann::json frame { { "name", "socket-option-closed" },
+        { "msg", { { "id", id }, { "win", win }, { "sum", sum }, { "win_amount", win_amount } } } };
+    return frame.dump();
+}
+
 std::string HostileFrames::unknown_answer(Unknown kind, std::int64_t id)
 {
     const std::string n = std::to_string(id);

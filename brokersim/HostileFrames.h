@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -37,6 +39,11 @@ public:
     static const char* name_of(Unknown kind);
     // One answer of `kind` under `id`, shaped like the broker's real one.
     static std::string unknown_answer(Unknown kind, std::int64_t id);
+    // A settlement of the broker's own making for the option `id`, pushed as the real
+    // one is ("socket-option-closed"): any word and numbers, as JSON values, so that
+    // text such as "nan" can stand where a number should.
+    static std::string settlement(
+        std::int64_t id, const nlohmann::json& win, const nlohmann::json& sum, const nlohmann::json& win_amount);
     // A frame named `name` whose "msg" nests `depth` lists inside one another.
     static std::string nested_frame(const std::string& name, std::size_t depth);
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,6 +42,12 @@ public:
     void force_outcome(std::optional<std::string> outcome);
     std::optional<std::string> forced_outcome() const;
 
+    // Binary and turbo orders are answered with the "exp" this makes of the expiry
+    // they asked for (and are executed at the asked one); none: the asked one.
+    using ExpiryAnswer = std::function<nlohmann::json(std::int64_t asked)>;
+    void answer_expiry(ExpiryAnswer answer);
+    nlohmann::json answered_expiry(std::int64_t asked) const;
+
     std::atomic<bool> never_settle { false };
     // Digital positions close with a reason that is neither "expired" nor "default".
     std::atomic<bool> unknown_close_reason { false };
@@ -59,6 +68,7 @@ private:
     mutable std::mutex m_mutex;
     std::optional<std::string> m_refusal;
     std::optional<std::string> m_outcome;
+    ExpiryAnswer m_expiryAnswer;
 };
 
 } // namespace robo::sim

@@ -62,6 +62,18 @@ void MarketSwitches::force_outcome(std::optional<std::string> outcome)
     m_outcome = std::move(outcome);
 }
 
+void MarketSwitches::answer_expiry(ExpiryAnswer answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_expiryAnswer = std::move(answer);
+}
+
+json MarketSwitches::answered_expiry(std::int64_t asked) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_expiryAnswer ? m_expiryAnswer(asked) : json(asked);
+}
+
 std::optional<std::string> MarketSwitches::forced_outcome() const
 {
     std::lock_guard lock(m_mutex);
@@ -330,7 +342,9 @@ void TradingMarket::on_open_option(SimConnection& conn, const json& frame)
     book_opened(conn, std::move(booked));
     const json accepted { { "id", option.id }, { "value", option.open_price }, { "exp", option.expiration },
         { "price", option.stake }, { "direction", direction }, { "active_id", option.active_id } };
-    send_later({ conn.id(), json { { "name", "option" }, { "msg", accepted }, { "request_id", rid } } },
+    json answer = accepted;
+    answer["exp"] = m_switches.answered_expiry(option.expiration);
+    send_later({ conn.id(), json { { "name", "option" }, { "msg", answer }, { "request_id", rid } } },
         m_switches.order_answer_delay.load());
     send({ { conn.id(), SimBroker::make_frame("socket-option-opened", accepted) } });
     if (rid == json("buyraw")) {

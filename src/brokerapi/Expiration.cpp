@@ -1,6 +1,7 @@
 #include "brokerapi/Expiration.h"
 
 #include "util/Clock.h"
+#include "util/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,10 @@ namespace {
 
 std::int64_t whole(double seconds)
 {
-    return static_cast<std::int64_t>(seconds); // toward zero
+    if (const auto second = whole_part(seconds)) {
+        return *second; // toward zero
+    }
+    throw std::out_of_range("time out of range: " + py_repr(seconds));
 }
 
 int minute_of_hour(LocalDateTime when)

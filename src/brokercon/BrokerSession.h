@@ -71,9 +71,10 @@ public:
     // Places one order: tipo "B" binary or turbo, "D" digital, anything else
     // margin. Throws std::out_of_range, before any broker traffic, when the
     // channel was never opened; every other failure ends in the record.
+    // `payout` (percent) bounds what a settlement of the option may gain.
     OperationRecordPtr enviar_ordem(const std::string& ativo, const std::string& tipo, int time_frame, double amount,
         const std::string& action, int number, const std::string& channel, bool calculate_5min_vela_b = true,
-        const std::string& forex_tipo = "forex");
+        const std::string& forex_tipo = "forex", std::optional<double> payout = std::nullopt);
 
     // An order placed without an answer (its record `no_answer`, `sought` set) is
     // looked for until its bound: its late answer taken, the broker's books asked
@@ -203,6 +204,20 @@ private:
     // after each reconnect and at the end. Throws when no result was had.
     Number awaitProfit(OperationRecord& record, char kind, std::int64_t id, double sleep_time);
     std::optional<BrokerOption> askBooks(char kind, std::int64_t id);
+    // What a settlement of an order may say: its stake, the payout percent it was
+    // placed at, its expiry (broker seconds), when known.
+    struct HonestRange
+    {
+        double stake = 0;
+        std::optional<double> payout;
+        std::optional<double> expiry;
+    };
+    // Why a settlement (its word, if it has one, its profit, and when it came on the
+    // broker's clock, if known) cannot be an honest one of the order; nullopt when it can.
+    static std::optional<std::string> implausible(
+        const HonestRange& range, const std::optional<std::string>& word, double profit, std::optional<double> at);
+    // A value the broker sent, as one short line for the log.
+    static std::string brokerText(const FacadeJson& value);
     // True when the connection was down and is live again after one try.
     bool keepConnected();
     // The broker's clock less the robot's, as last seen while connected.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace robo {
@@ -87,7 +88,7 @@ OperationRecordPtr BrokerSession::afterBranchError(const std::exception& error, 
 
 OperationRecordPtr BrokerSession::enviar_ordem(const std::string& ativo, const std::string& tipo, int time_frame,
     double amount, const std::string& action, int number, const std::string& channel, bool calculate_5min_vela_b,
-    const std::string& forex_tipo)
+    const std::string& forex_tipo, std::optional<double> payout)
 {
     const std::string key = std::to_string(number);
     requireChannel(channel);
@@ -104,6 +105,10 @@ OperationRecordPtr BrokerSession::enviar_ordem(const std::string& ativo, const s
     } catch (const std::exception& error) {
         record = file(channel, key, OperationRecord::error(tipo, Shape::Margin));
         logError(error);
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        record->payout = payout;
     }
 
     refreshBalance();
@@ -141,6 +146,10 @@ OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const st
     OperationRecordPtr record = file(channel, key, OperationRecord::open(tipo, Shape::Option));
     try {
         const double price = checkedStake(amount);
+        {
+            const std::lock_guard lock(m_mutex);
+            record->stake = price;
+        }
         const auto start = Clock::instance().steady_now();
         const BinaryBuyResult bought = placing([&] { return m_corretora->buy(price, ativo, action, duration); });
         {
@@ -150,6 +159,9 @@ OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const st
             record->id_number = bought.id;
             record->taxa = bought.rate ? std::optional<Number>(Number(*bought.rate)) : std::nullopt;
             record->exp_time = bought.expiry ? std::optional<Number>(Number(*bought.expiry)) : std::nullopt;
+        }
+        if (bought.other_expiry) {
+            error_log("order answer with another expiry, the asked one kept: " + brokerText(*bought.other_expiry));
         }
         if (bought.no_answer) {
             findUnanswered(*record,
@@ -169,6 +181,10 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
     OperationRecordPtr record = file(channel, key, OperationRecord::open(tipo, Shape::Option));
     try {
         const double price = checkedStake(amount);
+        {
+            const std::lock_guard lock(m_mutex);
+            record->stake = price;
+        }
         const auto start = Clock::instance().steady_now();
         const FlaggedReply bought
             = placing([&] { return m_corretora->buy_digital_spot(ativo, price, action, time_frame); });
@@ -208,10 +224,12 @@ double BrokerSession::digitalExpiryBound(double sentAt, int duration)
     // A digital names only its duration: it expires when a spot order sent then does,
     // read a second late so that a send read near the turn of a minute gets the later one.
     try {
-        return static_cast<double>(digital_spot_expiry(static_cast<std::int64_t>(sentAt) + 1, std::max(duration, 1)));
+        if (const auto second = whole_part(sentAt); second && *second < std::numeric_limits<std::int64_t>::max()) {
+            return static_cast<double>(digital_spot_expiry(*second + 1, std::max(duration, 1)));
+        }
     } catch (const std::exception&) {
-        return sentAt + 90 + 60.0 * duration;
     }
+    return sentAt + 90 + 60.0 * duration;
 }
 
 void BrokerSession::expectDigitalExpiry(OperationRecord& record, double sentAt, int duration)

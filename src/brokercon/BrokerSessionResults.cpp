@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -24,6 +25,13 @@ Number numberFrom(const FacadeJson& value)
     }
     return Number(value.get<double>());
 }
+
+// A settlement is believed from its order's expiry less this: the clocks may differ.
+constexpr double kSettledEarly = 2.0;
+// An honest gain stays within this multiple of the payout the order was placed at,
+// which may move a little between the robot's reading and the placement.
+constexpr double kPayoutMargin = 1.25;
+constexpr double kCent = 0.01;
 
 std::chrono::nanoseconds seconds(double value)
 {
@@ -77,10 +85,43 @@ std::optional<BrokerOption> BrokerSession::askBooks(char kind, std::int64_t id)
     return std::nullopt;
 }
 
+std::string BrokerSession::brokerText(const FacadeJson& value)
+{
+    // JSON text has no line break; a long value is cut.
+    constexpr std::size_t kLongest = 64;
+    const std::string text = value.dump(-1, ' ', true, FacadeJson::error_handler_t::replace);
+    return text.size() <= kLongest ? text : text.substr(0, kLongest) + "...";
+}
+
+std::optional<std::string> BrokerSession::implausible(
+    const HonestRange& range, const std::optional<std::string>& word, double profit, std::optional<double> at)
+{
+    if (!std::isfinite(profit)) {
+        return "profit not a finite number";
+    }
+    if (word && !(*word == "win" ? profit > 0 : *word == "loose" ? profit < 0 : *word == "equal" && profit == 0)) {
+        return "word " + brokerText(FacadeJson(*word)) + " with a profit of " + py_repr(profit);
+    }
+    // The stake is whole cents; what the broker reports of it may be a cent off.
+    if (profit < -(range.stake + kCent)) {
+        return "a loss of " + py_repr(-profit) + " on a stake of " + py_repr(range.stake);
+    }
+    const double payout = range.payout && *range.payout > 0 ? *range.payout : 100.0;
+    if (profit > range.stake * payout / 100.0 * kPayoutMargin + kCent) {
+        return "a gain of " + py_repr(profit) + " on a stake of " + py_repr(range.stake) + " at a payout of "
+            + py_repr(payout);
+    }
+    if (at && range.expiry && *at < *range.expiry - kSettledEarly) {
+        return "settled at " + py_repr(*at) + ", before its expiry " + py_repr(*range.expiry);
+    }
+    return std::nullopt;
+}
+
 Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64_t id, double sleep_time)
 {
     std::optional<Number> expiry;
     bool booksFirst = false;
+    HonestRange range;
     {
         const std::lock_guard lock(m_mutex);
         expiry = record.exp_time;
@@ -88,52 +129,101 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
             expiry = Number(*record.expected_expiry);
         }
         booksFirst = record.found_in_books;
+        range.stake = record.stake;
+        range.payout = record.payout;
     }
     // The bound is read once on the broker's clock, as the robot's own clock plus the
     // broker's offset last seen while connected, and kept on the steady one: the
     // broker's clock stops when its connection does, and a wait bounded by it would
     // never end while the broker is gone.
     Clock& clock = Clock::instance();
-    const double start = clock.epoch_seconds() + brokerOffset();
+    const double offset = brokerOffset();
+    const double start = clock.epoch_seconds() + offset;
     const double longest = std::chrono::duration<double>(kLongestExpiry + kResultMargin).count();
     const double untilBound = std::clamp(
         (expiry ? expiry->as_double() - start : longest) + std::chrono::duration<double>(kResultMargin).count(), 0.0,
         longest);
     const auto lastAsk = clock.steady_now() + seconds(untilBound) - kLastAsk;
-    const auto fromBooks = [&](const BrokerOption& option) {
+    if (expiry) {
+        range.expiry = expiry->as_double();
+    }
+    // A settlement no honest broker could send is said once and never booked: from
+    // then on only the books may settle the order.
+    bool pushRefused = false;
+    const auto refuse = [&](const std::string& reason) {
+        if (!std::exchange(pushRefused, true)) {
+            error_log("settlement of order " + std::to_string(id) + " not taken: " + reason);
+        }
+    };
+    bool booksRefused = false;
+    const auto fromBooks = [&]() -> std::optional<Number> {
+        const std::optional<BrokerOption> option = askBooks(kind, id);
+        if (!option) {
+            return std::nullopt;
+        }
+        const auto reason
+            = implausible(range, option->word, option->profit.as_double(), clock.epoch_seconds() + offset);
+        if (reason) {
+            if (!std::exchange(booksRefused, true)) {
+                error_log("settlement of order " + std::to_string(id) + " in the books not taken: " + *reason);
+            }
+            return std::nullopt;
+        }
         if (kind == 'B') {
             const std::lock_guard lock(m_mutex);
-            record.result = option.word;
+            record.result = option->word;
         }
-        return option.profit;
+        return option->profit;
     };
     for (;;) {
         // A settlement pushed while the connection was down was lost, and an order found
         // in the books may have settled before it was found: the books still have it.
         const bool reconnected = keepConnected();
-        if (reconnected || (std::exchange(booksFirst, false) && m_corretora->check_connect())) {
-            if (const auto option = askBooks(kind, id)) {
-                return fromBooks(*option);
+        if (reconnected || ((std::exchange(booksFirst, false) || pushRefused) && m_corretora->check_connect())) {
+            if (const auto profit = fromBooks()) {
+                return *profit;
             }
         }
         const double left = std::chrono::duration<double>(lastAsk - clock.steady_now()).count();
         if (left <= 0) {
             break;
         }
+        if (pushRefused) {
+            clock.sleep_for(seconds(std::min(left, std::chrono::duration<double>(kSearchPause).count())));
+            continue;
+        }
         const auto limit = std::chrono::duration<double>(left);
         const auto before = clock.steady_now();
-        if (kind == 'B') {
-            const BinaryWinResult outcome = m_corretora->await_binary_settlement(id, sleep_time, limit);
-            if (outcome.profit) {
-                const std::lock_guard lock(m_mutex);
-                record.result = outcome.word.value_or("");
-                return *outcome.profit;
+        try {
+            if (kind == 'B') {
+                const BinaryWinResult outcome = m_corretora->await_binary_settlement(id, sleep_time, limit);
+                if (outcome.profit) {
+                    const std::optional<double> at
+                        = outcome.received_at ? std::optional<double>(*outcome.received_at + offset) : std::nullopt;
+                    const auto reason = implausible(range, outcome.word.value_or(""), outcome.profit->as_double(), at);
+                    if (!reason) {
+                        const std::lock_guard lock(m_mutex);
+                        record.result = outcome.word.value_or("");
+                        return *outcome.profit;
+                    }
+                    refuse(*reason);
+                    continue;
+                }
+            } else {
+                const DigitalWinResult look = m_corretora->await_digital_settlement(id, limit);
+                if (look.closed) {
+                    const auto reason = implausible(range, std::nullopt, look.profit.as_double(), std::nullopt);
+                    if (!reason) {
+                        return look.profit;
+                    }
+                    refuse(*reason);
+                    continue;
+                }
             }
-        } else {
-            const DigitalWinResult look = m_corretora->await_digital_settlement(id, limit);
-            if (look.closed) {
-                return look.profit;
-            }
+        } catch (const std::exception& error) {
+            // A report that cannot be read (no word, a number that is none) settles nothing.
+            refuse(error.what());
+            continue;
         }
         // The wait ended early because the connection did: a pause before the next try,
         // so an outage is not hammered.
@@ -142,8 +232,8 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
         }
     }
     if (m_corretora->check_connect() || tryConnected()) {
-        if (const auto option = askBooks(kind, id)) {
-            return fromBooks(*option);
+        if (const auto profit = fromBooks()) {
+            return *profit;
         }
     }
     throw FacadeError("no result for order " + std::to_string(id) + " by its expiry plus the margin");

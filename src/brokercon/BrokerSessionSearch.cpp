@@ -141,10 +141,15 @@ bool BrokerSession::takeLateAnswer(OperationRecord& record, const UnansweredOrde
             if (late->rate) {
                 record.taxa = Number(*late->rate);
             }
-            if (late->expiry) {
+            // The asked expiry stays when the answer names another.
+            if (late->expiry && (!order.expiry || *late->expiry == *order.expiry)) {
                 record.exp_time = Number(*late->expiry);
             }
         }
+    }
+    if (late->check && order.expiry && (late->other_expiry || late->expiry != order.expiry)) {
+        const FacadeJson named = late->other_expiry ? *late->other_expiry : FacadeJson(*late->expiry);
+        error_log("order answer with another expiry, the asked one kept: " + brokerText(named));
     }
     if (late->check && order.kind == 'D') {
         {

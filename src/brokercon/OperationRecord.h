@@ -41,6 +41,10 @@ struct OperationRecord
     // When the broker gave no expiry (its position could not be read): the one the
     // order asked for, so that the wait for its result keeps its own bound. Not printed.
     std::optional<double> expected_expiry;
+    // What the order put at stake and the payout percent it was placed at (when the
+    // caller knew it): no honest settlement loses more or gains much more. Not printed.
+    double stake = 0;
+    std::optional<double> payout;
     // Found in the broker's books after its answer was lost: they may hold its
     // settlement already.
     bool found_in_books = false;

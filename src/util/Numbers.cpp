@@ -158,6 +158,19 @@ std::optional<double> parse_decimal(std::string_view text)
     return value;
 }
 
+std::optional<std::int64_t> whole_part(double value)
+{
+    if (!std::isfinite(value)) {
+        return std::nullopt;
+    }
+    const double whole = std::trunc(value);
+    // 2^63 is exact in a double; anything at or beyond it does not fit.
+    if (whole >= 9223372036854775808.0 || whole < -9223372036854775808.0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(whole);
+}
+
 std::optional<std::int64_t> parse_whole(std::string_view text)
 {
     std::string_view body = text;

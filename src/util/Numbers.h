@@ -29,6 +29,11 @@ std::optional<double> parse_decimal(std::string_view text);
 // do not fit in 64 bits are refused.
 std::optional<std::int64_t> parse_whole(std::string_view text);
 
+// The whole part of `value` (toward zero) when it is finite and fits in 64 bits;
+// nullopt otherwise. The one way a number from outside becomes an integer: a
+// plain cast of a double out of range is undefined behaviour.
+std::optional<std::int64_t> whole_part(double value);
+
 bool is_ascii_digits(std::string_view text);
 
 } // namespace robo

@@ -1,6 +1,8 @@
 #include "SessionFixture.h"
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 
 namespace robo::test {
 namespace {
@@ -20,7 +22,8 @@ protected:
         ON_CALL(*facade, get_server_timestamp()).WillByDefault([] { return Clock::instance().epoch_seconds(); });
     }
 
-    OperationRecordPtr place(const char* tipo, int number, bool accepted = true)
+    OperationRecordPtr place(const char* tipo, int number, bool accepted = true, double stake = 1.0,
+        std::optional<double> payout = std::nullopt)
     {
         if (std::string(tipo) == "B") {
             EXPECT_CALL(*facade, buy(_, _, _, _))
@@ -33,7 +36,7 @@ protected:
             EXPECT_CALL(*facade, buy_order(_, _, _, _, _, _, _, _, _, _, _, _, _, _, _))
                 .WillOnce(Return(FlaggedReply { accepted, 500 + number }));
         }
-        return session->enviar_ordem("EURUSD", tipo, 1, 1.0, "call", number, "buy");
+        return session->enviar_ordem("EURUSD", tipo, 1, stake, "call", number, "buy", true, "forex", payout);
     }
 
     static BrokerOption closedInBooks(std::int64_t id, const char* word, double profit)
@@ -93,13 +96,12 @@ TEST_F(SessionResultTest, BinaryResultIsClassifiedByTheSignOfTheProfit)
         { "loose", Number(-10), "loss", Number(-10), 1, 1, -1.5 },
         { "equal", Number(0), "equal", Number(0), 1, 1, -1.5 },
         { "win", Number(2.675), "win", Number(2.67), 2, 1, 1.175 }, // lucro takes the unrounded profit
-        { "win", Number(0.0), "equal", Number(0.0), 2, 1, 1.175 },
         { "loose", Number(-0.135), "loss", Number(-0.14), 2, 2, 1.04 },
     };
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
-        const OperationRecordPtr placed = place("B", ++number);
+        const OperationRecordPtr placed = place("B", ++number, true, 10.0);
         EXPECT_CALL(*facade, await_binary_settlement(500 + number, DoubleEq(1.0), _))
             .WillOnce(Return(BinaryWinResult { c.word, c.profit }));
 
@@ -140,8 +142,10 @@ TEST_F(SessionResultTest, DigitalResultIsTheClosedPositionsProfit)
 
 TEST_F(SessionResultTest, ASettlementLostWithTheConnectionIsAskedOfTheBooksAfterTheReconnect)
 {
-    place("B", 1);
-    place("D", 2);
+    // Expired: the books show an order settled only from its expiry on.
+    for (const auto& placed : { place("B", 1), place("D", 2) }) {
+        placed->exp_time = Number(Clock::instance().epoch_seconds());
+    }
     for (const char kind : { 'B', 'D' }) {
         SCOPED_TRACE(kind);
         const int number = kind == 'B' ? 1 : 2;
@@ -179,6 +183,117 @@ TEST_F(SessionResultTest, ASettlementLostWithTheConnectionIsAskedOfTheBooksAfter
     EXPECT_EQ(session->placar_win(), 2);
     const auto lines = logLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "connection refused"), 2); // each failed try is logged
+}
+
+// What a broker pushes of a settlement moves money only within what an honest
+// settlement of the order could: anything else is said once in the log, never
+// booked, and the order is settled by the books once its expiry has come.
+TEST_F(SessionResultTest, ASettlementNoHonestBrokerCouldSendIsNeverBookedAndTheBooksSettleTheOrder)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        std::optional<std::string> word; // none: the report cannot be read
+        double profit;
+        double received; // seconds from the expiry
+    } binaries[] = {
+        { "a win of 500.00 on a stake of 1.00 at a payout of 80", "win", 500.0, 0.5 },
+        { "a gain past the payout's margin", "win", 1.05, 0.5 },
+        { "an honest win pushed 50 s before its expiry", "win", 0.8, -50 },
+        { "a win that loses", "win", -0.5, 0.5 },
+        { "a loss of more than the stake", "loose", -501.0, 0.5 },
+        { "a word no settlement has", "maybe", 0.5, 0.5 },
+        { "a win of nan", "win", nan, 0.5 },
+        { "a win of infinity", "win", std::numeric_limits<double>::infinity(), 0.5 },
+        { "a report whose win_amount is no number", std::nullopt, 0, 0.5 },
+    };
+    const struct
+    {
+        const char* name;
+        double profit;
+    } digitals[] = { { "a digital gain of 1e308", 1e308 }, { "a digital loss of nan", -nan } };
+
+    int number = 0;
+    double honest = 0;
+    const auto settle = [&](char kind, const char* name, const std::function<void(std::int64_t, double)>& push) {
+        SCOPED_TRACE(name);
+        const OperationRecordPtr placed = place(kind == 'B' ? "B" : "D", ++number, true, 1.0, 80.0);
+        const std::int64_t id = 500 + number;
+        const double expiry = Clock::instance().epoch_seconds() + 57;
+        placed->exp_time = Number(expiry);
+        push(id, expiry);
+        // The books show it settled from its expiry on, as an honest broker's do.
+        EXPECT_CALL(*facade, placed_options(kind)).WillRepeatedly([id, expiry] {
+            BrokerOption option = closedInBooks(id, "win", 0.8);
+            option.closed = Clock::instance().epoch_seconds() >= expiry;
+            return std::optional<std::vector<BrokerOption>>(std::vector<BrokerOption> { option });
+        });
+        const auto logged = logLines().size();
+
+        const OperationRecordPtr record = session->checar_win(number, "buy", 1);
+
+        honest += 0.8;
+        EXPECT_EQ(record->result, "win");
+        EXPECT_EQ(record->profit.str(), "0.8");
+        EXPECT_NEAR(session->lucro(), honest, 1e-9);
+        EXPECT_GE(Clock::instance().epoch_seconds(), expiry);
+        EXPECT_LE(Clock::instance().epoch_seconds(), expiry + 60);
+        const auto lines = logLines();
+        ASSERT_EQ(lines.size(), logged + 1) << ::testing::PrintToString(lines);
+        EXPECT_EQ(lines.back().rfind("settlement of order " + std::to_string(id) + " not taken: ", 0), 0u)
+            << lines.back();
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+    };
+    for (const auto& c : binaries) {
+        settle('B', c.name, [&](std::int64_t id, double expiry) {
+            // Asked once: after a settlement it cannot believe, the session asks only the books.
+            auto& call = EXPECT_CALL(*facade, await_binary_settlement(id, _, _)).Times(1);
+            if (c.word) {
+                call.WillOnce(Return(BinaryWinResult { c.word, Number(c.profit), expiry + c.received }));
+            } else {
+                call.WillOnce(Throw(FacadeError("option result with a non-numeric \"win_amount\"")));
+            }
+        });
+    }
+    for (const auto& c : digitals) {
+        settle('D', c.name, [&](std::int64_t id, double) {
+            EXPECT_CALL(*facade, await_digital_settlement(id, _))
+                .WillOnce(Return(DigitalWinResult { true, Number(c.profit) }));
+        });
+    }
+    EXPECT_EQ(session->placar_win(), number);
+    EXPECT_EQ(session->placar_loss(), 0);
+}
+
+// The books' answers go through the same checks: an order they settle with a
+// number no honest settlement has is not booked, and its wait ends at its bound.
+TEST_F(SessionResultTest, BooksThatSettleAnOrderOutOfRangeLeaveItWithoutAResult)
+{
+    int number = 0;
+    for (const double forged : { 500.0, std::numeric_limits<double>::quiet_NaN(), -2.0 }) {
+        SCOPED_TRACE(forged);
+        const OperationRecordPtr placed = place("B", ++number, true, 1.0, 80.0);
+        const std::int64_t id = 500 + number;
+        const double expiry = Clock::instance().epoch_seconds() + 57;
+        placed->exp_time = Number(expiry);
+        ON_CALL(*facade, await_binary_settlement(id, _, _)).WillByDefault(Return(BinaryWinResult {}));
+        EXPECT_CALL(*facade, placed_options('B'))
+            .WillRepeatedly(
+                Return(std::vector<BrokerOption> { closedInBooks(id, forged < 0 ? "loose" : "win", forged) }));
+        const auto logged = logLines().size();
+
+        EXPECT_THROW(session->checar_win(number, "buy", 1), FacadeError);
+
+        EXPECT_EQ(placed->result, "open");
+        EXPECT_LE(Clock::instance().epoch_seconds(), expiry + 60);
+        const auto lines = logLines();
+        ASSERT_EQ(lines.size(), logged + 1) << ::testing::PrintToString(lines);
+        EXPECT_EQ(lines.back().rfind("settlement of order " + std::to_string(id) + " in the books not taken: ", 0), 0u);
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+    }
+    EXPECT_EQ(session->placar_win() + session->placar_loss(), 0);
+    EXPECT_EQ(session->lucro(), 0.0);
 }
 
 TEST_F(SessionResultTest, OrdersWithoutABrokerResultAreReturnedUnchangedAfterABalanceRead)

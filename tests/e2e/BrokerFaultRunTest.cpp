@@ -25,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <tuple>
 
 namespace robo::e2e {
@@ -32,6 +33,7 @@ namespace {
 
 using namespace std::chrono;
 using demo::DemoLayout;
+using Json = nlohmann::json;
 
 constexpr milliseconds kRealBound { 120000 };
 
@@ -89,6 +91,13 @@ struct Fault
 // Each fault runs against both forms of the broker's books: the full one, and
 // one that lists only an option's id, result, amounts, asset, direction and expiry.
 using FaultRun = std::tuple<Fault, bool>;
+
+// A line that shows "nan" or "inf" where a number should be.
+bool shows_no_number(const std::string& line)
+{
+    static const std::regex kNoNumber("(^|[^a-z])(nan|inf|infinity)([^a-z]|$)", std::regex::icase);
+    return std::regex_search(line, kNoNumber);
+}
 
 bool shown_refused(const EndedSignal& signal)
 {
@@ -199,6 +208,9 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
     }
     Globais& state = globais();
     EXPECT_EQ(state.wins.load() + state.hits.load(), static_cast<int>(bookedCount));
+    for (const auto& line : reporter->lines()) {
+        EXPECT_FALSE(shows_no_number(line)) << line;
+    }
     // An order unknown to the end is searched for until its bound, the expiry plus the
     // margin; the row it then files takes a moment more.
     EXPECT_LE(endedAfterExpiry, std::chrono::duration<double>(BrokerSession::kResultMargin).count() + 10.0);
@@ -224,7 +236,7 @@ std::function<void(SimulatedRun&)> dropThenBooks(sim::BooksFault fault)
 // Orders of one kind only: "Binária" or "Digital".
 void tradeOnly(const char* kind)
 {
-    globais().configs.set_option("preop", "select_type", kind);
+    EXPECT_TRUE(globais().configs.set_option("preop", "select_type", kind));
 }
 
 // The broker's clock `behind` seconds behind the machine's, everything it stamps included,
@@ -245,6 +257,32 @@ std::function<void(SimulatedRun&)> booksLateAfterALostAnswer(const char* kind)
         dropAfterTheFirstOrder(run);
         run.broker().scenario().books_answer_delay = seconds(30);
         tradeOnly(kind);
+    };
+}
+
+// Binary options only: their settlements are pushed, and their answers name an expiry.
+void binaryOnly(SimulatedRun&)
+{
+    tradeOnly("Binária");
+}
+
+// Once the first order is open: a settlement of it of the broker's own making, pushed
+// long before its expiry.
+std::function<void(sim::SimBroker&)> forgedSettlement(Json win, Json sum, Json winAmount)
+{
+    return [=](sim::SimBroker& b) {
+        const std::int64_t id = b.opened_options().front().id;
+        for (const auto& connection : b.connections()) {
+            connection->send_text(sim::HostileFrames::settlement(id, win, sum, winAmount));
+        }
+    };
+}
+
+std::function<void(SimulatedRun&)> answeredExpiry(sim::MarketSwitches::ExpiryAnswer answer)
+{
+    return [answer](SimulatedRun& r) {
+        binaryOnly(r);
+        r.market().switches().answer_expiry(answer);
     };
 }
 
@@ -319,6 +357,15 @@ const Fault kFaults[] = {
                 }
             }
         } },
+    { "the first order is settled as a win of 501.00 on its stake of 1.00 as soon as it is answered", binaryOnly,
+        forgedSettlement("win", 1.0, 501.0) },
+    { "the first order is settled as a win whose win_amount is nan", binaryOnly, forgedSettlement("win", 1.0, "nan") },
+    { "the first order is settled as a win whose sum is -1e308", binaryOnly, forgedSettlement("win", -1e308, 1.8) },
+    { "the first order is settled as a loss of its stake with a hexadecimal sum", binaryOnly,
+        forgedSettlement("loose", "0x1p0", 0) },
+    { "every order is answered with an expiry an hour before the one it asked for",
+        answeredExpiry([](std::int64_t asked) { return Json(asked - 3600); }) },
+    { "every order is answered with an expiry of 1e300", answeredExpiry([](std::int64_t) { return Json(1e300); }) },
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -331,6 +378,75 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name + (std::get<1>(info.param) ? "BareBooks" : "FullBooks");
     });
+
+// The stakes the broker was sent, oldest first, in a sorosgale run of three signals a
+// minute apart won at the broker (the second, due as the first expires, is cancelled:
+// the model trades one at a time), whose first order `forge` settles in its own way as
+// soon as it is answered (when set); `logs` gets the window's log.
+std::vector<double> sorosgaleStakes(const std::function<void(sim::SimBroker&)>& forge, std::vector<std::string>& logs)
+{
+    SimulatedRun world(DemoLayout::Standard, 3);
+    redefinir_globais();
+    EXPECT_TRUE(loadconfig());
+    // 0.5 % of a bank of 200.00: a first stake of 1.00.
+    EXPECT_TRUE(globais().configs.set_option("gerenciamento", "entrada_fixa", false));
+    EXPECT_TRUE(globais().configs.set_option("gerenciamento", "banca", 200.0));
+    EXPECT_TRUE(globais().configs.set_option("sorosgale", "sorosgale", true));
+    EXPECT_TRUE(globais().configs.set_option("sorosgale", "1_entrada", 0.5));
+    binaryOnly(world);
+    world.market().switches().force_outcome(std::string("win"));
+    auto reporter = std::make_shared<test::RecordingReporter>();
+    RunEnvironment env;
+    env.reporter = reporter;
+    env.window = std::make_shared<test::FakeRunWindow>();
+    std::vector<double> stakes;
+    {
+        RobotControl control(env);
+        EXPECT_TRUE(control.iniciar_button(world.form()));
+        sim::SimBroker& broker = world.broker();
+        if (forge) {
+            EXPECT_TRUE(broker.wait_until([&] { return !broker.opened_options().empty(); }, kRealBound));
+            forge(broker);
+        }
+        EXPECT_TRUE(reporter->wait_until([&] { return ended_signals(3).has_value(); }, kRealBound));
+        control.parar();
+        EXPECT_TRUE(reporter->wait_until([&] { return !control.run_in_progress(); }, kRealBound));
+        auto options = broker.opened_options();
+        std::sort(options.begin(), options.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        for (const auto& option : options) {
+            stakes.push_back(option.amount);
+        }
+    }
+    logs = reporter->logs();
+    redefinir_globais();
+    return stakes;
+}
+
+// A forged win of 500.00 on the first order moves no money: the next stake is
+// the one of the honest run, and the first order is booked as the books have it.
+TEST(BrokerForgedSettlement, TheNextStakeIsTheHonestOneAfterAForgedWin)
+{
+    std::vector<std::string> honestLogs;
+    std::vector<std::string> forgedLogs;
+    const std::vector<double> honest = sorosgaleStakes(nullptr, honestLogs);
+    const std::vector<double> forged = sorosgaleStakes(forgedSettlement("win", 1.0, 501.0), forgedLogs);
+
+    std::cout << "[stakes] honest run:";
+    for (const double stake : honest) {
+        std::cout << ' ' << py_repr(stake);
+    }
+    std::cout << "; forged settlement run:";
+    for (const double stake : forged) {
+        std::cout << ' ' << py_repr(stake);
+    }
+    std::cout << '\n';
+    ASSERT_EQ(honest.size(), 2u) << ::testing::PrintToString(honestLogs);
+    EXPECT_DOUBLE_EQ(honest.front(), 1.0);
+    EXPECT_EQ(forged, honest) << ::testing::PrintToString(forgedLogs);
+    for (const auto& line : forgedLogs) {
+        EXPECT_EQ(line.find("Lucro: 500"), std::string::npos) << line;
+    }
+}
 
 // One signal's run, stopped by the user while its order is open.
 class BrokerFaultStop : public ::testing::Test

@@ -5,6 +5,8 @@
 
 #include "brokerapi/Constants.h"
 #include "brokerapi/facade/DigitalInstrument.h"
+#include "brokerapi/facade/FacadeRead.h"
+#include "util/Numbers.h"
 
 #include <initializer_list>
 
@@ -18,13 +20,7 @@ namespace {
 std::optional<std::int64_t> whole_number(const Json& listed)
 {
     const Json& value = listed.is_array() && !listed.empty() ? listed[0] : listed;
-    if (value.is_number_integer()) {
-        return value.get<std::int64_t>();
-    }
-    if (value.is_number()) {
-        return static_cast<std::int64_t>(value.get<double>());
-    }
-    return std::nullopt;
+    return value.is_number() ? broker_whole(value) : std::nullopt;
 }
 
 double number_or_zero(const Json& entry, const char* key)
@@ -64,7 +60,7 @@ double seconds_of(double stamp)
 std::int64_t expiry_of(const Json& entry)
 {
     const auto stamp = first_number(entry, { "expired", "exp", "expiration", "instrument_expiration" });
-    return stamp ? static_cast<std::int64_t>(seconds_of(*stamp)) : 0;
+    return stamp ? whole_part(seconds_of(*stamp)).value_or(0) : 0;
 }
 
 double opened_at_of(const Json& entry)

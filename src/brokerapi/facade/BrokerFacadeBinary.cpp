@@ -164,6 +164,14 @@ BinaryBuyResult BrokerFacade::buy(
             return connection_ended(*api) || superseded(*api);
         },
         m_timings.order_answer, std::chrono::duration<double>(sleep_time));
+    if (answered && result.check && result.expiry != askedExpiry) {
+        // The order asked for its expiry and the broker's clock agreed to it: an answer
+        // that names another would end the wait for the result before or long after it.
+        if (!result.other_expiry) {
+            result.other_expiry = Json(*result.expiry);
+        }
+        result.expiry = askedExpiry;
+    }
     if (answered) {
         finish(false);
     } else {
@@ -189,8 +197,9 @@ std::optional<BinaryBuyResult> BrokerFacade::binary_answer(const Json& entry)
     if (entry["value"].is_number()) {
         result.rate = entry["value"].get<double>();
     }
-    if (entry["exp"].is_number()) {
-        result.expiry = static_cast<std::int64_t>(entry["exp"].get<double>());
+    result.expiry = broker_whole(entry["exp"]);
+    if (!result.expiry) {
+        result.other_expiry = entry["exp"];
     }
     return result;
 }
@@ -230,13 +239,14 @@ BinaryWinResult BrokerFacade::await_binary_settlement(
     const Json& msg = frame["msg"];
     const Json& win = msg["win"];
     const std::string word = win.is_string() ? win.get<std::string>() : win.dump();
+    const std::optional<double> receivedAt = broker_number(frame.value("received_at", Json()));
     if (word == "equal") {
-        return { word, Number(0) };
+        return { word, Number(0), receivedAt };
     }
     if (word == "loose") {
-        return { word, Number(-amount_of(msg, "sum")) };
+        return { word, Number(-amount_of(msg, "sum")), receivedAt };
     }
-    return { word, Number(amount_of(msg, "win_amount") - amount_of(msg, "sum")) };
+    return { word, Number(amount_of(msg, "win_amount") - amount_of(msg, "sum")), receivedAt };
 }
 
 FacadeJson BrokerFacade::sell_option(const std::vector<std::int64_t>& options_ids)

@@ -1,6 +1,7 @@
 #include "brokerapi/facade/BrokerFacade.h"
 
 #include "brokerapi/BrokerAPI.h"
+#include "brokerapi/facade/FacadeRead.h"
 #include "brokerapi/facade/SlotWait.h"
 #include "brokerapi/ws/channels/Subscriptions.h"
 #include "brokerapi/ws/channels/Unsubscriptions.h"
@@ -31,8 +32,10 @@ void BrokerFacade::full_realtime_get_candle(const std::string& ACTIVE, std::int6
     auto guard = api->lock_slots();
     auto& store = api->reply_slots().real_time_candles[ACTIVE][size];
     for (const Json& candle : candles) {
-        if (candle.is_object() && candle.contains("from") && candle["from"].is_number()) {
-            store[static_cast<std::int64_t>(candle["from"].get<double>())] = candle;
+        if (const auto from = candle.is_object() && candle.contains("from") && candle["from"].is_number()
+                ? broker_whole(candle["from"])
+                : std::nullopt) {
+            store[*from] = candle;
         }
     }
 }

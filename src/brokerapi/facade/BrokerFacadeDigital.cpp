@@ -136,8 +136,11 @@ FlaggedReply BrokerFacade::buy_digital_spot(
     }
     auto api = client();
     const double brokerNow = api->timesync().server_timestamp();
-    const auto now = static_cast<std::int64_t>(brokerNow);
-    const std::string instrument = digital_instrument_id(active, agreed_digital_expiry(now, duration), duration, side);
+    const auto now = whole_part(brokerNow);
+    if (!now) {
+        throw FacadeError("broker clock out of range");
+    }
+    const std::string instrument = digital_instrument_id(active, agreed_digital_expiry(*now, duration), duration, side);
     std::string rid;
     bool notSent = false;
     const auto answer = place_digital(

@@ -3,29 +3,49 @@
 #include "brokerapi/Json.h"
 #include "brokerapi/facade/TradingFacade.h"
 
+#include "util/Numbers.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
 namespace robo {
 
-// A number the broker may send as a number or as numeric text; nullopt otherwise.
+// A number the broker may send as a number or as numeric text, when it is a
+// finite decimal: text as parse_decimal reads it (no blanks, hex, "nan" or
+// "inf"), and nothing that overflows to infinity. nullopt otherwise, so that
+// no non-finite value reaches a sum, a comparison or a stake.
 inline std::optional<double> broker_number(const brokerapi::Json& v)
 {
+    std::optional<double> d;
     if (v.is_number()) {
-        return v.get<double>();
+        d = v.get<double>();
+    } else if (v.is_string()) {
+        d = parse_decimal(v.get_ref<const std::string&>());
     }
-    if (v.is_string()) {
-        const std::string& text = v.get_ref<const std::string&>();
-        try {
-            std::size_t used = 0;
-            const double d = std::stod(text, &used);
-            if (used == text.size()) {
-                return d;
-            }
-        } catch (const std::exception&) {
-        }
+    if (d && std::isfinite(*d)) {
+        return d;
     }
     return std::nullopt;
+}
+
+// A broker number that is to be a whole one (seconds, ids), truncated toward
+// zero; nullopt when it is no broker number or does not fit in 64 bits.
+inline std::optional<std::int64_t> broker_whole(const brokerapi::Json& v)
+{
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned()) {
+            const auto u = v.get<std::uint64_t>();
+            return u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                ? std::optional<std::int64_t>(static_cast<std::int64_t>(u))
+                : std::nullopt;
+        }
+        return v.get<std::int64_t>();
+    }
+    const auto d = broker_number(v);
+    return d ? whole_part(*d) : std::nullopt;
 }
 
 // `msg[key]` read as such a number; FacadeError naming `what` when it is absent or not numeric.

@@ -82,6 +82,9 @@ struct BinaryBuyResult
     FacadeJson id;
     std::optional<double> rate; // entry rate
     std::optional<std::int64_t> expiry; // seconds since the epoch
+    // The answer's "exp" as it came, when it named another expiry than the order
+    // asked for or none that fits in seconds; `expiry` then keeps the asked one.
+    std::optional<FacadeJson> other_expiry;
     bool no_answer = false;
     std::string answer_key; // set with no_answer
     // Given up before sending (no request id was free): nothing reached the
@@ -99,6 +102,8 @@ struct BinaryWinResult
 {
     std::optional<std::string> word;
     std::optional<Number> profit;
+    // When the report came, on the robot's clock (seconds since the epoch).
+    std::optional<double> received_at = {};
 };
 
 // A placement answered with a flag and a value: buy_digital_spot (flag = the

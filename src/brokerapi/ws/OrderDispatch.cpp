@@ -7,6 +7,7 @@
 #include "brokerapi/ws/channels/RequestIdReservations.h"
 #include "brokerapi/ws/objects/Game_betinfo_data.h"
 #include "brokerapi/ws/objects/ListInfoData.h"
+#include "util/Clock.h"
 
 #include <stdexcept>
 
@@ -110,8 +111,14 @@ void WebsocketClient::socket_option(const Json& frame)
     ReplySlots& slots = api.reply_slots();
     const bool opened = frame.at("name") == "socket-option-opened";
     const Json& id = frame.at("msg").at("id");
+    Json kept = frame;
+    if (!opened)
+        // A settlement is believed no earlier than its order's expiry: when it came
+        // is the robot's to say, whatever the frame names.
+        kept["received_at"] = Clock::instance().epoch_seconds();
     file_report(opened ? slots.socket_option_opened : slots.socket_option_closed,
-        opened ? slots.socket_option_opened_keys : slots.socket_option_closed_keys, id, is_placed(slots, id), frame);
+        opened ? slots.socket_option_opened_keys : slots.socket_option_closed_keys, id, is_placed(slots, id),
+        std::move(kept));
 }
 
 std::optional<std::int64_t> WebsocketClient::position_order_id(const Json& frame)

@@ -130,9 +130,16 @@ std::optional<Placement> order_window(SignalJob& job, const Number& amount, Mome
         const std::string tipo = recordTipo(job);
         const std::vector<std::string> letters
             = tipo == "I" ? attempt_list(select_type, "I") : std::vector<std::string> { tipo };
+        std::optional<double> payout;
+        {
+            const std::lock_guard guard(globais().lock);
+            if (job.record().payout) {
+                payout = *job.record().payout;
+            }
+        }
         for (const std::string& letter : letters) {
-            placement.ordem = job.session().enviar_ordem(
-                job.par(), letter, job.timeframe(), round2(amount.as_double()), action, job.number(), "buy");
+            placement.ordem = job.session().enviar_ordem(job.par(), letter, job.timeframe(), round2(amount.as_double()),
+                action, job.number(), "buy", true, "forex", payout);
             if (placement.ordem && placement.ordem->check) {
                 placement.accepted = true;
                 setRecordTipo(job, letter);

@@ -393,7 +393,8 @@ TEST_F(OrderStep, MartingaleRepeatsAfterALossAndADraw)
 {
     modelOnly("gale", "gale");
     set("gale", "quant_de_gales", 2);
-    results = { Number(-1.0), Number(0), Number(2.5) };
+    // The last is the honest gain of its stake, 2.15, at the payout of 87.
+    results = { Number(-1.0), Number(0), Number(1.87) };
     const auto record = schedule(0);
     work(record);
     ASSERT_EQ(amounts.size(), 3u) << ::testing::PrintToString(logs());
@@ -408,10 +409,10 @@ TEST_F(OrderStep, MartingaleRepeatsAfterALossAndADraw)
     }
     EXPECT_EQ(outcomes,
         (std::vector<std::string> { "Número: 1 | 1° Entrada | Resultado Loss | Lucro: -1.0",
-            "Número: 1 | Gale: 1 | Resultado Equal | Lucro: 0", "Número: 1 | Gale: 1 | Resultado Win | Lucro: 2.5" }));
+            "Número: 1 | Gale: 1 | Resultado Equal | Lucro: 0", "Número: 1 | Gale: 1 | Resultado Win | Lucro: 1.87" }));
     EXPECT_EQ(globais().wins.load(), 1);
     EXPECT_EQ(globais().hits.load(), 0);
-    EXPECT_EQ(record->ganho, Number(1.5));
+    EXPECT_EQ(record->ganho, Number(0.87));
     EXPECT_EQ(situacao(record), "Win Gale: 1.");
 }
 

@@ -1,6 +1,7 @@
 #include "brokerapi/ws/channels/DigitalOptionRequests.h"
 
 #include "brokerapi/RequestId.h"
+#include "brokerapi/ws/channels/PyConvert.h"
 #include "brokerapi/ws/channels/RequestIdReservations.h"
 #include "brokerapi/ws/objects/TimeSync.h"
 #include "util/DateTime.h"
@@ -35,7 +36,7 @@ std::int64_t digital_expiration_time(const TimeSync& timesync, std::int64_t dura
 {
     if (duration == 0)
         throw ConversionError("integer modulo by zero: duration 0");
-    const auto t = static_cast<std::int64_t>(std::trunc(timesync.server_timestamp()));
+    const std::int64_t t = py_int(Json(timesync.server_timestamp()));
     const auto local = local_from_epoch(static_cast<double>(t));
     const auto minute = std::chrono::hh_mm_ss(local - std::chrono::floor<std::chrono::days>(local)).minutes().count();
     std::int64_t slot = t - floor_mod(t, 60) + (duration - floor_mod(minute, duration)) * 60;

@@ -35,11 +35,9 @@ std::int64_t truncate(double real)
 {
     if (!std::isfinite(real))
         throw ConversionError("cannot convert float " + py_repr(real) + " to integer");
-    const double whole = std::trunc(real);
-    // 2^63 is exact in a double; anything at or beyond it does not fit.
-    if (whole >= 9223372036854775808.0 || whole < -9223372036854775808.0)
-        throw ConversionError("integer out of range: " + py_repr(real));
-    return static_cast<std::int64_t>(whole);
+    if (const auto whole = whole_part(real))
+        return *whole;
+    throw ConversionError("integer out of range: " + py_repr(real));
 }
 
 } // namespace

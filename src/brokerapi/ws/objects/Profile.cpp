@@ -1,5 +1,6 @@
 #include "brokerapi/ws/objects/Profile.h"
 
+#include "util/Numbers.h"
 #include "util/Text.h"
 
 #include <cmath>
@@ -59,12 +60,11 @@ int Profile::time_zone() const
 
 void Profile::set_time_zone(double minutes)
 {
-    const double hours = std::trunc(minutes / 60.0);
-    // Converting a value outside int's range (or NaN) is undefined behaviour.
-    if (!(hours >= std::numeric_limits<int>::min() && hours <= std::numeric_limits<int>::max()))
+    const auto hours = whole_part(minutes / 60.0);
+    if (!hours || *hours < std::numeric_limits<int>::min() || *hours > std::numeric_limits<int>::max())
         throw std::invalid_argument("time zone offset out of range");
     std::lock_guard lock(m_mutex);
-    m_timeZone = static_cast<int>(hours);
+    m_timeZone = static_cast<int>(*hours);
 }
 
 } // namespace robo::brokerapi
