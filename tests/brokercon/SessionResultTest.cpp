@@ -224,7 +224,7 @@ TEST_F(SessionResultTest, ASettlementNoHonestBrokerCouldSendIsNeverBookedAndTheB
         placed->exp_time = Number(expiry);
         push(id, expiry);
         // The books show it settled from its expiry on, as an honest broker's do.
-        EXPECT_CALL(*facade, placed_options(kind)).WillRepeatedly([id, expiry] {
+        EXPECT_CALL(*facade, placed_options(kind, _)).WillRepeatedly([id, expiry] {
             BrokerOption option = closedInBooks(id, "win", 0.8);
             option.closed = Clock::instance().epoch_seconds() >= expiry;
             return std::optional<std::vector<BrokerOption>>(std::vector<BrokerOption> { option });
@@ -278,7 +278,7 @@ TEST_F(SessionResultTest, BooksThatSettleAnOrderOutOfRangeLeaveItWithoutAResult)
         const double expiry = Clock::instance().epoch_seconds() + 57;
         placed->exp_time = Number(expiry);
         ON_CALL(*facade, await_binary_settlement(id, _, _)).WillByDefault(Return(BinaryWinResult {}));
-        EXPECT_CALL(*facade, placed_options('B'))
+        EXPECT_CALL(*facade, placed_options('B', _))
             .WillRepeatedly(
                 Return(std::vector<BrokerOption> { closedInBooks(id, forged < 0 ? "loose" : "win", forged) }));
         const auto logged = logLines().size();
