@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <regex>
 
 namespace robo::test {
@@ -180,6 +181,8 @@ TEST_F(SessionLoopback, ARefusalOfAMegabyteWithALineBreakLeavesOneShortLine)
         EXPECT_NE(entries.front().find("\\n[16:00:00 Dia: 27/12/26] - Logado Com Sucesso.\\r\\n"), std::string::npos)
             << entries.front();
         for (const auto& [file, text] : robotFiles()) {
+            std::cout << "[log] a refusal of " << c.body.size() << " bytes, " << c.name << ": " << file << " holds "
+                      << text.size() << " bytes\n";
             EXPECT_LT(text.size(), 1000u) << file;
             EXPECT_EQ(text.find("\n[16:00:00"), std::string::npos) << file;
         }

@@ -271,14 +271,14 @@ const Fault kFaults[] = {
             }
         } },
     // The first seconds of a run lead to a reconnect as later ones do: the mode switch meets
-    // a frame that is not UTF-8, then, on its second try, a frame of 17 MiB, past any size
-    // the robot reads.
+    // a frame that is not UTF-8; once it is tried again on a new connection, the balance's
+    // answer is followed by a frame of 17 MiB, past any size the robot reads.
     { "a frame that is not UTF-8 then one of 17 MiB come right after login as the run selects its balance",
         [](SimulatedRun& r) {
-            const std::string key = "unsubscribeMessage/portfolio.position-changed";
-            r.broker().hostile().send_after(key, { "{\"name\":\"\xff\xfe\",\"msg\":{}}" });
             r.broker().hostile().send_after(
-                key, { R"({"name":"heartbeat","msg":")" + std::string(std::size_t { 17 } << 20, 'x') + "\"}" });
+                "unsubscribeMessage/portfolio.position-changed", { "{\"name\":\"\xff\xfe\",\"msg\":{}}" });
+            r.broker().hostile().send_after("sendMessage/get-balances",
+                { R"({"name":"heartbeat","msg":")" + std::string(std::size_t { 17 } << 20, 'x') + "\"}" });
         },
         nullptr, DemoLayout::Standard, false, 3 },
     // While the first order is open, so that the next order draws its key after the flood; at
