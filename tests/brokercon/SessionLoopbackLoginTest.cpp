@@ -158,11 +158,13 @@ TEST_F(SessionLoopback, ARefusalOfAMegabyteWithALineBreakLeavesOneShortLine)
         int status;
         std::string body;
         const char* message;
+        const char* detail; // how the window's detail line begins
     } cases[] = {
         { "an answer in JSON", 403, nlohmann::json { { "code", "blocked" }, { "message", forged + megabyte } }.dump(),
-            "Ocorreu um erro durante o Login\nContacte o Suporte." },
+            "Ocorreu um erro durante o Login\nContacte o Suporte.", "" },
         // Named as the resolver's own failure, so that the window's detail quotes it.
-        { "a page", 503, "Connection refused" + forged + megabyte, "Ocorreu um erro durante o Login" },
+        { "a page", 503, "Connection refused" + forged + megabyte, "Ocorreu um erro durante o Login",
+            "Falha na conexão com a corretora: " },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +175,7 @@ TEST_F(SessionLoopback, ARefusalOfAMegabyteWithALineBreakLeavesOneShortLine)
         const LoginStatus status = session().login();
         EXPECT_FALSE(status.logged);
         EXPECT_EQ(status.logged_msg, c.message);
+        EXPECT_TRUE(status.detail.starts_with(c.detail)) << status.detail;
         EXPECT_EQ(status.detail.find('\n'), std::string::npos) << status.detail;
         EXPECT_LT(status.detail.size(), 400u);
         const std::vector<std::string> entries = logEntries();
