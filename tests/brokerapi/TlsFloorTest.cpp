@@ -10,6 +10,9 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
@@ -22,8 +25,10 @@ namespace robo::brokerapi::test {
 namespace {
 
 using namespace std::chrono_literals;
+namespace beast = boost::beast;
 namespace net = boost::asio;
 namespace ssl = boost::asio::ssl;
+namespace websocket = boost::beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
 // A server that speaks TLS up to `highest` and nothing newer, with every old cipher.
@@ -38,17 +43,21 @@ ScriptedWssPeer::TlsSetup upTo(int highest)
 }
 
 // A client with no settings of its own, only the machine's: it shows what the
-// configuration allows.
+// configuration allows. It opens a WebSocket too, as the peer counts a handshake
+// before it answers the upgrade: once open, the count holds it.
 bool plainClientHandshakes(std::uint16_t port)
 {
     net::io_context ioc;
     ssl::context context(ssl::context::tls_client);
     context.set_verify_mode(ssl::verify_none); // the versions are in question here, not the peer
-    ssl::stream<tcp::socket> stream(ioc, context);
+    websocket::stream<ssl::stream<tcp::socket>> ws(ioc, context);
     boost::system::error_code ec;
-    stream.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
+    beast::get_lowest_layer(ws).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
     if (!ec) {
-        stream.handshake(ssl::stream_base::client, ec);
+        ws.next_layer().handshake(ssl::stream_base::client, ec);
+    }
+    if (!ec) {
+        ws.handshake("127.0.0.1", "/", ec);
     }
     return !ec;
 }
