@@ -56,7 +56,8 @@ bool WindowDriver::run_in_progress() const
 
 bool WindowDriver::is_final_status(const QString& situacao)
 {
-    for (const char* prefix : { "Win ", "Loss ", "Equal ", "Cancelado", "Ordem Recusada", "Ordem Sem Resposta" }) {
+    for (const char* prefix :
+        { "Win ", "Loss ", "Equal ", "Cancelado", "Ordem Recusada", "Ordem Sem Resposta", "Ordem Não Enviada" }) {
         if (situacao.startsWith(QString::fromUtf8(prefix))) {
             return true;
         }

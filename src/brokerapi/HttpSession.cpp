@@ -237,6 +237,8 @@ struct HttpSession::Impl
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        // Whatever the machine's OpenSSL configuration allows, nothing older than TLS 1.2.
+        curl_easy_setopt(h, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.string().c_str());
         curl_easy_setopt(h, CURLOPT_CAPATH, nullptr); // trust the given file alone
         curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &check_host_as_the_websocket);

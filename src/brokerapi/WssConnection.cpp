@@ -218,6 +218,9 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
                     "cannot read the trusted certificates in " + caFile.string() + ": " + e.what());
             }
             tls.set_verify_mode(ssl::verify_peer);
+            // Whatever the machine's OpenSSL configuration allows, nothing older than TLS 1.2.
+            if (SSL_CTX_set_min_proto_version(tls.native_handle(), TLS1_2_VERSION) != 1)
+                throw std::runtime_error("cannot require TLS 1.2");
             ws = std::make_unique<websocket::stream<BatchingStream<TlsLayer>>>(net::make_strand(ioc), tls);
             beast::error_code notAddress;
             net::ip::make_address(target.host, notAddress);

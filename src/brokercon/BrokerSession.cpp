@@ -3,6 +3,7 @@
 #include "brokercon/DailyLog.h"
 #include "brokercon/LoginFailure.h"
 #include "util/DateTime.h"
+#include "util/LogLine.h"
 
 #include <stdexcept>
 
@@ -53,9 +54,15 @@ LoginStatus BrokerSession::refusal(const FacadeStatus& status) const
     return { false, std::string(kMsgRefused) };
 }
 
+std::string BrokerSession::errorText(const std::exception& error) const
+{
+    // The password is taken out of the whole text, before a cut could split it.
+    return one_line(m_password.redact(error.what()));
+}
+
 void BrokerSession::logError(const std::exception& error) const
 {
-    error_log(m_password.redact(error.what()));
+    error_log(errorText(error));
 }
 
 LoginStatus BrokerSession::login()
@@ -74,7 +81,7 @@ LoginStatus BrokerSession::login()
         }
     } catch (const std::exception& error) {
         logError(error);
-        status = { false, std::string(kMsgLoginError), login_failure_line(m_password.redact(error.what())) };
+        status = { false, std::string(kMsgLoginError), login_failure_line(errorText(error)) };
     }
     return storeLogin(status);
 }

@@ -131,6 +131,9 @@ public:
 private:
     LoginStatus storeLogin(LoginStatus status);
     LoginStatus refusal(const FacadeStatus& status) const;
+    // An error's text as the log and the window may show it: the password
+    // redacted, the broker's words kept to one short line.
+    std::string errorText(const std::exception& error) const;
     void logError(const std::exception& error) const;
 
     OperationRecordPtr file(const std::string& channel, const std::string& key, OperationRecord record);

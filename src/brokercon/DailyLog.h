@@ -6,7 +6,8 @@
 namespace robo {
 
 // A log kept as one file per local day in "./Logs/": "<prefix><dd-mm-yy>.log",
-// each entry one line "[%H:%M:%S Dia: %d/%m/%y] - <text>". Every entry opens,
+// each entry one line "[%H:%M:%S Dia: %d/%m/%y] - <text>", the text escaped to
+// one line and cut (util/LogLine.h, kLogLineLimit). Every entry opens,
 // appends and closes the day's file, so the file changes at midnight by
 // itself and a reader sees each entry as soon as it is written.
 class DailyLog

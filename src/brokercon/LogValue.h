@@ -67,7 +67,9 @@ std::string literal_text(const FacadeJson& value);
 
 // A text between quotes the way the program shows it: single quotes unless
 // the text holds a single quote and no double quote; backslashes, the chosen
-// quote and characters that do not print are escaped.
+// quote and characters that do not print are escaped. A text past
+// kOutsideTextLimit characters is cut (util/LogLine.h): the values printed
+// are the broker's, and a log line must stay short whatever they hold.
 std::string quoted_text(std::string_view utf8);
 
 FacadeJson to_json(const Number& number);

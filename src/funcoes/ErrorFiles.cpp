@@ -1,6 +1,7 @@
 #include "funcoes/ErrorFiles.h"
 
-#include <fstream>
+#include "util/LogLine.h"
+
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -11,10 +12,7 @@ void append_to_error_file(std::string_view file, std::string_view text)
 {
     static std::mutex appendMutex;
     const std::lock_guard lock(appendMutex);
-    std::ofstream out { std::string(file), std::ios::out | std::ios::app };
-    out << text;
-    out.close();
-    if (!out) {
+    if (!append_to_file(std::string(file), one_line(text, kLogLineLimit) + "\n")) {
         throw std::runtime_error("could not write " + std::string(file));
     }
 }

@@ -30,7 +30,7 @@ int truncatedPercent(double percent)
 
 void reportPayoutError(const std::exception& error, std::string_view code)
 {
-    append_to_error_file(kPayoutErrorFile, std::string(error.what()) + std::string(code) + "\n");
+    append_to_error_file(kPayoutErrorFile, std::string(error.what()) + std::string(code));
 }
 
 // Reads the spot quote until it is there, at most six times one second apart.

@@ -4,10 +4,10 @@
 #include "modulos/CalendarPage.h"
 #include "util/Clock.h"
 #include "util/DateTime.h"
+#include "util/LogLine.h"
 #include "util/ServerSettings.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 
 namespace robo {
@@ -18,11 +18,7 @@ using namespace std::chrono;
 
 void logError(const std::filesystem::path& file, const std::string& text)
 {
-    std::string line = "Noticias: " + text;
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    std::replace(line.begin(), line.end(), '\r', ' ');
-    std::ofstream out(file, std::ios::app | std::ios::binary);
-    out << line + "\n" << std::flush;
+    append_to_file(file.string(), one_line("Noticias: " + text, kLogLineLimit) + "\n");
 }
 
 year_month_day today()

@@ -115,11 +115,14 @@ struct ScriptedWssPeer::Impl
     }
 };
 
-ScriptedWssPeer::ScriptedWssPeer(const robo::sim::TestAuthority& certificates, Script script)
+ScriptedWssPeer::ScriptedWssPeer(const robo::sim::TestAuthority& certificates, Script script, const TlsSetup& setup)
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->script = std::move(script);
     certificates.install(m_impl->tls.native_handle());
+    if (setup) {
+        setup(m_impl->tls.native_handle());
+    }
     const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
     m_impl->acceptor.open(endpoint.protocol());
     m_impl->acceptor.bind(endpoint);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+struct ssl_ctx_st;
+
 namespace robo::brokerapi::test {
 
 // What a script can make the peer do on one open WebSocket connection.
@@ -32,8 +34,10 @@ class ScriptedWssPeer
 {
 public:
     using Script = std::function<void(PeerSession&)>;
+    // Changes the server's TLS context once the certificates are in (its versions, say).
+    using TlsSetup = std::function<void(ssl_ctx_st*)>;
 
-    ScriptedWssPeer(const robo::sim::TestAuthority& certificates, Script script);
+    ScriptedWssPeer(const robo::sim::TestAuthority& certificates, Script script, const TlsSetup& setup = nullptr);
     ~ScriptedWssPeer();
     ScriptedWssPeer(const ScriptedWssPeer&) = delete;
     ScriptedWssPeer& operator=(const ScriptedWssPeer&) = delete;

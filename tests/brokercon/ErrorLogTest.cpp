@@ -37,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(ErrorLogTest, WritesOneStampedLinePerArgumentAndKeepsTheFirstEntryWhenTheFolderIsMissing)
+TEST_F(ErrorLogTest, WritesOneStampedLinePerArgumentEvenOfTwoLinesAndKeepsTheFirstEntryWhenTheFolderIsMissing)
 {
     ASSERT_FALSE(std::filesystem::exists(dir / "Logs"));
 
@@ -52,7 +52,7 @@ TEST_F(ErrorLogTest, WritesOneStampedLinePerArgumentAndKeepsTheFirstEntryWhenThe
         "[14:05:03 Dia: 05/10/20] - falhou\n"
         "[14:05:03 Dia: 05/10/20] - --payout\n"
         "[14:05:03 Dia: 05/10/20] - (87, 0)\n"
-        "[14:05:03 Dia: 05/10/20] - duas\nlinhas\n"
+        "[14:05:03 Dia: 05/10/20] - duas\\nlinhas\n"
         "[14:05:03 Dia: 05/10/20] - None\n");
 }
 

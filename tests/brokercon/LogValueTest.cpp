@@ -68,6 +68,17 @@ TEST(LogValue, QuotesAndEscapesTextsInsideContainers)
     }
 }
 
+// An order's record may carry the broker's refusal text: the entry shows its first 300
+// characters, so a refusal of a megabyte logs no megabyte.
+TEST(LogValue, CutsALongTextInsideAContainer)
+{
+    FacadeJson record = FacadeJson::object();
+    record["check"] = false;
+    record["id_number"] = "recusada\n" + std::string(std::size_t { 1 } << 20, 'x');
+    EXPECT_EQ(LogValue(record).str(),
+        "{'check': False, 'id_number': 'recusada\\n" + std::string(290, 'x') + "… (+1048286 bytes)'}");
+}
+
 TEST(LogValue, QuotesMapKeysLikeTexts)
 {
     EXPECT_EQ(LogValue(FacadeJson { { "it's", "v" } }).str(), "{\"it's\": 'v'}");

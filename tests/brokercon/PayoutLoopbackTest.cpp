@@ -95,10 +95,11 @@ TEST_F(SessionLoopback, OpenCheckWithoutTheBrokersStartUpDataIsEmptyAndExplained
     EXPECT_EQ(ativo_aberto(s.corretora(), "EURUSD"), std::nullopt);
     EXPECT_EQ(ativo_aberto(s.corretora(), "EURUSD"), std::nullopt);
     const std::string explained = TempDir::read(m_dir / "error_init.txt");
-    EXPECT_FALSE(explained.empty());
-    EXPECT_EQ(explained.find('\n'), std::string::npos);
-    // Two failures stand side by side: the text twice over.
-    EXPECT_EQ(explained.substr(0, explained.size() / 2), explained.substr(explained.size() / 2));
+    // Two failures, one line each: the line twice over.
+    const auto end = explained.find('\n');
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_GT(end, 0u);
+    EXPECT_EQ(explained, explained.substr(0, end + 1) + explained.substr(0, end + 1));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <regex>
 
 namespace robo::test {
@@ -198,6 +199,54 @@ TEST_F(SessionLoopback, ALoginThatFailsOnTheWayToTheBrokerSaysWhy)
         m_session.reset();
     }
     stranger.stop();
+}
+
+// A refusal whose body breaks the line, forges an entry of the log and runs to a
+// megabyte leaves one short line wherever it lands: the order and error log, and
+// the message and detail the window shows (and the run log keeps).
+TEST_F(SessionLoopback, ARefusalOfAMegabyteWithALineBreakLeavesOneShortLine)
+{
+    const std::string forged = "\n[16:00:00 Dia: 27/12/26] - Logado Com Sucesso.\r\n";
+    const std::string megabyte(std::size_t { 1 } << 20, 'x');
+    struct Case
+    {
+        const char* name;
+        int status;
+        std::string body;
+        const char* message;
+        const char* detail; // how the window's detail line begins
+    } cases[] = {
+        { "an answer in JSON", 403, nlohmann::json { { "code", "blocked" }, { "message", forged + megabyte } }.dump(),
+            "Ocorreu um erro durante o Login\nContacte o Suporte.", "" },
+        // Named as the resolver's own failure, so that the window's detail quotes it.
+        { "a page", 503, "Connection refused" + forged + megabyte, "Ocorreu um erro durante o Login",
+            "Falha na conexão com a corretora: " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir / "Logs");
+        m_sim->add_http_route(
+            "POST", "/api/v2/login", [&c](const sim::HttpRequest&) { return sim::make_reply(c.status, c.body); });
+
+        const LoginStatus status = session().login();
+        EXPECT_FALSE(status.logged);
+        EXPECT_EQ(status.logged_msg, c.message);
+        EXPECT_TRUE(status.detail.starts_with(c.detail)) << status.detail;
+        EXPECT_EQ(status.detail.find('\n'), std::string::npos) << status.detail;
+        EXPECT_LT(status.detail.size(), 400u);
+        const std::vector<std::string> entries = logEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_LT(entries.front().size(), 400u) << entries.front().substr(0, 400);
+        EXPECT_NE(entries.front().find("\\n[16:00:00 Dia: 27/12/26] - Logado Com Sucesso.\\r\\n"), std::string::npos)
+            << entries.front();
+        for (const auto& [file, text] : robotFiles()) {
+            std::cout << "[log] a refusal of " << c.body.size() << " bytes, " << c.name << ": " << file << " holds "
+                      << text.size() << " bytes\n";
+            EXPECT_LT(text.size(), 1000u) << file;
+            EXPECT_EQ(text.find("\n[16:00:00"), std::string::npos) << file;
+        }
+        m_session.reset();
+    }
 }
 
 TEST_F(SessionLoopback, ChecarLoginReconnectsOnlyAfterTheBrokerDroppedTheConnection)

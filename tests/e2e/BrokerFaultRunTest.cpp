@@ -86,6 +86,9 @@ struct Fault
     std::function<void(sim::SimBroker&)> once_open = nullptr;
     DemoLayout layout = DemoLayout::Standard;
     bool same_minute = false;
+    // WebSocket sessions the robot opened at least: the login's and each reconnect the fault
+    // must cause.
+    int sessions = 1;
 };
 
 // Each fault runs against both forms of the broker's books: the full one, and
@@ -185,6 +188,11 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
               << " s after the last expiry\n";
 
     EXPECT_EQ(static_cast<long>(options.size()), static_cast<long>(bookedCount));
+    EXPECT_EQ(broker.hostile().armed(), 0u) << "every frame the fault armed was sent";
+    const auto frames = broker.received_frames();
+    EXPECT_GE(std::count_if(frames.begin(), frames.end(),
+                  [](const std::string& frame) { return frame.find(R"("ssid")") != std::string::npos; }),
+        fault().sessions);
     std::map<std::string, int> perAsset;
     for (const auto& option : options) {
         ++perAsset[option.asset];
@@ -341,6 +349,17 @@ const Fault kFaults[] = {
                 connection->send_text(sim::HostileFrames::nested_frame("socket-option-closed", 40));
             }
         } },
+    // The first seconds of a run lead to a reconnect as later ones do: the mode switch meets
+    // a frame that is not UTF-8; once it is tried again on a new connection, the balance's
+    // answer is followed by a frame of 17 MiB, past any size the robot reads.
+    { "a frame that is not UTF-8 then one of 17 MiB come right after login as the run selects its balance",
+        [](SimulatedRun& r) {
+            r.broker().hostile().send_after(
+                "unsubscribeMessage/portfolio.position-changed", { "{\"name\":\"\xff\xfe\",\"msg\":{}}" });
+            r.broker().hostile().send_after("sendMessage/get-balances",
+                { R"({"name":"heartbeat","msg":")" + std::string(std::size_t { 17 } << 20, 'x') + "\"}" });
+        },
+        nullptr, DemoLayout::Standard, false, 3 },
     // While the first order is open, so that the next order draws its key after the flood; at
     // login it would only outlast the login's waits on the run's fast clock.
     { "answers under ids nobody sent, every binary key and each kind of report, come while an order is open", nullptr,

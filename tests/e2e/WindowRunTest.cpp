@@ -34,6 +34,34 @@ using demo::WindowDriver;
 
 constexpr milliseconds kRealBound { 120000 };
 
+// The driver ends the demo once every row shows one of the statuses a signal ends with.
+TEST(WindowDriverStatus, TellsTheStatusesASignalEndsWithFromTheOnesItPassesThrough)
+{
+    const struct
+    {
+        const char* situacao;
+        bool final;
+    } cases[] = {
+        { "Win 1° Entrada.", true },
+        { "Loss 1° Gale.", true },
+        { "Equal 1° Entrada.", true },
+        { "Cancelado: Sem Conexão Com a Corretora.", true },
+        { "Ordem Recusada Pela Corretora.", true },
+        { "Ordem Sem Resposta Da Corretora.", true },
+        { "Ordem Não Enviada.", true },
+        { "Ordem Não Enviada: Horário Da Corretora Divergente.", true },
+        { "Erro Resultado 1° Entrada.", true },
+        { "Erro Resultado 1° Entrada | Pegando Pela Corretora.", false },
+        { "Aguardando Horário...", false },
+        { "Fazendo Entrada.", false },
+        { "Procurando Ordem Na Corretora.", false },
+        { "1° Entrada", false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WindowDriver::is_final_status(QString::fromUtf8(c.situacao)), c.final) << c.situacao;
+    }
+}
+
 class WindowRun : public ::testing::TestWithParam<DemoLayout>
 {
 protected:

@@ -232,13 +232,13 @@ TEST_F(PayoutQueriesTest, OpenFlagsAreDecidedPerTypeByTheExactAssetName)
     EXPECT_EQ(errorFile("error_init.txt"), "");
 }
 
-TEST_F(PayoutQueriesTest, FailedOpenChecksAreEmptyAndTheirTextsStandSideBySide)
+TEST_F(PayoutQueriesTest, FailedOpenChecksAreEmptyAndTheirTextsStandOneALine)
 {
     EXPECT_CALL(facade, get_all_open_time()).WillOnce(Throw(FacadeError("no asset data")));
 
     EXPECT_EQ(ativo_aberto(facade, "EURUSD"), std::nullopt);
     EXPECT_EQ(ativo_aberto_mt4("EURUSD"), std::nullopt); // cache not refreshed yet
-    EXPECT_EQ(errorFile("error_init.txt"), "no asset data'digital'");
+    EXPECT_EQ(errorFile("error_init.txt"), "no asset data\n'digital'\n");
 }
 
 TEST_F(PayoutQueriesTest, AnErrorFileThatCannotBeWrittenReachesTheCaller)

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace robo {
 namespace {
 
@@ -150,6 +152,20 @@ TEST_F(CalendarReader, ReportsAMissingAddressOrAPeerThatIsGone)
     sim.stop();
     EXPECT_EQ(read_calendar_once(board), NewsPass::Failed);
     EXPECT_TRUE(board.snapshot()->noticias.empty());
+}
+
+TEST_F(CalendarReader, WritesItsErrorsOneALineToAFileOfTheOwnerAlone)
+{
+    std::filesystem::remove(dir / "Servidores.ini");
+    const mode_t before = ::umask(0);
+    EXPECT_EQ(read_calendar_once(board), NewsPass::NotConfigured);
+    ::umask(before);
+    EXPECT_EQ(read_calendar_once(board), NewsPass::NotConfigured);
+    EXPECT_EQ(std::filesystem::status(dir / "erros.txt").permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string line
+        = "Noticias: endereço do calendário não configurado (chave calendario de [SERVIDORES] em Servidores.ini)\n";
+    EXPECT_EQ(errors(), line + line);
 }
 
 TEST_F(CalendarReader, StartsReadingAtOnceOnAWeekday)

@@ -6,6 +6,7 @@
 #include "brokerapi/GlobalValue.h"
 #include "brokerapi/ReplySlots.h"
 #include "brokerapi/ws/channels/PyConvert.h"
+#include "util/LogLine.h"
 #include "util/WakeSignal.h"
 
 #include <QLoggingCategory>
@@ -170,7 +171,8 @@ void WebsocketClient::on_message(std::string_view message)
         ringArrival(name, frame);
     } catch (const std::exception& error) {
         // Only the name: the frame itself may hold the session's data.
-        qCDebug(lcWsClient).noquote() << "frame" << QString::fromStdString(name) << "dropped:" << error.what();
+        qCDebug(lcWsClient).noquote() << "frame" << QString::fromStdString(name)
+                                      << "dropped:" << QString::fromStdString(one_line(error.what()));
     } catch (...) {
         qCDebug(lcWsClient).noquote() << "frame" << QString::fromStdString(name) << "dropped";
     }

@@ -65,8 +65,7 @@ int report_startup_failure(std::string_view what) noexcept
     } catch (...) {
         // The line below still says why.
     }
-    // One line, whatever the description holds: the file's entries run
-    // together without a break, so the terminal is where a person reads it.
+    // One line, whatever the description holds, as in the file.
     if (what.empty()) {
         std::fputs("Ocorreu um erro ao iniciar o Robo.\n", stderr);
         return 1;

@@ -47,7 +47,7 @@ private:
     std::optional<std::jthread> m_news;
 };
 
-// A failure of the start-up: its text is appended as it is to
+// A failure of the start-up: its text is appended as one line to
 // "./error_init.txt", and one line saying that the start-up failed and why
 // goes to the standard error stream, also when the file cannot be written.
 // Gives the exit status: 1 in every case.

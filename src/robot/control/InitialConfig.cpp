@@ -5,6 +5,7 @@
 #include "globais/Globais.h"
 #include "robot/RunLog.h"
 #include "robot/control/RobotControl.h"
+#include "util/Clock.h"
 #include "util/Numbers.h"
 
 #include <algorithm>
@@ -117,7 +118,33 @@ void previewSorosgale2(const RunConfig& c, Globais& state, std::vector<std::stri
     model.config_init = false;
 }
 
+constexpr int kStartStepTries = 3;
+
 } // namespace
+
+void start_step(BrokerSession& corretora, const std::function<void()>& step)
+{
+    for (int tries = 1;; ++tries) {
+        try {
+            step();
+            return;
+        } catch (const std::exception&) {
+            if (tries == kStartStepTries || corretora.corretora().check_connect()) {
+                throw;
+            }
+        }
+        // The first reconnect follows the drop at once; a later one waits out the pause
+        // inside which the session would answer "not logged" without trying.
+        if (tries > 1) {
+            Clock::instance().sleep_for(BrokerSession::kReconnectPause);
+        }
+        try {
+            corretora.checar_login();
+        } catch (const std::exception&) {
+            // The session has logged it; the next try of the step says what it met.
+        }
+    }
+}
 
 Number first_entry_amount(const RunConfig& config, std::string_view section)
 {
@@ -150,7 +177,7 @@ std::vector<std::string> preview_money_management(const RunConfig& c)
 void initial_config(BrokerSession& corretora, RunReporter& reporter)
 {
     Globais& state = globais();
-    corretora.set_initial_config();
+    start_step(corretora, [&] { corretora.set_initial_config(); });
     corretora.set_operacao_channel("buy");
     const auto balance = corretora.amount_balance();
     if (!balance) {

@@ -3,6 +3,7 @@
 #include "robot/control/RunConfig.h"
 #include "util/Number.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,14 @@ inline constexpr int kPreviewPayout = 87;
 // A section's first entry: money when the section's `tipo` reads "Valor" in
 // any case, otherwise a percentage of gerenciamento.banca, rounded to cents.
 Number first_entry_amount(const RunConfig& config, std::string_view section);
+
+// One broker step of the run's start (the mode switch, the balance, the MT4
+// caches). A connection lost in the first seconds of a run (the broker closed
+// it, or sent a frame that could not be read) is met as a signal worker meets
+// it later: the session reconnects and the step is tried again, three tries
+// in all. A failure on a live connection, or of the last try, passes to the
+// caller.
+void start_step(BrokerSession& corretora, const std::function<void()>& step);
 
 // Balance, counters, stop levels and the chosen money-management model of a
 // run, with the entry preview in the run log. A broker or configuration

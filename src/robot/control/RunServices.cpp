@@ -50,7 +50,7 @@ RunServices RunServices::defaults()
 void record_thread_failure(const std::string& name, const std::string& what) noexcept
 {
     try {
-        append_to_error_file(kPayoutErrorFile, name + ": " + what + "\n");
+        append_to_error_file(kPayoutErrorFile, name + ": " + what);
     } catch (...) {
         // Nowhere left to report to; the thread ends quietly.
     }

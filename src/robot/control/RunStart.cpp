@@ -61,7 +61,7 @@ bool RobotControl::startAndSchedule(RunForm& form, RunInProgress& ending)
     flash_frame(m_env, StatusFrame::Login, "Logado Com Sucesso.", true);
     const std::string modo = form.modo_demo ? "demo" : "real";
     globais().modo_login.store(modo);
-    session->trocar_modo(modo);
+    start_step(*session, [&] { session->trocar_modo(modo); });
     m_env.window->set_current_tab(kListaTab);
     saved.wait();
     saved.get(); // a save that failed to reach the record ends the run
@@ -152,7 +152,7 @@ void RobotControl::loadMt4AndRun(
     const RunForm& form, const std::shared_ptr<RunContext>& run, std::function<void()>& stop_caches)
 {
     log(*m_env.reporter, "Tipo de Lista: MT4");
-    m_env.services.fill_mt4_caches(*run);
+    start_step(*run->corretora, [&] { m_env.services.fill_mt4_caches(*run); });
     stop_caches = m_env.services.start_mt4_caches(run);
     Clock::instance().sleep_for(m_env.timing.mt4_preload);
     flash_frame(m_env, StatusFrame::Lista, "Carregando Sinais...", true);

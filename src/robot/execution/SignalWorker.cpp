@@ -9,6 +9,7 @@
 #include "robot/execution/PreOrder.h"
 #include "robot/execution/SignalJob.h"
 #include "util/LibraryText.h"
+#include "util/LogLine.h"
 
 #include <mutex>
 #include <optional>
@@ -48,7 +49,8 @@ void notStarted(RunContext& run, SignalRecord& record, const std::string& what) 
             numero = record.number ? execution::numero_of(*record.number) : std::string();
             signal = record.par + " " + record.hora + " " + record.direcao;
         }
-        log(*run.reporter, numero + "Erro ao iniciar o sinal " + signal + ": " + library_text_in_portuguese(what));
+        log(*run.reporter,
+            numero + "Erro ao iniciar o sinal " + signal + ": " + library_text_in_portuguese(one_line(what)));
         if (run.is_current()) {
             (run.layout == ListLayout::Mt4 ? cancelar_pelo_number_mt4 : cancelar_pelo_number)(record, kNotStarted);
             run.reporter->refresh_dados();

@@ -104,16 +104,16 @@ TEST_F(StartUp, LoadsWhateverConfigIniHoldsWithoutFailing)
     }
 }
 
-TEST_F(StartUp, AFailureIsAppendedAsItIsAndEndsWithANonZeroStatus)
+TEST_F(StartUp, AFailureIsAppendedAsOneLineAndEndsWithANonZeroStatus)
 {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(report_startup_failure("primeira"), 1);
     EXPECT_EQ(report_startup_failure("segunda\nlinha"), 1);
-    EXPECT_EQ(TempDir::read(m_dir / "error_init.txt"), "primeirasegunda\nlinha");
+    EXPECT_EQ(TempDir::read(m_dir / "error_init.txt"), "primeira\nsegunda\\nlinha\n");
     std::filesystem::remove(m_dir / "error_init.txt");
     EXPECT_EQ(report_startup_failure(""), 1);
     EXPECT_TRUE(std::filesystem::exists(m_dir / "error_init.txt"));
-    EXPECT_EQ(TempDir::read(m_dir / "error_init.txt"), "");
+    EXPECT_EQ(TempDir::read(m_dir / "error_init.txt"), "\n");
     // The file cannot be written: the terminal still says why.
     std::filesystem::remove(m_dir / "error_init.txt");
     std::filesystem::create_directory(m_dir / "error_init.txt");

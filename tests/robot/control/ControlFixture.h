@@ -126,6 +126,9 @@ protected:
             window_events("change_balance " + mode);
             return std::optional<FacadeStatus>(FacadeStatus { true, std::nullopt });
         });
+        if (tune_facade) {
+            tune_facade(*facade);
+        }
         return facade;
     }
 
@@ -226,6 +229,7 @@ protected:
     std::optional<Number> balance = Number(1000.0);
     std::vector<std::string> passwords_seen;
     std::function<void(const SignalRecord&)> on_worker;
+    std::function<void(MockTradingFacade&)> tune_facade; // after the defaults above
     mutable std::mutex m_mutex;
     std::vector<StartedWorker> workers;
     std::vector<std::string> m_events;

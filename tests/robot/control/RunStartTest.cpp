@@ -334,6 +334,60 @@ TEST_F(RunStartTest, FailureInsideTheRunIsReportedAndGivesTheWindowBack)
     }
 }
 
+// A bad frame in the first seconds of a run ends its connection as one later does: the
+// broker step of the start that met it reconnects and is tried again, three tries in all.
+TEST_F(RunStartTest, AStartStepThatLostItsConnectionReconnectsAndIsTriedAgain)
+{
+    struct Case
+    {
+        const char* name;
+        int failures; // of the mode switch, each with the connection down or live
+        bool connectionLost;
+        int connects; // the login's and each reconnect's
+        bool runs;
+    } cases[] = {
+        { "lost once", 1, true, 2, true },
+        { "lost twice", 2, true, 3, true },
+        { "lost on every try", 3, true, 3, false },
+        { "failing on a live connection", 1, false, 1, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reporter = std::make_shared<RecordingReporter>();
+        window = std::make_shared<FakeRunWindow>();
+        int failures = c.failures;
+        int connects = 0;
+        bool down = false;
+        tune_facade = [&](MockTradingFacade& facade) {
+            ON_CALL(facade, connect()).WillByDefault([&] {
+                ++connects;
+                down = false;
+                return FacadeStatus { true, std::nullopt };
+            });
+            ON_CALL(facade, check_connect()).WillByDefault([&] { return !down; });
+            ON_CALL(facade, change_balance(::testing::_)).WillByDefault([&](const std::string&) {
+                if (failures > 0) {
+                    --failures;
+                    down = c.connectionLost;
+                    throw FacadeError("Websocket connection closed.");
+                }
+                return std::optional<FacadeStatus>(FacadeStatus { true, std::nullopt });
+            });
+        };
+        RobotControl run(environment());
+        on_worker = [&](const SignalRecord&) { run.parar(); };
+        ASSERT_TRUE(run.iniciar(form("10:30;EURUSD;CALL;5\n")));
+
+        EXPECT_EQ(connects, c.connects);
+        const auto logs = reporter->logs();
+        const bool failed
+            = std::find(logs.begin(), logs.end(), "Ocorreu um erro durante a execução do Robo.") != logs.end();
+        EXPECT_EQ(failed, !c.runs) << reporter->transcript();
+        EXPECT_EQ(std::find(logs.begin(), logs.end(), "Stop Win: $10.0") != logs.end(), c.runs);
+        EXPECT_FALSE(run.run_in_progress());
+    }
+}
+
 TEST_F(RunStartTest, IniciarWithoutAThreadSaysSoAndTheNextClickStarts)
 {
     unstartable = { "iniciar" };
