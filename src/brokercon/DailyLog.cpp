@@ -26,20 +26,32 @@ std::string DailyLog::current_file() const
 bool DailyLog::append(std::string_view text) const noexcept
 {
     try {
+        return append_all({ std::string(text) });
+    } catch (...) {
+        return false;
+    }
+}
+
+bool DailyLog::append_all(const std::vector<std::string>& texts) const noexcept
+{
+    try {
         const std::string file = current_file();
-        // The stamp is a second reading of the clock, taken when the line is formed.
+        // The stamp is a second reading of the clock, taken when the lines are formed.
         // One entry, one line, whatever the text quotes.
-        const std::string line
-            = format_datetime(local_now(), "[%H:%M:%S Dia: %d/%m/%y] - ") + one_line(text, kLogLineLimit) + "\n";
+        const std::string stamp = format_datetime(local_now(), "[%H:%M:%S Dia: %d/%m/%y] - ");
+        std::string lines;
+        for (const std::string& text : texts) {
+            lines += stamp + one_line(text, kLogLineLimit) + "\n";
+        }
         // Entries of different threads must never mix within a line, and the order
-        // paths of many workers write at the same moment: each entry is one appending
+        // paths of many workers write at the same moment: each call is one appending
         // write, so no lock of ours makes the workers queue. The trades are the
         // account's own: the file and its folder are the owner's alone.
-        if (append_to_file(file, line)) {
+        if (append_to_file(file, lines)) {
             return true;
         }
         ::mkdir(std::string(kFolder).c_str(), 0700);
-        return append_to_file(file, line);
+        return append_to_file(file, lines);
     } catch (...) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace robo {
 
@@ -19,6 +20,11 @@ public:
     // not fail because a log line could not be written; false tells them so.
     // A missing "./Logs/" folder is created first, so the entry is kept.
     bool append(std::string_view text) const noexcept;
+
+    // Appends several entries, each its own line under one stamp, in one write:
+    // a long report (the lines a list load left out) stays one line per item
+    // and costs one opening of the file however many items it has.
+    bool append_all(const std::vector<std::string>& texts) const noexcept;
 
     // The file an entry written now would go to.
     std::string current_file() const;

@@ -63,4 +63,20 @@ void log_file_only(std::string_view text) noexcept
     runLogFile().append(text);
 }
 
+void log_report(RunReporter& reporter, std::string_view shown, const std::vector<std::string>& entries) noexcept
+{
+    try {
+        reporter.log(std::string(shown));
+    } catch (...) {
+        // The reporter promises not to throw; a broken one must not cost the lines.
+    }
+    if (!runLogFile().append_all(entries)) {
+        try {
+            tellNotWritten(reporter);
+        } catch (...) {
+            // The report itself was shown; only the notice is lost.
+        }
+    }
+}
+
 } // namespace robo

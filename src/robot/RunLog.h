@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace robo {
 
@@ -15,5 +17,9 @@ void log(RunReporter& reporter, std::string_view text) noexcept;
 
 // The same, written to the day's file only (the log view stays unchanged).
 void log_file_only(std::string_view text) noexcept;
+
+// A report of many items: `shown` goes to the log view as it is, and the day's
+// file gets each of `entries` as an entry of its own, in one write.
+void log_report(RunReporter& reporter, std::string_view shown, const std::vector<std::string>& entries) noexcept;
 
 } // namespace robo

@@ -34,26 +34,22 @@ void log_left_out(RunReporter& reporter, const std::vector<ListLine>& left_out)
         return;
     }
     const std::string head = "Linhas Descartadas Da Lista: " + std::to_string(left_out.size()) + ".";
-    std::string all = head;
+    // The day's file keeps one entry per line left out, each short enough to be
+    // kept whole; the window shows the first of them under the count.
+    std::vector<std::string> entries { head };
+    entries.reserve(left_out.size() + 1);
     std::string shown = head;
     for (std::size_t i = 0; i < left_out.size(); ++i) {
-        const std::string text = "\n" + lineText(left_out[i]);
-        all += text;
+        entries.push_back(lineText(left_out[i]));
         if (i < kShownLeftOut) {
-            shown += text;
+            shown += "\n" + entries.back();
         }
     }
-    if (left_out.size() <= kShownLeftOut) {
-        log(reporter, all);
-        return;
+    if (left_out.size() > kShownLeftOut) {
+        shown += "\n... e mais " + std::to_string(left_out.size() - kShownLeftOut)
+            + " (todas no log do dia, pasta Logs).";
     }
-    shown += "\n... e mais " + std::to_string(left_out.size() - kShownLeftOut) + " (todas no log do dia, pasta Logs).";
-    try {
-        reporter.log(shown);
-    } catch (...) {
-        // The reporter promises not to throw; the file still gets every line.
-    }
-    log_file_only(all);
+    log_report(reporter, shown, entries);
 }
 
 std::string carregados(int count, std::size_t left_out)
