@@ -4,6 +4,8 @@
 #include "brokerapi/TlsHostCheck.h"
 #include "util/Clock.h"
 
+#include <QLoggingCategory>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -32,6 +34,8 @@ namespace websocket = boost::beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcWss, "brokerapi.wss", QtWarningMsg)
 
 struct WssUrl
 {
@@ -64,6 +68,18 @@ WssUrl parse_url(const std::string& url)
 }
 
 constexpr auto kHandshakeTimeout = std::chrono::seconds(15);
+
+// The largest frame taken from the broker; a longer one is refused by the
+// WebSocket layer before its payload is read, and the connection is dropped
+// (the client reconnects). The simulated broker's largest answers, the start-up
+// data and asset tables, are about 40 kB; a real account's tables are larger
+// but far below this.
+constexpr std::size_t kFrameLimit = 4 * 1024 * 1024;
+// The bytes of frames read and not yet handled. Past it the io thread stops
+// reading until the receive thread has handled half of them: the broker is held
+// back by the socket instead of the robot's memory growing with what it sends.
+// Far above any honest burst (the start-up answers together are some 100 kB).
+constexpr std::size_t kInboxLimit = 64 * 1024 * 1024;
 
 // A thread asleep wakes a fraction of a millisecond late, on a busy or virtual
 // machine sometimes milliseconds late: around a burst's moment the io thread
@@ -138,6 +154,13 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     std::mutex inboxMutex;
     std::condition_variable inboxReady;
     std::deque<Event> inbox; // under inboxMutex
+    // The text bytes of the frames delivered and not yet handled (those taken
+    // from the inbox count until their callback returns), and whether the io
+    // thread stopped reading for them: the receive thread, which brings the
+    // count down, is then the one that starts the next read.
+    std::size_t inboxBytes = 0; // under inboxMutex
+    bool readPaused = false; // under inboxMutex
+    bool pauseLogged = false; // under inboxMutex
 
     // The steady time of the next burst of frames (0: none), see expect_frames_at.
     std::atomic<std::chrono::steady_clock::rep> burstAt { 0 };
@@ -176,7 +199,51 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         inboxReady.notify_one();
     }
 
-    // The receive thread: every event in order, until the close.
+    // Io thread: hands a frame read to the receive thread. False when the
+    // frames waiting now pass kInboxLimit: the caller then reads no more until
+    // the receive thread resumes it.
+    bool deliver_frame(std::string text)
+    {
+        bool keepReading = true;
+        bool firstPause = false;
+        {
+            std::lock_guard lock(inboxMutex);
+            inboxBytes += text.size();
+            inbox.push_back({ Event::Kind::Message, std::move(text) });
+            if (inboxBytes > kInboxLimit) {
+                keepReading = false;
+                readPaused = true;
+                firstPause = !std::exchange(pauseLogged, true);
+            }
+        }
+        inboxReady.notify_one();
+        if (firstPause)
+            qCWarning(lcWss).noquote() << "frames waiting to be handled passed" << kInboxLimit
+                                       << "bytes: reading paused until half are handled; later pauses unlogged";
+        return keepReading;
+    }
+
+    // Receive thread: a frame of `bytes` was handled and freed.
+    void frame_handled(std::size_t bytes)
+    {
+        bool resume = false;
+        {
+            std::lock_guard lock(inboxMutex);
+            inboxBytes -= bytes;
+            if (readPaused && inboxBytes <= kInboxLimit / 2) {
+                readPaused = false;
+                resume = true;
+            }
+        }
+        if (resume)
+            net::post(ioc, [self = shared_from_this()] {
+                if (self->open.load() && !self->closing)
+                    self->read_next();
+            });
+    }
+
+    // The receive thread: every event in order, until the close. Each frame is
+    // freed as soon as its callback returns, not with the rest of its batch.
     void handle_events()
     {
         handlerThreadId.store(std::this_thread::get_id());
@@ -187,13 +254,16 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
                 inboxReady.wait(lock, [this] { return !inbox.empty(); });
                 taken.swap(inbox);
             }
-            for (Event& event : taken) {
+            while (!taken.empty()) {
+                const Event event = std::move(taken.front());
+                taken.pop_front();
                 switch (event.kind) {
                 case Event::Kind::Open:
                     invoke(callbacks.on_open);
                     break;
                 case Event::Kind::Message:
                     invoke(callbacks.on_message, event.text);
+                    frame_handled(event.text.size());
                     break;
                 case Event::Kind::Error:
                     invoke(callbacks.on_error, event.text);
@@ -203,7 +273,6 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
                     return;
                 }
             }
-            taken.clear();
         }
     }
 
@@ -324,6 +393,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     {
         beast::get_lowest_layer(*ws).expires_never();
         ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+        ws->read_message_max(kFrameLimit);
         std::string hostHeader = target.host + (target.port == "443" ? "" : ":" + target.port);
         ws->async_handshake(hostHeader, target.path, [self = shared_from_this()](beast::error_code ec) {
             if (ec)
@@ -368,14 +438,18 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
                 self->open.store(false);
                 self->fail_pending("Websocket connection closed.");
                 bool normal = ec == websocket::error::closed || (self->closing && ec == net::error::operation_aborted);
-                if (!normal)
+                if (ec == websocket::error::message_too_big)
+                    self->fail("WebSocket frame longer than " + std::to_string(kFrameLimit)
+                        + " bytes refused: connection dropped");
+                else if (!normal)
                     self->fail("WebSocket connection lost: " + ec.message());
                 return;
             }
             if (self->ws->got_text()) {
                 std::string text = beast::buffers_to_string(self->readBuffer.data());
                 self->readBuffer.consume(self->readBuffer.size());
-                self->deliver({ Event::Kind::Message, std::move(text) });
+                if (!self->deliver_frame(std::move(text)))
+                    return; // the receive thread reads on once the backlog is handled
             } else {
                 self->readBuffer.consume(self->readBuffer.size()); // binary frames carry nothing for us
             }

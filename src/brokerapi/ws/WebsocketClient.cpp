@@ -142,6 +142,12 @@ void WebsocketClient::on_message(std::string_view message)
 {
     std::string name;
     try {
+        // A frame no route takes is dropped on a look at its name, before the
+        // depth scan and the parse, which cost in its size.
+        const PeekedName peeked = peek_frame_name(message);
+        if (peeked.look == PeekedName::Look::Nameless
+            || (peeked.look == PeekedName::Look::Named && !route_of(peeked.name)))
+            return;
         if (nested_deeper_than(message)) {
             // Nothing real nests this deep: the frame is dropped unread, so nothing
             // recurses over it. Said once per connection, whatever the broker repeats.
