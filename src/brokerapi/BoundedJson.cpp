@@ -143,6 +143,34 @@ PeekedName peek_frame_name(std::string_view text)
     return { Look::Nameless, {} };
 }
 
+std::size_t json_bytes(const Json& value)
+{
+    // A map entry costs its tree node besides the key and the value.
+    constexpr std::size_t kMapNode = 32;
+    std::size_t bytes = sizeof(Json);
+    switch (value.type()) {
+    case Json::value_t::string:
+        bytes += sizeof(std::string) + value.get_ref<const std::string&>().capacity();
+        break;
+    case Json::value_t::binary:
+        bytes += value.get_binary().capacity();
+        break;
+    case Json::value_t::array:
+        bytes += sizeof(Json::array_t);
+        for (const Json& item : value)
+            bytes += json_bytes(item);
+        break;
+    case Json::value_t::object:
+        bytes += sizeof(Json::object_t);
+        for (const auto& [key, item] : value.items())
+            bytes += kMapNode + sizeof(std::string) + key.capacity() + json_bytes(item);
+        break;
+    default:
+        break;
+    }
+    return bytes;
+}
+
 Json parse_bounded(std::string_view text)
 {
     if (nested_deeper_than(text))

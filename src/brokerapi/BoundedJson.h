@@ -31,6 +31,11 @@ struct PeekedName
 // the same whatever its size.
 PeekedName peek_frame_name(std::string_view text);
 
+// About the bytes a value takes in memory: its nodes, its strings and the
+// containers' own entries. Walks the whole value (recursing as deep as it
+// nests, which a parsed frame bounds).
+std::size_t json_bytes(const Json& value);
+
 // The parse of `text`, or a discarded value when it is not JSON or nests
 // deeper than kJsonDepthLimit.
 Json parse_bounded(std::string_view text);

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
@@ -21,6 +22,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -69,17 +71,16 @@ WssUrl parse_url(const std::string& url)
 
 constexpr auto kHandshakeTimeout = std::chrono::seconds(15);
 
-// The largest frame taken from the broker; a longer one is refused by the
-// WebSocket layer before its payload is read, and the connection is dropped
-// (the client reconnects). The simulated broker's largest answers, the start-up
-// data and asset tables, are about 40 kB; a real account's tables are larger
-// but far below this.
+// The largest frame taken from the broker; a longer one is refused once that
+// much of it is read, and the connection is dropped (the client reconnects). The simulated broker's largest answers,
+// the start-up data and asset tables, are about 40 kB; a real account's tables are larger but far below this.
 constexpr std::size_t kFrameLimit = 4 * 1024 * 1024;
 // The bytes of frames read and not yet handled. Past it the io thread stops
 // reading until the receive thread has handled half of them: the broker is held
 // back by the socket instead of the robot's memory growing with what it sends.
 // Far above any honest burst (the start-up answers together are some 100 kB).
 constexpr std::size_t kInboxLimit = 64 * 1024 * 1024;
+constexpr std::size_t kReadStep = 256 * 1024;
 
 // A thread asleep wakes a fraction of a millisecond late, on a busy or virtual
 // machine sometimes milliseconds late: around a burst's moment the io thread
@@ -161,6 +162,8 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     std::size_t inboxBytes = 0; // under inboxMutex
     bool readPaused = false; // under inboxMutex
     bool pauseLogged = false; // under inboxMutex
+    // Keeps the loop running while reading is paused (io thread only).
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> pausedWork;
 
     // The steady time of the next burst of frames (0: none), see expect_frames_at.
     std::atomic<std::chrono::steady_clock::rep> burstAt { 0 };
@@ -237,6 +240,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         }
         if (resume)
             net::post(ioc, [self = shared_from_this()] {
+                self->pausedWork.reset();
                 if (self->open.load() && !self->closing)
                     self->read_next();
             });
@@ -393,7 +397,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     {
         beast::get_lowest_layer(*ws).expires_never();
         ws->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        ws->read_message_max(kFrameLimit);
+        ws->read_message_max(0); // no limit of its own: read_next keeps kFrameLimit
         std::string hostHeader = target.host + (target.port == "443" ? "" : ":" + target.port);
         ws->async_handshake(hostHeader, target.path, [self = shared_from_this()](beast::error_code ec) {
             if (ec)
@@ -431,30 +435,52 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
             beast::get_lowest_layer(*ws).socket().close(ignored);
     }
 
+    // A frame is read a part at a time, so one longer than kFrameLimit is
+    // refused once that much of it has come, whatever length it announces.
     void read_next()
     {
-        ws->async_read(readBuffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        ws->async_read_some(readBuffer, kReadStep, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) {
                 self->open.store(false);
                 self->fail_pending("Websocket connection closed.");
                 bool normal = ec == websocket::error::closed || (self->closing && ec == net::error::operation_aborted);
-                if (ec == websocket::error::message_too_big)
-                    self->fail("WebSocket frame longer than " + std::to_string(kFrameLimit)
-                        + " bytes refused: connection dropped");
-                else if (!normal)
+                if (!normal)
                     self->fail("WebSocket connection lost: " + ec.message());
+                return;
+            }
+            if (self->readBuffer.size() > kFrameLimit) {
+                self->refuse_frame();
+                return;
+            }
+            if (!self->ws->is_message_done()) {
+                self->read_next();
                 return;
             }
             if (self->ws->got_text()) {
                 std::string text = beast::buffers_to_string(self->readBuffer.data());
                 self->readBuffer.consume(self->readBuffer.size());
-                if (!self->deliver_frame(std::move(text)))
-                    return; // the receive thread reads on once the backlog is handled
+                if (!self->deliver_frame(std::move(text))) {
+                    // The receive thread reads on once the backlog is handled;
+                    // till then no read is pending to keep the loop running.
+                    self->pausedWork.emplace(self->ioc.get_executor());
+                    return;
+                }
             } else {
                 self->readBuffer.consume(self->readBuffer.size()); // binary frames carry nothing for us
             }
             self->read_next();
         });
+    }
+
+    // The peer sends a frame longer than any honest one: the connection is
+    // dropped, and the client connects again as after any loss.
+    void refuse_frame()
+    {
+        open.store(false);
+        fail_pending("Websocket connection closed.");
+        fail("WebSocket frame longer than " + std::to_string(kFrameLimit) + " bytes refused: connection dropped");
+        readBuffer = beast::flat_buffer();
+        close_socket();
     }
 
     // Appends a frame for the writer; false (and nothing kept) once the
@@ -573,6 +599,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
             return;
         }
         closing = true;
+        pausedWork.reset(); // the close reads what it needs itself
         fail_pending("Websocket connection closed.");
         if (!ws) {
             ioc.stop();
@@ -696,6 +723,12 @@ void WssConnection::close(std::chrono::milliseconds bound)
     std::lock_guard lock(m_impl->threadMutex);
     if (m_impl->thread.joinable() && m_impl->finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         m_impl->thread.join();
+}
+
+std::size_t WssConnection::backlog_bytes() const
+{
+    std::lock_guard lock(m_impl->inboxMutex);
+    return m_impl->inboxBytes;
 }
 
 bool WssConnection::running() const
