@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brokersim/HostileFrames.h"
+#include "brokersim/LargeFrames.h"
 #include "brokersim/LateSends.h"
 #include "brokersim/SimBroker.h"
 #include "brokersim/TestAuthority.h"
@@ -97,6 +98,8 @@ private:
     bool m_stopped = false;
 
 public:
+    // Its ticks run on the late sends' thread, which ends before it goes.
+    LargeFrames largeFrames;
     // Last, so its thread ends before anything a late send reaches goes.
     LateSends lateSends;
 };

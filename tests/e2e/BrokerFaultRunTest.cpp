@@ -82,6 +82,7 @@ struct Fault
     std::function<void(sim::SimBroker&)> once_open = nullptr;
     DemoLayout layout = DemoLayout::Standard;
     bool same_minute = false;
+    bool every_signal_traded = false; // the fault is over before the second signal is due
 };
 
 // Each fault runs against both forms of the broker's books: the full one, and
@@ -174,6 +175,9 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
               << " s after the last expiry\n";
 
     EXPECT_EQ(static_cast<long>(options.size()), static_cast<long>(bookedCount));
+    if (fault().every_signal_traded) {
+        EXPECT_EQ(options.size(), static_cast<std::size_t>(kSignals));
+    }
     std::map<std::string, int> perAsset;
     for (const auto& option : options) {
         ++perAsset[option.asset];
@@ -203,6 +207,22 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
 
     control.parar();
     ASSERT_TRUE(reporter->wait_until([&] { return !control.run_in_progress(); }, kRealBound));
+}
+
+// Long frames stream to the robot for 15 s of the run's clock from the moment
+// the first order is open, which the second signal's entry comes after.
+std::function<void(sim::SimBroker&)> largeFrames(const char* name, std::size_t bytes, double perSecond)
+{
+    return [=](sim::SimBroker& broker) {
+        sim::LargeFrameStream stream;
+        stream.name = name;
+        stream.bytes = bytes;
+        stream.per_second = perSecond;
+        stream.span = seconds(15);
+        broker.large_frames().start(stream);
+        EXPECT_TRUE(broker.wait_until([&] { return broker.large_frames().sent() >= 3; }, kRealBound));
+        EXPECT_TRUE(broker.wait_until([&] { return !broker.large_frames().running(); }, kRealBound));
+    };
 }
 
 void dropAfterTheFirstOrder(SimulatedRun& run)
@@ -262,6 +282,14 @@ const Fault kFaults[] = {
                 connection->send_text(sim::HostileFrames::nested_frame("socket-option-closed", 40));
             }
         } },
+    // Past the frame bound: each one drops the connection, and the robot connects again.
+    { "frames of 15 MB under an unknown name stream for 15 s while the first order is open", nullptr,
+        largeFrames("no-such-frame", 15000000, 1), DemoLayout::Standard, false, true },
+    // Within it: dropped on a look at the name, or parsed and dropped for want of a subscription.
+    { "frames of 3 MB under an unknown name stream for 15 s while the first order is open", nullptr,
+        largeFrames("no-such-frame", 3000000, 10), DemoLayout::Standard, false, true },
+    { "live deals of 3 MB nobody subscribed to stream for 15 s while the first order is open", nullptr,
+        largeFrames("live-deal-binary-option-placed", 3000000, 5), DemoLayout::Standard, false, true },
     // While the first order is open, so that the next order draws its key after the flood; at
     // login it would only outlast the login's waits on the run's fast clock.
     { "answers under ids nobody sent, every binary key and each kind of report, come while an order is open", nullptr,
