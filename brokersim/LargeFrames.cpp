@@ -42,7 +42,8 @@ void LargeFrames::start(const LargeFrameStream& stream)
     stop();
     auto run = std::make_shared<Run>();
     run->stream = stream;
-    run->text = frame(stream.name, stream.bytes);
+    if (!stream.text)
+        run->text = frame(stream.name, stream.bytes);
     run->period = std::chrono::duration_cast<Clock::Duration>(
         std::chrono::duration<double>(1.0 / std::max(stream.per_second, 1e-3)));
     std::atomic_store(&m_run, run);
@@ -77,10 +78,10 @@ void LargeFrames::tick(const std::shared_ptr<Run>& run)
     }
     for (const auto& connection : m_connections()) {
         // Two frames still unwritten: the client has stopped reading for now.
-        if (!connection->account_email() || connection->queued_bytes() >= 2 * run->text.size())
+        if (!connection->account_email() || connection->queued_bytes() >= 2 * run->stream.bytes)
             continue;
-        connection->send_text(run->text);
-        ++m_sent;
+        const int n = m_sent++;
+        connection->send_text(run->stream.text ? run->stream.text(n) : run->text);
         if (!run->firstSent)
             run->firstSent = now;
     }

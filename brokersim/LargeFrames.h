@@ -26,6 +26,8 @@ struct LargeFrameStream
     std::size_t bytes = 0;
     double per_second = 1;
     Clock::Duration span {};
+    // The nth frame sent (from 0), in place of the padded one: frames that differ.
+    std::function<std::string(int)> text;
 };
 
 class LargeFrames

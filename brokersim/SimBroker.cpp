@@ -532,6 +532,11 @@ bool SimBroker::wait_until(const std::function<bool()>& condition, std::chrono::
     }
 }
 
+std::size_t SimBroker::largest_frame_sent() const
+{
+    return m_impl->largestSent.load();
+}
+
 int SimBroker::login_count() const
 {
     return m_impl->logins.load();

@@ -111,6 +111,8 @@ public:
     WakeSignal& activity() const;
 
     int login_count() const; // requests to the login endpoint
+    // The bytes of the longest WebSocket frame sent so far, the large frames' included.
+    std::size_t largest_frame_sent() const;
     std::size_t open_connections() const;
     std::vector<std::shared_ptr<SimConnection>> connections() const;
 

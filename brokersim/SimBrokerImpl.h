@@ -60,6 +60,7 @@ public:
     std::atomic<std::uint16_t> port { 0 }; // written again by a restart
     std::atomic<int> logins { 0 };
     std::atomic<int> restarts { 0 };
+    std::atomic<std::size_t> largestSent { 0 }; // bytes of the longest WebSocket frame handed to a connection
     OrderLedger orders;
     HostileFrames hostile;
 
