@@ -72,13 +72,15 @@ WssUrl parse_url(const std::string& url)
 constexpr auto kHandshakeTimeout = std::chrono::seconds(15);
 
 // The largest frame taken from the broker; a longer one is refused once that
-// much of it is read, and the connection is dropped (the client reconnects). The simulated broker's largest answers,
-// the start-up data and asset tables, are about 40 kB; a real account's tables are larger but far below this.
+// much of it is read, and the connection is dropped (the client reconnects).
+// The simulated broker's longest answers, the start-up data and asset tables,
+// are 4.6 kB; a real account's tables are longer, and this leaves them room
+// for some hundreds of times that.
 constexpr std::size_t kFrameLimit = 4 * 1024 * 1024;
 // The bytes of frames read and not yet handled. Past it the io thread stops
 // reading until the receive thread has handled half of them: the broker is held
 // back by the socket instead of the robot's memory growing with what it sends.
-// Far above any honest burst (the start-up answers together are some 100 kB).
+// Far above any honest burst (the start-up answers together are some tens of kB).
 constexpr std::size_t kInboxLimit = 64 * 1024 * 1024;
 constexpr std::size_t kReadStep = 256 * 1024;
 
