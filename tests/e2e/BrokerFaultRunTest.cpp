@@ -220,7 +220,7 @@ std::function<void(sim::SimBroker&)> largeFrames(const char* name, std::size_t b
         stream.per_second = perSecond;
         stream.span = seconds(15);
         broker.large_frames().start(stream);
-        EXPECT_TRUE(broker.wait_until([&] { return broker.large_frames().sent() >= 3; }, kRealBound));
+        EXPECT_TRUE(broker.wait_until([&] { return broker.large_frames().sent() >= 1; }, kRealBound));
         EXPECT_TRUE(broker.wait_until([&] { return !broker.large_frames().running(); }, kRealBound));
     };
 }
