@@ -42,12 +42,54 @@ bool read_span(const std::map<std::string, std::string>& args, const std::string
     return true;
 }
 
+std::optional<std::string> field(const std::string& text, std::size_t& at)
+{
+    if (at > text.size())
+        return std::nullopt;
+    const auto comma = text.find(',', at);
+    std::string value = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    at = comma == std::string::npos ? text.size() + 1 : comma + 1;
+    return value;
+}
+
+bool read_large_frames(
+    const std::map<std::string, std::string>& args, std::optional<LargeFrameStream>& out, std::string& error)
+{
+    const auto it = args.find("--large-frames");
+    if (it == args.end())
+        return true;
+    std::size_t at = 0;
+    const auto bytes = field(it->second, at);
+    const auto rate = field(it->second, at);
+    const auto span = field(it->second, at);
+    const auto name = field(it->second, at);
+    const std::int64_t byteCount = parse_whole(bytes.value_or("")).value_or(0);
+    const double perSecond = parse_decimal(rate.value_or("")).value_or(0.0);
+    const double seconds = parse_decimal(span.value_or("")).value_or(-1.0);
+    if (byteCount < 1 || byteCount > (std::int64_t { 1 } << 30) || !std::isfinite(perSecond) || perSecond <= 0
+        || perSecond > 1000 || !std::isfinite(seconds) || seconds < 0 || seconds > kLongestSpan
+        || (name && name->empty()) || at <= it->second.size()) {
+        error = "bad --large-frames \"" + it->second
+            + "\" (BYTES,RATE,SECONDS[,NAME]: BYTES from 1 to 1073741824, RATE frames a second above 0 and at most"
+              " 1000, SECONDS from 0 to 86400)";
+        return false;
+    }
+    LargeFrameStream stream;
+    stream.bytes = static_cast<std::size_t>(byteCount);
+    stream.per_second = perSecond;
+    stream.span = std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(seconds));
+    if (name)
+        stream.name = *name;
+    out = stream;
+    return true;
+}
+
 } // namespace
 
 bool is_fault_option(const std::string& name)
 {
     return name == "--drop-after-order" || name == "--order-answer-delay" || name == "--refuse-reconnects"
-        || name == "--withhold-settlement" || name == "--restart-after-order";
+        || name == "--withhold-settlement" || name == "--restart-after-order" || name == "--large-frames";
 }
 
 ParsedFaultOptions parse_fault_options(const std::map<std::string, std::string>& args)
@@ -59,8 +101,9 @@ ParsedFaultOptions parse_fault_options(const std::map<std::string, std::string>&
     if (read_count(args, "--drop-after-order", f.drop_after_order, e)
         && read_span(args, "--order-answer-delay", f.order_answer_delay, e)
         && read_span(args, "--refuse-reconnects", f.refuse_reconnects, e)
-        && read_count(args, "--withhold-settlement", f.withhold_settlement, e))
-        read_count(args, "--restart-after-order", f.restart_after_order, e);
+        && read_count(args, "--withhold-settlement", f.withhold_settlement, e)
+        && read_count(args, "--restart-after-order", f.restart_after_order, e))
+        read_large_frames(args, f.large_frames, e);
     return parsed;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "brokersim/LargeFrames.h"
+
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace robo::sim {
@@ -17,6 +20,7 @@ struct FaultOptions
     std::chrono::milliseconds refuse_reconnects { 0 };
     int withhold_settlement = 0;
     int restart_after_order = 0; // the broker restarts once the Nth order is answered
+    std::optional<LargeFrameStream> large_frames; // started by the caller (LargeFrames)
 };
 
 struct ParsedFaultOptions
@@ -27,7 +31,9 @@ struct ParsedFaultOptions
 
 // Reads "--drop-after-order N", "--order-answer-delay S", "--refuse-reconnects S",
 // "--withhold-settlement N" and "--restart-after-order N" (N a whole number from 1, S
-// seconds from 0 to a day, a fraction allowed) out of the parsed arguments.
+// seconds from 0 to a day, a fraction allowed) and "--large-frames BYTES,RATE,S[,NAME]"
+// (frames of BYTES, 1 to 1 GiB, RATE a second, more than 0 and at most 1000, for S
+// seconds, 0 for no end, under NAME) out of the parsed arguments.
 bool is_fault_option(const std::string& name);
 ParsedFaultOptions parse_fault_options(const std::map<std::string, std::string>& args);
 void apply_fault_options(const FaultOptions& faults, Scenario& scenario);

@@ -31,6 +31,10 @@ constexpr auto kStopGrace = std::chrono::seconds(2);
 SimBroker::Impl::Impl(SimOptions opts)
     : options(std::move(opts))
     , market(options.seed)
+    , largeFrames(lateSends, [this] {
+        const auto live = live_sessions();
+        return std::vector<std::shared_ptr<SimConnection>>(live.begin(), live.end());
+    })
 {
     orders.on_change([this] { notify(); });
 }
@@ -528,6 +532,11 @@ bool SimBroker::wait_until(const std::function<bool()>& condition, std::chrono::
     }
 }
 
+std::size_t SimBroker::largest_frame_sent() const
+{
+    return m_impl->largestSent.load();
+}
+
 int SimBroker::login_count() const
 {
     return m_impl->logins.load();
@@ -553,6 +562,11 @@ std::vector<std::shared_ptr<SimConnection>> SimBroker::connections() const
 Scenario& SimBroker::scenario()
 {
     return m_impl->scenario;
+}
+
+LargeFrames& SimBroker::large_frames()
+{
+    return m_impl->largeFrames;
 }
 
 HostileFrames& SimBroker::hostile()

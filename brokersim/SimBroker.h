@@ -2,6 +2,7 @@
 
 #include "brokersim/AccountBook.h"
 #include "brokersim/HostileFrames.h"
+#include "brokersim/LargeFrames.h"
 #include "brokersim/OrderLedger.h"
 #include "brokersim/Scenario.h"
 #include "brokersim/SimConnection.h"
@@ -110,6 +111,8 @@ public:
     WakeSignal& activity() const;
 
     int login_count() const; // requests to the login endpoint
+    // The bytes of the longest WebSocket frame sent so far, the large frames' included.
+    std::size_t largest_frame_sent() const;
     std::size_t open_connections() const;
     std::vector<std::shared_ptr<SimConnection>> connections() const;
 
@@ -128,6 +131,8 @@ public:
     Scenario& scenario();
     // Raw frames at chosen moments and answers under ids nobody asked for.
     HostileFrames& hostile();
+    // Long frames at a steady rate, to every connection that presented a session.
+    LargeFrames& large_frames();
     // The broker clock in ms as "timeSync" reports it (process clock plus the scenario skew).
     std::int64_t server_time_ms() const;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brokersim/HostileFrames.h"
+#include "brokersim/LargeFrames.h"
 #include "brokersim/LateSends.h"
 #include "brokersim/SimBroker.h"
 #include "brokersim/TestAuthority.h"
@@ -59,6 +60,7 @@ public:
     std::atomic<std::uint16_t> port { 0 }; // written again by a restart
     std::atomic<int> logins { 0 };
     std::atomic<int> restarts { 0 };
+    std::atomic<std::size_t> largestSent { 0 }; // bytes of the longest WebSocket frame handed to a connection
     OrderLedger orders;
     HostileFrames hostile;
 
@@ -97,6 +99,8 @@ private:
     bool m_stopped = false;
 
 public:
+    // Its ticks run on the late sends' thread, which ends before it goes.
+    LargeFrames largeFrames;
     // Last, so its thread ends before anything a late send reaches goes.
     LateSends lateSends;
 };

@@ -23,6 +23,8 @@ public:
     virtual void send_text(std::string text) = 0;
     // Writes a whole frame object, honouring the scenario's silent and malformed names.
     virtual void send_frame(const nlohmann::json& frame) = 0;
+    // The bytes of the frames handed to send_text and not yet written.
+    virtual std::size_t queued_bytes() const { return 0; }
     // Ends the connection with a WebSocket close handshake.
     virtual void close() = 0;
     // Ends the connection abruptly: the TCP socket is closed without a close frame.

@@ -179,9 +179,14 @@ void WsSession::send_text(std::string text)
     // a stopping broker takes its io context down.
     if (!m_open)
         return;
+    m_queuedBytes += text.size();
+    for (std::size_t longest = m_broker.largestSent.load();
+         text.size() > longest && !m_broker.largestSent.compare_exchange_weak(longest, text.size());) { }
     net::post(m_ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-        if (!self->m_open || self->m_closing)
+        if (!self->m_open || self->m_closing) {
+            self->m_queuedBytes -= text.size();
             return;
+        }
         self->m_queue.push_back(std::move(text));
         if (self->m_queue.size() == 1)
             self->write_next();
@@ -251,11 +256,14 @@ void WsSession::write_next()
     m_ws.text(true);
     m_ws.async_write(net::buffer(m_queue.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec) {
+            for (const std::string& dropped : self->m_queue)
+                self->m_queuedBytes -= dropped.size();
             self->m_queue.clear();
             self->m_batchLeft = 0;
             self->gone();
             return;
         }
+        self->m_queuedBytes -= self->m_queue.front().size();
         self->m_queue.pop_front();
         if (!self->m_queue.empty())
             self->write_next();

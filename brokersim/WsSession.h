@@ -28,6 +28,7 @@ public:
     void send_frame(const nlohmann::json& frame) override;
     void close() override;
     void drop() override;
+    std::size_t queued_bytes() const override { return m_queuedBytes.load(); }
 
 private:
     void on_accept(beast::error_code ec);
@@ -51,6 +52,7 @@ private:
     SimBroker::Impl& m_broker;
     beast::flat_buffer m_buffer;
     std::deque<std::string> m_queue;
+    std::atomic<std::size_t> m_queuedBytes { 0 }; // handed to send_text, not yet written or dropped
     std::size_t m_batchLeft = 0; // answers of the current batch not yet handed to a write
     net::steady_timer m_timesync;
     // Delayed answers wait in arrival order behind one timer: separate timers with

@@ -25,6 +25,7 @@ constexpr const char* kUsage
       "                  [--time-scale K [--time-origin EPOCH_MS]]\n"
       "                  [--drop-after-order N] [--order-answer-delay S] [--refuse-reconnects S]\n"
       "                  [--withhold-settlement N] [--restart-after-order N]\n"
+      "                  [--large-frames BYTES,RATE,S[,NAME]]\n"
       "  --password-file  the password is the first line of F (keeps it off the process list)\n"
       "  --time-scale     the broker clock runs K times faster than real time from EPOCH_MS\n"
       "                   (default: now); a robot given the same two values shares the clock\n"
@@ -35,7 +36,10 @@ constexpr const char* kUsage
       "  --refuse-reconnects    after the broker cuts connections, new ones are refused for S seconds\n"
       "  --withhold-settlement  the Nth order settles, but its settlement is never pushed\n"
       "  --restart-after-order  the broker restarts once the Nth order is answered (same port and\n"
-      "                         certificate; accounts and orders kept)\n";
+      "                         certificate; accounts and orders kept)\n"
+      "  --large-frames         RATE frames a second of BYTES each, named NAME (\"large-frame\"),\n"
+      "                         to every connection with a session, for S seconds from the\n"
+      "                         first (0: no end)\n";
 
 void print_usage()
 {
@@ -178,6 +182,8 @@ int main(int argc, char** argv)
         std::optional<robo::sim::RestartAfterOrder> restart;
         if (faults.faults.restart_after_order > 0)
             restart.emplace(broker, faults.faults.restart_after_order);
+        if (faults.faults.large_frames)
+            broker.large_frames().start(*faults.faults.large_frames);
         std::cout << "ready https://127.0.0.1:" << broker.port() << std::endl;
         int received = 0;
         sigwait(&stopSignals, &received);

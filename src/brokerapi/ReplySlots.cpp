@@ -72,6 +72,7 @@ void ReplySlots::reset_for_tests()
     subscribe_commission_changed_data.clear();
     alerts_user.clear();
     alerts_user_triggers.clear();
+    live_deal_subscriptions.clear();
     live_deal_data_all.clear();
     live_deal_data.clear();
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,12 +55,18 @@ public:
 
     // Reports on orders this process placed are kept for the last this many of
     // them; reports on other orders for the last kStrayReportLimit, per store.
+    // Each tier also holds at most so many bytes per store: an honest report is
+    // some kB, so the counts bind first; a broker's long reports meet the bytes.
     static constexpr std::size_t kPlacedLimit = 5000;
     static constexpr std::size_t kStrayReportLimit = 500;
-    ReportBound socket_option_closed_keys { kPlacedLimit, kStrayReportLimit };
-    ReportBound socket_option_opened_keys { kPlacedLimit, kStrayReportLimit };
-    ReportBound order_binary_keys { kPlacedLimit, kStrayReportLimit };
-    ReportBound order_async_keys { kPlacedLimit, kStrayReportLimit };
+    static constexpr std::size_t kPlacedReportBytes = 32 * 1024 * 1024;
+    static constexpr std::size_t kStrayReportBytes = 4 * 1024 * 1024;
+    static constexpr ReportBound::Limits kPlacedReports { kPlacedLimit, kPlacedReportBytes };
+    static constexpr ReportBound::Limits kStrayReports { kStrayReportLimit, kStrayReportBytes };
+    ReportBound socket_option_closed_keys { kPlacedReports, kStrayReports };
+    ReportBound socket_option_opened_keys { kPlacedReports, kStrayReports };
+    ReportBound order_binary_keys { kPlacedReports, kStrayReports };
+    ReportBound order_async_keys { kPlacedReports, kStrayReports };
     // An order of this process: its answer gave the id, or a wait for its result
     // began. Its reports are kept even when they come before that wait.
     void note_placed(std::int64_t id);
@@ -91,6 +98,9 @@ public:
     // Alerts and traders.
     RidMap alerts_user; // request id -> [ok, value] (null = preset; none filed without)
     std::vector<Json> alerts_user_triggers;
+    // Live deals are kept only under a frame name a subscription asked for
+    // (BrokerFacade::subscribe_live_deal); the broker's others are dropped.
+    std::set<std::string> live_deal_subscriptions;
     nested_dict<std::deque<Json>, std::string> live_deal_data_all; // newest first
     // "live-deal": frame name -> asset name -> instrument type -> msgs, newest first.
     nested_dict<std::deque<Json>, std::string, std::string, std::string> live_deal_data;

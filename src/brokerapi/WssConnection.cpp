@@ -4,7 +4,10 @@
 #include "brokerapi/TlsHostCheck.h"
 #include "util/Clock.h"
 
+#include <QLoggingCategory>
+
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
@@ -19,6 +22,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -32,6 +36,8 @@ namespace websocket = boost::beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcWss, "brokerapi.wss", QtWarningMsg)
 
 struct WssUrl
 {
@@ -62,6 +68,19 @@ WssUrl parse_url(const std::string& url)
         throw std::invalid_argument("no host in the WebSocket address");
     return parsed;
 }
+
+// The largest frame taken from the broker; a longer one is refused once that
+// much of it is read, and the connection is dropped (the client reconnects).
+// The simulated broker's longest answers, the start-up data and asset tables,
+// are 4.6 kB; a real account's tables are longer, and this leaves them room
+// for some hundreds of times that.
+constexpr std::size_t kFrameLimit = 4 * 1024 * 1024;
+// The bytes of frames read and not yet handled. Past it the io thread stops
+// reading until the receive thread has handled half of them: the broker is held
+// back by the socket instead of the robot's memory growing with what it sends.
+// Far above any honest burst (the start-up answers together are some tens of kB).
+constexpr std::size_t kInboxLimit = 64 * 1024 * 1024;
+constexpr std::size_t kReadStep = 256 * 1024;
 
 // A thread asleep wakes a fraction of a millisecond late, on a busy or virtual
 // machine sometimes milliseconds late: around a burst's moment the io thread
@@ -137,6 +156,15 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
     std::mutex inboxMutex;
     std::condition_variable inboxReady;
     std::deque<Event> inbox; // under inboxMutex
+    // The text bytes of the frames delivered and not yet handled (those taken
+    // from the inbox count until their callback returns), and whether the io
+    // thread stopped reading for them: the receive thread, which brings the
+    // count down, is then the one that starts the next read.
+    std::size_t inboxBytes = 0; // under inboxMutex
+    bool readPaused = false; // under inboxMutex
+    bool pauseLogged = false; // under inboxMutex
+    // Keeps the loop running while reading is paused (io thread only).
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> pausedWork;
 
     // The steady time of the next burst of frames (0: none), see expect_frames_at.
     std::atomic<std::chrono::steady_clock::rep> burstAt { 0 };
@@ -175,7 +203,52 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         inboxReady.notify_one();
     }
 
-    // The receive thread: every event in order, until the close.
+    // Io thread: hands a frame read to the receive thread. False when the
+    // frames waiting now pass kInboxLimit: the caller then reads no more until
+    // the receive thread resumes it.
+    bool deliver_frame(std::string text)
+    {
+        bool keepReading = true;
+        bool firstPause = false;
+        {
+            std::lock_guard lock(inboxMutex);
+            inboxBytes += text.size();
+            inbox.push_back({ Event::Kind::Message, std::move(text) });
+            if (inboxBytes > kInboxLimit) {
+                keepReading = false;
+                readPaused = true;
+                firstPause = !std::exchange(pauseLogged, true);
+            }
+        }
+        inboxReady.notify_one();
+        if (firstPause)
+            qCWarning(lcWss).noquote() << "frames waiting to be handled passed" << kInboxLimit
+                                       << "bytes: reading paused until half are handled; later pauses unlogged";
+        return keepReading;
+    }
+
+    // Receive thread: a frame of `bytes` was handled and freed.
+    void frame_handled(std::size_t bytes)
+    {
+        bool resume = false;
+        {
+            std::lock_guard lock(inboxMutex);
+            inboxBytes -= bytes;
+            if (readPaused && inboxBytes <= kInboxLimit / 2) {
+                readPaused = false;
+                resume = true;
+            }
+        }
+        if (resume)
+            net::post(ioc, [self = shared_from_this()] {
+                self->pausedWork.reset();
+                if (self->open.load() && !self->closing)
+                    self->read_next();
+            });
+    }
+
+    // The receive thread: every event in order, until the close. Each frame is
+    // freed as soon as its callback returns, not with the rest of its batch.
     void handle_events()
     {
         handlerThreadId.store(std::this_thread::get_id());
@@ -186,13 +259,16 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
                 inboxReady.wait(lock, [this] { return !inbox.empty(); });
                 taken.swap(inbox);
             }
-            for (Event& event : taken) {
+            while (!taken.empty()) {
+                const Event event = std::move(taken.front());
+                taken.pop_front();
                 switch (event.kind) {
                 case Event::Kind::Open:
                     invoke(callbacks.on_open);
                     break;
                 case Event::Kind::Message:
                     invoke(callbacks.on_message, event.text);
+                    frame_handled(event.text.size());
                     break;
                 case Event::Kind::Error:
                     invoke(callbacks.on_error, event.text);
@@ -202,7 +278,6 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
                     return;
                 }
             }
-            taken.clear();
         }
     }
 
@@ -338,6 +413,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
         auto bounds = websocket::stream_base::timeout::suggested(beast::role_type::client);
         bounds.handshake_timeout = handshakeTimeout;
         ws->set_option(bounds);
+        ws->read_message_max(0); // no limit of its own: read_next keeps kFrameLimit
         std::string hostHeader = target.host + (target.port == "443" ? "" : ":" + target.port);
         ws->async_handshake(hostHeader, target.path, [self = shared_from_this()](beast::error_code ec) {
             if (ec)
@@ -375,9 +451,11 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
             beast::get_lowest_layer(*ws).socket().close(ignored);
     }
 
+    // A frame is read a part at a time, so one longer than kFrameLimit is
+    // refused once that much of it has come, whatever length it announces.
     void read_next()
     {
-        ws->async_read(readBuffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        ws->async_read_some(readBuffer, kReadStep, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) {
                 self->open.store(false);
                 self->fail_pending("Websocket connection closed.");
@@ -386,15 +464,39 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
                     self->fail("WebSocket connection lost: " + ec.message());
                 return;
             }
+            if (self->readBuffer.size() > kFrameLimit) {
+                self->refuse_frame();
+                return;
+            }
+            if (!self->ws->is_message_done()) {
+                self->read_next();
+                return;
+            }
             if (self->ws->got_text()) {
                 std::string text = beast::buffers_to_string(self->readBuffer.data());
                 self->readBuffer.consume(self->readBuffer.size());
-                self->deliver({ Event::Kind::Message, std::move(text) });
+                if (!self->deliver_frame(std::move(text))) {
+                    // The receive thread reads on once the backlog is handled;
+                    // till then no read is pending to keep the loop running.
+                    self->pausedWork.emplace(self->ioc.get_executor());
+                    return;
+                }
             } else {
                 self->readBuffer.consume(self->readBuffer.size()); // binary frames carry nothing for us
             }
             self->read_next();
         });
+    }
+
+    // The peer sends a frame longer than any honest one: the connection is
+    // dropped, and the client connects again as after any loss.
+    void refuse_frame()
+    {
+        open.store(false);
+        fail_pending("Websocket connection closed.");
+        fail("WebSocket frame longer than " + std::to_string(kFrameLimit) + " bytes refused: connection dropped");
+        readBuffer = beast::flat_buffer();
+        close_socket();
     }
 
     // Appends a frame for the writer; false (and nothing kept) once the
@@ -513,6 +615,7 @@ struct WssConnection::Impl : std::enable_shared_from_this<Impl>
             return;
         }
         closing = true;
+        pausedWork.reset(); // the close reads what it needs itself
         fail_pending("Websocket connection closed.");
         if (!ws) {
             ioc.stop();
@@ -638,6 +741,12 @@ void WssConnection::close(std::chrono::milliseconds bound)
     std::lock_guard lock(m_impl->threadMutex);
     if (m_impl->thread.joinable() && m_impl->finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         m_impl->thread.join();
+}
+
+std::size_t WssConnection::backlog_bytes() const
+{
+    std::lock_guard lock(m_impl->inboxMutex);
+    return m_impl->inboxBytes;
 }
 
 bool WssConnection::running() const

@@ -73,6 +73,10 @@ public:
     // again, or after the connection ended by itself, does nothing more.
     void close(std::chrono::milliseconds bound = std::chrono::seconds(5));
 
+    // The text bytes of the frames read and not yet handled; past 64 MiB the
+    // connection stops reading until half of them are handled.
+    std::size_t backlog_bytes() const;
+
     bool running() const; // the receive loop has not ended
     bool is_open() const; // handshakes done and not yet closed
     bool on_receive_thread() const; // the receive thread, or the io thread

@@ -172,6 +172,12 @@ TEST(SimExecutable, RefusesBadFaultOptionsByName)
         { "--order-answer-delay 2s", "bad --order-answer-delay" },
         { "--refuse-reconnects 86401", "bad --refuse-reconnects" },
         { "--refuse-reconnects", "usage:" },
+        { "--large-frames 1000", "bad --large-frames \"1000\"" },
+        { "--large-frames 0,1,1", "bad --large-frames" },
+        { "--large-frames 1000,0,1", "bad --large-frames" },
+        { "--large-frames 1000,1,-1", "bad --large-frames" },
+        { "--large-frames 1000,1,1,", "bad --large-frames" },
+        { "--large-frames 1000,1,1,a,b", "bad --large-frames" },
     };
     robo::test::TempDir dir;
     for (const auto& c : cases) {
@@ -194,7 +200,8 @@ TEST(SimExecutable, StartsAndStopsWithEveryFaultSwitchedOn)
 {
     robo::test::TempDir dir;
     SimProcess process({ "--dir", dir.path().string(), "--drop-after-order", "3", "--order-answer-delay", "1.5",
-        "--refuse-reconnects", "0.25", "--withhold-settlement", "2", "--restart-after-order", "4" });
+        "--refuse-reconnects", "0.25", "--withhold-settlement", "2", "--restart-after-order", "4", "--large-frames",
+        "15000000,1,15,flood" });
     EXPECT_EQ(process.first_line(std::chrono::seconds(30)).rfind("ready https://127.0.0.1:", 0), 0u);
     EXPECT_EQ(process.terminate(std::chrono::seconds(30)), 0);
 }

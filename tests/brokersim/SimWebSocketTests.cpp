@@ -383,5 +383,39 @@ TEST(SimLifecycle, APortAlreadyTakenFailsTheStartCleanly)
     EXPECT_EQ(ws.connect(first.port(), first.ca_file()), "");
 }
 
+// The long-frame stream goes to the connections that presented a session,
+// each frame of the size asked for under its name, and ends after its span.
+TEST_F(SimSession, LongFramesGoOnlyToConnectionsWithASessionAndEndAfterTheirSpan)
+{
+    auto anonymous = open_ws();
+    auto ws = open_ws();
+    ws->send_frame("ssid", login(), 1);
+    ASSERT_TRUE(ws->next_named("profile").has_value());
+
+    LargeFrameStream stream;
+    stream.name = "big";
+    stream.bytes = 100000;
+    stream.per_second = 200;
+    stream.span = 200ms;
+    broker->large_frames().start(stream);
+    std::optional<std::string> text;
+    do {
+        text = ws->next_text();
+    } while (text && text->find(R"("name":"big")") == std::string::npos);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->size(), 100000u);
+    EXPECT_EQ(nlohmann::json::parse(*text)["name"], "big");
+    EXPECT_TRUE(broker->wait_until([&] { return !broker->large_frames().running(); }, 10s));
+    const int sent = broker->large_frames().sent();
+    EXPECT_GE(sent, 1);
+    EXPECT_GE(broker->largest_frame_sent(), 100000u);
+
+    // Nothing went to the connection without a session: a frame sent now is the next it reads.
+    broker->push("after", nlohmann::json::object());
+    const auto next = anonymous->next_matching([](const nlohmann::json& f) { return f["name"] != "timeSync"; });
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ((*next)["name"], "after");
+}
+
 } // namespace
 } // namespace robo::sim::test

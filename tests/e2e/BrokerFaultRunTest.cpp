@@ -89,6 +89,7 @@ struct Fault
     // WebSocket sessions the robot opened at least: the login's and each reconnect the fault
     // must cause.
     int sessions = 1;
+    bool every_signal_traded = false; // the fault is over before the second signal is due
 };
 
 // Each fault runs against both forms of the broker's books: the full one, and
@@ -193,6 +194,9 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
     EXPECT_GE(std::count_if(frames.begin(), frames.end(),
                   [](const std::string& frame) { return frame.find(R"("ssid")") != std::string::npos; }),
         fault().sessions);
+    if (fault().every_signal_traded) {
+        EXPECT_EQ(options.size(), static_cast<std::size_t>(kSignals));
+    }
     std::map<std::string, int> perAsset;
     for (const auto& option : options) {
         ++perAsset[option.asset];
@@ -225,6 +229,22 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
 
     control.parar();
     ASSERT_TRUE(reporter->wait_until([&] { return !control.run_in_progress(); }, kRealBound));
+}
+
+// Long frames stream to the robot for 15 s of the run's clock from the moment
+// the first order is open, which the second signal's entry comes after.
+std::function<void(sim::SimBroker&)> largeFrames(const char* name, std::size_t bytes, double perSecond)
+{
+    return [=](sim::SimBroker& broker) {
+        sim::LargeFrameStream stream;
+        stream.name = name;
+        stream.bytes = bytes;
+        stream.per_second = perSecond;
+        stream.span = seconds(15);
+        broker.large_frames().start(stream);
+        EXPECT_TRUE(broker.wait_until([&] { return broker.large_frames().sent() >= 1; }, kRealBound));
+        EXPECT_TRUE(broker.wait_until([&] { return !broker.large_frames().running(); }, kRealBound));
+    };
 }
 
 void dropAfterTheFirstOrder(SimulatedRun& run)
@@ -360,6 +380,14 @@ const Fault kFaults[] = {
                 { R"({"name":"heartbeat","msg":")" + std::string(std::size_t { 17 } << 20, 'x') + "\"}" });
         },
         nullptr, DemoLayout::Standard, false, 3 },
+    // Past the frame bound: each one drops the connection, and the robot connects again.
+    { "frames of 15 MB under an unknown name stream for 15 s while the first order is open", nullptr,
+        largeFrames("no-such-frame", 15000000, 1), DemoLayout::Standard, false, 1, true },
+    // Within it: dropped on a look at the name, or parsed and dropped for want of a subscription.
+    { "frames of 3 MB under an unknown name stream for 15 s while the first order is open", nullptr,
+        largeFrames("no-such-frame", 3000000, 10), DemoLayout::Standard, false, 1, true },
+    { "live deals of 3 MB nobody subscribed to stream for 15 s while the first order is open", nullptr,
+        largeFrames("live-deal-binary-option-placed", 3000000, 5), DemoLayout::Standard, false, 1, true },
     // While the first order is open, so that the next order draws its key after the flood; at
     // login it would only outlast the login's waits on the run's fast clock.
     { "answers under ids nobody sent, every binary key and each kind of report, come while an order is open", nullptr,

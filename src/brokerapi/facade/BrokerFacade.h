@@ -241,6 +241,7 @@ public:
     std::map<FacadeJson, FacadeJson> get_option_open_by_other_pc();
     void del_option_open_by_other_pc(const FacadeJson& id);
     static std::string opcode_to_name(std::int64_t opcode);
+    // Deals of `name` are kept from the subscription until its cancellation.
     void subscribe_live_deal(const std::string& name);
     void unscribe_live_deal(const std::string& name);
     // Kept for the current connection only (a reconnect drops them); nothing calls them yet.

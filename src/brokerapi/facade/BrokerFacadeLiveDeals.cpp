@@ -27,6 +27,7 @@ void BrokerFacade::del_option_open_by_other_pc(const FacadeJson& id)
     if (api->reply_slots().socket_option_opened.erase(id) == 0) {
         throw FacadeError("no option opened elsewhere with id " + id.dump());
     }
+    api->reply_slots().socket_option_opened_keys.forget(id);
 }
 
 std::string BrokerFacade::opcode_to_name(std::int64_t opcode)
@@ -41,12 +42,21 @@ std::string BrokerFacade::opcode_to_name(std::int64_t opcode)
 void BrokerFacade::subscribe_live_deal(const std::string& name)
 {
     auto api = client();
+    {
+        // Asked for before the request goes, so the first deals are kept.
+        auto guard = api->lock_slots();
+        api->reply_slots().live_deal_subscriptions.insert(name);
+    }
     brokerapi::channels::Subscribe_live_deal { channel(*api) }(Json(name));
 }
 
 void BrokerFacade::unscribe_live_deal(const std::string& name)
 {
     auto api = client();
+    {
+        auto guard = api->lock_slots();
+        api->reply_slots().live_deal_subscriptions.erase(name);
+    }
     brokerapi::channels::Unscribe_live_deal { channel(*api) }(Json(name));
 }
 

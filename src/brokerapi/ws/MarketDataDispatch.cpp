@@ -164,17 +164,26 @@ void push_newest(std::deque<Json>& deals, const Json& deal)
         deals.pop_back();
 }
 
+// True when a subscription asked for the live deals named like `frame`.
+bool deals_wanted(const ReplySlots& slots, const Json& frame)
+{
+    return slots.live_deal_subscriptions.count(frame.at("name").get<std::string>()) != 0;
+}
+
 } // namespace
 
 void WebsocketClient::live_deal_all(const Json& frame)
 {
     swallowing_exceptions([&] {
-        push_newest(api.reply_slots().live_deal_data_all[frame.at("name").get<std::string>()], frame.at("msg"));
+        if (deals_wanted(api.reply_slots(), frame))
+            push_newest(api.reply_slots().live_deal_data_all[frame.at("name").get<std::string>()], frame.at("msg"));
     });
 }
 
 void WebsocketClient::live_deal(const Json& frame)
 {
+    if (!deals_wanted(api.reply_slots(), frame))
+        return;
     const Json& msg = frame.at("msg");
     const std::string asset = asset_name_of(msg.at("instrument_active_id"));
     const Json& instrument_type = msg.at("instrument_type");

@@ -1,5 +1,6 @@
 // Answers to order requests and reports of what happens to orders and
 // positions. Key forms matter: each slot is polled under the same form.
+#include "brokerapi/BoundedJson.h"
 #include "brokerapi/ReplySlots.h"
 #include "brokerapi/ws/SwallowExceptions.h"
 #include "brokerapi/ws/WebsocketClient.h"
@@ -61,16 +62,22 @@ bool is_placed(const ReplySlots& slots, const Json& id)
 // Files `value` under `key` and lets go what the store's bound pushes out.
 template <typename Map> void file_report(Map& store, ReportBound& keys, const Json& key, bool placed, Json value)
 {
+    const std::size_t bytes = json_bytes(value);
     store[key] = std::move(value);
-    for (const Json& gone : keys.filed(key, placed))
+    for (const Json& gone : keys.filed(key, placed, bytes))
         store.erase(gone);
 }
 
-// The same for the store by order id and frame name.
+// The same for the store by order id and frame name, which holds a report of
+// each name under one order.
 void file_order_report(ReplySlots& slots, std::int64_t order_id, const char* name, const Json& frame)
 {
-    slots.order_async[order_id][name] = frame;
-    for (const Json& gone : slots.order_async_keys.filed(Json(order_id), slots.placed(order_id)))
+    auto& reports = slots.order_async[order_id];
+    reports[name] = frame;
+    std::size_t bytes = 0;
+    for (const auto& [kept, report] : reports)
+        bytes += kept.size() + json_bytes(report);
+    for (const Json& gone : slots.order_async_keys.filed(Json(order_id), slots.placed(order_id), bytes))
         slots.order_async.erase(gone.get<std::int64_t>());
 }
 

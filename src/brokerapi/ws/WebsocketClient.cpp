@@ -71,6 +71,16 @@ void ringArrival(const std::string& name, const Json& frame)
     WakeSignal::arrivals().notify(key);
 }
 
+// False for live deals of a name no subscription asked for, which are
+// dropped before they are parsed; true for every other frame.
+bool deals_asked_for(ReplySlots& store, std::string_view name)
+{
+    if (name != "live-deal" && name != "live-deal-binary-option-placed" && name != "live-deal-digital-option")
+        return true;
+    std::lock_guard lock(store.mutex());
+    return store.live_deal_subscriptions.count(std::string(name)) != 0;
+}
+
 } // namespace
 
 const WebsocketClient::Route* WebsocketClient::route_of(std::string_view name)
@@ -143,6 +153,13 @@ void WebsocketClient::on_message(std::string_view message)
 {
     std::string name;
     try {
+        // A frame no route takes is dropped on a look at its name, before the
+        // depth scan and the parse, which cost in its size.
+        const PeekedName peeked = peek_frame_name(message);
+        if (peeked.look == PeekedName::Look::Nameless
+            || (peeked.look == PeekedName::Look::Named
+                && (!route_of(peeked.name) || !deals_asked_for(api.reply_slots(), peeked.name))))
+            return;
         if (nested_deeper_than(message)) {
             // Nothing real nests this deep: the frame is dropped unread, so nothing
             // recurses over it. Said once per connection, whatever the broker repeats.

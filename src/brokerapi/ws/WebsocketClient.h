@@ -27,7 +27,8 @@ public:
     // contained to this frame: stores made before the failure stay, the next
     // frame is handled normally.
     // Frames are never logged, since they can carry account data. A frame
-    // nested deeper than kJsonDepthLimit is dropped before it is parsed.
+    // whose name no route knows, or nested deeper than kJsonDepthLimit, is
+    // dropped before it is parsed.
     void on_message(std::string_view message);
     static void on_open();
     static void on_close();

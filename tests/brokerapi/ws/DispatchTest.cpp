@@ -1,6 +1,7 @@
 #include "FakeHost.h"
 
 #include "brokerapi/BoundedJson.h"
+#include "brokerapi/ReportBound.h"
 #include "brokerapi/ws/channels/PyConvert.h"
 #include "brokerapi/ws/channels/RequestIdReservations.h"
 #include "brokerapi/ws/objects/Candles.h"
@@ -322,7 +323,19 @@ const DispatchCase kMarket[] = {
         [](FakeHost& h) {
             EXPECT_EQ(h.slots.live_deal_data_all.at("live-deal-digital-option").front(), 2);
             EXPECT_EQ(h.slots.live_deal_data.at("live-deal").at("EURUSD").at("turbo").size(), 1u);
+        },
+        [](FakeHost& h) {
+            h.slots.live_deal_subscriptions = { "live-deal-digital-option", "live-deal" };
         } },
+    { "live_deals_nobody_asked_for_are_dropped",
+        { R"({"name":"live-deal-digital-option","msg":1})", R"({"name":"live-deal-binary-option-placed","msg":2})",
+            R"({"name":"live-deal","msg":{"instrument_active_id":1,"instrument_type":"turbo","n":1}})" },
+        [](FakeHost& h) {
+            EXPECT_FALSE(h.slots.live_deal_data_all.contains("live-deal-digital-option"));
+            EXPECT_EQ(h.slots.live_deal_data_all.at("live-deal-binary-option-placed").size(), 1u);
+            EXPECT_TRUE(h.slots.live_deal_data.empty());
+        },
+        [](FakeHost& h) { h.slots.live_deal_subscriptions = { "live-deal-binary-option-placed" }; } },
     { "indicators_or_error_record",
         { R"({"name":"technical-indicators","msg":{"indicators":[1]},"request_id":"a"})",
             R"({"name":"technical-indicators","msg":{"indicators":null,"message":"none"},"request_id":"b"})",
@@ -352,6 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Market, Dispatch, ::testing::ValuesIn(kMarket));
 TEST(DispatchBounds, PushedStoresKeepTheNewestUpToTheLimit)
 {
     FakeHost host;
+    host.slots.live_deal_subscriptions = { "live-deal-binary-option-placed", "live-deal" };
     const std::size_t limit = WebsocketClient::kPushedEntryLimit;
     for (std::size_t n = 1; n <= limit; ++n)
         host.slots.alerts_user[Json(n)] = nullptr; // awaited
@@ -384,6 +398,7 @@ TEST(DispatchBounds, PushedStoresKeepTheNewestUpToTheLimit)
 TEST(DispatchBounds, PushedFramesNamingTheirOwnKeysStopAtTheKeyLimit)
 {
     FakeHost host;
+    host.slots.live_deal_subscriptions = { "live-deal" };
     const std::size_t keys = WebsocketClient::kPushedKeyLimit;
     for (std::size_t n = 0; n < 2 * keys; ++n) {
         const std::string i = std::to_string(n);
@@ -585,6 +600,123 @@ TEST(DispatchBounds, ReportsOnUnknownOrdersStopAtTheBoundAndNeverPushOutAPlacedO
         host.feed(R"({"name":"socket-option-closed","msg":{"id":)" + std::to_string(5000 + n) + R"(,"win":"win"}})");
     EXPECT_TRUE(host.slots.socket_option_closed.contains(Json(100 + 3 * stray - 1)));
     EXPECT_EQ(host.slots.socket_option_closed.size(), stray + 2);
+}
+
+// A frame's name is read before anything else of it: no route for it, or no
+// name at all, and the frame goes unparsed; escapes leave it to the parse.
+TEST(DispatchHelpers, TheNameIsPeekedWithoutReadingTheRestOfTheFrame)
+{
+    using Look = PeekedName::Look;
+    struct Case
+    {
+        std::string text;
+        Look look;
+        const char* name;
+    };
+    const std::string padding(100000, 'x');
+    const Case cases[] = {
+        { R"({"name":"timeSync","msg":1})", Look::Named, "timeSync" },
+        { " \n{ \"name\" :\t\"a b\" }", Look::Named, "a b" },
+        { R"({"msg":{"name":"inner"},"request_id":"1","n":[1,{"x":"]}"}],"name":"last"})", Look::Named, "last" },
+        { R"({"name":"first","name":"second"})", Look::Named, "first" },
+        { R"({"name":"tail)" + padding, Look::Nameless, "" }, // never closes
+        { R"({"name":"time\u0053ync","msg":1})", Look::Unsure, "" },
+        { R"({"n\u0061me":"timeSync"})", Look::Unsure, "" },
+        { "\xef\xbb\xbf{\"name\":\"timeSync\"}", Look::Unsure, "" },
+        { R"({"msg":1})", Look::Nameless, "" },
+        { R"({"name":7})", Look::Nameless, "" },
+        { R"({})", Look::Nameless, "" },
+        { R"([{"name":"timeSync"}])", Look::Nameless, "" },
+        { "", Look::Nameless, "" },
+        { R"({"msg":1 "name":"timeSync"})", Look::Nameless, "" },
+        { R"({"msg":")" + padding, Look::Nameless, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        const PeekedName peeked = peek_frame_name(c.text);
+        EXPECT_EQ(peeked.look, c.look);
+        if (c.look == Look::Named) {
+            EXPECT_EQ(peeked.name, c.name);
+        }
+    }
+
+    // Routed as before: a known name with escapes still lands, an unknown one
+    // whose name comes after a long message is dropped.
+    FakeHost host;
+    host.feed(R"({"msg":{"pad":")" + padding + R"("},"name":"no-such-frame"})");
+    host.feed(R"({"name":"time\u0053ync","msg":3000})");
+    EXPECT_EQ(host.slots.timesync().try_server_timestamp(), 3.0);
+}
+
+// The reports of one store hold at most 4 MiB of other orders' reports and
+// 32 MiB of this process's, by their size in memory: the broker's long reports
+// on unknown orders push out the oldest of their own tier, never a placed one.
+TEST(DispatchBounds, ReportsAreBoundedInBytesAsWellAsInNumber)
+{
+    FakeHost host;
+    host.slots.note_placed(7);
+    const std::string mebibyte(1024 * 1024 - 1000, 'x'); // a report of about 1 MiB once stored
+    const auto closed = [&](int id) {
+        return R"({"name":"socket-option-closed","msg":{"id":)" + std::to_string(id) + R"(,"pad":")" + mebibyte
+            + R"("}})";
+    };
+    host.feed(closed(7));
+    for (int id = 100; id < 104; ++id)
+        host.feed(closed(id));
+    EXPECT_EQ(host.slots.socket_option_closed.size(), 5u) << "four strays of about 1 MiB fit in 4 MiB";
+    EXPECT_LE(host.slots.socket_option_closed_keys.bytes(), 5u * 1024 * 1024);
+    host.feed(closed(104));
+    EXPECT_EQ(host.slots.socket_option_closed.size(), 5u);
+    EXPECT_FALSE(host.slots.socket_option_closed.contains(Json(100))) << "the oldest stray went";
+    EXPECT_TRUE(host.slots.socket_option_closed.contains(Json(104)));
+    EXPECT_TRUE(host.slots.socket_option_closed.contains(Json(7)));
+
+    // One report longer than its tier holds is not kept, and takes nothing with it.
+    const std::string fiveMebibytes(5 * 1024 * 1024, 'y');
+    host.feed(R"({"name":"socket-option-closed","msg":{"id":200,"pad":")" + fiveMebibytes + R"("}})");
+    EXPECT_FALSE(host.slots.socket_option_closed.contains(Json(200)));
+    EXPECT_EQ(host.slots.socket_option_closed.size(), 5u);
+
+    // Placed orders: 32 reports of about 1 MiB fit in 32 MiB, the 33rd pushes out the oldest.
+    for (int id = 1000; id < 1033; ++id) {
+        host.slots.note_placed(id);
+        host.feed(R"({"name":"option-opened","msg":{"option_id":)" + std::to_string(id) + R"(,"pad":")" + mebibyte
+            + R"("}})");
+        if (id == 1031) {
+            EXPECT_EQ(host.slots.order_async.size(), 32u);
+        }
+    }
+    EXPECT_EQ(host.slots.order_async.size(), 32u);
+    EXPECT_FALSE(host.slots.order_async.contains(1000));
+    EXPECT_TRUE(host.slots.order_async.contains(1032));
+}
+
+TEST(ReportBound, ATierKeepsItsNewestWithinBothItsCountAndItsBytes)
+{
+    ReportBound bound({ 3, 100 }, { 2, 50 });
+    const auto filed = [&](int key, bool placed, std::size_t bytes) {
+        std::vector<int> gone;
+        for (const Json& k : bound.filed(Json(key), placed, bytes))
+            gone.push_back(k.get<int>());
+        return gone;
+    };
+    using V = std::vector<int>;
+    EXPECT_EQ(filed(1, false, 20), V {});
+    EXPECT_EQ(filed(2, false, 30), V {}) << "50 bytes: at the bound";
+    EXPECT_EQ(filed(3, false, 1), V { 1 }) << "a third key";
+    EXPECT_EQ(filed(3, false, 20), V {}) << "filed again: its size is new, 50 bytes";
+    EXPECT_EQ(filed(4, false, 51), V { 4 }) << "alone past the bytes: refused, nothing else goes";
+    EXPECT_EQ(filed(3, false, 21), V { 2 }) << "51 bytes: the oldest goes";
+    EXPECT_EQ(bound.bytes(), 21u);
+
+    EXPECT_EQ(filed(10, true, 60), V {});
+    bound.promote(Json(3)); // placed after all: its bytes move along
+    EXPECT_EQ(filed(11, true, 19), V {}) << "100 bytes in the placed tier";
+    EXPECT_EQ(filed(12, true, 1), V { 10 }) << "101 bytes";
+    EXPECT_EQ(filed(13, false, 50), V {}) << "the stray tier is empty again";
+    bound.forget(Json(13));
+    EXPECT_EQ(bound.bytes(), 41u);
+    EXPECT_EQ(bound.size(), 3u);
 }
 
 TEST(DispatchHelpers, RequestIdMapIsTrimmedOneEntryPastFiveThousand)

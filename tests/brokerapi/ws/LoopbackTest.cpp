@@ -378,7 +378,14 @@ const LoopbackCase kCases[] = {
             const auto& filed = c.slots.subscribe_commission_changed_data["forex"]["EURUSD"];
             return !filed.empty() && filed.begin()->second == 2 && peer_subscribed(c, "commission-changed");
         } },
-    { "Subscribe_live_deal", [](LoopbackClient& c) { Subscribe_live_deal { c }("live-deal"); },
+    { "Subscribe_live_deal",
+        [](LoopbackClient& c) {
+            {
+                std::lock_guard lock(c.slots.mutex());
+                c.slots.live_deal_subscriptions.insert("live-deal"); // as the facade asks before it subscribes
+            }
+            Subscribe_live_deal { c }("live-deal");
+        },
         [](LoopbackClient& c) {
             return !c.slots.live_deal_data["live-deal"]["EURUSD"]["turbo-option"].empty()
                 && peer_subscribed(c, "live-deal");
