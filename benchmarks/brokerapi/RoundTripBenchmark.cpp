@@ -92,14 +92,24 @@ void BM_RequestToReplySlot(benchmark::State& state)
     for (auto _ : state) {
         const Json key = ++rid;
         const auto start = Clock::now();
+        {
+            // As the robot's keyed queries do: an answer is filed only under a key its
+            // waiter preset.
+            auto lock = lb.api->lock_slots();
+            lb.api->reply_slots().position[key] = Json();
+        }
         lb.api->send_websocket_request("probe-request", Json::object(), key);
         const bool answered = robo::await_answer(
             "position", std::to_string(rid),
             [&] {
                 auto lock = lb.api->lock_slots();
-                return lb.api->reply_slots().position.count(key) != 0;
+                return !lb.api->reply_slots().position.at(key).is_null();
             },
             kBound, kPause);
+        {
+            auto lock = lb.api->lock_slots();
+            lb.api->reply_slots().position.erase(key);
+        }
         if (!answered) {
             state.SkipWithError("no answer");
             break;
@@ -133,14 +143,19 @@ void BM_IncomingFramesIntoSlots(benchmark::State& state)
     for (auto _ : state) {
         {
             auto lock = lb.api->lock_slots();
-            lb.api->reply_slots().position.clear();
+            auto& position = lb.api->reply_slots().position;
+            position.clear();
+            for (int i = 0; i < kFrames; ++i)
+                position[Json(base + i)] = Json();
         }
         for (int i = 0; i < kFrames; ++i)
             lb.sim->push_frame({ { "name", "position" }, { "msg", { { "i", i } } }, { "request_id", base + i } });
         const bool filed = robo::await_answer(
             [&] {
                 auto lock = lb.api->lock_slots();
-                return lb.api->reply_slots().position.size() >= kFrames;
+                const auto& position = lb.api->reply_slots().position;
+                return std::none_of(
+                    position.begin(), position.end(), [](const auto& entry) { return entry.second.is_null(); });
             },
             kBound, kPause);
         if (!filed) {
