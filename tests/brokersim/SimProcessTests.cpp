@@ -1,5 +1,6 @@
 #include "TestHttps.h"
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -29,24 +30,9 @@ public:
 
     explicit SimProcess(std::vector<std::string> args)
     {
-        args.insert(args.begin(), BROKER_SIM_EXE);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            execv(BROKER_SIM_EXE, argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        m_out = fds[0];
+        const auto child = robo::test::start_with_stdout_pipe(BROKER_SIM_EXE, std::move(args));
+        m_pid = child.pid;
+        m_out = child.out;
     }
 
     ~SimProcess()

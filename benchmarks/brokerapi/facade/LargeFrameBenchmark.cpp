@@ -12,6 +12,7 @@
 #include "BenchmarkLoopback.h"
 #include "ProcessUsage.h"
 #include "brokerapi/ReplySlots.h"
+#include "support/ChildProcess.h"
 #include "util/Clock.h"
 
 #include <benchmark/benchmark.h>
@@ -125,30 +126,18 @@ public:
     BrokerProcess(const std::filesystem::path& dir, const Stream& stream)
     {
         std::ofstream(dir / "senha.txt") << kPassword << "\n";
-        std::vector<std::string> args = { BROKER_SIM_EXE, "--dir", dir.string(), "--port", "0", "--email", kEmail,
-            "--password-file", (dir / "senha.txt").string() };
+        std::vector<std::string> args = { "--dir", dir.string(), "--port", "0", "--email", kEmail, "--password-file",
+            (dir / "senha.txt").string() };
         if (stream.name) {
             args.push_back("--large-frames");
             args.push_back(std::to_string(stream.bytes) + "," + std::to_string(stream.perSecond) + ","
                 + std::to_string(std::chrono::duration<double>(kStreamSpan).count()) + "," + stream.name);
         }
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (pipe(fds) != 0)
-            throw std::runtime_error("no pipe for broker-sim");
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            execv(BROKER_SIM_EXE, argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        FILE* out = fdopen(fds[0], "r");
+        const auto child = robo::test::start_with_stdout_pipe(BROKER_SIM_EXE, std::move(args));
+        if (child.pid < 0)
+            throw std::runtime_error("broker-sim could not be started");
+        m_pid = child.pid;
+        FILE* out = fdopen(child.out, "r");
         char line[256] = {};
         const bool ready = out && fgets(line, sizeof line, out) != nullptr;
         if (out)
