@@ -37,6 +37,14 @@ void cancelRecord(SignalRecord& record, std::string_view razao)
     record.cancel = true;
 }
 
+void setSituacao(SignalRecord& record, std::string_view situacao)
+{
+    if (record.cancel && !record.ordem_enviada) {
+        return;
+    }
+    record.situacao = std::string(situacao);
+}
+
 // The lookup and change of a by-number operation, under the state lock.
 void changeByNumber(const SignalRecord& sinal, Layout layout, const std::function<void(SignalRecord&)>& change)
 {
@@ -97,6 +105,11 @@ void cancelUpTo(Layout layout, const std::function<double()>& bound, const std::
             if (record->cancel) {
                 continue;
             }
+            if (record->ordem_enviada) {
+                // Its option stands at the broker: the row is its worker's to end.
+                record->cancelamento_pedido = true;
+                continue;
+            }
             cancelRecord(*record, razao);
         }
     }
@@ -141,12 +154,12 @@ void cancelar_sinal_mt4(const SignalRecord& sinal, bool cancel)
 
 void atualizar_situacao(const SignalRecord& sinal, std::string_view situacao)
 {
-    changeByNumber(sinal, Layout::Standard, [&](SignalRecord& r) { r.situacao = std::string(situacao); });
+    changeByNumber(sinal, Layout::Standard, [&](SignalRecord& r) { setSituacao(r, situacao); });
 }
 
 void atualizar_situacao_mt4(const SignalRecord& sinal, std::string_view situacao)
 {
-    changeByNumber(sinal, Layout::Mt4, [&](SignalRecord& r) { r.situacao = std::string(situacao); });
+    changeByNumber(sinal, Layout::Mt4, [&](SignalRecord& r) { setSituacao(r, situacao); });
 }
 
 void atualizar_ganho(const SignalRecord& sinal, Number ganho)
@@ -177,6 +190,30 @@ void cancelar_anteriores()
 void cancelar_anteriores_mt4()
 {
     cancelStartedLate(Layout::Mt4);
+}
+
+bool reservar_envio(SignalRecord& record)
+{
+    const std::lock_guard guard(globais().lock);
+    if (record.cancel || record.cancelamento_pedido) {
+        return false;
+    }
+    record.ordem_enviada = true;
+    return true;
+}
+
+CancelamentoUsuario cancelar_pelo_usuario(SignalRecord& record)
+{
+    if (record.cancel) {
+        return CancelamentoUsuario::JaCancelado;
+    }
+    if (record.ordem_enviada) {
+        record.cancelamento_pedido = true;
+        return CancelamentoUsuario::JaEnviada;
+    }
+    record.situacao = "Cancelado Pelo Usuário.";
+    record.cancel = true;
+    return CancelamentoUsuario::Cancelado;
 }
 
 } // namespace robo

@@ -1,6 +1,7 @@
 #include "robot/control/ButtonActions.h"
 
 #include "globais/Globais.h"
+#include "globais/SignalRecordOperations.h"
 #include "robot/RunLog.h"
 #include "util/Clock.h"
 
@@ -13,6 +14,8 @@
 namespace robo {
 
 namespace {
+
+constexpr std::string_view kJaEnviada = "Ordem Já Enviada: Não Pode Ser Cancelada.";
 
 std::string outcomeText(bool written)
 {
@@ -117,12 +120,16 @@ void cancelar_sinal_table(const RunEnvironment& env, int number, int /*coluna*/)
                 if (record->number != number) {
                     continue;
                 }
-                if (record->cancel) {
+                switch (cancelar_pelo_usuario(*record)) {
+                case CancelamentoUsuario::JaCancelado:
                     messages.push_back(numero + "Sinal Já Cancelado.");
-                } else {
-                    record->situacao = "Cancelado Pelo Usuário.";
-                    record->cancel = true;
+                    break;
+                case CancelamentoUsuario::Cancelado:
                     messages.push_back(numero + "Cancelado Pelo Usuário.");
+                    break;
+                case CancelamentoUsuario::JaEnviada:
+                    messages.push_back(numero + std::string(kJaEnviada));
+                    break;
                 }
                 break;
             }

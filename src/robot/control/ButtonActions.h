@@ -33,6 +33,8 @@ bool abrir_lista(const RunEnvironment& env, const std::string& path);
 // A double-click on the signal table: the first arms a cancel of its row for
 // the arm time; the next double-click on that row while armed confirms it and
 // cancels the row's signal (the first record with that number in each slot).
+// A signal whose order has left is not cancelled: the cancel says so, and the
+// signal ends after the step in flight, its result booked.
 // A double-click on another row arms that row instead. `coluna` has no effect.
 void cancelar_sinal_table(const RunEnvironment& env, int number, int coluna);
 

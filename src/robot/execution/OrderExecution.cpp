@@ -107,10 +107,10 @@ namespace execution {
 
 namespace {
 
-// Stop flag and pre stop loss, tested at the head of every step.
+// Stop flag, the record's cancel and pre stop loss, tested at the head of every step.
 bool headPasses(SignalJob& job)
 {
-    if (SignalJob::parar()) {
+    if (SignalJob::parar() || job.cancel_seen()) {
         return false;
     }
     if (globais().pre_stop_loss.load()) {
@@ -262,9 +262,11 @@ void execute_order(SignalJob& job)
         std::string result;
         const StepEnd end = runStep(job, chain, result);
         if (end == StepEnd::Done) {
-            if (asked && !chain.sent && SignalJob::parar()) {
-                // Stopped before the further step's order left: the step before ends the
-                // signal, shown as it ended, since the further step's wait wrote over it.
+            if (asked && !chain.sent) {
+                // The further step ended before its order left (the stop, a cancel, a stop
+                // level, overlap, pre stop loss, its moment passed): the step before, whose
+                // order stood at the broker, ends the signal, shown as it ended, since the
+                // further step's wait or cancel wrote over it, and counted.
                 job.status(asked->situacao);
                 cutChain(job, asked->result);
             }
@@ -272,8 +274,9 @@ void execute_order(SignalJob& job)
         }
         closeAtEnd = closeAtEnd || end == StepEnd::FurtherThenClose;
         asked = AskedStep { result, shownStatus(job) };
-        if (chain.stop_seen || SignalJob::parar()) {
-            // The run is stopping: the order just read was booked, no new one starts.
+        if (chain.stop_seen || SignalJob::parar() || job.cancel_seen()) {
+            // The run is stopping, or the signal was cancelled while its order stood: the
+            // order just read was booked, no new one starts.
             cutChain(job, result);
             break;
         }

@@ -96,6 +96,10 @@ bool entry_wait(SignalJob& job, double moment)
         if (SignalJob::parar()) {
             return false;
         }
+        if (job.cancel_seen()) {
+            // The cancel wrote the row; a cancel after an earlier step's send ends the chain.
+            return false;
+        }
         if (job.stop_level_reached()) {
             return false;
         }
@@ -112,6 +116,9 @@ bool entry_wait(SignalJob& job, double moment)
 std::optional<Placement> order_window(SignalJob& job, const Number& amount, MomentGate* gate)
 {
     const MomentGate::Scope atMoment(gate);
+    if (job.cancel_seen()) {
+        return std::nullopt;
+    }
     if (job.layout().mt4) {
         job.log(job.numero() + "Fazendo Entrada | Valor: " + amount.str() + ".");
     } else {
@@ -138,6 +145,11 @@ std::optional<Placement> order_window(SignalJob& job, const Number& amount, Mome
             }
         }
         for (const std::string& letter : letters) {
+            if (!job.claim_send()) {
+                // Cancelled before this try: nothing of it leaves. A try refused before
+                // it stands as the step's end.
+                return placement.ordem ? std::optional<Placement>(placement) : std::nullopt;
+            }
             placement.ordem = job.session().enviar_ordem(job.par(), letter, job.timeframe(), round2(amount.as_double()),
                 action, job.number(), "buy", true, "forex", payout);
             if (placement.ordem && placement.ordem->check) {

@@ -21,7 +21,7 @@ double hand_in_time(double moment);
 // Waits until `moment`, the step's hand-in time, testing the stops on every
 // pass. The passes keep their length, but the last one ends at the order
 // time itself rather than up to a pass later. False when the step ends
-// instead (stop, stop level, overlap).
+// instead (stop, the record's cancel, stop level, overlap).
 bool entry_wait(SignalJob& job, double moment);
 
 // The order window: up to 10 seconds of attempts, in the attempt list of the
@@ -38,8 +38,10 @@ struct Placement
     // The last attempt was given up before sending (no request id free).
     bool not_sent = false;
 };
-// Empty when a stop level, or the stop button between attempts, ended the
-// step inside the window.
+// Every try is preceded by the look at the record's cancel (claim_send): a
+// cancel before it sends nothing. Empty when a stop level, the stop button
+// between attempts, or a cancel before the first try ended the step inside the
+// window; a cancel after a refused try ends the window with that refusal.
 std::optional<Placement> order_window(SignalJob& job, const Number& amount, MomentGate* gate);
 
 // An order sent without an answer: looked for at the broker until its bound,

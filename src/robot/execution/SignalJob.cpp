@@ -48,6 +48,17 @@ bool SignalJob::cancelled() const
     return m_record->cancel;
 }
 
+bool SignalJob::cancel_seen() const
+{
+    const std::lock_guard guard(globais().lock);
+    return m_record->cancel || m_record->cancelamento_pedido;
+}
+
+bool SignalJob::claim_send()
+{
+    return reservar_envio(*m_record);
+}
+
 std::string SignalJob::datetime_atual() const
 {
     const std::lock_guard guard(globais().lock);

@@ -46,6 +46,11 @@ public:
 
     // The record's own fields, read and written under the robot state's lock.
     bool cancelled() const;
+    // Cancelled, or a cancel came after the signal's order left: nothing more is sent.
+    bool cancel_seen() const;
+    // The look at the cancel just before a send (reservar_envio): true when the
+    // order may leave, and from then on a cancel is refused.
+    bool claim_send();
     std::string datetime_atual() const;
     std::string expiracao() const;
     void set_times(std::string datetime_atual, std::string expiracao);

@@ -2,6 +2,8 @@
 
 #include "robot/control/ButtonActions.h"
 
+#include "globais/SignalRecordOperations.h"
+
 namespace robo::test {
 namespace {
 
@@ -78,6 +80,24 @@ TEST_F(ButtonActionsTest, JustPastTheArmTimeArmsAgainAndAnUnknownRowDoesNothing)
     const std::string arm = "Clique Novamente em até 5s Para Cancelar o Sinal.";
     EXPECT_EQ(reporter->logs(), (std::vector<std::string> { arm, arm, "Número: 1 | Sinal Já Cancelado.", arm }));
     EXPECT_EQ(record->situacao, "Cancelado: Desligado.");
+}
+
+// The worker marks its record before the send: from then on the cancel is
+// refused, leaves the row to the worker, and asks it to send no further step.
+TEST_F(ButtonActionsTest, ACancelOfASignalWhoseOrderLeftIsRefused)
+{
+    const auto record = file(2, "10:05:00 10/03/2026");
+    record->situacao = "Fazendo Entrada.";
+    ASSERT_TRUE(reservar_envio(*record));
+    cancelar_sinal_table(env, 2, 0);
+    cancelar_sinal_table(env, 2, 0);
+    EXPECT_EQ(reporter->logs(),
+        (std::vector<std::string> { "Clique Novamente em até 5s Para Cancelar o Sinal.",
+            "Número: 3 | Ordem Já Enviada: Não Pode Ser Cancelada." }));
+    EXPECT_FALSE(record->cancel);
+    EXPECT_TRUE(record->cancelamento_pedido);
+    EXPECT_EQ(record->situacao, "Fazendo Entrada.");
+    EXPECT_FALSE(reservar_envio(*record)) << "no further step leaves";
 }
 
 TEST_F(ButtonActionsTest, SettingsSaveReportsSavedOnlyWhenTheFileWasWritten)
