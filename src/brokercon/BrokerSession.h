@@ -76,6 +76,13 @@ public:
         const std::string& action, int number, const std::string& channel, bool calculate_5min_vela_b = true,
         const std::string& forex_tipo = "forex", std::optional<double> payout = std::nullopt);
 
+    // The expiry (seconds since the epoch) an order enviar_ordem would send now
+    // with these arguments would get, by the rule the facade applies as it sends
+    // (the local clock's mark, AgreedExpiry.h): tipo "B" or "D"; empty for another.
+    // Throws as the send would for a time or duration it cannot place.
+    std::optional<double> expiry_if_sent_now(
+        const std::string& tipo, int time_frame, bool calculate_5min_vela_b = true);
+
     // An order placed without an answer (its record `no_answer`, `sought` set) is
     // looked for until its bound: its late answer taken, the broker's books asked
     // on every reconnect and now and again. On return the record is the accepted
@@ -138,6 +145,8 @@ private:
 
     OperationRecordPtr file(const std::string& channel, const std::string& key, OperationRecord record);
     void requireChannel(const std::string& channel) const;
+    // The minutes a binary order of `time_frame` is sent with (a 5-minute one may run to the next mark).
+    int binaryDuration(int time_frame, bool calculate_5min_vela_b);
     OperationRecordPtr placeBinary(const std::string& ativo, const std::string& tipo, int time_frame, double amount,
         const std::string& action, const std::string& channel, const std::string& key, bool calculate_5min_vela_b);
     OperationRecordPtr placeDigital(const std::string& ativo, const std::string& tipo, int time_frame, double amount,

@@ -1,7 +1,6 @@
 #include "brokercon/BrokerSession.h"
 
 #include "brokerapi/facade/DigitalInstrument.h"
-#include "brokercon/FiveMinuteExpiry.h"
 #include "util/Clock.h"
 #include "util/Numbers.h"
 
@@ -139,10 +138,7 @@ OperationRecordPtr BrokerSession::placeBinary(const std::string& ativo, const st
     double amount, const std::string& action, const std::string& channel, const std::string& key,
     bool calculate_5min_vela_b)
 {
-    int duration = time_frame;
-    if (time_frame == 5 && calculate_5min_vela_b) {
-        duration = five_minute_duration(get_time_now("%H:%M:%S"));
-    }
+    const int duration = binaryDuration(time_frame, calculate_5min_vela_b);
     OperationRecordPtr record = file(channel, key, OperationRecord::open(tipo, Shape::Option));
     try {
         const double price = checkedStake(amount);

@@ -4,6 +4,7 @@
 #include "brokerapi/facade/TradingFacade.h"
 #include "util/Clock.h"
 
+#include <cmath>
 #include <string>
 
 namespace robo {
@@ -17,6 +18,19 @@ namespace {
 }
 
 } // namespace
+
+std::int64_t chosen_binary_expiry(int duration)
+{
+    return brokerapi::get_expiration_time(std::trunc(Clock::instance().epoch_seconds()), duration).expiration;
+}
+
+std::int64_t chosen_digital_expiry(int duration)
+{
+    if (duration == 1) {
+        return chosen_binary_expiry(1);
+    }
+    return digital_spot_expiry(static_cast<std::int64_t>(Clock::instance().epoch_seconds()), duration);
+}
 
 brokerapi::ExpirationChoice agreed_binary_expiry(double serverSeconds, int duration)
 {
@@ -33,9 +47,8 @@ std::int64_t agreed_digital_expiry(std::int64_t serverSeconds, int duration)
         return agreed_binary_expiry(static_cast<double>(serverSeconds), 1).expiration;
     }
     const std::int64_t byBroker = digital_spot_expiry(serverSeconds, duration);
-    const auto local = static_cast<std::int64_t>(Clock::instance().epoch_seconds());
     // The instrument names the minute only; the seconds kept may differ.
-    if (byBroker / 60 != digital_spot_expiry(local, duration) / 60) {
+    if (byBroker / 60 != chosen_digital_expiry(duration) / 60) {
         refuse(duration);
     }
     return byBroker;

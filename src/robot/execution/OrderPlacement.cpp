@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <string_view>
 
@@ -32,6 +33,7 @@ constexpr Clock::Duration kWindow = 10s;
 // since results fall due on whole seconds and readings give way to entries.
 constexpr double kHandInLead = 0.05;
 
+constexpr std::string_view kPassou = "Horário Do Sinal Já Passou.";
 constexpr std::string_view kSemResposta = "Ordem Sem Resposta Da Corretora.";
 constexpr std::string_view kNaoEnviada = "Ordem Não Enviada.";
 
@@ -62,7 +64,48 @@ void takeBrokerBalance(SignalJob& job)
     }
 }
 
+// The mark a step's `expiracao` names: a list of the standard layout names whole
+// minutes; an MT4 signal, or the broker's expiry the MT4 layout takes, may fall
+// some seconds to either side of its minute.
+double namedMark(double expiracao)
+{
+    return std::round(expiracao / 60.0) * 60.0;
+}
+
+// The first letter a try of the step would send.
+std::string firstLetter(SignalJob& job)
+{
+    const std::string tipo = recordTipo(job);
+    return tipo == "I" ? attempt_list(option_text("preop", "select_type"), "I").front() : tipo;
+}
+
+void endPassed(SignalJob& job)
+{
+    job.log(job.numero() + "Cancelado: " + std::string(kPassou));
+    job.cancel(kPassou);
+}
+
 } // namespace
+
+bool is_late(SignalJob& job, const std::string& letter)
+{
+    // Late is when the option sent now would expire after the mark the step names:
+    // it would trade another candle, for another time, than the signal's. The
+    // expiry is the one the send itself chooses (BrokerSession::expiry_if_sent_now),
+    // so an order that would still get its step's expiry leaves, however many
+    // seconds after its moment (a result read a little after the previous expiry,
+    // a 5-minute option, an MT4 signal written into its minute). An earlier expiry
+    // is no lateness (a long `delay_1_entrada`), and is sent as before.
+    double named = 0;
+    try {
+        named = namedMark(epoch_from_local(str_to_datetime(job.expiracao())));
+    } catch (const std::exception&) {
+        return false; // an expiry that does not read is reported by the result's reading
+    }
+    const std::optional<double> expiry = job.session().expiry_if_sent_now(letter, job.timeframe());
+    // The digital instrument names the minute only; its seconds do not move the expiry.
+    return expiry && std::floor(*expiry / 60.0) * 60.0 > named;
+}
 
 std::vector<std::string> attempt_list(const std::string& select_type, const std::string& tipo_op)
 {
@@ -110,6 +153,10 @@ bool entry_wait(SignalJob& job, double moment)
         job.session().checar_login();
         passes.passed(job.session().corretora().check_connect());
     }
+    if (is_late(job, firstLetter(job))) {
+        endPassed(job);
+        return false;
+    }
     return true;
 }
 
@@ -145,6 +192,11 @@ std::optional<Placement> order_window(SignalJob& job, const Number& amount, Mome
             }
         }
         for (const std::string& letter : letters) {
+            if (is_late(job, letter)) {
+                // Nothing of the step stands at the broker: a try before it was refused.
+                endPassed(job);
+                return std::nullopt;
+            }
             if (!job.claim_send()) {
                 // Cancelled before this try: nothing of it leaves. A try refused before
                 // it stands as the step's end.

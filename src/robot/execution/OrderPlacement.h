@@ -18,10 +18,16 @@ double order_moment(SignalJob& job);
 // until the moment (see order_window).
 double hand_in_time(double moment);
 
+// Whether an order of `letter` ("D" or "B") sent now for the step is late: the
+// option would expire after the mark the step's `expiracao` names. A late order
+// is never sent; its signal ends "Cancelado: Horário Do Sinal Já Passou.".
+bool is_late(SignalJob& job, const std::string& letter);
+
 // Waits until `moment`, the step's hand-in time, testing the stops on every
 // pass. The passes keep their length, but the last one ends at the order
 // time itself rather than up to a pass later. False when the step ends
-// instead (stop, the record's cancel, stop level, overlap).
+// instead (stop, the record's cancel, stop level, overlap, the order late at
+// the wait's end).
 bool entry_wait(SignalJob& job, double moment);
 
 // The order window: up to 10 seconds of attempts, in the attempt list of the

@@ -7,6 +7,7 @@
 #include "modulos/TendenciaCandles.h"
 #include "robot/execution/ExecutionConfig.h"
 #include "robot/execution/FacadeMarketData.h"
+#include "robot/execution/OrderPlacement.h"
 #include "robot/execution/OverlapLock.h"
 #include "robot/execution/StepPasses.h"
 #include "util/Clock.h"
@@ -205,11 +206,15 @@ bool trendAgrees(SignalJob& job)
 }
 
 // The dispatch lead, ended early by a stop, which the checks that follow then
-// end the signal for in their usual order.
-void leadWait(Clock::Duration lead)
+// end the signal for in their usual order. It never runs past the order moment:
+// a worker that starts late (a late dispatch, a clock moved on) waits only until then.
+void leadWait(SignalJob& job, Clock::Duration lead)
 {
     Clock& clock = Clock::instance();
-    const auto end = clock.steady_now() + lead;
+    const std::chrono::duration<double> untilMoment(order_moment(job) - clock.epoch_seconds());
+    const auto bounded
+        = std::clamp(std::chrono::duration_cast<Clock::Duration>(untilMoment), Clock::Duration::zero(), lead);
+    const auto end = clock.steady_now() + bounded;
     StepPasses passes(std::chrono::seconds(1));
     while (!SignalJob::parar() && clock.steady_now() < end) {
         passes.wait_until(end);
@@ -244,7 +249,7 @@ OptionChoice choose_option(const std::string& select_type, bool digital, bool tu
 
 bool pre_checks_pass(SignalJob& job)
 {
-    leadWait(job.layout().pre_check_wait);
+    leadWait(job, job.layout().pre_check_wait);
     if (!headPasses(job)) {
         return false;
     }

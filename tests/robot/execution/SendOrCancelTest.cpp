@@ -40,11 +40,13 @@ public:
             received.push_back({ 'D', order_sent_at() });
             return FlaggedReply { true, FacadeJson(400 + static_cast<int>(received.size())) };
         });
-        ON_CALL(*facade, buy(_, _, _, _)).WillByDefault([this](auto&&...) {
-            received.push_back({ 'B', order_sent_at() });
-            return BinaryBuyResult { true, FacadeJson(500 + static_cast<int>(received.size())), 1.105,
-                oneMinuteExpiry() };
-        });
+        ON_CALL(*facade, buy(_, _, _, _))
+            .WillByDefault([this](double, const std::string&, const std::string&, int duration) {
+                received.push_back({ 'B', order_sent_at() });
+                // The expiry the order asked for, as the broker answers it.
+                const auto expiry = static_cast<std::int64_t>(*session->expiry_if_sent_now("B", duration, false));
+                return BinaryBuyResult { true, FacadeJson(500 + static_cast<int>(received.size())), 1.105, expiry };
+            });
         ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([this](std::int64_t, auto) {
             return DigitalWinResult { true, nextResult() };
         });
@@ -283,6 +285,177 @@ TEST_F(SendOrCancel, AnOverlapCancelHoldsBackAWaitingOrderAndSparesASentOne)
         EXPECT_EQ(received.size(), 1u);
         EXPECT_EQ(situacao(record), "Loss 1° Entrada.");
         EXPECT_EQ(globais().hits.load(), 1);
+    }
+}
+
+// The option types an order may be sent as, by the configured choice.
+struct OptionKind
+{
+    const char* select_type;
+    char kind;
+};
+constexpr OptionKind kKinds[] = { { "Digital", 'D' }, { "Binária", 'B' } };
+
+class LateOrder : public SendOrCancel
+{
+public:
+    void restartAs(const OptionKind& option, ListLayout layout = ListLayout::Standard)
+    {
+        restart(layout);
+        set("preop", "select_type", option.select_type);
+    }
+
+    void setClock(int hour, int minute, int second)
+    {
+        clock.clock().set(Clock::WallTime {}
+            + std::chrono::duration_cast<Clock::WallTime::duration>(
+                std::chrono::duration<double>(epochAt(hour, minute, second))));
+    }
+
+    // Each settlement comes at the given fake time (and the last one for the rest).
+    void settleAt(std::vector<std::int64_t> moments)
+    {
+        auto settle = [this, moments, next = std::size_t { 0 }]() mutable {
+            const std::int64_t when = moments[std::min(next++, moments.size() - 1)];
+            const double left = static_cast<double>(when) - Clock::instance().epoch_seconds();
+            if (left > 0) {
+                Clock::instance().sleep_for(
+                    std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(left)));
+            }
+        };
+        on_settle = settle;
+    }
+
+    void expectPassed(
+        const SignalRecordPtr& record, const std::string& situacaoShown = "Cancelado: Horário Do Sinal Já Passou.")
+    {
+        EXPECT_TRUE(logged("Número: 1 | Cancelado: Horário Do Sinal Já Passou.")) << ::testing::PrintToString(logs());
+        EXPECT_EQ(situacao(record), situacaoShown);
+        EXPECT_TRUE(cancelled(record));
+        EXPECT_EQ(orders_awaiting_result(), 0);
+    }
+};
+
+// A worker that starts late (the moment at 09:59:58) waits its lead only until
+// its moment, and the order leaves at it.
+TEST_F(LateOrder, TheLeadWaitNeverRunsPastTheMoment)
+{
+    setClock(9, 59, 50);
+    const auto record = schedule(0);
+    work(record);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].at, "09:59:58.000000");
+    EXPECT_EQ(situacao(record), "Win 1° Entrada.");
+}
+
+TEST_F(LateOrder, AClockMovedThreeMinutesOnDuringTheWaitSendsNothing)
+{
+    for (const ListLayout layout : { ListLayout::Standard, ListLayout::Mt4 }) {
+        for (const OptionKind& option : kKinds) {
+            SCOPED_TRACE(std::string(option.select_type) + (layout == ListLayout::Mt4 ? " (MT4)" : " (standard)"));
+            restartAs(option, layout);
+            at(9, 59, 40, 0.0, [this] { setClock(10, 2, 40); });
+            const auto record = schedule(0);
+            work(record);
+            EXPECT_TRUE(received.empty());
+            expectPassed(record);
+            EXPECT_EQ(globais().wins.load() + globais().hits.load(), 0);
+        }
+    }
+}
+
+// The window reached some seconds after the moment (slow checks, a late
+// start): an order that still gets its signal's expiry leaves; one second
+// past the point where the expiry moves, none does.
+TEST_F(LateOrder, AnOrderLeavesLateOnlyWhileItKeepsItsExpiry)
+{
+    const struct
+    {
+        const char* what;
+        int timeframe;
+        char kind; // 0: both kinds
+        int minute, second; // when the worker starts, the signal being at 10:00
+        bool sent;
+    } cases[] = {
+        { "1 minute, 5 s late", 1, 0, 0, 5, true },
+        { "1 minute, 1 s before the expiry moves", 1, 0, 0, 29, true },
+        { "1 minute, as the expiry moves", 1, 0, 0, 30, false },
+        { "5 minutes, 1 s before the expiry moves", 5, 0, 4, 29, true },
+        { "5 minutes, as the expiry moves", 5, 0, 4, 30, false },
+        { "2 minutes digital, 1 s before the expiry moves", 2, 'D', 1, 29, true },
+        { "2 minutes digital, as the expiry moves", 2, 'D', 1, 30, false },
+        { "2 minutes binary, 1 s before the expiry moves", 2, 'B', 0, 30, true },
+        { "2 minutes binary, as the expiry moves", 2, 'B', 0, 31, false },
+    };
+    for (const ListLayout layout : { ListLayout::Standard, ListLayout::Mt4 }) {
+        for (const auto& c : cases) {
+            for (const OptionKind& option : kKinds) {
+                if (c.kind != 0 && c.kind != option.kind) {
+                    continue;
+                }
+                SCOPED_TRACE(std::string(c.what) + ", " + option.select_type
+                    + (layout == ListLayout::Mt4 ? " (MT4)" : " (standard)"));
+                restartAs(option, layout);
+                setClock(10, c.minute, c.second);
+                const auto record = schedule(0, "CALL", c.timeframe);
+                work(record);
+                if (c.sent) {
+                    ASSERT_EQ(received.size(), 1u) << ::testing::PrintToString(logs());
+                    EXPECT_EQ(received[0].kind, option.kind);
+                    EXPECT_EQ(received[0].at.substr(0, 8),
+                        format_datetime(make_datetime(2020, 10, 5, 10, c.minute, c.second), "%H:%M:%S"));
+                    EXPECT_EQ(situacao(record), "Win 1° Entrada.");
+                } else {
+                    EXPECT_TRUE(received.empty());
+                    expectPassed(record);
+                }
+            }
+        }
+    }
+}
+
+// A martingale step's order moment is two seconds before the previous step's
+// expiry, so it always reads its result late: a result 3 s after that expiry
+// leaves the step on its own expiry; one 70 s after it is a candle too late.
+TEST_F(LateOrder, AMartingaleStepLeavesOnlyWhileItKeepsItsExpiry)
+{
+    const struct
+    {
+        const char* what;
+        int second; // the first result comes at 10:01:ss
+        int minute;
+        bool sent;
+    } cases[] = {
+        { "result 3 s after the expiry", 3, 1, true },
+        { "result 70 s after the expiry", 10, 2, false },
+    };
+    for (const ListLayout layout : { ListLayout::Standard, ListLayout::Mt4 }) {
+        for (const auto& c : cases) {
+            for (const OptionKind& option : kKinds) {
+                SCOPED_TRACE(std::string(c.what) + ", " + option.select_type
+                    + (layout == ListLayout::Mt4 ? " (MT4)" : " (standard)"));
+                restartAs(option, layout);
+                modelOnly("gale", "gale");
+                results = { Number(-1.0), Number(1.87) };
+                settleAt({ epochAt(10, c.minute, c.second), epochAt(10, 2, 0) });
+                const auto record = schedule(0);
+                work(record);
+                if (c.sent) {
+                    ASSERT_EQ(received.size(), 2u) << ::testing::PrintToString(logs());
+                    EXPECT_EQ(received[1].at, "10:01:03.000000");
+                    EXPECT_EQ(situacao(record), "Win Gale: 1.");
+                    EXPECT_EQ(globais().wins.load(), 1);
+                } else {
+                    EXPECT_EQ(received.size(), 1u) << ::testing::PrintToString(logs());
+                    // The first step's order stood: it ends the signal, shown and counted.
+                    expectPassed(record, "Loss 1° Entrada.");
+                    EXPECT_EQ(globais().hits.load(), 1);
+                    EXPECT_EQ(globais().ganho.get(), Number(-1.0));
+                }
+                set("gale", "gale", false);
+                set("gerenciamento", "entrada_fixa", true);
+            }
+        }
     }
 }
 
