@@ -190,6 +190,71 @@ TEST_P(WindowRun, TradesTheWholeListAndShowsWhatTheBrokerBooked)
 INSTANTIATE_TEST_SUITE_P(ListLayouts, WindowRun, ::testing::Values(DemoLayout::Standard, DemoLayout::Mt4),
     [](const auto& info) { return info.param == DemoLayout::Mt4 ? "Mt4" : "Standard"; });
 
+// The first of three signals cancelled by a double-click on its row, twice,
+// while it shows "Esperando Horário.": the broker never sees an order for it,
+// the row says it was cancelled, and the other two trade and are booked.
+class WindowCancel : public ::testing::TestWithParam<DemoLayout>
+{
+protected:
+    WindowCancel() { redefinir_globais(); }
+    ~WindowCancel() override
+    {
+        if (program && program->control().run_in_progress()) {
+            program->control().parar();
+            run_events_until([this] { return !program->control().run_in_progress(); }, kRealBound);
+        }
+        program.reset();
+        redefinir_globais();
+    }
+
+    SimulatedRun world { GetParam(), 3 };
+    std::unique_ptr<RobotProgram> program;
+};
+
+TEST_P(WindowCancel, ASignalCancelledWhileItWaitsIsNeverSentAndTheOthersTrade)
+{
+    program = std::make_unique<RobotProgram>();
+    Ui::MainWindow& ui = program->window().ui();
+    WindowDriver driver(*program, static_cast<int>(world.signal_list().size()));
+    std::vector<QString> lines;
+    driver.on_log_line = [&](const QString& line) { lines.push_back(line); };
+    driver.start(QString::fromStdString(SimulatedRun::kEmail), QString::fromStdString(world.password()));
+    const auto waiting = [&] {
+        const auto shown = driver.rows();
+        return !shown.empty() && shown.front().situacao == QStringLiteral("Esperando Horário.");
+    };
+    ASSERT_TRUE(run_events_until(waiting, kRealBound));
+    // The user's double-click on the row, twice, as the table reports it.
+    emit ui.tableWidget_entradas->cellDoubleClicked(0, 0);
+    emit ui.tableWidget_entradas->cellDoubleClicked(0, 0);
+    ASSERT_TRUE(run_events_until([&] { return driver.all_settled(); }, kRealBound));
+
+    const std::string cancelledPar = world.signal_list().front().par;
+    for (const auto& option : world.broker().opened_options()) {
+        EXPECT_NE(option.asset, cancelledPar) << "the broker saw an order of the cancelled signal";
+    }
+    const auto orders = world.settled_orders();
+    const auto rows = driver.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].situacao.toStdString(), "Cancelado Pelo Usuário.");
+    EXPECT_EQ(orders.size(), 2u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const auto& signal = world.signal_list()[i];
+        SCOPED_TRACE(signal.par);
+        const auto order = only_order_on(orders, signal.par);
+        ASSERT_TRUE(order.has_value());
+        EXPECT_EQ(rows[i].situacao.toStdString(), order->first_entry_status());
+    }
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.endsWith(QString::fromUtf8(" - Número: 1 | Cancelado Pelo Usuário."));
+    }));
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+        [](const QString& line) { return line.contains(QString::fromUtf8("Número: 1 | Fazendo Entrada")); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(ListLayouts, WindowCancel, ::testing::Values(DemoLayout::Standard, DemoLayout::Mt4),
+    [](const auto& info) { return info.param == DemoLayout::Mt4 ? "Mt4" : "Standard"; });
+
 // Parar pressed a second after an order whose answer is lost while reconnects
 // are refused for 40 s: the stop waits for the order's search and result before
 // it says the run stopped, the row is never shown "Cancelado", and the window,
