@@ -102,7 +102,14 @@ bool is_late(SignalJob& job, const std::string& letter)
     } catch (const std::exception&) {
         return false; // an expiry that does not read is reported by the result's reading
     }
-    const std::optional<double> expiry = job.session().expiry_if_sent_now(letter, job.timeframe());
+    std::optional<double> expiry;
+    try {
+        expiry = job.session().expiry_if_sent_now(letter, job.timeframe());
+    } catch (const std::exception& error) {
+        // The send cannot place it either, and ends the try with its error as before.
+        BrokerSession::error_log(job.numero() + "Expiração não calculada: " + error.what());
+        return false;
+    }
     // The digital instrument names the minute only; its seconds do not move the expiry.
     return expiry && std::floor(*expiry / 60.0) * 60.0 > named;
 }

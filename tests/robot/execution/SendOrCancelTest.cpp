@@ -414,46 +414,55 @@ TEST_F(LateOrder, AnOrderLeavesLateOnlyWhileItKeepsItsExpiry)
     }
 }
 
-// A martingale step's order moment is two seconds before the previous step's
-// expiry, so it always reads its result late: a result 3 s after that expiry
-// leaves the step on its own expiry; one 70 s after it is a candle too late.
-TEST_F(LateOrder, AMartingaleStepLeavesOnlyWhileItKeepsItsExpiry)
+// A further step's order moment (a martingale step, the manual tree's next
+// node) is two seconds before the previous step's expiry, so it always reads
+// its result late: a result 3 s after that expiry leaves the step on its own
+// expiry; one 70 s after it is a candle too late.
+TEST_F(LateOrder, AFurtherStepLeavesOnlyWhileItKeepsItsExpiry)
 {
     const struct
     {
         const char* what;
-        int second; // the first result comes at 10:01:ss
-        int minute;
+        int minute, second; // the first result comes at 10:mm:ss
         bool sent;
     } cases[] = {
-        { "result 3 s after the expiry", 3, 1, true },
-        { "result 70 s after the expiry", 10, 2, false },
+        { "result 3 s after the expiry", 1, 3, true },
+        { "result 70 s after the expiry", 2, 10, false },
     };
+    const struct
+    {
+        const char* section;
+        const char* won; // the status of a won further step
+    } models[] = { { "gale", "Win Gale: 1." }, { "manual", "Win Entrada - Loss." } };
     for (const ListLayout layout : { ListLayout::Standard, ListLayout::Mt4 }) {
-        for (const auto& c : cases) {
-            for (const OptionKind& option : kKinds) {
-                SCOPED_TRACE(std::string(c.what) + ", " + option.select_type
-                    + (layout == ListLayout::Mt4 ? " (MT4)" : " (standard)"));
-                restartAs(option, layout);
-                modelOnly("gale", "gale");
-                results = { Number(-1.0), Number(1.87) };
-                settleAt({ epochAt(10, c.minute, c.second), epochAt(10, 2, 0) });
-                const auto record = schedule(0);
-                work(record);
-                if (c.sent) {
-                    ASSERT_EQ(received.size(), 2u) << ::testing::PrintToString(logs());
-                    EXPECT_EQ(received[1].at, "10:01:03.000000");
-                    EXPECT_EQ(situacao(record), "Win Gale: 1.");
-                    EXPECT_EQ(globais().wins.load(), 1);
-                } else {
-                    EXPECT_EQ(received.size(), 1u) << ::testing::PrintToString(logs());
-                    // The first step's order stood: it ends the signal, shown and counted.
-                    expectPassed(record, "Loss 1° Entrada.");
-                    EXPECT_EQ(globais().hits.load(), 1);
-                    EXPECT_EQ(globais().ganho.get(), Number(-1.0));
+        for (const auto& model : models) {
+            for (const auto& c : cases) {
+                for (const OptionKind& option : kKinds) {
+                    SCOPED_TRACE(std::string(model.section) + ", " + c.what + ", " + option.select_type
+                        + (layout == ListLayout::Mt4 ? " (MT4)" : " (standard)"));
+                    restartAs(option, layout);
+                    modelOnly(model.section, model.section);
+                    // The manual tree's loss node trades in the same signal.
+                    set("manual", "entrada_loss_valor", 2.0);
+                    results = { Number(-1.0), Number(1.87) };
+                    settleAt({ epochAt(10, c.minute, c.second), epochAt(10, 2, 0) });
+                    const auto record = schedule(0);
+                    work(record);
+                    if (c.sent) {
+                        ASSERT_EQ(received.size(), 2u) << ::testing::PrintToString(logs());
+                        EXPECT_EQ(received[1].at, "10:01:03.000000");
+                        EXPECT_EQ(situacao(record), model.won);
+                        EXPECT_EQ(globais().wins.load(), 1);
+                    } else {
+                        EXPECT_EQ(received.size(), 1u) << ::testing::PrintToString(logs());
+                        // The first step's order stood: it ends the signal, shown and counted.
+                        expectPassed(record, "Loss 1° Entrada.");
+                        EXPECT_EQ(globais().hits.load(), 1);
+                        EXPECT_EQ(globais().ganho.get(), Number(-1.0));
+                    }
+                    set(model.section, model.section, false);
+                    set("gerenciamento", "entrada_fixa", true);
                 }
-                set("gale", "gale", false);
-                set("gerenciamento", "entrada_fixa", true);
             }
         }
     }
