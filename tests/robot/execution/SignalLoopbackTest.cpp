@@ -3,11 +3,13 @@
 #include "modulos/LoadList.h"
 #include "robot/execution/Mt4MarketCaches.h"
 #include "robot/execution/SignalWorker.h"
+#include "support/Eventually.h"
 #include "support/FastClock.h"
 #include "support/RecordingReporter.h"
 
 #include "TradingState.h"
 
+#include <cmath>
 #include <fstream>
 #include <thread>
 
@@ -173,6 +175,53 @@ TEST_F(SignalLoopback, ARefusedSignalIsClosedAsRefused)
     EXPECT_EQ(outcomes(), std::vector<std::string> { "Número: 1 | Ordem Recusada Pela Corretora." });
     EXPECT_EQ(situacao(record), "Ordem Recusada Pela Corretora.");
     EXPECT_EQ(globais().wins.load() + globais().hits.load(), 0);
+}
+
+// A worker that starts after its signal's moment (a late dispatch, a machine
+// suspended): its order leaves while the option it opens keeps the signal's
+// expiry, and not at all once it would expire a minute later. Judged by the
+// orders the broker received.
+TEST_F(SignalLoopback, ALateWorkerSendsOnlyWhileTheOrderKeepsItsExpiry)
+{
+    m_market->switches().force_outcome("win");
+    const struct
+    {
+        const char* what;
+        int late; // seconds past the signal's minute the worker starts
+        bool sent;
+    } cases[] = {
+        { "5 s late, the expiry unchanged", 5, true },
+        { "35 s late, the next minute's expiry", 35, false },
+    };
+    for (const char* select_type : { "Digital", "Binária" }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + select_type);
+            globais().configs.set_option("preop", "select_type", select_type);
+            m_reporter = std::make_shared<RecordingReporter>();
+            m_signal = floor_to_minute(local_now()) + std::chrono::minutes(2);
+            m_clock.reset();
+            m_clock.emplace(fast_clock_from(m_signal + std::chrono::seconds(c.late), kFactor));
+            // The broker's clock as the robot reads it has caught up with the jump.
+            ASSERT_TRUE(eventually([&] {
+                return std::abs(m_trading->corretora().get_server_timestamp() - Clock::instance().epoch_seconds())
+                    < 3.0;
+            }));
+            const std::size_t before = m_sim->orders().opened().size();
+            const auto record = schedule();
+            trade(record);
+            const auto opened = m_sim->orders().opened();
+            if (c.sent) {
+                ASSERT_EQ(opened.size(), before + 1) << ::testing::PrintToString(m_reporter->logs());
+                EXPECT_EQ(opened.back().expiry, static_cast<std::int64_t>(epoch_from_local(m_signal) + 60));
+                EXPECT_EQ(situacao(record), "Win 1° Entrada.");
+            } else {
+                EXPECT_EQ(opened.size(), before) << ::testing::PrintToString(m_reporter->logs());
+                EXPECT_EQ(situacao(record), "Cancelado: Horário Do Sinal Já Passou.");
+            }
+            const std::lock_guard lock(globais().lock);
+            globais().sinais = SignalSchedule {};
+        }
+    }
 }
 
 // An MT4 list is re-read while the run goes on: a line appended to the file
