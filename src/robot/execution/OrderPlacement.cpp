@@ -79,6 +79,17 @@ std::string firstLetter(SignalJob& job)
     return tipo == "I" ? attempt_list(option_text("preop", "select_type"), "I").front() : tipo;
 }
 
+// Set by another signal's entry: no order of this one may leave after it,
+// whenever the scheduler's next pass stops the run.
+bool preStopLoss(SignalJob& job)
+{
+    if (!globais().pre_stop_loss.load()) {
+        return false;
+    }
+    job.cancel("PRE STOP LOSS");
+    return true;
+}
+
 void endPassed(SignalJob& job)
 {
     job.log(job.numero() + "Cancelado: " + std::string(kPassou));
@@ -150,6 +161,9 @@ bool entry_wait(SignalJob& job, double moment)
             // The cancel wrote the row; a cancel after an earlier step's send ends the chain.
             return false;
         }
+        if (preStopLoss(job)) {
+            return false;
+        }
         if (job.stop_level_reached()) {
             return false;
         }
@@ -184,7 +198,7 @@ std::optional<Placement> order_window(SignalJob& job, const Number& amount, Mome
     const std::string action = to_lower(job.direcao());
     Placement placement;
     while (clock.steady_now() - start <= kWindow) {
-        if (job.stop_level_reached()) {
+        if (job.stop_level_reached() || preStopLoss(job)) {
             return std::nullopt;
         }
         const std::string select_type = option_text("preop", "select_type");

@@ -26,8 +26,8 @@ bool is_late(SignalJob& job, const std::string& letter);
 // Waits until `moment`, the step's hand-in time, testing the stops on every
 // pass. The passes keep their length, but the last one ends at the order
 // time itself rather than up to a pass later. False when the step ends
-// instead (stop, the record's cancel, stop level, overlap, the order late at
-// the wait's end).
+// instead (stop, the record's cancel, pre stop loss, stop level, overlap, the
+// order late at the wait's end).
 bool entry_wait(SignalJob& job, double moment);
 
 // The order window: up to 10 seconds of attempts, in the attempt list of the

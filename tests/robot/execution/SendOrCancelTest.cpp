@@ -254,6 +254,43 @@ TEST_F(SendOrCancel, ACancelDuringAChainEndsItAfterTheStepInFlight)
     }
 }
 
+// Whatever else ends a further step before its order leaves (pre stop loss
+// set by another signal, the stop win reached, the stop button), the step
+// before, whose order stood at the broker, ends the signal: shown, closed and
+// counted, never a cancelled row.
+TEST_F(SendOrCancel, AFurtherStepEndedBeforeItsSendLeavesTheSignalToTheStepBefore)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> end;
+    } cases[] = {
+        { "pre stop loss", [] { globais().pre_stop_loss = true; } },
+        { "stop win", [] { globais().ganho.store(Number(10.0)); } },
+        { "stop button", [] { globais().parar_aplicativo = true; } },
+    };
+    for (const ListLayout layout : { ListLayout::Standard, ListLayout::Mt4 }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (layout == ListLayout::Mt4 ? " (MT4)" : " (standard)"));
+            restart(layout);
+            modelOnly("gale", "gale");
+            results = { Number(-1.0) };
+            // Read 5 s before the expiry, the further order would leave 2 s before it.
+            set("resultado", "delay", 5);
+            at(10, 0, 56, 0.0, c.end);
+            const auto record = schedule(0);
+            work(record);
+            EXPECT_EQ(received.size(), 1u);
+            EXPECT_EQ(situacao(record), "Loss 1° Entrada.");
+            EXPECT_TRUE(cancelled(record));
+            EXPECT_EQ(globais().hits.load(), 1);
+            EXPECT_EQ(orders_awaiting_result(), 0);
+            set("gale", "gale", false);
+            set("gerenciamento", "entrada_fixa", true);
+        }
+    }
+}
+
 // The overlap cancel of another signal reaches a waiting worker as the user's
 // does: before the send nothing leaves; after it the row is its worker's and
 // the chain ends after the step in flight.
