@@ -33,7 +33,7 @@ struct SignalRecord
     bool cancel = false;
     // An order of this signal has left, or is leaving: set by its worker just before its
     // first send, and never cleared. From then on a cancel cannot take the signal back
-    // (see claim_send in SignalRecordOperations.h).
+    // (see reservar_envio in SignalRecordOperations.h).
     bool ordem_enviada = false;
     // A cancel came after the send: the worker ends the signal's chain after the step in flight.
     bool cancelamento_pedido = false;
