@@ -1,41 +1,55 @@
 #pragma once
 
-#include "brokersim/LargeFrames.h"
+#include "brokersim/RestartAfterOrder.h"
 
-#include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace robo::sim {
 
 class SimBroker;
-struct Scenario;
 
-// The order faults the command line switches on (see Scenario); 0 leaves a fault off.
-struct FaultOptions
+// What the command line's faults leave running beside the broker: the restart after the
+// Nth order. Destroy it before the broker stops.
+struct RunningFaults
 {
-    int drop_after_order = 0;
-    std::chrono::milliseconds order_answer_delay { 0 };
-    std::chrono::milliseconds refuse_reconnects { 0 };
-    int withhold_settlement = 0;
-    int restart_after_order = 0; // the broker restarts once the Nth order is answered
-    std::optional<LargeFrameStream> large_frames; // started by the caller (LargeFrames)
+    std::optional<RestartAfterOrder> restart;
 };
+
+// Puts one fault, its value read, to work on a broker already started with its market.
+using FaultApply = std::function<void(SimBroker& broker, RunningFaults& running)>;
+
+// One command-line fault switch: its option, its value's form and its help in the usage,
+// and how its value is read into what applies it. `read` gives nothing and sets `error`
+// to a text naming the option when the value is bad.
+struct FaultSwitch
+{
+    std::string name;
+    std::string value;
+    std::string help;
+    std::function<FaultApply(const std::string& text, std::string& error)> read;
+};
+
+// Every fault switch, one row each (FaultOptions.cpp).
+const std::vector<FaultSwitch>& fault_switches();
 
 struct ParsedFaultOptions
 {
-    FaultOptions faults;
-    std::string error; // empty when every given option is valid
+    std::vector<FaultApply> faults; // one for each switch given, in the table's order
+    std::string error; // empty when every given option is valid; else the first bad one's
 };
 
-// Reads "--drop-after-order N", "--order-answer-delay S", "--refuse-reconnects S",
-// "--withhold-settlement N" and "--restart-after-order N" (N a whole number from 1, S
-// seconds from 0 to a day, a fraction allowed) and "--large-frames BYTES,RATE,S[,NAME]"
-// (frames of BYTES, 1 to 1 GiB, RATE a second, more than 0 and at most 1000, for S
-// seconds, 0 for no end, under NAME) out of the parsed arguments.
 bool is_fault_option(const std::string& name);
+// Reads the fault switches out of the parsed arguments (option -> its value).
 ParsedFaultOptions parse_fault_options(const std::map<std::string, std::string>& args);
-void apply_fault_options(const FaultOptions& faults, Scenario& scenario);
+// Switches the parsed faults on; what they leave running goes into `running`.
+void apply_fault_options(const ParsedFaultOptions& parsed, SimBroker& broker, RunningFaults& running);
+// The switches' part of the usage: their options, "[--name VALUE]" on lines of the synopsis,
+// and their help, a line (or more) each.
+std::string fault_usage_options();
+std::string fault_usage_help();
 
 } // namespace robo::sim

@@ -1,6 +1,5 @@
 #include "brokersim/FaultOptions.h"
 #include "brokersim/ListRoutes.h"
-#include "brokersim/RestartAfterOrder.h"
 #include "brokersim/ScaledClock.h"
 #include "brokersim/SimBroker.h"
 #include "brokersim/channels/ChannelHandlers.h"
@@ -22,28 +21,15 @@ namespace {
 
 constexpr const char* kUsage
     = "usage: broker-sim --dir DIR [--port N] [--email E (--password P | --password-file F)] [--seed S]\n"
-      "                  [--time-scale K [--time-origin EPOCH_MS]]\n"
-      "                  [--drop-after-order N] [--order-answer-delay S] [--refuse-reconnects S]\n"
-      "                  [--withhold-settlement N] [--restart-after-order N]\n"
-      "                  [--large-frames BYTES,RATE,S[,NAME]]\n"
-      "  --password-file  the password is the first line of F (keeps it off the process list)\n"
+      "                  [--time-scale K [--time-origin EPOCH_MS]]\n";
+constexpr const char* kUsageNotes
+    = "  --password-file  the password is the first line of F (keeps it off the process list)\n"
       "  --time-scale     the broker clock runs K times faster than real time from EPOCH_MS\n"
-      "                   (default: now); a robot given the same two values shares the clock\n"
-      "  faults: orders (binary, turbo, digital) count from 1 over the broker's life; N is a whole\n"
-      "  number from 1, S seconds on the broker clock (0 to 86400, a fraction allowed)\n"
-      "  --drop-after-order     the Nth order is executed, then its connection is cut unanswered\n"
-      "  --order-answer-delay   every order is executed at once and answered S seconds later\n"
-      "  --refuse-reconnects    after the broker cuts connections, new ones are refused for S seconds\n"
-      "  --withhold-settlement  the Nth order settles, but its settlement is never pushed\n"
-      "  --restart-after-order  the broker restarts once the Nth order is answered (same port and\n"
-      "                         certificate; accounts and orders kept)\n"
-      "  --large-frames         RATE frames a second of BYTES each, named NAME (\"large-frame\"),\n"
-      "                         to every connection with a session, for S seconds from the\n"
-      "                         first (0: no end)\n";
+      "                   (default: now); a robot given the same two values shares the clock\n";
 
 void print_usage()
 {
-    std::cerr << kUsage;
+    std::cerr << kUsage << robo::sim::fault_usage_options() << kUsageNotes << robo::sim::fault_usage_help();
 }
 
 bool known_option(const std::string& name)
@@ -176,19 +162,15 @@ int main(int argc, char** argv)
         broker.start();
         // Plain answers for every request first; the market then takes over its own.
         robo::sim::register_channel_handlers(broker);
-        auto running = robo::sim::install_market(broker, market);
+        auto installedMarket = robo::sim::install_market(broker, market);
         robo::sim::register_list_routes(broker, options.dir / "listas");
-        robo::sim::apply_fault_options(faults.faults, broker.scenario());
-        std::optional<robo::sim::RestartAfterOrder> restart;
-        if (faults.faults.restart_after_order > 0)
-            restart.emplace(broker, faults.faults.restart_after_order);
-        if (faults.faults.large_frames)
-            broker.large_frames().start(*faults.faults.large_frames);
+        robo::sim::RunningFaults running;
+        robo::sim::apply_fault_options(faults, broker, running);
         std::cout << "ready https://127.0.0.1:" << broker.port() << std::endl;
         int received = 0;
         sigwait(&stopSignals, &received);
-        restart.reset();
-        running.reset();
+        running.restart.reset();
+        installedMarket.reset();
         broker.stop();
     } catch (const std::exception& e) {
         std::cerr << "broker-sim: " << e.what() << '\n';

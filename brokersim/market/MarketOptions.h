@@ -61,8 +61,6 @@ public:
     // "win_amount", "amount", "active_id", "direction" and "exp" (seconds), and what
     // a position's result is read from: no open time, no "expired", no instrument name.
     std::atomic<bool> bare_history { false };
-    // Order answers (binary "option", digital "digital-option-placed") leave this late.
-    std::atomic<std::chrono::milliseconds> order_answer_delay { std::chrono::milliseconds { 0 } };
 
 private:
     mutable std::mutex m_mutex;

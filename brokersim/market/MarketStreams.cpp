@@ -282,19 +282,6 @@ void TradingMarket::send(const std::vector<Outgoing>& messages)
     }
 }
 
-void TradingMarket::send_later(Outgoing message, std::chrono::milliseconds delay)
-{
-    if (delay.count() <= 0) {
-        send({ std::move(message) });
-        return;
-    }
-    {
-        std::lock_guard lock(m_wakeMutex);
-        m_delayed.push_back({ std::chrono::steady_clock::now() + delay, std::move(message) });
-    }
-    m_wake.notify_all();
-}
-
 void TradingMarket::tick()
 {
     std::lock_guard beat(m_beatMutex);
@@ -314,26 +301,12 @@ void TradingMarket::run()
     auto nextBeat = std::chrono::steady_clock::now() + m_options.tick;
     std::unique_lock lock(m_wakeMutex);
     while (!m_stopping) {
-        auto wakeAt = nextBeat;
-        for (const auto& d : m_delayed) {
-            wakeAt = std::min(wakeAt, d.due);
-        }
-        m_wake.wait_until(lock, wakeAt);
+        m_wake.wait_until(lock, nextBeat);
         if (m_stopping) {
             break;
         }
         const auto now = std::chrono::steady_clock::now();
-        std::vector<Outgoing> due;
-        for (auto it = m_delayed.begin(); it != m_delayed.end();) {
-            if (it->due <= now) {
-                due.push_back(std::move(it->message));
-                it = m_delayed.erase(it);
-            } else {
-                ++it;
-            }
-        }
         lock.unlock();
-        send(due);
         // The beat moves on even when it sends nothing, or a passed beat would
         // wake this loop again at once, forever.
         if (now >= nextBeat) {

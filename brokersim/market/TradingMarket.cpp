@@ -308,9 +308,8 @@ void TradingMarket::on_open_option(SimConnection& conn, const json& frame)
         refusal = debit(*email, balanceJ.get<std::int64_t>(), *price);
     }
     if (refusal) {
-        send_later(
-            { conn.id(), json { { "name", "option" }, { "msg", { { "message", *refusal } } }, { "request_id", rid } } },
-            m_switches.order_answer_delay.load());
+        send({ { conn.id(),
+            json { { "name", "option" }, { "msg", { { "message", *refusal } } }, { "request_id", rid } } } });
         return;
     }
     BinaryOption option;
@@ -344,8 +343,7 @@ void TradingMarket::on_open_option(SimConnection& conn, const json& frame)
         { "price", option.stake }, { "direction", direction }, { "active_id", option.active_id } };
     json answer = accepted;
     answer["exp"] = m_switches.answered_expiry(option.expiration);
-    send_later({ conn.id(), json { { "name", "option" }, { "msg", answer }, { "request_id", rid } } },
-        m_switches.order_answer_delay.load());
+    send({ { conn.id(), json { { "name", "option" }, { "msg", answer }, { "request_id", rid } } } });
     send({ { conn.id(), SimBroker::make_frame("socket-option-opened", accepted) } });
     if (rid == json("buyraw")) {
         // Orders placed at a raw expiration are acknowledged on their own, too.
@@ -387,10 +385,9 @@ void TradingMarket::on_place_digital(SimConnection& conn, const json& frame)
         refusal = debit(*email, balanceJ.get<std::int64_t>(), *amount);
     }
     if (refusal) {
-        send_later({ conn.id(),
-                       json { { "name", "digital-option-placed" },
-                           { "msg", { { "id", nullptr }, { "message", *refusal } } }, { "request_id", rid } } },
-            m_switches.order_answer_delay.load());
+        send({ { conn.id(),
+            json { { "name", "digital-option-placed" }, { "msg", { { "id", nullptr }, { "message", *refusal } } },
+                { "request_id", rid } } } });
         return;
     }
     DigitalOrder order;
@@ -424,10 +421,9 @@ void TradingMarket::on_place_digital(SimConnection& conn, const json& frame)
     // order as soon as it has its answer must never see this push land after
     // the closing one and stand for the position's last state.
     send({ { conn.id(), portfolio_frame(digital_position_msg(order)) } });
-    send_later({ conn.id(),
-                   json { { "name", "digital-option-placed" }, { "msg", { { "id", order.order_id } } },
-                       { "request_id", rid } } },
-        m_switches.order_answer_delay.load());
+    send({ { conn.id(),
+        json {
+            { "name", "digital-option-placed" }, { "msg", { { "id", order.order_id } } }, { "request_id", rid } } } });
 }
 
 void TradingMarket::on_close_digital(SimConnection& conn, const json& frame)

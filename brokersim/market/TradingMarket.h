@@ -65,11 +65,6 @@ private:
         // client that reconnected still hears how its orders ended.
         std::string account = {};
     };
-    struct Delayed
-    {
-        std::chrono::steady_clock::time_point due;
-        Outgoing message;
-    };
 
     // A switched-on fault met the request `key` instead of its handler.
     bool fault_instead_of_answer(SimConnection& conn, const std::string& key, const nlohmann::json& frame);
@@ -116,7 +111,6 @@ private:
     bool asset_open(std::int64_t activeId) const;
 
     void send(const std::vector<Outgoing>& messages);
-    void send_later(Outgoing message, std::chrono::milliseconds delay);
     void run();
 
     SimBroker& m_broker;
@@ -136,9 +130,8 @@ private:
 
     std::mutex m_ledgerMutex; // a debit or credit reads and writes a balance in one step
     std::mutex m_beatMutex; // one beat at a time: the thread's and advance()'s
-    std::mutex m_wakeMutex; // the thread's wake-ups, late answers and stop
+    std::mutex m_wakeMutex; // the thread's wake-ups and stop
     std::condition_variable m_wake;
-    std::vector<Delayed> m_delayed;
     bool m_stopping = false;
     std::thread m_thread;
 };

@@ -749,6 +749,12 @@ std::size_t WssConnection::backlog_bytes() const
     return m_impl->inboxBytes;
 }
 
+bool WssConnection::reading_paused() const
+{
+    std::lock_guard lock(m_impl->inboxMutex);
+    return m_impl->readPaused;
+}
+
 bool WssConnection::running() const
 {
     return m_impl->running.load();

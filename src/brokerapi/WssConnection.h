@@ -76,6 +76,7 @@ public:
     // The text bytes of the frames read and not yet handled; past 64 MiB the
     // connection stops reading until half of them are handled.
     std::size_t backlog_bytes() const;
+    bool reading_paused() const; // past that bound, until half are handled
 
     bool running() const; // the receive loop has not ended
     bool is_open() const; // handshakes done and not yet closed

@@ -13,6 +13,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace robo::brokerapi::test {
@@ -102,7 +103,8 @@ TEST_F(FrameBoundsTest, AFrameOverFourMebibytesIsRefusedAndTheConnectionDropped)
 // While the frames read and not yet handled pass 64 MiB the connection reads
 // no more: with the receive thread held on the first of 1 MiB frames, it reads
 // 65 of them (64 MiB is not past the bound) and stops, says so once, and once
-// the receive thread goes on every frame arrives, in order.
+// the receive thread goes on every frame arrives, in order. Reading goes on
+// once half is handled: still paused while 33 MiB wait, no longer at 32 MiB.
 TEST_F(FrameBoundsTest, ReadingStopsOnceSixtyFourMebibytesWaitAndGoesOnWhenTheyAreHandled)
 {
     constexpr int kFrames = 100;
@@ -134,6 +136,10 @@ TEST_F(FrameBoundsTest, ReadingStopsOnceSixtyFourMebibytesWaitAndGoesOnWhenTheyA
     std::promise<void> release;
     auto released = release.get_future().share();
     bool first = true;
+    // On the receive thread, as each frame's callback begins: what waits, this frame
+    // included, and whether reading is paused. Only this thread lowers the one and
+    // lifts the other, so while paused both are exact.
+    std::vector<std::pair<std::size_t, bool>> atEachFrame;
     Seen seen;
     std::unique_ptr<WssConnection> connection;
     {
@@ -141,6 +147,7 @@ TEST_F(FrameBoundsTest, ReadingStopsOnceSixtyFourMebibytesWaitAndGoesOnWhenTheyA
         connection = connect(peer, recording(seen, [&](const std::string&) {
             if (std::exchange(first, false))
                 released.wait();
+            atEachFrame.emplace_back(watched->backlog_bytes(), watched->reading_paused());
         }));
         watched = connection.get();
     }
@@ -153,6 +160,15 @@ TEST_F(FrameBoundsTest, ReadingStopsOnceSixtyFourMebibytesWaitAndGoesOnWhenTheyA
     std::lock_guard lock(logMutex);
     ASSERT_EQ(backlogAtPause.size(), 1u) << "said once for the connection";
     EXPECT_EQ(backlogAtPause[0], 65 * kMiB);
+    // Paused from 65 MiB down to 33 MiB, a frame handled at each step; the frame
+    // handled at 33 MiB leaves 32 MiB, and reading goes on.
+    ASSERT_GT(atEachFrame.size(), 33u);
+    for (std::size_t n = 0; n < 33; ++n) {
+        EXPECT_EQ(atEachFrame[n].first, (65 - n) * kMiB) << "frame " << n;
+        EXPECT_TRUE(atEachFrame[n].second) << "still paused at frame " << n;
+    }
+    EXPECT_FALSE(atEachFrame[33].second) << "reading goes on once 32 MiB wait";
+    EXPECT_GE(atEachFrame[33].first, 32 * kMiB);
     std::lock_guard seenLock(seen.mutex);
     for (int n = 0; n < kFrames; ++n)
         ASSERT_EQ(seen.firsts[static_cast<std::size_t>(n)], static_cast<char>('A' + n % 26)) << n;

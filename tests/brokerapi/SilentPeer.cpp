@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace robo::brokerapi::test {
 
@@ -24,6 +25,7 @@ struct SilentPeer::Impl
     tcp::endpoint local;
     std::atomic<bool> stopping { false };
     std::atomic<int> current { -1 }; // the socket being served, for the destructor to cut
+    std::vector<tcp::socket> fillers; // at `listen`: the connections that keep its queue full
     std::thread thread;
 
     void serve()
@@ -57,13 +59,28 @@ SilentPeer::SilentPeer(const robo::sim::TestAuthority& certificates, Stage stage
     const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
     m_impl->acceptor.open(endpoint.protocol());
     m_impl->acceptor.bind(endpoint);
-    m_impl->acceptor.listen();
     m_impl->local = m_impl->acceptor.local_endpoint();
+    if (stage == Stage::listen) {
+        // A queue of none still holds one connection; the others wait unanswered, as the
+        // client will. Nothing is ever accepted.
+        m_impl->acceptor.listen(0);
+        for (int n = 0; n < 3; ++n) {
+            auto& filler = m_impl->fillers.emplace_back(m_impl->ioc);
+            filler.open(tcp::v4());
+            filler.native_non_blocking(true);
+            // Left pending: the kernel answers the first at once and never the others.
+            static_cast<void>(::connect(filler.native_handle(), m_impl->local.data(), m_impl->local.size()));
+        }
+        return;
+    }
+    m_impl->acceptor.listen();
     m_impl->thread = std::thread([impl = m_impl.get()] { impl->serve(); });
 }
 
 SilentPeer::~SilentPeer()
 {
+    if (!m_impl->thread.joinable())
+        return; // nothing served: the sockets close with the peer
     m_impl->stopping.store(true);
     // A client still connected is cut, and a connection of our own wakes the accept.
     if (const int fd = m_impl->current.load(); fd >= 0)

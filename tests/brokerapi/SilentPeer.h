@@ -12,11 +12,13 @@ namespace robo::brokerapi::test {
 // `stage`: at `tcp` not even the TLS handshake is answered; at `tls` the
 // handshake completes and then the request, or the WebSocket upgrade, is
 // never answered. It reads what comes until the client goes, so only the
-// client's own bound ends the wait.
+// client's own bound ends the wait. At `listen` it never finishes a TCP
+// handshake: its listening queue is kept full, so the kernel drops every
+// new connection's opening segment.
 class SilentPeer
 {
 public:
-    enum class Stage { tcp, tls };
+    enum class Stage { listen, tcp, tls };
 
     SilentPeer(const robo::sim::TestAuthority& certificates, Stage stage);
     ~SilentPeer();

@@ -8,6 +8,8 @@
 #include "brokerapi/WssConnection.h"
 #include "brokersim/SimBroker.h"
 #include "support/TempDir.h"
+#include "util/Clock.h"
+#include "util/MomentGate.h"
 
 #include <gtest/gtest.h>
 
@@ -143,14 +145,16 @@ TEST_F(TransportWaitsTest, AnHttpRequestEndsAtTheConnectBoundBeforeItsAnswerAndA
     {
         const char* label;
         SilentPeer::Stage stage;
-        std::chrono::milliseconds atLeast;
-        std::chrono::milliseconds below;
+        std::chrono::milliseconds bound;
     };
+    // Each ends at its bound and less than a second after it, so a bound set longer
+    // where the request is made fails as one left unset does.
     const Case cases[] = {
-        // The TLS handshake is part of the connection: its silence ends at the connect bound.
-        { "silent before TLS", SilentPeer::Stage::tcp, 1000ms, 3000ms },
+        // The TCP and TLS handshakes are the connection: their silence ends at the connect bound.
+        { "TCP never accepted", SilentPeer::Stage::listen, 1000ms },
+        { "silent before TLS", SilentPeer::Stage::tcp, 1000ms },
         // Once connected, only the total bound ends the wait for the answer.
-        { "silent after TLS", SilentPeer::Stage::tls, 3000ms, 10000ms },
+        { "silent after TLS", SilentPeer::Stage::tls, 3000ms },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -159,8 +163,8 @@ TEST_F(TransportWaitsTest, AnHttpRequestEndsAtTheConnectBoundBeforeItsAnswerAndA
         const auto start = steady::now();
         EXPECT_THROW(session.request("GET", "https://" + silent.host() + "/api/ping"), TransportError);
         const auto took = steady::now() - start;
-        EXPECT_GE(took, c.atLeast);
-        EXPECT_LT(took, c.below);
+        EXPECT_GE(took, c.bound);
+        EXPECT_LT(took, c.bound + 1000ms);
     }
 }
 
@@ -180,7 +184,10 @@ TEST_F(TransportWaitsTest, EachOpeningHandshakeOfTheWebSocketEndsAtItsBound)
         SilentPeer::Stage stage;
         const char* failed;
     };
+    // Each ends at the bound and less than a second after it, so a timer set longer
+    // than the bound fails as one left unset does.
     const Case cases[] = {
+        { "TCP never accepted", SilentPeer::Stage::listen, "cannot connect" },
         { "silent before TLS", SilentPeer::Stage::tcp, "TLS handshake" },
         { "silent after TLS", SilentPeer::Stage::tls, "WebSocket handshake" },
     };
@@ -191,6 +198,7 @@ TEST_F(TransportWaitsTest, EachOpeningHandshakeOfTheWebSocketEndsAtItsBound)
         ASSERT_EQ(attempt.outcome(), false);
         EXPECT_NE(attempt.opening->error.find(c.failed), std::string::npos) << attempt.opening->error;
         EXPECT_GE(attempt.took(), bound);
+        EXPECT_LT(attempt.took(), bound + 1000ms);
     }
 }
 
@@ -214,10 +222,27 @@ TEST_F(TransportWaitsTest, ASenderGivesUpOnItsFrameAtTheSendBoundAndTheFrameIsNe
     api->timeouts.send = 1000ms;
 
     EXPECT_NO_THROW(api->send_websocket_request("read", ""));
+    // The frame past what the sockets buffer is cut short at the bound; building its
+    // 12 MiB of text takes time of its own (seconds under the sanitizers), so only the
+    // frames queued behind it are timed to within a second past the bound, on both
+    // roads of a send: queued at once, or through an order moment's gate.
     const auto start = steady::now();
     EXPECT_THROW(api->send_websocket_request("large", std::string(12u << 20, 'x')), std::runtime_error);
     EXPECT_GE(steady::now() - start, 1000ms);
-    EXPECT_THROW(api->send_websocket_request("dropped", ""), std::runtime_error);
+    const auto givesUpAtTheBound = [&](const char* name) {
+        SCOPED_TRACE(name);
+        const auto queued = steady::now();
+        EXPECT_THROW(api->send_websocket_request(name, ""), std::runtime_error);
+        const auto took = steady::now() - queued;
+        EXPECT_GE(took, 1000ms);
+        EXPECT_LT(took, 2000ms);
+    };
+    givesUpAtTheBound("dropped");
+    {
+        MomentGate gate(Clock::instance().now());
+        MomentGate::Scope through(&gate);
+        givesUpAtTheBound("gated");
+    }
 
     readAgain.set_value();
     api->timeouts.send = 10s;

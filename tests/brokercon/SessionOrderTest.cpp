@@ -237,13 +237,14 @@ TEST_F(UnansweredOrderTest, TheBooksAreAskedOnceAConnectionComesBackWithinItsBou
     }
 }
 
-// The first look waits 20 s for the connection to come back: back after 19 s, the
-// books are asked in it; back after 21 s, the order is left to the search.
+// The first look waits 20 s for the connection to come back: back after 19 s or
+// 19.5 s, the books are asked in it; back after 20.5 s or 21 s, the order is left to
+// the search, which the first look hands it to at its bound.
 TEST_F(UnansweredOrderTest, TheFirstLookWaitsTwentySecondsForTheConnection)
 {
     bool up = false;
     auto down = Clock::instance().steady_now();
-    std::chrono::seconds backAfter { 0 };
+    std::chrono::milliseconds backAfter { 0 };
     ON_CALL(*facade, check_connect()).WillByDefault([&] { return up; });
     ON_CALL(*facade, connect()).WillByDefault([&]() -> FacadeStatus {
         if (Clock::instance().steady_now() - down < backAfter) {
@@ -253,10 +254,11 @@ TEST_F(UnansweredOrderTest, TheFirstLookWaitsTwentySecondsForTheConnection)
         return { true, std::nullopt };
     });
     int number = 0;
-    for (const auto& [back, asked] : { std::pair { 19, true }, std::pair { 21, false } }) {
+    for (const auto& [back, asked] : { std::pair { 19000, true }, std::pair { 19500, true }, std::pair { 20500, false },
+             std::pair { 21000, false } }) {
         SCOPED_TRACE(back);
         up = false;
-        backAfter = std::chrono::seconds(back);
+        backAfter = std::chrono::milliseconds(back);
         ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault([&](auto&&...) {
             down = Clock::instance().steady_now();
             return FlaggedReply { false, nullptr, true };

@@ -61,7 +61,7 @@ TEST_F(FacadeLoopback, OrderAnswerReadAtTheLimitCountsAsPlaced)
     FacadeTimings bounded;
     bounded.order_answer = std::chrono::duration<double>(1.0);
     BrokerFacade& f = connected(bounded);
-    m_market->switches().order_answer_delay = std::chrono::milliseconds(100);
+    m_sim->scenario().order_answer_delay = std::chrono::milliseconds(100);
     auto clock = std::make_shared<GateClock>(std::chrono::seconds(1), complete_answer_filed);
     BinaryBuyResult placed;
     {

@@ -73,7 +73,7 @@ TEST_F(FacadeLoopback, SellingADigitalPositionAnswersThePositionClosedMessage)
     const json sold = f.sell_digital_option(positionId);
     EXPECT_EQ(sold.value("name", ""), "position-closed");
     EXPECT_EQ(sold["msg"]["status"], "closed");
-    EXPECT_EQ(sent("digital-options.close-position").back()["msg"]["body"]["position_id"], positionId);
+    EXPECT_EQ(json(sent("digital-options.close-position").back()["msg"]["body"]["position_id"]), positionId);
 
     m_sim->scenario().silent_names.insert("sendMessage/digital-options.close-position");
     EXPECT_TRUE(f.sell_digital_option(positionId).is_null());

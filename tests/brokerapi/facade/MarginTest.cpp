@@ -105,7 +105,7 @@ TEST_F(FacadeLoopback, SecondCloseReadsThePositionFromTheOrdersMessages)
     // The margin desk holds no digital positions, so it refuses; what counts is the id asked for.
     EXPECT_FALSE(f.close_position_v2(order));
     ASSERT_FALSE(sent("close-position").empty());
-    EXPECT_EQ(sent("close-position").back()["msg"]["body"]["position_id"], external);
+    EXPECT_EQ(json(sent("close-position").back()["msg"]["body"]["position_id"]), external);
 
     const json byPosition = f.get_digital_position_by_position_id(external);
     EXPECT_EQ(byPosition["msg"]["position"]["orders"][0]["id"], order);

@@ -44,9 +44,9 @@ TEST_F(RunStartTest, FirstFailingCheckIsTheOnlyOneReportedAndNoLoginHappens)
             "Lista Não Selecionada. Por Favor Verifique." },
         { "missing file", [](RunForm& f) { f.local_lista += ".none"; },
             { "Lista: arquivo não encontrado ou ilegível.", layout }, "Layout da Lista Inválido." },
-        { "headers only", [this](RunForm& f) { TempDir::write(f.local_lista, "Moeda;Dia;Hora\nAtivo\n"); },
+        { "headers only", [](RunForm& f) { TempDir::write(f.local_lista, "Moeda;Dia;Hora\nAtivo\n"); },
             { "Nenhum Sinal Na Lista.", layout }, "Layout da Lista Inválido." },
-        { "a title line", [this](RunForm& f) { TempDir::write(f.local_lista, "Lista VIP\n10:30;EURUSD;CALL;5\n"); },
+        { "a title line", [](RunForm& f) { TempDir::write(f.local_lista, "Lista VIP\n10:30;EURUSD;CALL;5\n"); },
             { "Linha 1 Da Lista: faltam campos.", layout }, "Layout da Lista Inválido. Linha 1." },
     };
     for (const CheckCase& c : cases) {

@@ -599,7 +599,7 @@ TEST_F(OrderStep, AWorkerOfAStoppedRunNeverWritesIntoTheNextRun)
 
 TEST_F(OrderStep, AModelSwitchedMidSignalEndsItWithAnErrorEntry)
 {
-    ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([this](std::int64_t, auto) {
+    ON_CALL(*facade, await_digital_settlement(_, _)).WillByDefault([](std::int64_t, auto) {
         set("gerenciamento", "entrada_fixa", false);
         set("manual", "manual", true);
         return DigitalWinResult { true, Number(0.87) };
