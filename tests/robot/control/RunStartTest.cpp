@@ -3,8 +3,7 @@
 #include "robot/control/RobotControl.h"
 #include "util/FolderLock.h"
 
-#include <filesystem>
-
+#include <atomic>
 #include <filesystem>
 
 namespace robo::test {
@@ -288,8 +287,6 @@ TEST_F(RunStartTest, FailureInsideTheRunIsReportedAndGivesTheWindowBack)
     } cases[] = {
         { "no balance", [this] { balance.reset(); }, "iniciar: the broker gave no balance",
             { "log: Saldo Não Recebido Da Corretora." } },
-        { "broker clock throws in the loop", [this] { broker_clock_fails = true; },
-            "iniciar: no time from the broker" },
         { "option missing", [] { globais().configs.replace_section("gale", ConfigSection {}); },
             "iniciar: configuration option gale.gale is missing" },
     };
@@ -332,6 +329,59 @@ TEST_F(RunStartTest, FailureInsideTheRunIsReportedAndGivesTheWindowBack)
         run.parar();
         EXPECT_FALSE(globais().parar_aplicativo);
     }
+}
+
+// The broker's clock not known (a connection dropped, a new one without its first time
+// message yet) is a state of the run: the status line shows the last time known, or
+// "--:--:--" before any, a thread of the run reconnects, and the run goes on.
+TEST_F(RunStartTest, ABrokerClockNotKnownInTheLoopIsShownAndTheRunGoesOn)
+{
+    const double known = epoch_from_local(make_datetime(2026, 3, 10, 10, 2, 0));
+    std::atomic<int> reads = 0;
+    std::atomic<int> connects = 0;
+    std::atomic<bool> down = false;
+    tune_facade = [&](MockTradingFacade& facade) {
+        ON_CALL(facade, connect()).WillByDefault([&] {
+            ++connects;
+            down = false;
+            return FacadeStatus { true, std::nullopt };
+        });
+        ON_CALL(facade, check_connect()).WillByDefault([&] { return !down.load(); });
+        // The connection drops once the run has its balance.
+        ON_CALL(facade, get_balance()).WillByDefault([&] {
+            down = true;
+            return std::optional<Number>(Number(1000.0));
+        });
+        // Unknown for two passes, known on the third, unknown again after.
+        ON_CALL(facade, known_server_timestamp()).WillByDefault([&] {
+            return ++reads == 3 ? std::optional<double>(known) : std::nullopt;
+        });
+        ON_CALL(facade, get_server_timestamp()).WillByDefault([]() -> double {
+            throw std::runtime_error("no server time received");
+        });
+    };
+    RobotControl run(environment());
+    on_worker = [&](const SignalRecord&) { run.parar(); };
+    ASSERT_TRUE(run.iniciar(form("10:30;EURUSD;CALL;5\n")));
+
+    std::vector<std::string> brokerShown;
+    for (const auto& line : reporter->lines()) {
+        if (const auto at = line.find(" | Corretora: "); line.rfind("status: Hora: ", 0) == 0 && at != line.npos) {
+            brokerShown.push_back(line.substr(at + 14));
+        }
+    }
+    ASSERT_GE(brokerShown.size(), 4u) << reporter->transcript();
+    EXPECT_EQ(brokerShown[0], "--:--:--");
+    EXPECT_EQ(brokerShown[1], "--:--:--");
+    for (std::size_t i = 2; i < brokerShown.size(); ++i) {
+        EXPECT_EQ(brokerShown[i], "10:02:00") << i;
+    }
+    EXPECT_EQ(connects.load(), 2); // the login's and the reconnect
+    EXPECT_EQ(startedWorkers().size(), 1u);
+    const auto logs = reporter->logs();
+    EXPECT_EQ(std::find(logs.begin(), logs.end(), "Ocorreu um erro durante a execução do Robo."), logs.end());
+    EXPECT_TRUE(inOrder(logs, { "Parando Aplicativo em 20seg...", "O Robo Foi PARADO." }));
+    EXPECT_FALSE(run.run_in_progress());
 }
 
 // A bad frame in the first seconds of a run ends its connection as one later does: the
