@@ -85,8 +85,9 @@ struct Scenario
     // Faults of a connection's first frames, each for the next N connections or answers
     // (counted down as taken; 0 = none).
     //
-    // A new WebSocket connection is accepted, then its TCP link dropped at once.
-    std::atomic<int> drop_new_connections { 0 };
+    // An "ssid" that opens the account is answered, then its connection closed (a normal
+    // close, once the answer is written), before any "timeSync" after it.
+    std::atomic<int> close_after_session { 0 };
     // A "get-balances" request is answered with one frame of 4 MiB and 1 KiB instead.
     std::atomic<int> oversize_balance_answers { 0 };
     // An "ssid" that opens the account is answered, then followed by a frame of 5 MiB.

@@ -38,10 +38,6 @@ void WsSession::on_accept(beast::error_code ec)
         begin_close();
         return;
     }
-    if (take_countdown(m_broker.scenario.drop_new_connections)) {
-        drop();
-        return;
-    }
     if (const auto gap = m_broker.scenario.timesync_gap_next_connection.exchange(std::chrono::milliseconds { 0 });
         gap.count() > 0) {
         m_timesyncFrom = Clock::instance().steady_now() + gap;

@@ -378,7 +378,7 @@ TEST_P(WindowConnectionFault, TheRunReconnectsAndTradesEverySignal)
     EXPECT_FALSE(logged("Ocorreu um erro durante a execução do Robo."));
     // Every countdown switch was taken.
     const sim::Scenario& scenario = broker.scenario();
-    EXPECT_EQ(scenario.drop_new_connections.load(), 0);
+    EXPECT_EQ(scenario.close_after_session.load(), 0);
     EXPECT_EQ(scenario.oversize_balance_answers.load(), 0);
     EXPECT_EQ(scenario.oversize_after_session.load(), 0);
     EXPECT_EQ(scenario.timesync_gap_next_connection.load(), milliseconds(0));
@@ -391,9 +391,10 @@ TEST_P(WindowConnectionFault, TheRunReconnectsAndTradesEverySignal)
 INSTANTIATE_TEST_SUITE_P(Faults, WindowConnectionFault,
     ::testing::Values(ConnectionFault { "two connections dropped in a row before the first signal", nullptr,
                           [](sim::SimBroker& broker) {
-                              broker.scenario().drop_new_connections = 1; // the reconnect's connection too
+                              broker.scenario().close_after_session = 1; // the reconnect's connection too
                               broker.drop_connections();
-                          } },
+                          },
+                          nullptr, 3 },
         ConnectionFault { "the balance answered once with a frame over 4 MiB",
             [](sim::Scenario& scenario) { scenario.oversize_balance_answers = 1; }, nullptr,
             "Sem Resposta Da Corretora Em: Saldo. Reconectando (Tentativa 2 De 3)." },
