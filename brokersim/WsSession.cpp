@@ -192,7 +192,8 @@ void WsSession::send_text(std::string text)
     for (std::size_t longest = m_broker.largestSent.load();
          text.size() > longest && !m_broker.largestSent.compare_exchange_weak(longest, text.size());) { }
     net::post(m_ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-        if (!self->m_open || self->m_closing) {
+        // Nothing joins the queue once a close waits on it, or a steady stream would hold it off.
+        if (!self->m_open || self->m_closing || self->m_closeAfterWrites) {
             self->m_queuedBytes -= text.size();
             return;
         }

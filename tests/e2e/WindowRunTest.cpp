@@ -394,8 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, WindowConnectionFault,
                               broker.scenario().close_after_session = 1; // the reconnect's connection too
                               broker.drop_connections();
                           },
-                          // The login's and the one closed after it; the switch taken shows the close.
-                          nullptr, 2 },
+                          nullptr, 3 },
         ConnectionFault { "the balance answered once with a frame over 4 MiB",
             [](sim::Scenario& scenario) { scenario.oversize_balance_answers = 1; }, nullptr,
             "Sem Resposta Da Corretora Em: Saldo. Reconectando (Tentativa 2 De 3)." },
