@@ -82,10 +82,31 @@ struct Scenario
     // The Nth order settles in the books, but no settlement push is sent for it; the
     // position and history queries report it settled.
     std::atomic<int> withhold_settlement_of_order { 0 };
+    // Faults of a connection's first frames, each for the next N connections or answers
+    // (counted down as taken; 0 = none).
+    //
+    // An "ssid" that opens the account is answered, then its connection closed (a normal
+    // close, once the answer is written), before any "timeSync" after it.
+    std::atomic<int> close_after_session { 0 };
+    // A "get-balances" request is answered with one frame of 4 MiB and 1 KiB instead.
+    std::atomic<int> oversize_balance_answers { 0 };
+    // An "ssid" that opens the account is answered, then followed by a frame of 5 MiB.
+    std::atomic<int> oversize_after_session { 0 };
+    // The next WebSocket connection opened sends no "timeSync" for this long from its
+    // open; taken by that connection (back to 0). On the process clock.
+    std::atomic<std::chrono::milliseconds> timesync_gap_next_connection { std::chrono::milliseconds { 0 } };
     StatusOverrides http_status_override;
     NameSet silent_names;
     NameSet malformed_names;
     ClockFaults clock;
 };
+
+// Takes one of a countdown switch above: true when one was left.
+inline bool take_countdown(std::atomic<int>& count)
+{
+    int left = count.load();
+    while (left > 0 && !count.compare_exchange_weak(left, left - 1)) { }
+    return left > 0;
+}
 
 } // namespace robo::sim

@@ -1,4 +1,5 @@
 #include "brokersim/DefaultHandlers.h"
+#include "brokersim/LargeFrames.h"
 #include "brokersim/SimBroker.h"
 
 namespace robo::sim {
@@ -31,6 +32,12 @@ void on_ssid(SimBroker& broker, SimConnection& conn, const nlohmann::json& frame
     }
     conn.set_account_email(account->email);
     SimBroker::reply(conn, "profile", account->profile(), request_id(frame));
+    if (take_countdown(broker.scenario().close_after_session)) {
+        conn.close();
+        return;
+    }
+    if (take_countdown(broker.scenario().oversize_after_session))
+        conn.send_text(LargeFrames::frame("large-frame", std::size_t { 5 } << 20));
 }
 
 void on_reset_training_balance(SimBroker& broker, SimConnection& conn, const nlohmann::json& frame)

@@ -1,5 +1,6 @@
 #include "brokersim/WsSession.h"
 
+#include "brokersim/LargeFrames.h"
 #include "brokersim/OrderFrames.h"
 
 #include <iostream>
@@ -36,6 +37,10 @@ void WsSession::on_accept(beast::error_code ec)
     if (m_broker.scenario.close_after_open.load()) {
         begin_close();
         return;
+    }
+    if (const auto gap = m_broker.scenario.timesync_gap_next_connection.exchange(std::chrono::milliseconds { 0 });
+        gap.count() > 0) {
+        m_timesyncFrom = Clock::instance().steady_now() + gap;
     }
     send_timesync(); // the client waits for a clock that arrives after it authenticated
     schedule_timesync();
@@ -91,6 +96,10 @@ void WsSession::handle_frame(const std::string& text, std::int64_t arrivalMs)
         order = m_broker.orders.order_received(order_asset(m_broker.market, frame), arrivalMs);
     if (m_broker.scenario.silent_names.contains(key))
         return;
+    if (key == "sendMessage/get-balances" && take_countdown(m_broker.scenario.oversize_balance_answers)) {
+        send_text(LargeFrames::frame("balances", (std::size_t { 4 } << 20) + 1024));
+        return;
+    }
     auto handler = m_broker.find_ws_handler(key);
     if (!handler)
         return;
@@ -183,7 +192,8 @@ void WsSession::send_text(std::string text)
     for (std::size_t longest = m_broker.largestSent.load();
          text.size() > longest && !m_broker.largestSent.compare_exchange_weak(longest, text.size());) { }
     net::post(m_ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-        if (!self->m_open || self->m_closing) {
+        // Nothing joins the queue once a close waits on it, or a steady stream would hold it off.
+        if (!self->m_open || self->m_closing || self->m_closeAfterWrites) {
             self->m_queuedBytes -= text.size();
             return;
         }
@@ -303,6 +313,8 @@ void WsSession::drop()
 void WsSession::send_timesync()
 {
     if (m_broker.scenario.withhold_timesync.load())
+        return;
+    if (m_timesyncFrom && Clock::instance().steady_now() < *m_timesyncFrom)
         return;
     const std::int64_t now = m_broker.server_time_ms();
     const double reported = m_broker.scenario.clock.next_report(now);

@@ -3,6 +3,7 @@
 #include "brokerapi/BatchingStream.h"
 #include "brokersim/BeastTypes.h"
 #include "brokersim/SimBrokerImpl.h"
+#include "util/Clock.h"
 
 #include <atomic>
 #include <deque>
@@ -68,6 +69,8 @@ private:
     std::deque<Delayed> m_delayed; // on the handling strand, like its timer
     net::steady_timer m_delay;
     int m_framesReceived = 0;
+    // No "timeSync" before this (the scenario's gap of a new connection); on the process clock.
+    std::optional<Clock::SteadyTime> m_timesyncFrom;
     // The order whose handler runs now: frames carrying its request id are its answer.
     struct OrderAnswer
     {

@@ -81,7 +81,7 @@ LoginStatus BrokerSession::login()
         }
     } catch (const std::exception& error) {
         logError(error);
-        status = { false, std::string(kMsgLoginError), login_failure_line(errorText(error)) };
+        status = { false, std::string(kMsgLoginError), login_failure_line(errorText(error)), true };
     }
     return storeLogin(status);
 }

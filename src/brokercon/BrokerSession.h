@@ -30,6 +30,9 @@ struct LoginStatus
     // A line in Portuguese for the log that says what failed and where to
     // mend it; empty when the message says all the robot knows.
     std::string detail = {};
+    // The attempt ended without the broker's word (the connection failed or was
+    // lost before the login was through), so another may succeed.
+    bool unanswered = false;
 };
 
 // The robot's session with the broker: one trading facade, the login and its

@@ -13,6 +13,7 @@ public:
     MOCK_METHOD(FacadeStatus, connect, (), (override));
     MOCK_METHOD(bool, check_connect, (), (override));
     MOCK_METHOD(double, get_server_timestamp, (), (override));
+    MOCK_METHOD(std::optional<double>, known_server_timestamp, (), (override));
     MOCK_METHOD(std::optional<FacadeStatus>, change_balance, (const std::string&), (override));
     MOCK_METHOD(std::optional<Number>, get_balance, (), (override));
     MOCK_METHOD(OpenTimeMap, get_all_open_time, (), (override));

@@ -7,6 +7,7 @@
 
 #include "EventLoopWait.h"
 
+#include "brokersim/Scenario.h"
 #include "demo/WindowDriver.h"
 #include "globais/DadosRobot.h"
 #include "globais/Globais.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -346,6 +348,137 @@ TEST_F(WindowStop, AStopWhileALostOrderIsSoughtLeavesItsResultInTheRowAndTheCoun
               << rows.front().ganho.toStdString() << ", Wins " << ui.lineEdit_wins->text().toStdString() << " Losses "
               << ui.lineEdit_hits->text().toStdString() << " Ganho " << ui.lineEdit_ganho->text().toStdString() << '\n';
 }
+
+// Connections lost before and during a run's start, through the window, judged from the
+// broker's side: every option the broker opened is a booked row, and the run goes on to
+// trade every signal.
+struct ConnectionFault
+{
+    const char* name;
+    // Switched on before Iniciar.
+    std::function<void(sim::Scenario&)> before = nullptr;
+    // Done once the scheduler shows its first status line.
+    std::function<void(sim::SimBroker&)> in_the_loop = nullptr;
+    // The log line the robot writes for the fault, when it writes one.
+    const char* logged = nullptr;
+    int sessions = 2; // "ssid" frames the broker saw at least: the login's and the reconnect's
+};
+
+class WindowConnectionFault : public ::testing::TestWithParam<ConnectionFault>
+{
+protected:
+    WindowConnectionFault() { redefinir_globais(); }
+    ~WindowConnectionFault() override
+    {
+        if (HasFailure()) {
+            std::string all;
+            for (const auto& line : lines) {
+                all += "\n  " + line.toStdString();
+            }
+            std::cerr << "log view:" << all << '\n';
+        }
+        if (program && program->control().run_in_progress()) {
+            program->control().parar();
+            run_events_until([this] { return !program->control().run_in_progress(); }, kRealBound);
+        }
+        program.reset();
+        redefinir_globais();
+    }
+
+    bool logged(const std::string& text) const
+    {
+        return std::any_of(lines.begin(), lines.end(),
+            [&](const QString& line) { return line.endsWith(QString::fromStdString(" - " + text)); });
+    }
+
+    SimulatedRun world { DemoLayout::Standard, 2 };
+    std::unique_ptr<RobotProgram> program;
+    std::vector<QString> lines;
+};
+
+TEST_P(WindowConnectionFault, TheRunReconnectsAndTradesEverySignal)
+{
+    const ConnectionFault& fault = GetParam();
+    sim::SimBroker& broker = world.broker();
+    if (fault.before) {
+        fault.before(broker.scenario());
+    }
+    program = std::make_unique<RobotProgram>();
+    Ui::MainWindow& ui = program->window().ui();
+    WindowDriver driver(*program, static_cast<int>(world.signal_list().size()));
+    driver.on_log_line = [this](const QString& line) { lines.push_back(line); };
+    driver.start(QString::fromStdString(SimulatedRun::kEmail), QString::fromStdString(world.password()));
+
+    if (fault.in_the_loop) {
+        ASSERT_TRUE(run_events_until(
+            [&] { return ui.label_status_->text().startsWith(QStringLiteral("Hora: ")); }, kRealBound));
+        fault.in_the_loop(broker);
+    }
+    ASSERT_TRUE(run_events_until([&] { return driver.all_settled(); }, kRealBound));
+    EXPECT_TRUE(driver.run_in_progress()) << "the run goes on until Parar";
+
+    const auto options = broker.opened_options();
+    const auto rows = driver.rows();
+    const auto frames = broker.received_frames();
+    const auto sessions = std::count_if(frames.begin(), frames.end(),
+        [](const std::string& frame) { return frame.find(R"("ssid")") != std::string::npos; });
+    std::cout << "[window] " << fault.name << ": options opened " << options.size() << ", rows " << rows.size()
+              << ", sessions " << sessions << '\n';
+    EXPECT_GE(sessions, fault.sessions);
+    ASSERT_EQ(options.size(), world.signal_list().size());
+    ASSERT_EQ(rows.size(), world.signal_list().size());
+    const auto orders = world.settled_orders();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& signal = world.signal_list()[i];
+        SCOPED_TRACE(signal.par);
+        const auto order = only_order_on(orders, signal.par);
+        ASSERT_TRUE(order.has_value());
+        EXPECT_EQ(rows[i].situacao.toStdString(), order->first_entry_status());
+        EXPECT_DOUBLE_EQ(rows[i].ganho.toDouble(), round2(order->profit));
+    }
+    EXPECT_TRUE(logged("Logado Com Sucesso."));
+    if (fault.logged) {
+        EXPECT_TRUE(logged(fault.logged));
+    }
+    EXPECT_FALSE(logged("Ocorreu um erro durante a execução do Robo."));
+    // Every countdown switch was taken.
+    const sim::Scenario& scenario = broker.scenario();
+    EXPECT_EQ(scenario.close_after_session.load(), 0);
+    EXPECT_EQ(scenario.oversize_balance_answers.load(), 0);
+    EXPECT_EQ(scenario.oversize_after_session.load(), 0);
+    EXPECT_EQ(scenario.timesync_gap_next_connection.load(), milliseconds(0));
+
+    driver.stop();
+    ASSERT_TRUE(run_events_until([&] { return !driver.run_in_progress(); }, kRealBound));
+    EXPECT_TRUE(logged("O Robo Foi PARADO."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WindowConnectionFault,
+    ::testing::Values(ConnectionFault { "two connections dropped in a row before the first signal", nullptr,
+                          [](sim::SimBroker& broker) {
+                              broker.scenario().close_after_session = 1; // the reconnect's connection too
+                              broker.drop_connections();
+                          },
+                          nullptr, 3 },
+        ConnectionFault { "the balance answered once with a frame over 4 MiB",
+            [](sim::Scenario& scenario) { scenario.oversize_balance_answers = 1; }, nullptr,
+            "Sem Resposta Da Corretora Em: Saldo. Reconectando (Tentativa 2 De 3)." },
+        ConnectionFault { "a 5 MiB frame right after the session frame once",
+            [](sim::Scenario& scenario) { scenario.oversize_after_session = 1; }, nullptr,
+            "Sem Resposta Da Corretora Em: Login. Reconectando (Tentativa 2 De 3)." },
+        ConnectionFault { "no timeSync for 30 s on a new connection while a signal waits", nullptr,
+            [](sim::SimBroker& broker) {
+                broker.scenario().timesync_gap_next_connection = seconds(30);
+                broker.drop_connections();
+            },
+            nullptr, 3 }),
+    [](const auto& info) {
+        std::string name;
+        for (const char c : std::string(info.param.name)) {
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
 
 } // namespace
 } // namespace robo::e2e

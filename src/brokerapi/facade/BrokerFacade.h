@@ -64,6 +64,7 @@ public:
     FacadeStatus connect_2fa(const std::string& sms_code) { return connect(sms_code); }
     bool check_connect() override;
     double get_server_timestamp() override;
+    std::optional<double> known_server_timestamp() override;
     void position_change_all(const std::string& Main_Name, const FacadeJson& user_balance_id);
     void order_changed_all(const std::string& Main_Name);
 

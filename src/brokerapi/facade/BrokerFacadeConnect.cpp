@@ -223,6 +223,16 @@ double BrokerFacade::get_server_timestamp()
     return client()->timesync().server_timestamp();
 }
 
+std::optional<double> BrokerFacade::known_server_timestamp()
+{
+    std::shared_ptr<BrokerAPI> api;
+    {
+        std::lock_guard lock(m_apiMutex);
+        api = m_api;
+    }
+    return api ? api->timesync().try_server_timestamp() : std::nullopt;
+}
+
 void BrokerFacade::position_change_all(const std::string& Main_Name, const FacadeJson& user_balance_id)
 {
     auto api = client();

@@ -175,6 +175,9 @@ public:
 
     // Broker time in seconds since the epoch; throws before the first connect.
     virtual double get_server_timestamp() = 0;
+    // The same without waiting: empty while no broker time is known (never
+    // connected, or a new connection has had no time message yet).
+    virtual std::optional<double> known_server_timestamp() = 0;
 
     // "REAL", "PRACTICE" or "TOURNAMENT": empty result after the switch;
     // any other text: {false, "ERROR doesn't have this mode"}. Throws when the

@@ -118,24 +118,45 @@ void previewSorosgale2(const RunConfig& c, Globais& state, std::vector<std::stri
     model.config_init = false;
 }
 
-constexpr int kStartStepTries = 3;
-
 } // namespace
 
-void start_step(BrokerSession& corretora, const std::function<void()>& step)
+std::string start_step_retry_line(std::string_view name, int next_try)
+{
+    return "Sem Resposta Da Corretora Em: " + std::string(name) + ". Reconectando (Tentativa "
+        + std::to_string(next_try) + " De " + std::to_string(kStartStepTries) + ").";
+}
+
+std::string start_step_failure_line(std::string_view name)
+{
+    return "Sem Resposta Da Corretora Em: " + std::string(name) + ", Após " + std::to_string(kStartStepTries)
+        + " Tentativas.";
+}
+
+void start_step(
+    BrokerSession& corretora, RunReporter& reporter, std::string_view name, const std::function<bool()>& step)
 {
     for (int tries = 1;; ++tries) {
         try {
-            step();
-            return;
+            if (step()) {
+                return;
+            }
+            // No answer: asked again, on a new connection when this one went down.
+            if (tries == kStartStepTries) {
+                throw RunStepFailure("the broker did not answer the start step " + std::to_string(tries) + " times",
+                    start_step_failure_line(name));
+            }
+        } catch (const RunStepFailure&) {
+            throw;
         } catch (const std::exception&) {
+            // An error the broker gave on a live connection would be given again.
             if (tries == kStartStepTries || corretora.corretora().check_connect()) {
                 throw;
             }
         }
+        log(reporter, start_step_retry_line(name, tries + 1));
         // The first reconnect follows the drop at once; a later one waits out the pause
         // inside which the session would answer "not logged" without trying.
-        if (tries > 1) {
+        if (tries > 1 || corretora.corretora().check_connect()) {
             Clock::instance().sleep_for(BrokerSession::kReconnectPause);
         }
         try {
@@ -177,13 +198,13 @@ std::vector<std::string> preview_money_management(const RunConfig& c)
 void initial_config(BrokerSession& corretora, RunReporter& reporter)
 {
     Globais& state = globais();
-    start_step(corretora, [&] { corretora.set_initial_config(); });
+    // No balance is most often an answer lost with its connection.
+    start_step(corretora, reporter, "Saldo", [&] {
+        corretora.set_initial_config();
+        return corretora.amount_balance().has_value();
+    });
     corretora.set_operacao_channel("buy");
     const auto balance = corretora.amount_balance();
-    if (!balance) {
-        // Most often the connection went down while the run started.
-        throw RunStepFailure("the broker gave no balance", "Saldo Não Recebido Da Corretora.");
-    }
     state.saldo_atual.store(Number(round2(balance->as_double())));
     state.wins = 0;
     state.hits = 0;

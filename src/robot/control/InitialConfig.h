@@ -20,13 +20,24 @@ inline constexpr int kPreviewPayout = 87;
 // any case, otherwise a percentage of gerenciamento.banca, rounded to cents.
 Number first_entry_amount(const RunConfig& config, std::string_view section);
 
+// How often a broker step of the run's start is tried in all.
+inline constexpr int kStartStepTries = 3;
+
 // One broker step of the run's start (the mode switch, the balance, the MT4
-// caches). A connection lost in the first seconds of a run (the broker closed
-// it, or sent a frame that could not be read) is met as a signal worker meets
-// it later: the session reconnects and the step is tried again, three tries
-// in all. A failure on a live connection, or of the last try, passes to the
-// caller.
-void start_step(BrokerSession& corretora, const std::function<void()>& step);
+// caches), named for the user's log. `step` returns false when it ended
+// without the broker's answer. A connection lost in the first seconds of a run
+// (the broker closed it, or sent a frame that could not be read) is met as a
+// signal worker meets it later: the session reconnects and the step is tried
+// again, kStartStepTries in all, each retry logged. A step left unanswered is
+// tried again the same way, on the connection it has when that one is up. An
+// error on a live connection, or of the last try, passes to the caller; the
+// last try left unanswered throws RunStepFailure naming the step.
+void start_step(
+    BrokerSession& corretora, RunReporter& reporter, std::string_view name, const std::function<bool()>& step);
+
+// The user's log lines of the above: before try `next_try`, and after the last.
+std::string start_step_retry_line(std::string_view name, int next_try);
+std::string start_step_failure_line(std::string_view name);
 
 // Balance, counters, stop levels and the chosen money-management model of a
 // run, with the entry preview in the run log. A broker or configuration

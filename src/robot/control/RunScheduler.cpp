@@ -7,6 +7,7 @@
 #include "robot/control/CancelRemaining.h"
 #include "robot/control/Filing.h"
 #include "robot/control/RunConfig.h"
+#include "robot/control/RunServices.h"
 #include "robot/control/StopRules.h"
 #include "robot/execution/OrderExecution.h"
 #include "util/Clock.h"
@@ -167,10 +168,59 @@ void RunScheduler::run_mt4(const std::string& path, int next_number)
 
 void RunScheduler::refreshAndStatus()
 {
-    m_env.reporter->refresh_dados();
-    const double broker = m_run->corretora->corretora().get_server_timestamp();
-    m_env.reporter->status("Hora: " + format_datetime(local_now(), "%H:%M:%S")
-        + " | Corretora: " + format_datetime(local_from_epoch(broker), "%H:%M:%S"));
+    try {
+        m_env.reporter->refresh_dados();
+        TradingFacade& facade = m_run->corretora->corretora();
+        if (!facade.check_connect()) {
+            keepReconnecting();
+        }
+        // Read without waiting: between a drop and the first time message of the
+        // next connection the broker's clock is unknown, and the loop must go on.
+        if (const std::optional<double> broker = facade.known_server_timestamp()) {
+            m_lastBrokerTime = broker;
+        }
+        m_env.reporter->status(status_line(local_now(), m_lastBrokerTime));
+    } catch (const std::exception& error) {
+        record_thread_failure("iniciar", error.what());
+    } catch (...) {
+        record_thread_failure("iniciar", "the status could not be refreshed");
+    }
+}
+
+void RunScheduler::keepReconnecting()
+{
+    if (m_reconnecting->exchange(true)) {
+        return;
+    }
+    // On its own thread: a connect may wait out its bounds, and the loop must
+    // dispatch the signals due meanwhile.
+    const auto reconnect = [session = m_run->corretora, busy = m_reconnecting] {
+        Clock& clock = Clock::instance();
+        while (!globais().parar_aplicativo) {
+            try {
+                if (session->checar_login().logged) {
+                    break;
+                }
+            } catch (const std::exception&) {
+                // The session has logged the outage; the next try may find the broker.
+            }
+            clock.sleep_for(BrokerSession::kReconnectPause);
+        }
+        *busy = false;
+    };
+    try {
+        m_run->threads.start(reconnect);
+    } catch (const std::exception& error) {
+        *m_reconnecting = false;
+        record_thread_failure("reconectar", error.what());
+    }
+}
+
+std::string status_line(LocalDateTime local, std::optional<double> broker_seconds)
+{
+    const std::string broker
+        = broker_seconds ? format_datetime(local_from_epoch(*broker_seconds), "%H:%M:%S") : std::string("--:--:--");
+    return "Hora: " + format_datetime(local, "%H:%M:%S") + " | Corretora: " + broker;
 }
 
 void RunScheduler::sweepPassed(LocalDateTime first_due, bool filed)

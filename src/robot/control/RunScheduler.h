@@ -4,6 +4,7 @@
 #include "robot/control/RunEnvironment.h"
 #include "util/DateTime.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,7 +39,12 @@ public:
     void run_mt4(const std::string& path, int next_number);
 
 private:
+    // Never throws: a broker that cannot be reached is a state of the run,
+    // which each signal meets through its own checks.
     void refreshAndStatus();
+    // While the connection is down, one thread of the run reconnects, once a
+    // pause, until it is up again or the run stops.
+    void keepReconnecting();
     // Ends the untaken signals of the minutes before `first_due`, when one
     // may have been skipped or `filed` says the list added records.
     void sweepPassed(LocalDateTime first_due, bool filed);
@@ -51,7 +57,13 @@ private:
     std::shared_ptr<RunContext> m_run;
     Hooks m_hooks;
     std::optional<LocalDateTime> m_firstDue; // the latest first minute a pass dispatched
+    std::optional<double> m_lastBrokerTime; // the broker's clock when last known, in seconds
+    std::shared_ptr<std::atomic<bool>> m_reconnecting = std::make_shared<std::atomic<bool>>(false);
 };
+
+// The status line: the local time and the broker's last known time, both
+// "%H:%M:%S", or "--:--:--" for a broker time not known yet.
+std::string status_line(LocalDateTime local, std::optional<double> broker_seconds);
 
 // The key of the minute that holds `when` ("%H:%M:%S %d/%m/%Y", seconds 00).
 std::string slot_key_of(LocalDateTime when);

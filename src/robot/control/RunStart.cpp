@@ -61,7 +61,10 @@ bool RobotControl::startAndSchedule(RunForm& form, RunInProgress& ending)
     flash_frame(m_env, StatusFrame::Login, "Logado Com Sucesso.", true);
     const std::string modo = form.modo_demo ? "demo" : "real";
     globais().modo_login.store(modo);
-    start_step(*session, [&] { session->trocar_modo(modo); });
+    start_step(*session, reporter, "Troca De Modo", [&] {
+        session->trocar_modo(modo);
+        return true;
+    });
     m_env.window->set_current_tab(kListaTab);
     saved.wait();
     saved.get(); // a save that failed to reach the record ends the run
@@ -118,11 +121,21 @@ std::shared_ptr<BrokerSession> RobotControl::loginWith(RunForm& form)
     std::shared_ptr<BrokerSession> session = m_env.services.make_session(form.email, *form.senha);
     form.senha.reset(); // from here on the password lives in the session alone
     set_corretora(session);
-    const LoginStatus status = session->login();
+    // A login the broker never answered (its connection failed or was lost, a frame
+    // could not be read) is tried again on a new connection; a refusal is final.
+    LoginStatus status = session->login();
+    for (int tries = 1; !status.logged && status.unanswered && tries < kStartStepTries; ++tries) {
+        log(reporter, start_step_retry_line("Login", tries + 1));
+        Clock::instance().sleep_for(BrokerSession::kReconnectPause);
+        status = session->login();
+    }
     if (!status.logged) {
         log(reporter, status.logged_msg);
         if (!status.detail.empty()) {
             log(reporter, status.detail);
+        }
+        if (status.unanswered) {
+            log(reporter, start_step_failure_line("Login"));
         }
         flash_frame(m_env, StatusFrame::Login, status.logged_msg, false);
         return nullptr;
@@ -152,7 +165,10 @@ void RobotControl::loadMt4AndRun(
     const RunForm& form, const std::shared_ptr<RunContext>& run, std::function<void()>& stop_caches)
 {
     log(*m_env.reporter, "Tipo de Lista: MT4");
-    start_step(*run->corretora, [&] { m_env.services.fill_mt4_caches(*run); });
+    start_step(*run->corretora, *m_env.reporter, "Dados Do MT4", [&] {
+        m_env.services.fill_mt4_caches(*run);
+        return true;
+    });
     stop_caches = m_env.services.start_mt4_caches(run);
     Clock::instance().sleep_for(m_env.timing.mt4_preload);
     flash_frame(m_env, StatusFrame::Lista, "Carregando Sinais...", true);

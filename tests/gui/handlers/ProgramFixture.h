@@ -94,6 +94,9 @@ protected:
         ON_CALL(*mock, check_connect()).WillByDefault(Return(true));
         ON_CALL(*mock, get_balance()).WillByDefault(Return(std::optional<Number>(Number(500.0))));
         ON_CALL(*mock, get_server_timestamp()).WillByDefault([] { return Clock::instance().epoch_seconds(); });
+        ON_CALL(*mock, known_server_timestamp()).WillByDefault([] {
+            return std::optional<double>(Clock::instance().epoch_seconds());
+        });
         return mock;
     }
 

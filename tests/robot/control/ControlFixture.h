@@ -122,6 +122,9 @@ protected:
             }
             return clock().epoch_seconds();
         });
+        ON_CALL(*facade, known_server_timestamp()).WillByDefault([this] {
+            return broker_clock_fails ? std::nullopt : std::optional<double>(clock().epoch_seconds());
+        });
         ON_CALL(*facade, change_balance(::testing::_)).WillByDefault([this](const std::string& mode) {
             window_events("change_balance " + mode);
             return std::optional<FacadeStatus>(FacadeStatus { true, std::nullopt });

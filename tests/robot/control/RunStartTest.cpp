@@ -3,8 +3,7 @@
 #include "robot/control/RobotControl.h"
 #include "util/FolderLock.h"
 
-#include <filesystem>
-
+#include <atomic>
 #include <filesystem>
 
 namespace robo::test {
@@ -286,10 +285,9 @@ TEST_F(RunStartTest, FailureInsideTheRunIsReportedAndGivesTheWindowBack)
         std::string cause; // in "./erros.txt"
         std::vector<std::string> told = {}; // the user's log lines after the run's error line
     } cases[] = {
-        { "no balance", [this] { balance.reset(); }, "iniciar: the broker gave no balance",
-            { "log: Saldo Não Recebido Da Corretora." } },
-        { "broker clock throws in the loop", [this] { broker_clock_fails = true; },
-            "iniciar: no time from the broker" },
+        { "no balance after 3 tries", [this] { balance.reset(); },
+            "iniciar: the broker did not answer the start step 3 times",
+            { "log: Sem Resposta Da Corretora Em: Saldo, Após 3 Tentativas." } },
         { "option missing", [] { globais().configs.replace_section("gale", ConfigSection {}); },
             "iniciar: configuration option gale.gale is missing" },
     };
@@ -332,6 +330,59 @@ TEST_F(RunStartTest, FailureInsideTheRunIsReportedAndGivesTheWindowBack)
         run.parar();
         EXPECT_FALSE(globais().parar_aplicativo);
     }
+}
+
+// The broker's clock not known (a connection dropped, a new one without its first time
+// message yet) is a state of the run: the status line shows the last time known, or
+// "--:--:--" before any, a thread of the run reconnects, and the run goes on.
+TEST_F(RunStartTest, ABrokerClockNotKnownInTheLoopIsShownAndTheRunGoesOn)
+{
+    const double known = epoch_from_local(make_datetime(2026, 3, 10, 10, 2, 0));
+    std::atomic<int> reads = 0;
+    std::atomic<int> connects = 0;
+    std::atomic<bool> down = false;
+    tune_facade = [&](MockTradingFacade& facade) {
+        ON_CALL(facade, connect()).WillByDefault([&] {
+            ++connects;
+            down = false;
+            return FacadeStatus { true, std::nullopt };
+        });
+        ON_CALL(facade, check_connect()).WillByDefault([&] { return !down.load(); });
+        // The connection drops once the run has its balance.
+        ON_CALL(facade, get_balance()).WillByDefault([&] {
+            down = true;
+            return std::optional<Number>(Number(1000.0));
+        });
+        // Unknown for two passes, known on the third, unknown again after.
+        ON_CALL(facade, known_server_timestamp()).WillByDefault([&] {
+            return ++reads == 3 ? std::optional<double>(known) : std::nullopt;
+        });
+        ON_CALL(facade, get_server_timestamp()).WillByDefault([]() -> double {
+            throw std::runtime_error("no server time received");
+        });
+    };
+    RobotControl run(environment());
+    on_worker = [&](const SignalRecord&) { run.parar(); };
+    ASSERT_TRUE(run.iniciar(form("10:30;EURUSD;CALL;5\n")));
+
+    std::vector<std::string> brokerShown;
+    for (const auto& line : reporter->lines()) {
+        if (const auto at = line.find(" | Corretora: "); line.rfind("status: Hora: ", 0) == 0 && at != line.npos) {
+            brokerShown.push_back(line.substr(at + 14));
+        }
+    }
+    ASSERT_GE(brokerShown.size(), 4u) << reporter->transcript();
+    EXPECT_EQ(brokerShown[0], "--:--:--");
+    EXPECT_EQ(brokerShown[1], "--:--:--");
+    for (std::size_t i = 2; i < brokerShown.size(); ++i) {
+        EXPECT_EQ(brokerShown[i], "10:02:00") << i;
+    }
+    EXPECT_EQ(connects.load(), 2); // the login's and the reconnect
+    EXPECT_EQ(startedWorkers().size(), 1u);
+    const auto logs = reporter->logs();
+    EXPECT_EQ(std::find(logs.begin(), logs.end(), "Ocorreu um erro durante a execução do Robo."), logs.end());
+    EXPECT_TRUE(inOrder(logs, { "Parando Aplicativo em 20seg...", "O Robo Foi PARADO." }));
+    EXPECT_FALSE(run.run_in_progress());
 }
 
 // A bad frame in the first seconds of a run ends its connection as one later does: the
@@ -384,6 +435,136 @@ TEST_F(RunStartTest, AStartStepThatLostItsConnectionReconnectsAndIsTriedAgain)
             = std::find(logs.begin(), logs.end(), "Ocorreu um erro durante a execução do Robo.") != logs.end();
         EXPECT_EQ(failed, !c.runs) << reporter->transcript();
         EXPECT_EQ(std::find(logs.begin(), logs.end(), "Stop Win: $10.0") != logs.end(), c.runs);
+        EXPECT_FALSE(run.run_in_progress());
+    }
+}
+
+// A start step that ends without the broker's answer (the balance's answer lost with
+// its connection, or never sent) is tried again as one that threw: a reconnect when the
+// connection went down, a log line per try, three tries in all, and then the run ends
+// naming the step.
+TEST_F(RunStartTest, AStartStepLeftUnansweredReconnectsAndIsTriedAgain)
+{
+    const std::string retry2 = "Sem Resposta Da Corretora Em: Saldo. Reconectando (Tentativa 2 De 3).";
+    const std::string retry3 = "Sem Resposta Da Corretora Em: Saldo. Reconectando (Tentativa 3 De 3).";
+    struct Case
+    {
+        const char* name;
+        int unanswered; // balance requests left without an answer
+        bool connectionLost; // with each of them
+        int connects; // the login's and each reconnect's
+        bool runs;
+        std::vector<std::string> retries;
+    } cases[] = {
+        { "lost once", 1, true, 2, true, { retry2 } },
+        { "lost twice", 2, true, 3, true, { retry2, retry3 } },
+        { "unanswered on a live connection", 1, false, 1, true, { retry2 } },
+        { "lost on every try", 3, true, 3, false, { retry2, retry3 } },
+    };
+    int minutes = 30; // each case's signal after the run before it, on the one clock
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string signal = "11:" + std::to_string(minutes) + ";EURUSD;CALL;5\n";
+        minutes += 5;
+        reporter = std::make_shared<RecordingReporter>();
+        window = std::make_shared<FakeRunWindow>();
+        int unanswered = c.unanswered;
+        std::atomic<int> connects = 0;
+        std::atomic<bool> down = false;
+        tune_facade = [&](MockTradingFacade& facade) {
+            ON_CALL(facade, connect()).WillByDefault([&] {
+                ++connects;
+                down = false;
+                return FacadeStatus { true, std::nullopt };
+            });
+            ON_CALL(facade, check_connect()).WillByDefault([&] { return !down.load(); });
+            ON_CALL(facade, get_balance()).WillByDefault([&] {
+                if (unanswered > 0) {
+                    --unanswered;
+                    down = c.connectionLost;
+                    return std::optional<Number>();
+                }
+                return std::optional<Number>(Number(1000.0));
+            });
+        };
+        RobotControl run(environment());
+        on_worker = [&](const SignalRecord&) { run.parar(); };
+        ASSERT_TRUE(run.iniciar(form(signal)));
+
+        EXPECT_EQ(connects.load(), c.connects);
+        const auto logs = reporter->logs();
+        std::vector<std::string> retries;
+        std::copy_if(logs.begin(), logs.end(), std::back_inserter(retries),
+            [](const std::string& line) { return line.find("Reconectando") != std::string::npos; });
+        EXPECT_EQ(retries, c.retries);
+        EXPECT_EQ(std::find(logs.begin(), logs.end(), "Sem Resposta Da Corretora Em: Saldo, Após 3 Tentativas.")
+                != logs.end(),
+            !c.runs)
+            << reporter->transcript();
+        EXPECT_EQ(std::find(logs.begin(), logs.end(), "Stop Win: $10.0") != logs.end(), c.runs);
+        EXPECT_FALSE(run.run_in_progress());
+    }
+}
+
+// A login whose connection failed or was lost before the broker's word is tried again on
+// a new connection, a second after the last, three tries in all; a refusal is final.
+TEST_F(RunStartTest, ALoginLeftUnansweredIsTriedAgainOnANewConnection)
+{
+    struct Case
+    {
+        const char* name;
+        int lost; // connects that fail by the connection
+        bool refused; // the broker refuses the password instead
+        int connects;
+        bool logged;
+    } cases[] = {
+        { "lost once", 1, false, 2, true },
+        { "lost twice", 2, false, 3, true },
+        { "lost on every try", 3, false, 3, false },
+        { "refused", 0, true, 1, false },
+    };
+    int minutes = 30; // each case's signal after the run before it, on the one clock
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string signal = "11:" + std::to_string(minutes) + ";EURUSD;CALL;5\n";
+        minutes += 5;
+        reporter = std::make_shared<RecordingReporter>();
+        window = std::make_shared<FakeRunWindow>();
+        int lost = c.lost;
+        int connects = 0;
+        tune_facade = [&](MockTradingFacade& facade) {
+            ON_CALL(facade, connect()).WillByDefault([&]() -> FacadeStatus {
+                ++connects;
+                if (lost > 0) {
+                    --lost;
+                    throw FacadeError("connection failed: WebSocket frame longer than 4194304 bytes refused");
+                }
+                if (c.refused) {
+                    return FacadeStatus { false, std::string(BrokerSession::error_password) };
+                }
+                return FacadeStatus { true, std::nullopt };
+            });
+        };
+        RobotControl run(environment());
+        on_worker = [&](const SignalRecord&) { run.parar(); };
+        const auto started = clock().steady_now();
+        ASSERT_TRUE(run.iniciar(form(signal)));
+
+        EXPECT_EQ(connects, c.connects);
+        const auto logs = reporter->logs();
+        EXPECT_EQ(std::find(logs.begin(), logs.end(), "Logado Com Sucesso.") != logs.end(), c.logged)
+            << reporter->transcript();
+        const auto retries = std::count_if(logs.begin(), logs.end(), [](const std::string& line) {
+            return line.rfind("Sem Resposta Da Corretora Em: Login. Reconectando", 0) == 0;
+        });
+        EXPECT_EQ(retries, c.connects - 1);
+        EXPECT_EQ(std::find(logs.begin(), logs.end(), "Sem Resposta Da Corretora Em: Login, Após 3 Tentativas.")
+                != logs.end(),
+            c.lost == 3);
+        if (!c.logged) {
+            // A second between tries.
+            EXPECT_GE(clock().steady_now() - started, std::chrono::seconds(1) * (c.connects - 1));
+        }
         EXPECT_FALSE(run.run_in_progress());
     }
 }
