@@ -122,6 +122,7 @@ void MainWindow::manutencao()
     for (const int width : { 90, 80, 220 })
         ui.tableWidget_noticias->setColumnWidth(column++, width);
     connect(ui.pushButton_download_lista, &QPushButton::clicked, this, &MainWindow::download_gui_open);
+    follow_newest_line(*ui.textEdit_stdout);
     // The status line carries texts from the run; never read them as markup.
     ui.label_status_->setTextFormat(Qt::PlainText);
 }

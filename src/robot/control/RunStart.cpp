@@ -121,10 +121,14 @@ std::shared_ptr<BrokerSession> RobotControl::loginWith(RunForm& form)
     const LoginStatus status = session->login();
     if (!status.logged) {
         log(reporter, status.logged_msg);
-        if (!status.detail.empty()) {
-            log(reporter, status.detail);
+        if (status.detail.empty()) {
+            flash_frame(m_env, StatusFrame::Login, status.logged_msg, false);
+            return nullptr;
         }
-        flash_frame(m_env, StatusFrame::Login, status.logged_msg, false);
+        log(reporter, status.detail);
+        // The reason stays beside the message on the tab where Iniciar was
+        // pressed, until the frame's next message: a flash is too short to read it.
+        show_frame(reporter, StatusFrame::Login, status.logged_msg + "\n" + status.detail, false, true);
         return nullptr;
     }
     return session;

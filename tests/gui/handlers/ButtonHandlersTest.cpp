@@ -2,6 +2,8 @@
 
 #include "globais/DadosRobot.h"
 
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -64,6 +66,46 @@ TEST_F(Buttons, AFailedCheckGivesIniciarBackAfterItsFrame)
     EXPECT_EQ(ui().label_status_login->text().toStdString(), "Lista Não Selecionada. Por Favor Verifique.");
     EXPECT_EQ(ui().frame_resposta_login->styleSheet().toStdString(), dados_robot::stylePopupError);
     EXPECT_EQ(sessions.size(), 1u); // only the idle one of the start-up
+}
+
+// A login that fails says why on the Login tab, beside its message, until the
+// frame's next message; the Lista tab's log, though hidden meanwhile, shows its
+// newest line when the user turns to it.
+TEST_F(Buttons, ALoginFailureShowsItsReasonOnTheLoginTabAndTheLogEndsWithIt)
+{
+    login_fails_with = "connection failed: cannot connect to 127.0.0.1: Connection refused";
+    TempDir::write(m_dir / "lista.txt", "10:05;EURUSD;CALL;5\n");
+    fillLogin(QString::fromStdString((m_dir / "lista.txt").string()));
+    program().window().show();
+    ui().tabWidget->setCurrentIndex(0);
+    // Enough lines before it that the log view scrolls.
+    for (int i = 0; i < 40; ++i) {
+        program().window().log_func(QStringLiteral("linha %1").arg(i));
+    }
+    const std::string reason
+        = "Falha na conexão com a corretora: não foi possível conectar a 127.0.0.1: conexão recusada";
+
+    QTest::mouseClick(ui().pushButton_iniciar, Qt::LeftButton);
+    // Iniciar comes back after the frame's last message of the run: a hide would be seen by then.
+    ASSERT_TRUE(run_events_until([&] { return logged(reason) && idle(); }, 10s));
+    EXPECT_TRUE(ui().frame_resposta_login->isVisible());
+    EXPECT_EQ(ui().label_status_login->text().toStdString(), "Ocorreu um erro durante o Login\n" + reason);
+    EXPECT_EQ(ui().frame_resposta_login->styleSheet().toStdString(), dados_robot::stylePopupError);
+    // The frame grew to hold the reason: the label's text is not cut.
+    EXPECT_GE(
+        ui().label_status_login->height(), ui().label_status_login->heightForWidth(ui().label_status_login->width()));
+    EXPECT_EQ(ui().tabWidget->currentIndex(), 0);
+
+    ui().tabWidget->setCurrentIndex(2);
+    QScrollBar* bar = ui().textEdit_stdout->verticalScrollBar();
+    ASSERT_TRUE(run_events_until([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 10s))
+        << bar->value() << " of " << bar->maximum();
+
+    // A user who scrolled up to read keeps the place as lines arrive.
+    bar->setValue(0);
+    program().window().log_func(QStringLiteral("mais uma"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(Buttons, IniciarWithoutAThreadSaysSoAndTheWindowStaysUsable)
