@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -55,6 +56,56 @@ TEST_F(Buttons, ARunFromIniciarToParar)
     EXPECT_NE(saved.find("modo = real"), std::string::npos);
     EXPECT_EQ(saved.find("s3nh@-secreta"), std::string::npos);
     EXPECT_TRUE(globais().sinais.empty());
+}
+
+// Iniciar takes no click from the press that starts a run until the window
+// gives it back, after "O Robo Foi PARADO." and its frames, and looks so
+// meanwhile; a click the moment it is back starts the next run: none is lost.
+TEST_F(Buttons, IniciarLooksDisabledUntilItCanStartARunAndEveryClickOnceBackStartsOne)
+{
+    TempDir::write(m_dir / "lista.txt", "10:05;EURUSD;CALL;5\n");
+    fillLogin(QString::fromStdString((m_dir / "lista.txt").string()));
+    QPushButton& iniciar = *ui().pushButton_iniciar;
+    program().window().show();
+    QCoreApplication::processEvents();
+    // A button's face, away from its caption and its rounded corners.
+    const auto face = [](QPushButton& button) {
+        button.ensurePolished();
+        const QImage look = button.grab().toImage();
+        return look.pixel(12, look.height() / 2);
+    };
+    const QRgb looksEnabled = face(iniciar);
+
+    // Read as the stop's line reaches the view, before any later change of the window.
+    std::vector<bool> enabledAtStop;
+    std::vector<QRgb> looksAtStop;
+    QObject watch;
+    QObject::connect(ui().textEdit_stdout->document(), &QTextDocument::contentsChanged, &watch, [&] {
+        const QString text = ui().textEdit_stdout->toPlainText();
+        if (text.count(QStringLiteral("] - O Robo Foi PARADO.")) > static_cast<int>(enabledAtStop.size())) {
+            enabledAtStop.push_back(iniciar.isEnabled());
+            looksAtStop.push_back(face(iniciar));
+        }
+    });
+    const auto started = [this] {
+        const auto lines = plainLines();
+        return std::count_if(lines.begin(), lines.end(),
+            [](const std::string& line) { return line.find("] - Versão: ") != std::string::npos; });
+    };
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(run_events_until([&] { return iniciar.isEnabled(); }, 20s));
+        QTest::mouseClick(&iniciar, Qt::LeftButton);
+        ASSERT_TRUE(run_events_until([&] { return started() == run; }, 20s)) << started();
+        ASSERT_TRUE(run_events_until([&] { return static_cast<int>(enabledAtStop.size()) == run; }, 20s));
+    }
+    ASSERT_TRUE(run_events_until([this] { return idle(); }, 20s));
+    EXPECT_EQ(sessions.size(), 4u); // the idle one of the start-up, then one a run
+    EXPECT_EQ(enabledAtStop, std::vector<bool>(3, false));
+    for (const QRgb look : looksAtStop) {
+        EXPECT_NE(look, looksEnabled) << std::hex << look;
+    }
+    EXPECT_EQ(face(iniciar), looksEnabled);
 }
 
 TEST_F(Buttons, AFailedCheckGivesIniciarBackAfterItsFrame)
