@@ -37,6 +37,19 @@ void print_summary(const RunSummary& summary)
     std::_Exit(status);
 }
 
+// A run that did not settle every signal by itself: what ended it, as the log
+// said it, then the summary so far, and status 1.
+[[noreturn]] void fail(const char* what, const QStringList& failure, const RunSummary& summary)
+{
+    std::cerr << "\nrobo-demo: " << what << '\n';
+    if (!failure.isEmpty()) {
+        std::cerr << "robo-demo: motivo: " << failure.join(QStringLiteral(" | ")).toStdString() << '\n';
+    }
+    std::cerr.flush();
+    print_summary(summary);
+    finish(1);
+}
+
 } // namespace
 
 void run_headless(int& argc, char** argv, const DemoFolderPlan& plan, const std::string& password)
@@ -55,23 +68,24 @@ void run_headless(int& argc, char** argv, const DemoFolderPlan& plan, const std:
     bool stopping = false;
     auto* poll = new QTimer(&app);
     QObject::connect(poll, &QTimer::timeout, [&stopping, driver, deadline] {
+        driver->read_log();
+        const QStringList failure = driver->failure();
         if (stopping) {
             if (!driver->run_in_progress()) {
+                if (!failure.isEmpty()) {
+                    fail("a execução terminou com erro.", failure, driver->summary());
+                }
                 print_summary(driver->summary());
                 finish(0);
             }
-        } else if (driver->all_settled()) {
+        } else if (failure.isEmpty() && driver->all_settled()) {
             stopping = true;
             std::cout << "\nTodos os sinais encerrados: pressionando Parar." << std::endl;
             driver->stop();
         } else if (!driver->run_in_progress()) {
-            std::cerr << "\nrobo-demo: a execução terminou antes de todos os sinais se encerrarem.\n";
-            print_summary(driver->summary());
-            finish(1);
+            fail("a execução terminou antes de todos os sinais se encerrarem.", failure, driver->summary());
         } else if (local_now() > deadline) {
-            std::cerr << "\nrobo-demo: os sinais não se encerraram a tempo.\n";
-            print_summary(driver->summary());
-            finish(1);
+            fail("os sinais não se encerraram a tempo.", failure, driver->summary());
         }
     });
     const QString email = QString::fromStdString(plan.email);

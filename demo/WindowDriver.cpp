@@ -56,6 +56,13 @@ bool WindowDriver::run_in_progress() const
 
 bool WindowDriver::is_final_status(const QString& situacao)
 {
+    // A row the run cancelled as it ended, or because it started too late, did
+    // not end by its own reason: the run did.
+    for (const char* ended_by_the_run : { "Cancelado: Desligado.", "Cancelado: Robo Iniciado Posteriormente." }) {
+        if (situacao == QString::fromUtf8(ended_by_the_run)) {
+            return false;
+        }
+    }
     for (const char* prefix :
         { "Win ", "Loss ", "Equal ", "Cancelado", "Ordem Recusada", "Ordem Sem Resposta", "Ordem Não Enviada" }) {
         if (situacao.startsWith(QString::fromUtf8(prefix))) {
@@ -64,6 +71,18 @@ bool WindowDriver::is_final_status(const QString& situacao)
     }
     // "Erro Resultado {}." is final; "Erro Resultado {} | Pegando Pela Corretora." is not yet.
     return situacao.startsWith(QStringLiteral("Erro Resultado")) && !situacao.contains(QLatin1Char('|'));
+}
+
+bool WindowDriver::is_failure_line(const QString& text)
+{
+    for (const char* prefix : { "Ocorreu um erro", "Erro ao Iniciar o Robo.", "Senha ou e-mail incorretos.",
+             "Outro Robo Já Está Rodando Nesta Pasta.", "Layout da Lista Inválido.", "E-mail vazio.", "Senha vazia.",
+             "Lista Não Selecionada." }) {
+        if (text.startsWith(QString::fromUtf8(prefix))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<SignalRow> WindowDriver::rows() const
@@ -103,10 +122,33 @@ void WindowDriver::printNewParagraphs()
     // An empty view still has one (empty) block; the first append fills it.
     const int complete = document.isEmpty() ? 0 : document.blockCount();
     for (; m_printed < complete; ++m_printed) {
+        const QString line = document.findBlockByNumber(m_printed).text();
+        noteFailure(line);
         if (on_log_line) {
-            on_log_line(document.findBlockByNumber(m_printed).text());
+            on_log_line(line);
         }
     }
+}
+
+void WindowDriver::noteFailure(const QString& line)
+{
+    // A paragraph of an entry is "[HH:MM:SS] - text"; a further line of the same entry has no stamp.
+    static const QString kStampEnd = QStringLiteral("] - ");
+    const int stamp = line.startsWith(QLatin1Char('[')) ? line.indexOf(kStampEnd) : -1;
+    const QString text = stamp < 0 ? line : line.mid(stamp + kStampEnd.size());
+    if (m_failure.isEmpty()) {
+        if (is_failure_line(text)) {
+            m_failure << text;
+            m_failureOpen = true;
+        }
+        return;
+    }
+    // The entry right after the failure says why (the login's reason, the step
+    // that failed), as do the further lines of the failure's own entry.
+    if (m_failureOpen && text != QStringLiteral("O Robo Foi PARADO.")) {
+        m_failure << text;
+    }
+    m_failureOpen = stamp < 0 && m_failureOpen;
 }
 
 } // namespace robo::demo

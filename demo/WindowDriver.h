@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -42,6 +43,9 @@ public:
 
     // Called once for every paragraph the log view receives, in order.
     std::function<void(const QString&)> on_log_line;
+    // Reads the paragraphs the view received and has not announced yet, so
+    // that a look at the run's end also sees its last lines.
+    void read_log() { printNewParagraphs(); }
 
     // Types the e-mail and the password over what the fields hold and presses Iniciar.
     void start(const QString& email, const QString& password);
@@ -49,21 +53,30 @@ public:
 
     // From the click on Iniciar until the run has ended and Iniciar is enabled again.
     bool run_in_progress() const;
-    // The table shows every expected signal, each with its final status
-    // (an outcome, a refusal, a read error or a cancellation).
+    // The table shows every expected signal, each with a status a signal ends
+    // with (an outcome, a refusal, a read error or a cancellation for its own
+    // reason; not the cancellation of a run that ended or started too late).
     bool all_settled() const;
+    // The failure the log has shown, with what it said of it next (the
+    // reason, the step); empty while none was shown.
+    QStringList failure() const { return m_failure; }
     RunSummary summary() const;
     std::vector<SignalRow> rows() const;
 
     static bool is_final_status(const QString& situacao);
+    // A log text that says the run, or its start, failed.
+    static bool is_failure_line(const QString& text);
 
 private:
     void printNewParagraphs();
+    void noteFailure(const QString& line);
 
     RobotProgram& m_program;
     Ui::MainWindow& m_ui;
     int m_expected;
     int m_printed = 0;
+    QStringList m_failure;
+    bool m_failureOpen = false; // the next line still tells of the failure
 };
 
 } // namespace robo::demo

@@ -46,11 +46,13 @@ bool DailyLog::append_all(const std::vector<std::string>& texts) const noexcept
         // Entries of different threads must never mix within a line, and the order
         // paths of many workers write at the same moment: each call is one appending
         // write, so no lock of ours makes the workers queue. The trades are the
-        // account's own: the file and its folder are the owner's alone.
-        if (append_to_file(file, lines)) {
+        // account's own: the file and its folder are the owner's alone, also when an
+        // earlier version made them open to all.
+        const std::string folder(kFolder);
+        if (restrict_folder_to_owner(folder) && append_to_file(file, lines)) {
             return true;
         }
-        ::mkdir(std::string(kFolder).c_str(), 0700);
+        ::mkdir(folder.c_str(), 0700);
         return append_to_file(file, lines);
     } catch (...) {
         return false;

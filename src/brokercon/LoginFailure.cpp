@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 namespace robo {
@@ -52,15 +53,17 @@ struct Stage
     const char* portuguese;
 };
 
-// The broker client's own words for the step that failed; what follows them
-// is the library's reason, put in Portuguese by its own table. A reason that
-// table does not know stays as the library gave it, after the step's name.
+// The broker client's own words for the step that failed, at the start of its
+// error; what follows them is the library's reason, put in Portuguese by its
+// own table.
 const std::array<Stage, 7>& stages()
 {
+    // A name or address as the client quotes it, never a blank or a control character.
+    const std::string host = R"(([\w.:\[\]-]+))";
     static const std::array<Stage, 7> table { {
-        { std::regex(R"(TLS handshake with (\S+) failed: certificate verify failed; )"), "TLS com $1: " },
-        { std::regex(R"(TLS handshake with (\S+) failed: )"), "falha no TLS com $1: " },
-        { std::regex(R"(WebSocket handshake with (\S+) failed: )"), "abertura do WebSocket com $1 recusada: " },
+        { std::regex("TLS handshake with " + host + R"( failed: certificate verify failed; )"), "TLS com $1: " },
+        { std::regex("TLS handshake with " + host + R"( failed: )"), "falha no TLS com $1: " },
+        { std::regex("WebSocket handshake with " + host + R"( failed: )"), "abertura do WebSocket com $1 recusada: " },
         { std::regex(R"(The WebSocket connection did not open in time\.)"),
             "tempo esgotado: a corretora não respondeu à conexão" },
         { std::regex(R"(The login request got no answer: )"), "pedido de login sem resposta: " },
@@ -70,12 +73,23 @@ const std::array<Stage, 7>& stages()
     return table;
 }
 
-std::string stagesInPortuguese(std::string text)
+// The steps named at the start of `text`, in Portuguese; `text` keeps what follows them.
+std::string stepsInPortuguese(std::string& text)
 {
-    for (const Stage& stage : stages()) {
-        text = std::regex_replace(text, stage.english, stage.portuguese);
+    std::string steps;
+    for (bool found = true; found;) {
+        found = false;
+        for (const Stage& stage : stages()) {
+            std::smatch match;
+            if (std::regex_search(text, match, stage.english, std::regex_constants::match_continuous)) {
+                steps += match.format(stage.portuguese);
+                text = match.suffix().str();
+                found = true;
+                break;
+            }
+        }
     }
-    return text;
+    return steps;
 }
 
 } // namespace
@@ -100,19 +114,28 @@ std::string login_failure_line(std::string_view error)
         return trustFileLine(found[1].str());
     }
     // What the resolver, the socket or TLS said, once in Portuguese, after
-    // the step that failed. A text with a body the broker sent (JSON, a page)
-    // is never shown, nor one that names no step the robot knows: it may hold
-    // what the broker sent. The line then names only the kind of failure.
+    // the step that failed. The window shows only the robot's own words: a
+    // text with a part no table knows may be, or quote, what the broker sent
+    // (a refusal's body is passed on as the reason), so the line then names
+    // the steps it knows and points to the error log, where the whole text is.
     static const std::string kConnection = "connection failed: ";
+    static const std::string kSeeLog = "o motivo está no erro_log da pasta Logs.";
     const bool connection = text.starts_with(kConnection);
-    if (text.find_first_of("{<") == std::string::npos) {
-        const std::string cause = connection ? text.substr(kConnection.size()) : text;
-        if (const std::string portuguese = stagesInPortuguese(library_text_in_portuguese(cause)); portuguese != cause) {
-            return "Falha na conexão com a corretora: " + portuguese;
+    std::string cause = connection ? text.substr(kConnection.size()) : text;
+    if (cause.find_first_of("{<") == std::string::npos) {
+        std::string steps = stepsInPortuguese(cause);
+        if (const auto reason
+            = cause.empty() ? std::optional<std::string>("") : known_library_text_in_portuguese(cause);
+            reason && !(steps.empty() && reason->empty())) {
+            const std::string line = steps + *reason;
+            return "Falha na conexão com a corretora: " + line.substr(0, line.find_last_not_of(": ") + 1);
+        }
+        if (!steps.empty()) {
+            return "Falha na conexão com a corretora: " + steps.substr(0, steps.find_last_not_of(": ") + 1) + "; "
+                + kSeeLog;
         }
     }
-    return connection ? "Falha na conexão com a corretora; o motivo está no erro_log da pasta Logs."
-                      : "Falha no login; o motivo está no erro_log da pasta Logs.";
+    return connection ? "Falha na conexão com a corretora; " + kSeeLog : "Falha no login; " + kSeeLog;
 }
 
 } // namespace robo

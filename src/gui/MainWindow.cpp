@@ -11,6 +11,7 @@
 #include "gui/WindowReporting.h"
 #include "gui/download/ListDownloadWindow.h"
 #include "gui/images/Images.h"
+#include "robot/RunLog.h"
 #include "util/LibraryText.h"
 
 #include "MainWindowForm.h"
@@ -58,7 +59,12 @@ void MainWindow::config_sinais()
 {
     m_download = new ListDownloadWindow(
         m_ui->lineEdit_local_lista, m_ui->spinBox_dia_da_lista, &list_download_settings_from_file,
-        [this](const QString& line) { log_func(line); }, this);
+        [this](const QString& line) {
+            // A failed download is looked for in the day's log as any run's failure is.
+            log_func(line);
+            log_file_only(line.toStdString());
+        },
+        this);
     m_sinais = std::make_unique<Sinais>();
     m_reporter = std::make_shared<GuiReporter>(m_sinais.get());
 
@@ -116,6 +122,7 @@ void MainWindow::manutencao()
     for (const int width : { 90, 80, 220 })
         ui.tableWidget_noticias->setColumnWidth(column++, width);
     connect(ui.pushButton_download_lista, &QPushButton::clicked, this, &MainWindow::download_gui_open);
+    follow_newest_line(*ui.textEdit_stdout);
     // The status line carries texts from the run; never read them as markup.
     ui.label_status_->setTextFormat(Qt::PlainText);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,5 +10,11 @@ namespace robo {
 // resolver explain a failure in English. The common explanations are put in
 // Portuguese, wherever they stand in `text`; anything else stays as written.
 std::string library_text_in_portuguese(std::string_view text);
+
+// The text in Portuguese when every part of it is a library's explanation the
+// table knows (the parts joined by blanks, colons, semicolons, commas or full
+// stops); nothing when any part is not. What another side sent, quoted in a
+// library's error, is then never shown as if it were the robot's reason.
+std::optional<std::string> known_library_text_in_portuguese(std::string_view text);
 
 } // namespace robo

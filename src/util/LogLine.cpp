@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace robo {
@@ -140,12 +141,45 @@ std::string escaped_text(std::string_view text, std::size_t limit, char quote)
     return out;
 }
 
+void restrict_to_owner(int fd, unsigned mode) noexcept
+{
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != mode) {
+        // A file of another user cannot be changed; it is still written, as before.
+        (void)::fchmod(fd, static_cast<mode_t>(mode));
+    }
+}
+
+bool restrict_folder_to_owner(const std::string& folder) noexcept
+{
+    // Through the descriptor, so that the folder checked is the folder changed; a
+    // link is left as the user made it (a trailing slash would have it followed).
+    try {
+        std::string path = folder;
+        while (path.size() > 1 && path.back() == '/') {
+            path.pop_back();
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        restrict_to_owner(fd, 0700);
+        ::close(fd);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool append_to_file(const std::string& file, std::string_view bytes) noexcept
 {
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
     }
+    // The mode given to open counts only when it creates the file: one an earlier
+    // version left readable to all is made the owner's again before it gets a line.
+    restrict_to_owner(fd, 0600);
     bool written = true;
     for (std::size_t done = 0; written && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

@@ -32,8 +32,16 @@ inline std::string one_line(std::string_view text, std::size_t limit = kOutsideT
 
 // Appends `bytes` to `file` with one write to a file opened for appending,
 // which the kernel places whole at the end of the file, so writers never mix
-// within a line. A new file is the owner's alone (0600). False when the file
-// could not be opened or written; never throws.
+// within a line. The file is the owner's alone (0600), also one that was
+// there before. False when the file could not be opened or written; never throws.
 bool append_to_file(const std::string& file, std::string_view bytes) noexcept;
+
+// Sets `mode` on the open file `fd` when it has another; a file the process
+// may not change keeps its mode.
+void restrict_to_owner(int fd, unsigned mode) noexcept;
+
+// Makes the existing folder the owner's alone (0700). False when there is no
+// folder there (missing, a file, a link) to change.
+bool restrict_folder_to_owner(const std::string& folder) noexcept;
 
 } // namespace robo

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -70,6 +71,60 @@ TEST_F(ErrorLogTest, TheLogFolderAndItsFilesAreTheOwnersAlone)
     EXPECT_EQ(access(dir / "Logs"), std::filesystem::perms::owner_all);
     EXPECT_EQ(access(dir / "Logs/log_05-10-20.log"),
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// An earlier version left the folder and the day's logs open to all; the next
+// entry makes them the owner's again, and the folder's other files stay as they were.
+TEST_F(ErrorLogTest, AFolderAndLogsLeftOpenToAllAreMadeTheOwnersAloneOnTheNextEntry)
+{
+    using std::filesystem::perms;
+    const auto access
+        = [](const std::filesystem::path& path) { return std::filesystem::status(path).permissions() & perms::all; };
+    const perms openToAll = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+    std::filesystem::create_directory(dir / "Logs");
+    std::filesystem::permissions(dir / "Logs",
+        perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec);
+    struct Case
+    {
+        std::string file;
+        std::function<bool()> write;
+    };
+    const std::vector<Case> cases {
+        { "Logs/log_05-10-20.log", [] { return DailyLog("log_").append("x"); } },
+        { "Logs/erro_log_05-10-20.log", [] { return BrokerSession::error_log("x"); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir::write(dir / c.file, "antes\n");
+        std::filesystem::permissions(dir / c.file, openToAll);
+        ASSERT_EQ(access(dir / c.file), openToAll);
+
+        ASSERT_TRUE(c.write());
+
+        EXPECT_EQ(access(dir / "Logs"), perms::owner_all);
+        EXPECT_EQ(access(dir / c.file), perms::owner_read | perms::owner_write);
+        EXPECT_TRUE(TempDir::read(dir / c.file).starts_with("antes\n[14:05:03 Dia: 05/10/20] - x\n"));
+    }
+    TempDir::write(dir / "Logs/anotacoes.txt", "minhas\n");
+    std::filesystem::permissions(dir / "Logs/anotacoes.txt", openToAll);
+    ASSERT_TRUE(DailyLog("log_").append("y"));
+    EXPECT_EQ(access(dir / "Logs/anotacoes.txt"), openToAll);
+}
+
+// A folder the user linked elsewhere is written through and left as it is.
+TEST_F(ErrorLogTest, ALinkedLogFolderIsWrittenThroughAndLeftAsItIs)
+{
+    using std::filesystem::perms;
+    const std::filesystem::path elsewhere = dir / "outro";
+    std::filesystem::create_directory(elsewhere);
+    std::filesystem::permissions(elsewhere, perms::owner_all | perms::group_read | perms::group_exec);
+    std::filesystem::create_directory_symlink(elsewhere, dir / "Logs");
+
+    ASSERT_TRUE(DailyLog("log_").append("x"));
+
+    EXPECT_EQ(std::filesystem::status(elsewhere).permissions() & perms::all,
+        perms::owner_all | perms::group_read | perms::group_exec);
+    EXPECT_EQ(TempDir::read(elsewhere / "log_05-10-20.log"), "[14:05:03 Dia: 05/10/20] - x\n");
 }
 
 TEST_F(ErrorLogTest, AnEntryAfterMidnightGoesToTheNewDaysFile)

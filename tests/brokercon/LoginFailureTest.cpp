@@ -33,9 +33,15 @@ TEST(LoginFailure, EveryFailureGivesALineThatNamesItsKind)
         { "connection failed: TLS handshake with 10.0.0.5 failed: wrong version number",
             "Falha na conexão com a corretora: falha no TLS com 10.0.0.5: protocolo diferente (a porta não responde "
             "em TLS)" },
-        // A reason no table knows still names the step.
+        // A reason no table knows still names the step, and leaves its words to the error log.
         { "connection failed: TLS handshake with 10.0.0.5 failed: tlsv1 alert internal error",
-            "Falha na conexão com a corretora: falha no TLS com 10.0.0.5: tlsv1 alert internal error" },
+            "Falha na conexão com a corretora: falha no TLS com 10.0.0.5; o motivo está no erro_log da pasta Logs." },
+        { "connection failed: The login request got no answer: OpenSSL/3.0.19: error:0A00010B:SSL "
+          "routines::wrong version number",
+            "Falha na conexão com a corretora: pedido de login sem resposta: protocolo diferente (a porta não "
+            "responde em TLS)" },
+        { "connection failed: The login request got no answer: SSL connection timeout",
+            "Falha na conexão com a corretora: pedido de login sem resposta: tempo esgotado na negociação TLS" },
         { "connection failed: The WebSocket connection did not open in time.",
             "Falha na conexão com a corretora: tempo esgotado: a corretora não respondeu à conexão" },
         { "connection failed: cannot connect to 127.0.0.1: Connection refused",
@@ -61,6 +67,19 @@ TEST(LoginFailure, EveryFailureGivesALineThatNamesItsKind)
         { "connection failed: something the broker said",
             "Falha na conexão com a corretora; o motivo está no erro_log da pasta Logs." },
         { "two-factor login reply without a token", "Falha no login; o motivo está no erro_log da pasta Logs." },
+        // A refusal's body is passed on as the reason: one that begins with the
+        // client's or a library's words is still the broker's text, and never shown.
+        { "connection failed: WebSocket connection lost: Connection refused: conta bloqueada, ligue 0800",
+            "Falha na conexão com a corretora: conexão perdida; o motivo está no erro_log da pasta Logs." },
+        { "connection failed: Connection refused por favor atualize o aplicativo",
+            "Falha na conexão com a corretora; o motivo está no erro_log da pasta Logs." },
+        { "connection failed: Could not resolve host: x\\nAcesse nosso site",
+            "Falha na conexão com a corretora; o motivo está no erro_log da pasta Logs." },
+        { "connection failed: SSL certificate problem: certificate revoked; visit our site",
+            "Falha na conexão com a corretora; o motivo está no erro_log da pasta Logs." },
+        { "connection failed: WebSocket connection lost: \x01"
+          "conexão recusada\x02 pague",
+            "Falha na conexão com a corretora: conexão perdida; o motivo está no erro_log da pasta Logs." },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(login_failure_line(c.error), c.line) << c.error;

@@ -218,9 +218,10 @@ TEST_F(SessionLoopback, ARefusalOfAMegabyteWithALineBreakLeavesOneShortLine)
     } cases[] = {
         { "an answer in JSON", 403, nlohmann::json { { "code", "blocked" }, { "message", forged + megabyte } }.dump(),
             "Ocorreu um erro durante o Login\nContacte o Suporte.", "" },
-        // Named as the resolver's own failure, so that the window's detail quotes it.
+        // Begun with a library's words, but the broker's text all the same: the
+        // window's detail names only the kind of failure, the error log holds the text.
         { "a page", 503, "Connection refused" + forged + megabyte, "Ocorreu um erro durante o Login",
-            "Falha na conexão com a corretora: " },
+            "Falha na conexão com a corretora; o motivo está no erro_log da pasta Logs." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,7 +75,7 @@ TEST(DemoProgram, PrepareLeavesAPersonNinetySecondsToPressIniciar)
     EXPECT_LE(first - after, seconds(90 + 20 + 60 + 60)) << list;
 }
 
-// A login that fails ends the headless run at once, with what was shown so far.
+// A login that fails ends the headless run at once, with its reason and what was shown so far.
 TEST(DemoProgram, RunEndsWithStatusOneWhenTheRunEndsBeforeTheSignalsSettle)
 {
     TempDir dir;
@@ -87,6 +87,9 @@ TEST(DemoProgram, RunEndsWithStatusOneWhenTheRunEndsBeforeTheSignalsSettle)
     EXPECT_EQ(ran.status, 1) << ran.out;
     EXPECT_NE(ran.out.find("] - Fazendo Login ...\n"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("a execução terminou antes de todos os sinais se encerrarem"), std::string::npos) << ran.out;
+    // The reason, as the log gave it, after the failure's line.
+    EXPECT_NE(ran.out.find("robo-demo: motivo: Ocorreu um erro durante o Login | Arquivo "), std::string::npos)
+        << ran.out;
     EXPECT_NE(ran.out.find("Resumo da demo:"), std::string::npos) << ran.out;
     EXPECT_EQ(ran.out.find("s3nh4"), std::string::npos) << ran.out;
 }

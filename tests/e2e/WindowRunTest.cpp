@@ -36,7 +36,9 @@ using demo::WindowDriver;
 
 constexpr milliseconds kRealBound { 120000 };
 
-// The driver ends the demo once every row shows one of the statuses a signal ends with.
+// The driver ends the demo once every row shows one of the statuses a signal
+// ends with; a row the run cancelled as it ended, or because it began too late,
+// did not end by its own reason.
 TEST(WindowDriverStatus, TellsTheStatusesASignalEndsWithFromTheOnesItPassesThrough)
 {
     const struct
@@ -48,6 +50,11 @@ TEST(WindowDriverStatus, TellsTheStatusesASignalEndsWithFromTheOnesItPassesThrou
         { "Loss 1° Gale.", true },
         { "Equal 1° Entrada.", true },
         { "Cancelado: Sem Conexão Com a Corretora.", true },
+        { "Cancelado: STOP WIN Atingido.", true },
+        { "Cancelado: Sobreposto.", true },
+        { "Cancelado Pelo Usuário.", true },
+        { "Cancelado: Desligado.", false },
+        { "Cancelado: Robo Iniciado Posteriormente.", false },
         { "Ordem Recusada Pela Corretora.", true },
         { "Ordem Sem Resposta Da Corretora.", true },
         { "Ordem Não Enviada.", true },
@@ -61,6 +68,30 @@ TEST(WindowDriverStatus, TellsTheStatusesASignalEndsWithFromTheOnesItPassesThrou
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WindowDriver::is_final_status(QString::fromUtf8(c.situacao)), c.final) << c.situacao;
+    }
+}
+
+// What the log says when a run, or its start, failed.
+TEST(WindowDriverStatus, TellsAFailureFromTheLinesOfARun)
+{
+    const struct
+    {
+        const char* text;
+        bool failure;
+    } cases[] = {
+        { "Ocorreu um erro durante a execução do Robo.", true },
+        { "Ocorreu um erro durante o Login", true },
+        { "Senha ou e-mail incorretos.", true },
+        { "Erro ao Iniciar o Robo.", true },
+        { "Outro Robo Já Está Rodando Nesta Pasta.", true },
+        { "Layout da Lista Inválido.", true },
+        { "Lista Não Selecionada. Por Favor Verifique.", true },
+        { "Logado Com Sucesso.", false },
+        { "O Robo Foi PARADO.", false },
+        { "Número: 1 | Ordem Recusada Pela Corretora.", false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WindowDriver::is_failure_line(QString::fromUtf8(c.text)), c.failure) << c.text;
     }
 }
 
@@ -187,6 +218,42 @@ TEST_P(WindowRun, TradesTheWholeListAndShowsWhatTheBrokerBooked)
     EXPECT_TRUE(state.ganho.get().is_int());
     const std::lock_guard lock(state.lock);
     EXPECT_TRUE(state.sinais.empty());
+}
+
+// A run that fails once its list is loaded (the broker never answers the
+// balance query of the run's start) cancels every row as it ends: the driver
+// does not take those rows for settled, and names the failure the log showed.
+TEST(WindowRunFailure, ARunThatEndsInAnErrorIsNotSettledAndTheDriverNamesTheFailure)
+{
+    redefinir_globais();
+    SimulatedRun world { DemoLayout::Standard, 2 };
+    auto program = std::make_unique<RobotProgram>();
+    WindowDriver driver(*program, 2);
+    std::vector<QString> lines;
+    driver.on_log_line = [&](const QString& line) { lines.push_back(line); };
+    bool everSettled = false;
+    world.broker().scenario().silent_names.insert("sendMessage/get-balances");
+    driver.start(QString::fromStdString(SimulatedRun::kEmail), QString::fromStdString(world.password()));
+    ASSERT_TRUE(run_events_until(
+        [&] {
+            everSettled = everSettled || driver.all_settled();
+            return !driver.run_in_progress();
+        },
+        kRealBound));
+    driver.read_log();
+
+    const auto rows = driver.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.situacao.toStdString(), "Cancelado: Desligado.");
+    }
+    EXPECT_FALSE(everSettled);
+    EXPECT_FALSE(driver.all_settled());
+    ASSERT_FALSE(driver.failure().isEmpty());
+    EXPECT_EQ(driver.failure().front().toStdString(), "Ocorreu um erro durante a execução do Robo.");
+    EXPECT_TRUE(world.broker().opened_options().empty());
+    program.reset();
+    redefinir_globais();
 }
 
 INSTANTIATE_TEST_SUITE_P(ListLayouts, WindowRun, ::testing::Values(DemoLayout::Standard, DemoLayout::Mt4),

@@ -41,5 +41,25 @@ TEST(ErrorFiles, AreTheOwnersAloneAndHoldOneShortLineAnEntry)
     }
 }
 
+// Files an earlier version left open to all are the owner's again after the next entry.
+TEST(ErrorFiles, ThoseLeftOpenToAllAreMadeTheOwnersAloneOnTheNextEntry)
+{
+    using std::filesystem::perms;
+    TempDir dir;
+    WorkingDirScope cwd(dir.path());
+    for (const std::string_view file : { kPayoutErrorFile, kInitErrorFile }) {
+        SCOPED_TRACE(std::string(file));
+        const std::filesystem::path path = dir / std::string(file);
+        TempDir::write(path, "antes\n");
+        std::filesystem::permissions(
+            path, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+
+        append_to_error_file(file, "depois");
+
+        EXPECT_EQ(std::filesystem::status(path).permissions() & perms::all, perms::owner_read | perms::owner_write);
+        EXPECT_EQ(TempDir::read(path), "antes\ndepois\n");
+    }
+}
+
 } // namespace
 } // namespace robo

@@ -1,10 +1,13 @@
 #include "EventWait.h"
 #include "ListServerFixture.h"
 
+#include "gui/MainWindow.h"
 #include "gui/download/ListDownloadWindow.h"
 #include "support/TempDir.h"
+#include "util/DateTime.h"
 
 #include "ui_DownlaodList.h"
+#include "ui_MainWindow.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +24,14 @@
 
 #include <chrono>
 #include <future>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace robo {
 namespace {
@@ -157,42 +168,185 @@ TEST_F(DownloadWindow, WhatTheUserTypesIsSavedUnchanged)
     EXPECT_EQ(test::TempDir::read(m_dir / "lista_download.txt"), "M1;EURUSD;10:00;CALL\n");
 }
 
-TEST_F(DownloadWindow, NoListMeansListaVaziaAndNothingIsSaved)
+// A loopback peer that takes every connection and answers each, at once, with
+// `reply` (nothing when empty), then keeps it open until it goes.
+class RawPeer
+{
+public:
+    explicit RawPeer(std::string reply)
+        : m_reply(std::move(reply))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || ::listen(m_listener, 8) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("no loopback listener");
+        }
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (peer < 0) {
+                    return; // the listener was shut down
+                }
+                if (!m_reply.empty()) {
+                    (void)::send(peer, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+                }
+                m_peers.push_back(peer);
+            }
+        });
+    }
+    ~RawPeer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+        for (const int peer : m_peers) {
+            ::close(peer);
+        }
+    }
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/listas"; }
+
+private:
+    std::string m_reply;
+    int m_listener = -1;
+    int m_port = 0;
+    std::vector<int> m_peers; // the accepting thread's alone until it is joined
+    std::thread m_thread;
+};
+
+// Every way a press of Carregar can bring no list: the text area says
+// "Lista Vazia.", nothing can be saved, and the log names the reason in Portuguese.
+TEST_F(DownloadWindow, NoListMeansListaVaziaAndNothingIsSavedAndTheLogSaysWhy)
 {
     broker->add_http_route("GET", "/quebrada", [](const sim::HttpRequest&) {
         return sim::make_reply(200, R"({"data": [["k", "não é texto JSON dentro de texto"]]})");
     });
     broker->add_http_route("GET", "/erro", [](const sim::HttpRequest&) { return sim::make_reply(500, "{}"); });
+    broker->add_http_route("GET", "/proibida", [](const sim::HttpRequest&) { return sim::make_reply(403, "{}"); });
     // Well formed, but one line with no break: no list has such a line.
     broker->add_http_route("GET", "/longa", [](const sim::HttpRequest&) {
         using nlohmann::json;
         const json inner = json::object({ { "data", json::array({ json::array({ "k", std::string(5000, 'x') }) }) } });
         return sim::make_reply(200, nlohmann::json(inner.dump()).dump());
     });
+    // A server that takes the connection and says nothing; one that speaks plain HTTP on the https port.
+    const RawPeer silent("");
+    const RawPeer plain("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
     struct Case
     {
         const char* name;
-        std::optional<std::string> path; // none: no list server configured
+        std::optional<std::string> url; // none: no list server configured
+        const char* logged;
     };
-    const Case cases[] = { { "not found", "/listas" }, { "server error", "/erro" }, { "malformed", "/quebrada" },
-        { "one long line", "/longa" }, { "unset", std::nullopt } };
+    const Case cases[] = {
+        { "not found", url("/listas"), "Lista não encontrada (HTTP 404)." },
+        { "server error", url("/erro"), "Servidor de listas com falha (HTTP 500)." },
+        { "refused", url("/proibida"), "Servidor de listas recusou o pedido (HTTP 403)." },
+        { "malformed", url("/quebrada"), "Resposta do servidor de listas sem lista." },
+        { "one long line", url("/longa"), "Resposta do servidor de listas sem lista." },
+        { "silent", silent.url(), "Download da lista falhou: tempo esgotado na negociação TLS" },
+        { "plain HTTP", plain.url(), "Download da lista falhou: protocolo diferente (a porta não responde em TLS)" },
+        { "unset", std::nullopt, "Servidor de listas não configurado (Servidores.ini, chave listas)." },
+    };
     for (const Case& c : cases) {
-        if (c.path) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        if (c.url) {
             settings.fetch = fetch;
-            settings.fetch->url = url(*c.path);
+            settings.fetch->url = *c.url;
+            settings.fetch->connect_timeout = std::chrono::milliseconds(300);
         } else {
             settings.fetch.reset();
         }
         open_on_day(9);
         form().textEdit->setPlainText("anterior");
         load();
-        EXPECT_EQ(shown(), ListDownloadWindow::kEmpty) << c.name;
+        EXPECT_EQ(shown(), ListDownloadWindow::kEmpty);
+        EXPECT_EQ(logged, QStringList { QString::fromUtf8(c.logged) });
         press(form().pushButton_salvar_download_lista);
-        EXPECT_EQ(shown(), ListDownloadWindow::kNotSaved) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(m_dir / "lista_download.txt")) << c.name;
-        EXPECT_EQ(list_path.text(), "./lista.txt") << c.name;
+        EXPECT_EQ(shown(), ListDownloadWindow::kNotSaved);
+        EXPECT_FALSE(std::filesystem::exists(m_dir / "lista_download.txt"));
+        EXPECT_EQ(list_path.text(), "./lista.txt");
     }
-    EXPECT_EQ(logged.size(), 1); // only the missing setting is worth a log line
+}
+
+// A failure's text no table knows may quote the server: the log points to the
+// error log, which holds it.
+TEST(ListFailureText, AnUnknownLibraryTextGoesToTheErrorLogAlone)
+{
+    const auto reply = [](std::optional<std::string> error, bool own, long status, std::string body = {}) {
+        ListReply r;
+        r.error = std::move(error);
+        r.own_error = own;
+        r.status = status;
+        r.body = std::move(body);
+        return r;
+    };
+    const struct
+    {
+        ListReply reply;
+        const char* line;
+        std::optional<std::string> detail;
+    } cases[] = {
+        { reply("OpenSSL/3.0.19: error:0A00010B:SSL routines::wrong version number", false, 0),
+            "Download da lista falhou: protocolo diferente (a porta não responde em TLS)", std::nullopt },
+        { reply("Recv failure: conta suspensa, veja nosso site", false, 0),
+            "Download da lista falhou; o motivo está no erro_log da pasta Logs.",
+            "Download da lista falhou: Recv failure: conta suspensa, veja nosso site" },
+        { reply("resposta maior que o limite", true, 0), "Download da lista falhou: resposta maior que o limite.",
+            std::nullopt },
+        { reply(std::nullopt, false, 404), "Lista não encontrada (HTTP 404).", std::nullopt },
+        { reply(std::nullopt, false, 302), "Servidor de listas recusou o pedido (HTTP 302).", std::nullopt },
+        { reply(std::nullopt, false, 503), "Servidor de listas com falha (HTTP 503).", std::nullopt },
+        { reply(std::nullopt, false, 200, "[]"), "Resposta do servidor de listas sem lista.", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        const ListFailure failure = list_failure(c.reply);
+        EXPECT_EQ(failure.line, c.line);
+        EXPECT_EQ(failure.detail, c.detail) << c.line;
+    }
+}
+
+// Through the main window as the program builds it: a failed download is in
+// the log view and in the day's log, where a failure is looked for later.
+class MainWindowListServer : public test::ListServerFixture
+{
+protected:
+    MainWindowListServer()
+        : m_cwd(m_dir.path())
+    {
+        std::filesystem::copy_file(broker->ca_file(), m_dir / "cacert.pem");
+    }
+
+    test::WorkingDirScope m_cwd;
+};
+
+TEST_F(MainWindowListServer, AFailedDownloadIsInTheLogViewAndInTheDaysLog)
+{
+    test::TempDir::write(m_dir / "Servidores.ini", "[SERVIDORES]\nlistas = " + url("/listas") + "\nnivel_lista = 3\n");
+    MainWindow main;
+    QTest::mouseClick(main.ui().pushButton_download_lista, Qt::LeftButton);
+    ListDownloadWindow& download = main.download_window();
+    ASSERT_TRUE(download.windows_download());
+    QSignalSpy outcome(&download, &ListDownloadWindow::list_shown);
+    QTest::mousePress(download.uis_windows_download()->pushButton, Qt::LeftButton);
+    if (outcome.isEmpty()) {
+        ASSERT_TRUE(outcome.wait(10000));
+    }
+    EXPECT_EQ(download.uis_windows_download()->textEdit->toPlainText(), ListDownloadWindow::kEmpty);
+    EXPECT_TRUE(main.ui().textEdit_stdout->toPlainText().endsWith(" - Lista não encontrada (HTTP 404)."))
+        << main.ui().textEdit_stdout->toPlainText().toStdString();
+    const std::string day
+        = test::TempDir::read(m_dir / ("Logs/log_" + format_datetime(local_now(), "%d-%m-%y") + ".log"));
+    EXPECT_NE(day.find("] - Lista não encontrada (HTTP 404).\n"), std::string::npos) << day;
 }
 
 TEST_F(DownloadWindow, ALevelThatIsNoLevelIsShownAsAnErrorNotAnotherLevelsList)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace robo {
 namespace {
 
@@ -49,6 +52,12 @@ TEST(LibraryText, TheCommonLibraryTextsArePutInPortugueseAndTheRestKept)
         { "SSL certificate problem: certificate is not yet valid",
             "certificado recusado (certificate is not yet valid)" },
         { "error:0A00010B:SSL routines::wrong version number", "protocolo diferente (a porta não responde em TLS)" },
+        // curl's name and version of the TLS library before its words.
+        { "OpenSSL/3.0.19: error:0A00010B:SSL routines::wrong version number",
+            "protocolo diferente (a porta não responde em TLS)" },
+        { "SSL connection timeout", "tempo esgotado na negociação TLS" },
+        { "OpenSSL SSL_connect: SSL_ERROR_SYSCALL in connection to 127.0.0.1:4443",
+            "conexão TLS interrompida por 127.0.0.1:4443" },
         // Texts of the robot's own, and unknown ones, are kept as they are.
         { "resposta maior que o limite", "resposta maior que o limite" },
         { "tlsv1 alert internal error", "tlsv1 alert internal error" },
@@ -56,6 +65,40 @@ TEST(LibraryText, TheCommonLibraryTextsArePutInPortugueseAndTheRestKept)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(library_text_in_portuguese(c.english), c.portuguese) << c.english;
+    }
+}
+
+// Shown as the robot's reason only when every part of the text is known: a text
+// that quotes another side's words beside a library's is none of the robot's.
+TEST(LibraryText, OnlyATextWhollyKnownIsGivenAsAReason)
+{
+    struct Case
+    {
+        const char* english;
+        std::optional<std::string> portuguese;
+    };
+    const Case cases[] = {
+        { "Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server",
+            "falha ao conectar a 127.0.0.1 na porta 9: servidor inacessível" },
+        { "OpenSSL/3.0.19: error:0A00010B:SSL routines::wrong version number",
+            "protocolo diferente (a porta não responde em TLS)" },
+        { "SSL connection timeout", "tempo esgotado na negociação TLS" },
+        { "cannot connect to 127.0.0.1: Connection refused.",
+            "não foi possível conectar a 127.0.0.1: conexão recusada." },
+        { "SSL certificate problem: certificate is not yet valid",
+            "certificado recusado (certificate is not yet valid)" },
+        { "Connection refused, ligue para o suporte", std::nullopt },
+        { "aviso: Connection refused", std::nullopt },
+        { "SSL certificate problem: unable to get local issuer certificate; acesse o site", std::nullopt },
+        { "Could not resolve host: listas.invalid\\n[10:00:00] - Logado", std::nullopt },
+        { "\x01"
+          "conexão recusada\x02",
+            std::nullopt },
+        { "tlsv1 alert internal error", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(known_library_text_in_portuguese(c.english), c.portuguese) << c.english;
     }
 }
 

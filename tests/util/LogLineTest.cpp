@@ -95,5 +95,25 @@ TEST(AppendToFile, AppendsForTheOwnerAloneAndSaysWhenItCannot)
     EXPECT_FALSE(append_to_file((dir.path() / "pasta").string(), "x\n"));
 }
 
+// open() applies its mode only to a file it creates: a file made before, with
+// whatever mode, is the owner's alone once a line was appended to it.
+TEST(AppendToFile, MakesAFileThatWasThereTheOwnersAloneAsItWritesToIt)
+{
+    TempDir dir;
+    const std::string file = (dir.path() / "erros.txt").string();
+    for (const mode_t before : { 0644, 0666, 0755, 0200 }) {
+        SCOPED_TRACE(before);
+        TempDir::write(file, "antes\n");
+        ASSERT_EQ(::chmod(file.c_str(), before), 0);
+
+        ASSERT_TRUE(append_to_file(file, "depois\n"));
+
+        struct stat st = {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(TempDir::read(file), "antes\ndepois\n");
+    }
+}
+
 } // namespace
 } // namespace robo

@@ -1,8 +1,8 @@
 #include "gui/download/ListDownloadWindow.h"
 
+#include "brokercon/BrokerSession.h"
 #include "globais/DadosRobot.h"
 #include "gui/QtText.h"
-#include "util/LibraryText.h"
 #include "util/Numbers.h"
 #include "util/ServerSettings.h"
 
@@ -183,7 +183,8 @@ void ListDownloadWindow::carregar_lista_download()
             try {
                 reply = fetch_list(options, key);
             } catch (const std::exception& error) {
-                reply = ListReply { error.what(), 0, {} };
+                reply = ListReply {};
+                reply.error = error.what();
             }
             // The window joins this thread before it goes, so it is there to post to.
             QMetaObject::invokeMethod(
@@ -191,7 +192,9 @@ void ListDownloadWindow::carregar_lista_download()
                 Qt::QueuedConnection);
         });
     } catch (const std::exception& error) {
-        showReply(request, day, ListReply { error.what(), 0, {} });
+        ListReply failed;
+        failed.error = error.what();
+        showReply(request, day, failed);
     }
 }
 
@@ -199,9 +202,14 @@ void ListDownloadWindow::showReply(std::uint64_t request, int day, const ListRep
 {
     if (request != m_request || !m_form)
         return;
-    if (reply.error)
-        m_log(QStringLiteral("Download da lista falhou: %1").arg(qtext(library_text_in_portuguese(*reply.error))));
     const auto text = reply.status == 200 && !reply.error ? list_text_from_answer(reply.body) : std::nullopt;
+    if (!text) {
+        const ListFailure failure = list_failure(reply);
+        if (failure.detail) {
+            BrokerSession::error_log(*failure.detail);
+        }
+        m_log(qtext(failure.line));
+    }
     // Shown as plain text: a list is data, never markup to interpret.
     m_form->textEdit->setPlainText(text ? qtext(*text) : kEmpty);
     m_shown_day = text ? std::optional(day) : std::nullopt;

@@ -1,5 +1,7 @@
 #include "gui/download/ListRequest.h"
 
+#include "util/LibraryText.h"
+
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
@@ -88,11 +90,13 @@ ListReply fetch_list(const ListFetchOptions& options, const std::string& key)
     const std::string scheme = scheme_of(options.url);
     if (scheme != "http" && scheme != "https") {
         reply.error = "endereço da lista sem http:// ou https://";
+        reply.own_error = true;
         return reply;
     }
     const std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
     if (!curl) {
         reply.error = "curl_easy_init falhou";
+        reply.own_error = true;
         return reply;
     }
     CURL* h = curl.get();
@@ -101,6 +105,7 @@ ListReply fetch_list(const ListFetchOptions& options, const std::string& key)
         curl_easy_escape(h, key.data(), static_cast<int>(key.size())), &curl_free);
     if (!escaped) {
         reply.error = "chave da lista inválida";
+        reply.own_error = true;
         return reply;
     }
     const std::string form = std::string("lista_key=") + escaped.get();
@@ -137,15 +142,41 @@ ListReply fetch_list(const ListFetchOptions& options, const std::string& key)
 
     const CURLcode code = curl_easy_perform(h);
     if (code != CURLE_OK) {
-        if (body.overflow || code == CURLE_FILESIZE_EXCEEDED)
+        if (body.overflow || code == CURLE_FILESIZE_EXCEEDED) {
             reply.error = "resposta maior que o limite";
-        else
+            reply.own_error = true;
+        } else
             reply.error = errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code));
         return reply;
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
     reply.body = std::move(body.text);
     return reply;
+}
+
+ListFailure list_failure(const ListReply& reply)
+{
+    static const std::string kFailed = "Download da lista falhou";
+    if (reply.error) {
+        if (reply.own_error) {
+            return { kFailed + ": " + *reply.error + ".", std::nullopt };
+        }
+        if (const auto reason = known_library_text_in_portuguese(*reply.error)) {
+            return { kFailed + ": " + *reason, std::nullopt };
+        }
+        return { kFailed + "; o motivo está no erro_log da pasta Logs.", "Download da lista falhou: " + *reply.error };
+    }
+    const std::string status = "(HTTP " + std::to_string(reply.status) + ").";
+    if (reply.status == 404) {
+        return { "Lista não encontrada " + status, std::nullopt };
+    }
+    if (reply.status >= 500) {
+        return { "Servidor de listas com falha " + status, std::nullopt };
+    }
+    if (reply.status != 200) {
+        return { "Servidor de listas recusou o pedido " + status, std::nullopt };
+    }
+    return { "Resposta do servidor de listas sem lista.", std::nullopt };
 }
 
 std::optional<std::string> list_text_from_answer(std::string_view body)

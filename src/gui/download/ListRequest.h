@@ -34,6 +34,7 @@ struct ListFetchOptions
 struct ListReply
 {
     std::optional<std::string> error; // set when no complete answer came
+    bool own_error = false; // the error is the robot's own Portuguese, not a library's text
     long status = 0; // of the last answer, after redirects
     std::string body;
 };
@@ -50,5 +51,16 @@ inline constexpr std::size_t kMaxListLineChars = 500;
 // text, none of whose lines is longer than kMaxListLineChars characters.
 // Nothing when the answer has any other form.
 std::optional<std::string> list_text_from_answer(std::string_view body);
+
+// Why a fetch brought no list, for the user's log: the transport's reason in
+// Portuguese, the HTTP status named, or an answer that holds no list. A
+// library text the robot does not know may quote the server: the line then
+// only points to the error log, and `detail` holds that text for it.
+struct ListFailure
+{
+    std::string line;
+    std::optional<std::string> detail;
+};
+ListFailure list_failure(const ListReply& reply);
 
 } // namespace robo

@@ -50,6 +50,8 @@ BUTTON = "\n".join([
     rule("QPushButton", "background-color: rgb(198, 198, 198);", "border-radius: 5px; "),
     rule("QPushButton:hover", "background-color: rgb(207, 207, 207);", "color: rgb(97, 97, 97);"),
     rule("QPushButton:pressed", "background-color: rgb(255, 255, 255);", "color: rgb(0, 0, 0);"),
+    # A button that takes no click looks so: Iniciar until a click can start a run.
+    rule("QPushButton:disabled", "background-color: rgb(110, 110, 110);", "color: rgb(60, 60, 60);"),
 ]) + "\n"
 
 WINDOW = "\n".join([

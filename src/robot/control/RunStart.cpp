@@ -137,7 +137,13 @@ std::shared_ptr<BrokerSession> RobotControl::loginWith(RunForm& form)
         if (status.unanswered) {
             log(reporter, start_step_failure_line("Login"));
         }
-        flash_frame(m_env, StatusFrame::Login, status.logged_msg, false);
+        if (status.detail.empty()) {
+            flash_frame(m_env, StatusFrame::Login, status.logged_msg, false);
+            return nullptr;
+        }
+        // The reason stays beside the message on the tab where Iniciar was
+        // pressed, until the frame's next message: a flash is too short to read it.
+        show_frame(reporter, StatusFrame::Login, status.logged_msg + "\n" + status.detail, false, true);
         return nullptr;
     }
     return session;

@@ -36,7 +36,8 @@ QString sheet_text(const QString& family, const QString& cls)
     if (family == "B")
         return "QPushButton {\n    background-color: rgb(198, 198, 198);\n    border-radius: 5px; \n}\n"
                "QPushButton:hover {\n    background-color: rgb(207, 207, 207);\n    color: rgb(97, 97, 97);\n}\n"
-               "QPushButton:pressed {\n    background-color: rgb(255, 255, 255);\n    color: rgb(0, 0, 0);\n}\n";
+               "QPushButton:pressed {\n    background-color: rgb(255, 255, 255);\n    color: rgb(0, 0, 0);\n}\n"
+               "QPushButton:disabled {\n    background-color: rgb(110, 110, 110);\n    color: rgb(60, 60, 60);\n}\n";
     if (family == "I")
         return indicator.arg(cls) + (cls == "QCheckBox" ? "\n" : "");
     if (family == "SI")

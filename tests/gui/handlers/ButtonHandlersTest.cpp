@@ -2,7 +2,10 @@
 
 #include "globais/DadosRobot.h"
 
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -55,6 +58,56 @@ TEST_F(Buttons, ARunFromIniciarToParar)
     EXPECT_TRUE(globais().sinais.empty());
 }
 
+// Iniciar takes no click from the press that starts a run until the window
+// gives it back, after "O Robo Foi PARADO." and its frames, and looks so
+// meanwhile; a click the moment it is back starts the next run: none is lost.
+TEST_F(Buttons, IniciarLooksDisabledUntilItCanStartARunAndEveryClickOnceBackStartsOne)
+{
+    TempDir::write(m_dir / "lista.txt", "10:05;EURUSD;CALL;5\n");
+    fillLogin(QString::fromStdString((m_dir / "lista.txt").string()));
+    QPushButton& iniciar = *ui().pushButton_iniciar;
+    program().window().show();
+    QCoreApplication::processEvents();
+    // A button's face, away from its caption and its rounded corners.
+    const auto face = [](QPushButton& button) {
+        button.ensurePolished();
+        const QImage look = button.grab().toImage();
+        return look.pixel(12, look.height() / 2);
+    };
+    const QRgb looksEnabled = face(iniciar);
+
+    // Read as the stop's line reaches the view, before any later change of the window.
+    std::vector<bool> enabledAtStop;
+    std::vector<QRgb> looksAtStop;
+    QObject watch;
+    QObject::connect(ui().textEdit_stdout->document(), &QTextDocument::contentsChanged, &watch, [&] {
+        const QString text = ui().textEdit_stdout->toPlainText();
+        if (text.count(QStringLiteral("] - O Robo Foi PARADO.")) > static_cast<int>(enabledAtStop.size())) {
+            enabledAtStop.push_back(iniciar.isEnabled());
+            looksAtStop.push_back(face(iniciar));
+        }
+    });
+    const auto started = [this] {
+        const auto lines = plainLines();
+        return std::count_if(lines.begin(), lines.end(),
+            [](const std::string& line) { return line.find("] - Versão: ") != std::string::npos; });
+    };
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(run_events_until([&] { return iniciar.isEnabled(); }, 20s));
+        QTest::mouseClick(&iniciar, Qt::LeftButton);
+        ASSERT_TRUE(run_events_until([&] { return started() == run; }, 20s)) << started();
+        ASSERT_TRUE(run_events_until([&] { return static_cast<int>(enabledAtStop.size()) == run; }, 20s));
+    }
+    ASSERT_TRUE(run_events_until([this] { return idle(); }, 20s));
+    EXPECT_EQ(sessions.size(), 4u); // the idle one of the start-up, then one a run
+    EXPECT_EQ(enabledAtStop, std::vector<bool>(3, false));
+    for (const QRgb look : looksAtStop) {
+        EXPECT_NE(look, looksEnabled) << std::hex << look;
+    }
+    EXPECT_EQ(face(iniciar), looksEnabled);
+}
+
 TEST_F(Buttons, AFailedCheckGivesIniciarBackAfterItsFrame)
 {
     fillLogin(QString());
@@ -64,6 +117,46 @@ TEST_F(Buttons, AFailedCheckGivesIniciarBackAfterItsFrame)
     EXPECT_EQ(ui().label_status_login->text().toStdString(), "Lista Não Selecionada. Por Favor Verifique.");
     EXPECT_EQ(ui().frame_resposta_login->styleSheet().toStdString(), dados_robot::stylePopupError);
     EXPECT_EQ(sessions.size(), 1u); // only the idle one of the start-up
+}
+
+// A login that fails says why on the Login tab, beside its message, until the
+// frame's next message; the Lista tab's log, though hidden meanwhile, shows its
+// newest line when the user turns to it.
+TEST_F(Buttons, ALoginFailureShowsItsReasonOnTheLoginTabAndTheLogEndsWithIt)
+{
+    login_fails_with = "connection failed: cannot connect to 127.0.0.1: Connection refused";
+    TempDir::write(m_dir / "lista.txt", "10:05;EURUSD;CALL;5\n");
+    fillLogin(QString::fromStdString((m_dir / "lista.txt").string()));
+    program().window().show();
+    ui().tabWidget->setCurrentIndex(0);
+    // Enough lines before it that the log view scrolls.
+    for (int i = 0; i < 40; ++i) {
+        program().window().log_func(QStringLiteral("linha %1").arg(i));
+    }
+    const std::string reason
+        = "Falha na conexão com a corretora: não foi possível conectar a 127.0.0.1: conexão recusada";
+
+    QTest::mouseClick(ui().pushButton_iniciar, Qt::LeftButton);
+    // Iniciar comes back after the frame's last message of the run: a hide would be seen by then.
+    ASSERT_TRUE(run_events_until([&] { return logged(reason) && idle(); }, 10s));
+    EXPECT_TRUE(ui().frame_resposta_login->isVisible());
+    EXPECT_EQ(ui().label_status_login->text().toStdString(), "Ocorreu um erro durante o Login\n" + reason);
+    EXPECT_EQ(ui().frame_resposta_login->styleSheet().toStdString(), dados_robot::stylePopupError);
+    // The frame grew to hold the reason: the label's text is not cut.
+    EXPECT_GE(
+        ui().label_status_login->height(), ui().label_status_login->heightForWidth(ui().label_status_login->width()));
+    EXPECT_EQ(ui().tabWidget->currentIndex(), 0);
+
+    ui().tabWidget->setCurrentIndex(2);
+    QScrollBar* bar = ui().textEdit_stdout->verticalScrollBar();
+    ASSERT_TRUE(run_events_until([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 10s))
+        << bar->value() << " of " << bar->maximum();
+
+    // A user who scrolled up to read keeps the place as lines arrive.
+    bar->setValue(0);
+    program().window().log_func(QStringLiteral("mais uma"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(Buttons, IniciarWithoutAThreadSaysSoAndTheWindowStaysUsable)

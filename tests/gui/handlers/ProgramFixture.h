@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -61,8 +62,17 @@ protected:
             options.services.make_session = [this](const std::string& email, const SecretText& senha) {
                 const std::lock_guard lock(m_mutex);
                 sessions.push_back(email + "|" + senha.reveal());
-                return std::make_shared<BrokerSession>(
-                    email, senha.reveal(), [](const std::string&, const std::string&) { return facade(); });
+                return std::make_shared<BrokerSession>(email, senha.reveal(),
+                    [fails = login_fails_with](
+                        const std::string&, const std::string&) -> std::unique_ptr<TradingFacade> {
+                        auto mock = facade();
+                        if (fails) {
+                            ON_CALL(*mock, connect()).WillByDefault([fails]() -> FacadeStatus {
+                                throw FacadeError(*fails);
+                            });
+                        }
+                        return mock;
+                    });
             };
             options.services.start_worker = [this](std::shared_ptr<RunContext>, SignalRecordPtr record) {
                 {
@@ -86,7 +96,7 @@ protected:
 
     Ui::MainWindow& ui() { return program().window().ui(); }
 
-    static std::unique_ptr<TradingFacade> facade()
+    static std::unique_ptr<::testing::NiceMock<MockTradingFacade>> facade()
     {
         using ::testing::Return;
         auto mock = std::make_unique<::testing::NiceMock<MockTradingFacade>>();
@@ -126,6 +136,7 @@ protected:
     std::unique_ptr<RobotProgram> m_program;
     QString chosenList;
     std::string cannot_start; // a thread of this name cannot be had
+    std::optional<std::string> login_fails_with; // the broker client's error at every login, as it throws it
     std::mutex m_mutex;
     std::vector<std::string> sessions;
     std::vector<std::string> dispatched;

@@ -3,6 +3,7 @@
 #include "robot/control/RobotControl.h"
 #include "util/FolderLock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
@@ -118,17 +119,25 @@ TEST_F(RunStartTest, RejectedLoginShowsTheSessionMessageAndGivesBackIniciarAndSa
     EXPECT_FALSE(control.run_in_progress());
 }
 
-TEST_F(RunStartTest, ALoginThatFailsByTheFolderSaysWhereBeforeTheFrame)
+// The reason is logged, and shown beside the message in the login frame, which
+// stays until its next message: a 2 s flash is too short to read it.
+TEST_F(RunStartTest, ALoginThatFailsByTheFolderSaysWhereInTheLogAndInTheFrame)
 {
     login_fails_with
         = "connection failed: The broker host is not configured: set corretora in Servidores.ini [SERVIDORES].";
     control.iniciar(form());
     const std::string msg = "Ocorreu um erro durante o Login";
-    EXPECT_TRUE(inOrder(reporter->lines(),
-        { "log: " + msg,
-            "log: Arquivo Servidores.ini não encontrado na pasta " + std::filesystem::current_path().string()
-                + "; nele a chave corretora da seção [SERVIDORES] indica a corretora.",
-            "frame_login_status: " + msg + "|0|1", "frame_login_status: " + msg + "|0|0" }))
+    const std::string reason = "Arquivo Servidores.ini não encontrado na pasta "
+        + std::filesystem::current_path().string()
+        + "; nele a chave corretora da seção [SERVIDORES] indica a corretora.";
+    EXPECT_TRUE(inOrder(
+        reporter->lines(), { "log: " + msg, "log: " + reason, "frame_login_status: " + msg + "\n" + reason + "|0|1" }))
+        << reporter->transcript();
+    const auto& lines = reporter->lines();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+            [](const std::string& line) { return line.starts_with("frame_login_status: ") && line.ends_with("|0"); }),
+        0)
         << reporter->transcript();
     EXPECT_FALSE(control.run_in_progress());
 }
