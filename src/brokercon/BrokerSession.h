@@ -146,8 +146,10 @@ private:
         const std::string& action, const std::string& channel, const std::string& key, const std::string& forex_tipo);
     void readDigitalPosition(OperationRecord& record);
     void readDigitalPositionLogged(OperationRecord& record); // a failure is logged, never thrown
-    // The expiry a digital spot order sent at `sentAt` (broker seconds) asked for, kept for its bounds.
-    void expectDigitalExpiry(OperationRecord& record, double sentAt, int duration);
+    // The expiry a digital spot order sent at `sentAt` (broker seconds) asked for, kept for its
+    // bounds: `asked` when the placement told it, else the one a send then would ask for.
+    void expectDigitalExpiry(
+        OperationRecord& record, double sentAt, int duration, std::optional<std::int64_t> asked = std::nullopt);
     // That expiry for a send read at `sentAt` on the broker's clock; never throws.
     static double digitalExpiryBound(double sentAt, int duration);
     // set_amount_balance with its failure logged, never thrown.

@@ -20,6 +20,11 @@ bool sameAmount(double a, double b)
 
 bool expiryFits(const BrokerOption& option, const UnansweredOrder& order)
 {
+    if (order.expiry && order.kind == 'D') {
+        // The instrument the order named tells the minute it expires in; a listing may tell
+        // the seconds of that minute, or name the instrument alone.
+        return (option.duration == 0 || option.duration == order.duration) && option.expiry / 60 == *order.expiry / 60;
+    }
     if (order.expiry) {
         return option.expiry == *order.expiry;
     }

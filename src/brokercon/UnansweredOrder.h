@@ -21,7 +21,8 @@ struct UnansweredOrder
     double amount = 0;
     int duration = 0; // minutes
     double sent_at = 0; // broker seconds, read just before the send
-    std::optional<std::int64_t> expiry; // the expiry the order asked for, when known
+    // The expiry the order asked for, when known (a digital: the minute its instrument named).
+    std::optional<std::int64_t> expiry;
     std::string answer_key; // where its answer lands, should it still come
     // The search's bound, the latest expiry the order can have plus the result
     // margin, on the steady clock and as the wall clock read it then.
@@ -31,10 +32,10 @@ struct UnansweredOrder
 };
 
 // The oldest option in `options` that is `order`: same asset, direction and
-// amount, the expiry it asked for (a digital: its duration, expiring within its
-// reach of the send), opened no earlier than the send, and not in `taken`
-// (the ids other signals already hold). What the broker does not list (an open
-// time, a digital's duration) is not held against an option.
+// amount, the expiry it asked for (a digital: its duration and the minute its
+// instrument named; when unknown, expiring within its reach of the send), opened no earlier than the send, and not in
+// `taken` (the ids other signals already hold). What the broker does not list (an open time, a digital's duration) is
+// not held against an option.
 std::optional<BrokerOption> find_unanswered(
     const std::vector<BrokerOption>& options, const UnansweredOrder& order, const std::set<std::int64_t>& taken);
 

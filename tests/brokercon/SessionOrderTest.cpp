@@ -182,6 +182,50 @@ TEST_F(UnansweredOrderTest, AFirstOrderLostWithItsConnectionIsFoundWhateverTheBr
     }
 }
 
+// A lost digital is sought by the instrument its placement named, on the machine's
+// minute, and its search ends 60 s past that expiry on the broker's clock: with that
+// clock 90 s behind, at 14:09:30 on the machine's; 30 s ahead, at 14:07:30. An option of
+// the minute the send time on the broker's clock would have guessed is not it.
+TEST_F(UnansweredOrderTest, ALostDigitalIsSoughtAndBoundedByTheInstrumentItNamed)
+{
+    constexpr std::int64_t kNamed = 1601906820; // 14:07, named at 14:05:03 on the machine's clock
+    int number = 0;
+    for (const auto& [brokerAhead, bound] : { std::pair { -90.0, 1601906970.0 }, std::pair { 30.0, 1601906850.0 } }) {
+        SCOPED_TRACE(brokerAhead);
+        session = makeSession();
+        session->set_operacao_channel("buy");
+        ON_CALL(*facade, check_connect()).WillByDefault(Return(true));
+        ON_CALL(*facade, get_server_timestamp()).WillByDefault([&] {
+            return Clock::instance().epoch_seconds() + brokerAhead;
+        });
+        FlaggedReply lost { false, nullptr, true };
+        lost.sent_at = Clock::instance().epoch_seconds() + brokerAhead;
+        lost.expiry = kNamed;
+        ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(lost));
+        BrokerOption guessed = inBooks(901, kNamed + (brokerAhead < 0 ? -60 : 60), 1);
+        guessed.opened_at = *lost.sent_at + 0.3;
+        BrokerOption named = inBooks(902, kNamed, 1);
+        named.opened_at = *lost.sent_at + 0.4;
+        std::vector<std::vector<BrokerOption>> looks { { guessed }, { guessed, named } };
+        ON_CALL(*facade, placed_options('D', _)).WillByDefault([&](char, std::chrono::duration<double>) {
+            auto listed = looks.front();
+            if (looks.size() > 1) {
+                looks.erase(looks.begin());
+            }
+            return std::optional(listed);
+        });
+
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", "D", 1, 2.0, "call", ++number, "buy");
+        ASSERT_TRUE(record->no_answer) << "the option of the guessed minute is not it";
+        EXPECT_EQ(session->search_bound(*record), std::optional<double>(bound));
+        session->search_unanswered(*record);
+
+        EXPECT_TRUE(record->check);
+        EXPECT_EQ(record->id_number, 902);
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+    }
+}
+
 TEST_F(UnansweredOrderTest, NotFoundOrNotAskableItIsMarkedUnansweredAndNotRefused)
 {
     const struct

@@ -80,5 +80,38 @@ TEST(FindUnanswered, ADigitalIsMatchedByItsDurationAndTheMinutesItCanExpireIn)
     }
 }
 
+// A digital whose placement told the instrument it named is matched by that minute alone,
+// however far the broker's clock, which the send time is read on, runs from the machine's,
+// which chose the minute: 90 s behind and 30 s ahead.
+TEST(FindUnanswered, ADigitalIsMatchedByTheMinuteItsInstrumentNamed)
+{
+    // The machine's clock read 14:05:58.4 and named the one-minute instrument of 14:07.
+    constexpr std::int64_t kNamed = 1601906820;
+    for (const double brokerAhead : { -90.0, 30.0 }) {
+        SCOPED_TRACE(brokerAhead);
+        const double sentAt = kSent + brokerAhead;
+        const UnansweredOrder digital { 'D', "EURUSD", "call", 2.5, 1, sentAt, kNamed, "" };
+        const struct
+        {
+            std::int64_t expiry;
+            int duration;
+            bool found;
+        } cases[] = {
+            { kNamed, 1, true }, { kNamed, 0, true }, // a listing that does not tell the duration
+            { kNamed + 30, 1, true }, // the seconds of that minute
+            { kNamed, 2, false }, // a two-minute option of the same minute is another signal's
+            { kNamed - 60, 1, false }, // 14:06, the minute before
+            { kNamed + 60, 1, false }, // 14:08, within what a send at 14:06:28 could ask for
+        };
+        for (const auto& c : cases) {
+            BrokerOption candidate = option(7, sentAt + 0.3);
+            candidate.expiry = c.expiry;
+            candidate.duration = c.duration;
+            EXPECT_EQ(find_unanswered({ candidate }, digital, {}).has_value(), c.found)
+                << c.expiry << " " << c.duration;
+        }
+    }
+}
+
 } // namespace
 } // namespace robo::test

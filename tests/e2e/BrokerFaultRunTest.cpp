@@ -180,7 +180,9 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
             return false;
         },
         kRealBound));
-    const double endedAfterExpiry = Clock::instance().epoch_seconds() - lastExpiry();
+    // On the broker's clock, which times the expiries and their settlements.
+    const double brokerAhead = static_cast<double>(broker.scenario().clock_skew_ms.load()) / 1000.0;
+    const double endedAfterExpiry = Clock::instance().epoch_seconds() + brokerAhead - lastExpiry();
 
     const auto options = broker.opened_options();
     const auto bookedCount = std::count_if(ended.begin(), ended.end(), booked);
@@ -220,6 +222,11 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
     }
     Globais& state = globais();
     EXPECT_EQ(state.wins.load() + state.hits.load(), static_cast<int>(bookedCount));
+    double rowsGanho = 0.0;
+    for (const auto& signal : ended) {
+        rowsGanho += signal.ganho;
+    }
+    EXPECT_DOUBLE_EQ(round2(state.ganho.get().as_double()), round2(rowsGanho)) << "Ganho is the sum of the rows";
     for (const auto& line : reporter->lines()) {
         EXPECT_FALSE(shows_no_number(line)) << line;
     }
@@ -340,6 +347,11 @@ const Fault kFaults[] = {
         clockBehindAndTheFirstAnswerLost(2, "Digital") },
     { "digital the brokers clock 5 s behind and the first orders answer lost",
         clockBehindAndTheFirstAnswerLost(5, "Digital") },
+    // The instrument is named by the machine's minute, a minute or two past the broker's.
+    { "digital the brokers clock 90 s behind and the first orders answer lost",
+        clockBehindAndTheFirstAnswerLost(90, "Digital") },
+    { "digital the brokers clock 30 s ahead and the first orders answer lost",
+        clockBehindAndTheFirstAnswerLost(-30, "Digital") },
     { "binary the first orders answer lost and every books query answered 30 s late",
         booksLateAfterALostAnswer("Binária") },
     { "digital the first orders answer lost and every books query answered 30 s late",

@@ -127,6 +127,9 @@ struct FlaggedReply
     std::string answer_key;
     bool not_sent = false; // as for BinaryBuyResult, set by the placements only
     std::optional<double> sent_at; // as for BinaryBuyResult, set by the placements only
+    // The expiry the placement asked for (seconds since the epoch), set by the placements
+    // once they chose it: a digital's is the minute its instrument names.
+    std::optional<std::int64_t> expiry;
 };
 
 // One option as the broker's own books list it (its open-position and history
