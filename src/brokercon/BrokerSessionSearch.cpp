@@ -185,7 +185,12 @@ bool BrokerSession::searchOnce(
         error_log("order without answer: the broker's books could not be read");
         return takeLateAnswer(record, order);
     }
-    const std::optional<BrokerOption> found = find_unanswered(*options, order, takenIds());
+    const UnansweredMatch match = find_unanswered(*options, order, takenIds());
+    if (match.tied > 0) {
+        error_log("order without answer: " + std::to_string(match.tied)
+            + " options in the broker's books fit it equally well, none taken");
+    }
+    const std::optional<BrokerOption>& found = match.found;
     if (!found) {
         return takeLateAnswer(record, order);
     }

@@ -31,12 +31,22 @@ struct UnansweredOrder
     double until_epoch = 0;
 };
 
-// The oldest option in `options` that is `order`: same asset, direction and
-// amount, the expiry it asked for (a digital: its duration and the minute its
-// instrument named; when unknown, expiring within its reach of the send), opened no earlier than the send, and not in
-// `taken` (the ids other signals already hold). What the broker does not list (an open time, a digital's duration) is
-// not held against an option.
-std::optional<BrokerOption> find_unanswered(
+// What the books tell of an order: the option that is it, or how many fit it equally
+// well (then none is taken: booking another's option is worse than no answer).
+struct UnansweredMatch
+{
+    std::optional<BrokerOption> found;
+    int tied = 0;
+};
+
+// The option in `options` that is `order`: same asset, direction and amount, the
+// expiry it asked for (a digital: its duration and the minute its instrument named;
+// when unknown, expiring within its reach of the send), opened at or after the send
+// (as near as the listing's precision tells), and not in `taken` (the ids other
+// signals already hold). Of several, the one opened nearest after the send; two as
+// near, or several without open times, are a tie. What the broker does not list (an
+// open time, a digital's duration) is not held against a lone option.
+UnansweredMatch find_unanswered(
     const std::vector<BrokerOption>& options, const UnansweredOrder& order, const std::set<std::int64_t>& taken);
 
 } // namespace robo

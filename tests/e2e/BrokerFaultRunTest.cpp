@@ -90,7 +90,12 @@ struct Fault
     // must cause.
     int sessions = 1;
     bool every_signal_traded = false; // the fault is over before the second signal is due
+    // Books without open times cannot tell the lost order's option from another device's twin:
+    // there its row may end without an answer, its option unbooked, but never with the twin's result.
+    bool untold_in_bare_books = false;
 };
+
+constexpr const char* kNoAnswer = "Ordem Sem Resposta Da Corretora.";
 
 // Each fault runs against both forms of the broker's books: the full one, and
 // one that lists only an option's id, result, amounts, asset, direction and expiry.
@@ -190,7 +195,12 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
               << options.size() << ", orders booked " << bookedCount << ", run ended " << endedAfterExpiry
               << " s after the last expiry\n";
 
-    EXPECT_EQ(static_cast<long>(options.size()), static_cast<long>(bookedCount));
+    const auto untold = std::count_if(ended.begin(), ended.end(),
+        [](const EndedSignal& signal) { return signal.situacao.find(kNoAnswer) != std::string::npos; });
+    if (!(fault().untold_in_bare_books && bareBooks())) {
+        EXPECT_EQ(untold, 0);
+    }
+    EXPECT_EQ(static_cast<long>(options.size()), static_cast<long>(bookedCount + untold));
     EXPECT_EQ(broker.hostile().armed(), 0u) << "every frame the fault armed was sent";
     const auto frames = broker.received_frames();
     EXPECT_GE(std::count_if(frames.begin(), frames.end(),
@@ -215,6 +225,10 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
             continue;
         }
         EXPECT_FALSE(shown_refused(signal)) << "the broker executed it";
+        if (signal.situacao.find(kNoAnswer) != std::string::npos) {
+            EXPECT_DOUBLE_EQ(signal.ganho, 0.0);
+            continue;
+        }
         EXPECT_TRUE(booked(signal));
         const std::string head = option->result == "win" ? "Win " : option->result == "loose" ? "Loss " : "Equal ";
         EXPECT_EQ(signal.situacao.rfind(head, 0), 0u);
@@ -295,6 +309,18 @@ std::function<void(SimulatedRun&)> booksLateAfterALostAnswer(const char* kind)
     };
 }
 
+// The first order's answer lost, and another device of the account opened the same option
+// 3 s before it: the robot books its own option, never the other's.
+std::function<void(SimulatedRun&)> foreignTwinOfALostOrder(const char* kind)
+{
+    return [kind](SimulatedRun& run) {
+        dropAfterTheFirstOrder(run);
+        run.broker().scenario().foreign_twin_of_order = 1;
+        run.broker().scenario().foreign_twin_before = seconds(3);
+        tradeOnly(kind);
+    };
+}
+
 // Binary options only: their settlements are pushed, and their answers name an expiry.
 void binaryOnly(SimulatedRun&)
 {
@@ -352,6 +378,10 @@ const Fault kFaults[] = {
         clockBehindAndTheFirstAnswerLost(90, "Digital") },
     { "digital the brokers clock 30 s ahead and the first orders answer lost",
         clockBehindAndTheFirstAnswerLost(-30, "Digital") },
+    { "binary another devices twin opened 3 s before the first order whose answer is lost",
+        foreignTwinOfALostOrder("Binária"), nullptr, DemoLayout::Standard, false, 1, false, true },
+    { "digital another devices twin opened 3 s before the first order whose answer is lost",
+        foreignTwinOfALostOrder("Digital"), nullptr, DemoLayout::Standard, false, 1, false, true },
     { "binary the first orders answer lost and every books query answered 30 s late",
         booksLateAfterALostAnswer("Binária") },
     { "digital the first orders answer lost and every books query answered 30 s late",
