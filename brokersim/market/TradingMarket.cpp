@@ -605,7 +605,8 @@ std::vector<TradingMarket::Outgoing> TradingMarket::settle_due(std::int64_t now)
         out.push_back({ option.connection,
             SimBroker::make_frame("socket-option-closed",
                 json { { "id", option.id }, { "win", outcome }, { "sum", option.stake }, { "win_amount", payback },
-                    { "value", close }, { "exp", option.expiration } }),
+                    { "value", close }, { "exp", option.expiration }, { "active_id", option.active_id },
+                    { "direction", option.direction }, { "created", option.opened_at_ms / 1000 } }),
             option.email });
         out.push_back({ option.connection,
             json { { "name", "option-closed" }, { "microserviceName", "binary-options" },

@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace robo {
 
@@ -127,6 +128,9 @@ public:
     static constexpr std::chrono::seconds kReconnectPause { 1 };
     // How often a search asks the books while the connection stays up.
     static constexpr std::chrono::seconds kSearchPause { 5 };
+    // A report the broker pushed is read by a search once it is this old, so that the
+    // reports of one moment (the settlements of one expiry) are read together.
+    static constexpr std::chrono::seconds kPushedSettle { 1 };
 
 private:
     LoginStatus storeLogin(LoginStatus status);
@@ -193,7 +197,17 @@ private:
         } done { *this };
         return call();
     }
-    std::set<std::int64_t> takenIds() const;
+    // The ids other signals hold; under m_mutex.
+    std::set<std::int64_t> takenIdsLocked() const;
+    // Matches `options` against the order and, when one is it, files it in the record.
+    UnansweredMatch claim(
+        OperationRecord& record, const std::vector<BrokerOption>& options, const UnansweredOrder& order, bool inBooks);
+    // What the broker pushed on options no order of this process names; a failure is logged.
+    std::vector<BrokerOption> pushedOptions(char kind);
+    // Files the order found among them: true when it was.
+    bool takePushed(OperationRecord& record, const UnansweredOrder& order);
+    // The late answer, else what the broker pushed: true once the record holds the order.
+    bool takeBrokersWord(OperationRecord& record, const UnansweredOrder& order);
     // One try to have a live connection (a failed login is logged): true when
     // the connection is live afterwards.
     bool tryConnected();

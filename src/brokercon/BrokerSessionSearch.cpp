@@ -79,10 +79,9 @@ bool BrokerSession::reconnectWithin(std::chrono::seconds limit)
     }
 }
 
-std::set<std::int64_t> BrokerSession::takenIds() const
+std::set<std::int64_t> BrokerSession::takenIdsLocked() const
 {
     std::set<std::int64_t> taken;
-    const std::lock_guard lock(m_mutex);
     for (const auto& [channel, records] : m_operacao) {
         for (const auto& [key, record] : records) {
             if (record->check && record->id_number.is_number_integer()) {
@@ -161,11 +160,56 @@ bool BrokerSession::takeLateAnswer(OperationRecord& record, const UnansweredOrde
     return true;
 }
 
+UnansweredMatch BrokerSession::claim(
+    OperationRecord& record, const std::vector<BrokerOption>& options, const UnansweredOrder& order, bool inBooks)
+{
+    // Matched and filed in one step under the session lock: two searches never file one option.
+    const std::lock_guard lock(m_mutex);
+    UnansweredMatch match = find_unanswered(options, order, takenIdsLocked());
+    if (match.found) {
+        record.check = true;
+        record.no_answer = false;
+        record.found_in_books = inBooks;
+        record.result = "open";
+        record.id_number = match.found->id;
+        record.exp_time = Number(match.found->expiry);
+    }
+    return match;
+}
+
+std::vector<BrokerOption> BrokerSession::pushedOptions(char kind)
+{
+    try {
+        return m_corretora->pushed_options(kind, kPushedSettle);
+    } catch (const std::exception& error) {
+        logError(error);
+        return {};
+    }
+}
+
+bool BrokerSession::takePushed(OperationRecord& record, const UnansweredOrder& order)
+{
+    const std::vector<BrokerOption> pushed = pushedOptions(order.kind);
+    if (pushed.empty() || !claim(record, pushed, order, false).found) {
+        return false;
+    }
+    error_log("order without answer: found in what the broker pushed");
+    if (order.kind == 'D') {
+        readDigitalPositionLogged(record);
+    }
+    return true;
+}
+
+bool BrokerSession::takeBrokersWord(OperationRecord& record, const UnansweredOrder& order)
+{
+    return takeLateAnswer(record, order) || takePushed(record, order);
+}
+
 bool BrokerSession::searchOnce(
     OperationRecord& record, const UnansweredOrder& order, std::chrono::seconds connectWithin)
 {
     const std::lock_guard search(m_search);
-    if (takeLateAnswer(record, order)) {
+    if (takeBrokersWord(record, order)) {
         return true;
     }
     if (!reconnectWithin(connectWithin)) {
@@ -183,25 +227,26 @@ bool BrokerSession::searchOnce(
         order.kind, std::max<Clock::Duration>(order.until - Clock::instance().steady_now(), Clock::Duration::zero()));
     if (!options) {
         error_log("order without answer: the broker's books could not be read");
-        return takeLateAnswer(record, order);
+        return takeBrokersWord(record, order);
     }
-    const UnansweredMatch match = find_unanswered(*options, order, takenIds());
+    // What the broker pushed lists options as the books do; an open time either tells is kept.
+    std::vector<BrokerOption> listed = *options;
+    for (const BrokerOption& pushed : pushedOptions(order.kind)) {
+        const auto same = std::find_if(
+            listed.begin(), listed.end(), [&](const BrokerOption& option) { return option.id == pushed.id; });
+        if (same == listed.end()) {
+            listed.push_back(pushed);
+        } else if (same->opened_at <= 0) {
+            same->opened_at = pushed.opened_at;
+        }
+    }
+    const UnansweredMatch match = claim(record, listed, order, true);
     if (match.tied > 0) {
         error_log("order without answer: " + std::to_string(match.tied)
             + " options in the broker's books fit it equally well, none taken");
     }
-    const std::optional<BrokerOption>& found = match.found;
-    if (!found) {
-        return takeLateAnswer(record, order);
-    }
-    {
-        const std::lock_guard lock(m_mutex);
-        record.check = true;
-        record.no_answer = false;
-        record.found_in_books = true;
-        record.result = "open";
-        record.id_number = found->id;
-        record.exp_time = Number(found->expiry);
+    if (!match.found) {
+        return takeBrokersWord(record, order);
     }
     if (order.kind == 'D') {
         readDigitalPositionLogged(record);
@@ -268,7 +313,7 @@ void BrokerSession::search_unanswered(OperationRecord& record)
                 break;
             }
             nextAsk = clock.steady_now() + kSearchPause;
-        } else if (takeLateAnswer(record, order)) {
+        } else if (takeBrokersWord(record, order)) {
             break;
         }
         wasConnected = connected;

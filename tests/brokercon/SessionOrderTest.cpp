@@ -226,6 +226,54 @@ TEST_F(UnansweredOrderTest, ALostDigitalIsSoughtAndBoundedByTheInstrumentItNamed
     }
 }
 
+// The books never answer: what the broker pushed on options nobody here knows (their
+// settlements at the expiry) is matched by the same rule, so the order is found by it,
+// never another device's option, and no tie is broken.
+TEST_F(UnansweredOrderTest, WhatTheBrokerPushedFindsTheOrderWhenTheBooksNeverAnswer)
+{
+    ON_CALL(*facade, placed_options('B', _)).WillByDefault(Return(std::nullopt));
+    const double sentAt = Clock::instance().epoch_seconds();
+    BrokerOption own = inBooks(901, kExpiry);
+    own.opened_at = sentAt + 0.3;
+    BrokerOption foreign = inBooks(902, kExpiry);
+    foreign.opened_at = sentAt - 3;
+    BrokerOption twin = inBooks(903, kExpiry);
+    twin.opened_at = sentAt + 0.3;
+    const struct
+    {
+        const char* what;
+        std::vector<BrokerOption> pushed;
+        std::optional<std::int64_t> found;
+    } cases[] = {
+        { "its own and another device's, opened 3 s before the send", { foreign, own }, 901 },
+        { "another device's alone", { foreign }, std::nullopt },
+        { "two as near the send", { own, twin }, std::nullopt },
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::chrono::duration<double>> settled;
+        ON_CALL(*facade, pushed_options('B', _)).WillByDefault([&](char, std::chrono::duration<double> old) {
+            settled.push_back(old);
+            return c.pushed;
+        });
+
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 2.0, "call", ++number, "buy");
+        session->search_unanswered(*record);
+
+        EXPECT_EQ(record->check, c.found.has_value());
+        EXPECT_EQ(record->no_answer, !c.found);
+        if (c.found) {
+            EXPECT_EQ(record->id_number, *c.found);
+            EXPECT_FALSE(record->found_in_books) << "its settlement is filed: no need to ask the books for it";
+        }
+        ASSERT_FALSE(settled.empty());
+        EXPECT_EQ(settled.front(), std::chrono::seconds(1)) << "reports read once 1 s old";
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+        session->set_operacao_channel("buy");
+    }
+}
+
 TEST_F(UnansweredOrderTest, NotFoundOrNotAskableItIsMarkedUnansweredAndNotRefused)
 {
     const struct

@@ -299,12 +299,12 @@ std::function<void(SimulatedRun&)> clockBehindAndTheFirstAnswerLost(int behind, 
     };
 }
 
-// The first order's answer lost, and every query of the broker's books answered 30 s late.
-std::function<void(SimulatedRun&)> booksLateAfterALostAnswer(const char* kind)
+// The first order's answer lost, and every query of the broker's books answered `late` s late.
+std::function<void(SimulatedRun&)> booksLateAfterALostAnswer(const char* kind, int late = 30)
 {
-    return [kind](SimulatedRun& run) {
+    return [kind, late](SimulatedRun& run) {
         dropAfterTheFirstOrder(run);
-        run.broker().scenario().books_answer_delay = seconds(30);
+        run.broker().scenario().books_answer_delay = seconds(late);
         tradeOnly(kind);
     };
 }
@@ -386,6 +386,12 @@ const Fault kFaults[] = {
         booksLateAfterALostAnswer("Binária") },
     { "digital the first orders answer lost and every books query answered 30 s late",
         booksLateAfterALostAnswer("Digital") },
+    // The books never answer in time: the settlement the broker pushes at the expiry, on the
+    // connection made after the loss, is what finds the order and books it.
+    { "binary the first orders answer lost and every books query answered 150 s late",
+        booksLateAfterALostAnswer("Binária", 150) },
+    { "digital the first orders answer lost and every books query answered 150 s late",
+        booksLateAfterALostAnswer("Digital", 150) },
     { "two signals in one minute and a drop after the first order", dropAfterTheFirstOrder, nullptr,
         DemoLayout::Standard, true },
     { "MT4 two signals in one minute a drop after the first order and the next books query answers an error",
