@@ -173,7 +173,11 @@ private:
     bool takeLateAnswer(OperationRecord& record, const UnansweredOrder& order);
     // One look: the late answer, a connection within `connectWithin`, the books.
     // True once the record holds the broker's word or the order it found.
-    bool searchOnce(OperationRecord& record, const UnansweredOrder& order, std::chrono::seconds connectWithin);
+    bool searchOnce(OperationRecord& record, UnansweredOrder& order, std::chrono::seconds connectWithin);
+    // The books of the order's kind for its look: an answer to a query sent since its last
+    // look (`books_from`), another search's included, else a query of its own. Searches side
+    // by side share one query at a time. Empty when the books could not be read.
+    std::optional<std::vector<BrokerOption>> readBooks(UnansweredOrder& order);
     // The answer is no longer awaited.
     void endSearch(OperationRecord& record);
     // Runs one placement call, counted as in flight while it lasts.
@@ -249,7 +253,16 @@ private:
     // Under m_reconnect: when the last attempt began, and whether this outage was logged.
     std::optional<Clock::SteadyTime> m_lastAttempt;
     bool m_outageLogged = false;
-    std::mutex m_search; // one search for an unanswered order at a time
+    // The books of one kind as the searches last read them, under m_mutex: the query out
+    // now (sent then), and the last one answered or failed, sent then, with its answer.
+    struct BooksReading
+    {
+        std::optional<Clock::SteadyTime> asked;
+        std::optional<Clock::SteadyTime> listedAt;
+        std::optional<std::vector<BrokerOption>> listing;
+    };
+    BooksReading m_books[2]; // binary, digital
+    std::condition_variable m_booksRead; // rung when a query of the books ends
     std::condition_variable m_placed; // rung when an order's placement call returns
     int m_placing = 0; // placement calls in flight, under m_mutex
     double m_brokerOffset = 0; // under m_mutex

@@ -8,6 +8,7 @@
 #include "util/Clock.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace robo {
 
@@ -205,10 +206,53 @@ bool BrokerSession::takeBrokersWord(OperationRecord& record, const UnansweredOrd
     return takeLateAnswer(record, order) || takePushed(record, order);
 }
 
-bool BrokerSession::searchOnce(
-    OperationRecord& record, const UnansweredOrder& order, std::chrono::seconds connectWithin)
+std::optional<std::vector<BrokerOption>> BrokerSession::readBooks(UnansweredOrder& order)
 {
-    const std::lock_guard search(m_search);
+    Clock& clock = Clock::instance();
+    BooksReading& books = m_books[order.kind == 'D' ? 1 : 0];
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        // Strictly later: a query sent at the very moment the search began may have gone before it.
+        if (books.listedAt && *books.listedAt > order.books_from) {
+            order.books_from = *books.listedAt;
+            return books.listing;
+        }
+        if (!books.asked) {
+            break;
+        }
+        // Another search's query is out: its answer serves this look when it was sent since
+        // this search's last look, else the query after it does. Either ends within its bound.
+        const Clock::SteadyTime out = *books.asked;
+        if (!clock.wait_until(lock, m_booksRead, order.until, [&] { return books.asked != out; })) {
+            return std::nullopt;
+        }
+    }
+    const Clock::SteadyTime sent = clock.steady_now();
+    books.asked = sent;
+    lock.unlock();
+    // A query the broker is slow to answer stays awaited until the search's bound: its
+    // answer, come late, is read by a later look.
+    std::optional<std::vector<BrokerOption>> listing;
+    try {
+        listing = m_corretora->placed_options(
+            order.kind, std::max<Clock::Duration>(order.until - clock.steady_now(), Clock::Duration::zero()));
+    } catch (const std::exception& error) {
+        logError(error);
+    }
+    lock.lock();
+    books.asked.reset();
+    if (!books.listedAt || *books.listedAt < sent) {
+        books.listedAt = sent;
+        books.listing = listing;
+    }
+    order.books_from = sent;
+    lock.unlock();
+    m_booksRead.notify_all();
+    return listing;
+}
+
+bool BrokerSession::searchOnce(OperationRecord& record, UnansweredOrder& order, std::chrono::seconds connectWithin)
+{
     if (takeBrokersWord(record, order)) {
         return true;
     }
@@ -221,10 +265,7 @@ bool BrokerSession::searchOnce(
         Clock::instance().wait_until(
             lock, m_placed, Clock::instance().steady_now() + kInFlightWait, [&] { return m_placing == 0; });
     }
-    // A query of the books the broker is slow to answer stays awaited until the search's
-    // bound: its answer, come late, is read by a later look.
-    const std::optional<std::vector<BrokerOption>> options = m_corretora->placed_options(
-        order.kind, std::max<Clock::Duration>(order.until - Clock::instance().steady_now(), Clock::Duration::zero()));
+    const std::optional<std::vector<BrokerOption>> options = readBooks(order);
     if (!options) {
         error_log("order without answer: the broker's books could not be read");
         return takeBrokersWord(record, order);
@@ -241,7 +282,7 @@ bool BrokerSession::searchOnce(
         }
     }
     const UnansweredMatch match = claim(record, listed, order, true);
-    if (match.tied > 0) {
+    if (match.tied > 0 && match.tied != std::exchange(order.tied, match.tied)) {
         error_log("order without answer: " + std::to_string(match.tied)
             + " options in the broker's books fit it equally well, none taken");
     }
@@ -257,12 +298,22 @@ bool BrokerSession::searchOnce(
 void BrokerSession::findUnanswered(OperationRecord& record, UnansweredOrder order)
 {
     setSearchBound(order);
+    // Any books answer to a query sent from now on lists the order, if the broker took it.
+    order.books_from = Clock::instance().steady_now();
     {
         const std::lock_guard lock(m_mutex);
         record.no_answer = true;
         record.sought = order;
     }
-    if (searchOnce(record, order, kInFlightWait)) {
+    const bool found = searchOnce(record, order, kInFlightWait);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (record.sought) {
+            record.sought->books_from = order.books_from;
+            record.sought->tied = order.tied;
+        }
+    }
+    if (found) {
         endSearch(record);
     }
 }
@@ -299,7 +350,7 @@ void BrokerSession::search_unanswered(OperationRecord& record)
     if (!sought) {
         return;
     }
-    const UnansweredOrder& order = *sought;
+    UnansweredOrder& order = *sought;
     Clock& clock = Clock::instance();
     auto nextAsk = clock.steady_now();
     bool wasConnected = true;

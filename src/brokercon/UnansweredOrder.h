@@ -29,6 +29,9 @@ struct UnansweredOrder
     double latest_expiry = 0; // broker seconds: the expiry the bound is counted from
     Clock::SteadyTime until {};
     double until_epoch = 0;
+    // A books answer serves the search's next look when its query was sent after this.
+    Clock::SteadyTime books_from {};
+    int tied = 0; // how many options the books last left it tied between, once said
 };
 
 // What the books tell of an order: the option that is it, or how many fit it equally

@@ -1,6 +1,10 @@
 #include "SessionFixture.h"
 
 #include "brokercon/FiveMinuteExpiry.h"
+#include "support/ShiftedClock.h"
+
+#include <atomic>
+#include <thread>
 
 #include <cmath>
 #include <limits>
@@ -272,6 +276,50 @@ TEST_F(UnansweredOrderTest, WhatTheBrokerPushedFindsTheOrderWhenTheBooksNeverAns
         ::testing::Mock::VerifyAndClearExpectations(facade);
         session->set_operacao_channel("buy");
     }
+}
+
+// Five orders of a burst, every answer lost, the books slow to answer: the searches run
+// side by side, one query of the books out at a time, and its answer serves every search
+// that began before it was sent, so the fifth is found by the same look as the first.
+TEST_F(UnansweredOrderTest, LostOrdersOfABurstAreSoughtSideBySideAndOneBooksQueryServesThemAll)
+{
+    ShiftedClockScope running(make_datetime(2020, 10, 5, 14, 5, 3));
+    const std::vector<std::string> assets { "EURUSD", "GBPUSD", "USDJPY", "AUDUSD", "EURJPY" };
+    std::vector<BrokerOption> books;
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        BrokerOption listed = inBooks(901 + static_cast<std::int64_t>(i), kExpiry);
+        listed.active = assets[i];
+        listed.opened_at = 0;
+        books.push_back(listed);
+    }
+    std::atomic<int> out { 0 };
+    std::atomic<int> most { 0 };
+    std::atomic<int> queries { 0 };
+    ON_CALL(*facade, placed_options('B', _)).WillByDefault([&](char, std::chrono::duration<double>) {
+        ++queries;
+        const int now = ++out;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) { }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        --out;
+        return std::optional(books);
+    });
+    std::vector<OperationRecordPtr> records(assets.size());
+    {
+        std::vector<std::jthread> burst;
+        for (std::size_t i = 0; i < assets.size(); ++i) {
+            burst.emplace_back([&, i] {
+                records[i] = session->enviar_ordem(assets[i], "B", 1, 2.0, "call", static_cast<int>(i) + 1, "buy");
+            });
+        }
+    }
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        SCOPED_TRACE(assets[i]);
+        EXPECT_TRUE(records[i]->check);
+        EXPECT_EQ(records[i]->id_number, 901 + static_cast<std::int64_t>(i));
+    }
+    EXPECT_EQ(most.load(), 1) << "one query of the books out at a time";
+    // The first search's query, and at most one more for a search that began as it was sent.
+    EXPECT_LE(queries.load(), 2);
 }
 
 TEST_F(UnansweredOrderTest, NotFoundOrNotAskableItIsMarkedUnansweredAndNotRefused)

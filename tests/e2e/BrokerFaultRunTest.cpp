@@ -195,8 +195,11 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
               << options.size() << ", orders booked " << bookedCount << ", run ended " << endedAfterExpiry
               << " s after the last expiry\n";
 
-    const auto untold = std::count_if(ended.begin(), ended.end(),
-        [](const EndedSignal& signal) { return signal.situacao.find(kNoAnswer) != std::string::npos; });
+    // Orders the broker opened whose rows ended without an answer (one never opened may end so too).
+    const auto untold = std::count_if(ended.begin(), ended.end(), [&](const EndedSignal& signal) {
+        return signal.situacao.find(kNoAnswer) != std::string::npos
+            && std::any_of(options.begin(), options.end(), [&](const auto& o) { return o.asset == signal.par; });
+    });
     if (!(fault().untold_in_bare_books && bareBooks())) {
         EXPECT_EQ(untold, 0);
     }
