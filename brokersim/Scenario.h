@@ -95,6 +95,14 @@ struct Scenario
     // The next WebSocket connection opened sends no "timeSync" for this long from its
     // open; taken by that connection (back to 0). On the process clock.
     std::atomic<std::chrono::milliseconds> timesync_gap_next_connection { std::chrono::milliseconds { 0 } };
+
+    // The Nth order meets another device's option of the same account: the same asset,
+    // direction, stake and expiry, opened foreign_twin_before earlier on the broker's clock.
+    // The books list it beside the order's, it settles at that expiry the other way (a loss
+    // where the order wins), and its settlement goes to the account's connections. It is
+    // not among the options the broker's orders opened (SimBroker::opened_options).
+    std::atomic<int> foreign_twin_of_order { 0 };
+    std::atomic<std::chrono::milliseconds> foreign_twin_before { std::chrono::milliseconds { 3000 } };
     StatusOverrides http_status_override;
     NameSet silent_names;
     NameSet malformed_names;

@@ -23,6 +23,7 @@ struct BinaryOption
     std::int64_t expiration = 0; // epoch seconds
     std::int64_t opened_at_ms = 0; // broker clock
     int payout = 0; // percent
+    bool foreign = false; // another device's (Scenario::foreign_twin_of_order): settles the other way
 };
 
 // A binary or turbo option after its settlement, for the history answers.
@@ -73,6 +74,7 @@ struct DigitalOrder
     bool closed = false;
     std::string close_reason;
     double close_profit = 0.0;
+    bool foreign = false; // as BinaryOption's
 };
 
 // "win", "loose" or "equal" for an option that opened at `open` and closes at `close`.

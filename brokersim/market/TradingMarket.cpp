@@ -170,6 +170,15 @@ bool TradingMarket::settlement_withheld(std::int64_t id) const
     return withheld > 0 && m_broker.orders().order_of(id) == withheld;
 }
 
+std::optional<std::chrono::milliseconds> TradingMarket::foreign_twin(const SimConnection& conn) const
+{
+    const int order = m_broker.scenario().foreign_twin_of_order.load();
+    if (order <= 0 || conn.handled_order() != order) {
+        return std::nullopt;
+    }
+    return m_broker.scenario().foreign_twin_before.load();
+}
+
 std::int64_t TradingMarket::now_seconds() const
 {
     return m_broker.server_time_ms() / 1000;
@@ -324,6 +333,17 @@ void TradingMarket::on_open_option(SimConnection& conn, const json& frame)
     option.expiration = expJ.get<std::int64_t>();
     option.opened_at_ms = m_broker.server_time_ms();
     option.payout = payout_of(option.active_id, option.kind);
+    const auto twinBefore = foreign_twin(conn);
+    if (twinBefore && !debit(*email, option.balance_id, option.stake)) {
+        // Opened first on the other device, so numbered before it.
+        BinaryOption twin = option;
+        twin.connection = 0;
+        twin.opened_at_ms = option.opened_at_ms - twinBefore->count();
+        twin.foreign = true;
+        std::lock_guard lock(m_mutex);
+        twin.id = m_nextOptionId++;
+        m_binary[twin.id] = twin;
+    }
     {
         std::lock_guard lock(m_mutex);
         option.id = m_nextOptionId++;
@@ -401,6 +421,18 @@ void TradingMarket::on_place_digital(SimConnection& conn, const json& frame)
     order.strike = m_walk.price(order.active_id, now);
     order.opened_at_ms = m_broker.server_time_ms();
     order.payout = payout_of(order.active_id, "digital");
+    const auto twinBefore = foreign_twin(conn);
+    if (twinBefore && !debit(*email, order.balance_id, order.amount)) {
+        DigitalOrder twin = order;
+        twin.connection = 0;
+        twin.opened_at_ms = order.opened_at_ms - twinBefore->count();
+        twin.foreign = true;
+        std::lock_guard lock(m_mutex);
+        twin.order_id = m_nextOrderId++;
+        twin.position_id = m_nextPositionId++;
+        m_digital[twin.order_id] = twin;
+        m_positionToOrder[twin.position_id] = twin.order_id;
+    }
     {
         std::lock_guard lock(m_mutex);
         order.order_id = m_nextOrderId++;
@@ -543,7 +575,8 @@ std::vector<TradingMarket::Outgoing> TradingMarket::settle_due(std::int64_t now)
         for (auto& [id, order] : m_digital) {
             if (!order.closed && order.instrument.expiration <= now) {
                 const double close = m_walk.price(order.active_id, order.instrument.expiration);
-                const bool win = forced ? *forced == "win" : digital_wins(order.instrument.side, order.strike, close);
+                const bool wins = forced ? *forced == "win" : digital_wins(order.instrument.side, order.strike, close);
+                const bool win = order.foreign ? !wins : wins;
                 order.closed = true;
                 order.close_reason = m_switches.unknown_close_reason ? "margin-call" : "expired";
                 order.close_profit = win ? order.amount * (1.0 + order.payout / 100.0) : 0.0;
@@ -553,7 +586,8 @@ std::vector<TradingMarket::Outgoing> TradingMarket::settle_due(std::int64_t now)
     }
     for (const auto& option : dueBinary) {
         const double close = m_walk.price(option.active_id, option.expiration);
-        const std::string outcome = forced ? *forced : binary_outcome(option.direction, option.open_price, close);
+        const std::string asOpened = forced ? *forced : binary_outcome(option.direction, option.open_price, close);
+        const std::string outcome = !option.foreign ? asOpened : asOpened == "win" ? "loose" : "win";
         const double payback = binary_payback(outcome, option.stake, option.payout);
         credit(option.email, option.balance_id, payback);
         {
@@ -567,7 +601,8 @@ std::vector<TradingMarket::Outgoing> TradingMarket::settle_due(std::int64_t now)
         out.push_back({ option.connection,
             SimBroker::make_frame("socket-option-closed",
                 json { { "id", option.id }, { "win", outcome }, { "sum", option.stake }, { "win_amount", payback },
-                    { "value", close }, { "exp", option.expiration } }),
+                    { "value", close }, { "exp", option.expiration }, { "active_id", option.active_id },
+                    { "direction", option.direction }, { "created", option.opened_at_ms / 1000 } }),
             option.email });
         out.push_back({ option.connection,
             json { { "name", "option-closed" }, { "microserviceName", "binary-options" },

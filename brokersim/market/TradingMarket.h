@@ -72,6 +72,9 @@ private:
     // Books an option opened by the order `conn` is handling in the broker's ledger.
     void book_opened(const SimConnection& conn, OpenedOption option);
     bool settlement_withheld(std::int64_t id) const;
+    // Whether the order `conn` is handling meets another device's twin
+    // (Scenario::foreign_twin_of_order), and how long before it that one opened.
+    std::optional<std::chrono::milliseconds> foreign_twin(const SimConnection& conn) const;
 
     void on_open_option(SimConnection& conn, const nlohmann::json& frame);
     void on_place_digital(SimConnection& conn, const nlohmann::json& frame);

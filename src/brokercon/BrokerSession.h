@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace robo {
 
@@ -137,6 +138,9 @@ public:
     static constexpr std::chrono::seconds kReconnectPause { 1 };
     // How often a search asks the books while the connection stays up.
     static constexpr std::chrono::seconds kSearchPause { 5 };
+    // A report the broker pushed is read by a search once it is this old, so that the
+    // reports of one moment (the settlements of one expiry) are read together.
+    static constexpr std::chrono::seconds kPushedSettle { 1 };
 
 private:
     LoginStatus storeLogin(LoginStatus status);
@@ -158,8 +162,10 @@ private:
         const std::string& action, const std::string& channel, const std::string& key, const std::string& forex_tipo);
     void readDigitalPosition(OperationRecord& record);
     void readDigitalPositionLogged(OperationRecord& record); // a failure is logged, never thrown
-    // The expiry a digital spot order sent at `sentAt` (broker seconds) asked for, kept for its bounds.
-    void expectDigitalExpiry(OperationRecord& record, double sentAt, int duration);
+    // The expiry a digital spot order sent at `sentAt` (broker seconds) asked for, kept for its
+    // bounds: `asked` when the placement told it, else the one a send then would ask for.
+    void expectDigitalExpiry(
+        OperationRecord& record, double sentAt, int duration, std::optional<std::int64_t> asked = std::nullopt);
     // That expiry for a send read at `sentAt` on the broker's clock; never throws.
     static double digitalExpiryBound(double sentAt, int duration);
     // set_amount_balance with its failure logged, never thrown.
@@ -179,7 +185,11 @@ private:
     bool takeLateAnswer(OperationRecord& record, const UnansweredOrder& order);
     // One look: the late answer, a connection within `connectWithin`, the books.
     // True once the record holds the broker's word or the order it found.
-    bool searchOnce(OperationRecord& record, const UnansweredOrder& order, std::chrono::seconds connectWithin);
+    bool searchOnce(OperationRecord& record, UnansweredOrder& order, std::chrono::seconds connectWithin);
+    // The books of the order's kind for its look: an answer to a query sent since its last
+    // look (`books_from`), another search's included, else a query of its own. Searches side
+    // by side share one query at a time. Empty when the books could not be read.
+    std::optional<std::vector<BrokerOption>> readBooks(UnansweredOrder& order);
     // The answer is no longer awaited.
     void endSearch(OperationRecord& record);
     // Runs one placement call, counted as in flight while it lasts.
@@ -203,7 +213,17 @@ private:
         } done { *this };
         return call();
     }
-    std::set<std::int64_t> takenIds() const;
+    // The ids other signals hold; under m_mutex.
+    std::set<std::int64_t> takenIdsLocked() const;
+    // Matches `options` against the order and, when one is it, files it in the record.
+    UnansweredMatch claim(
+        OperationRecord& record, const std::vector<BrokerOption>& options, const UnansweredOrder& order, bool inBooks);
+    // What the broker pushed on options no order of this process names; a failure is logged.
+    std::vector<BrokerOption> pushedOptions(char kind);
+    // Files the order found among them: true when it was.
+    bool takePushed(OperationRecord& record, const UnansweredOrder& order);
+    // The late answer, else what the broker pushed: true once the record holds the order.
+    bool takeBrokersWord(OperationRecord& record, const UnansweredOrder& order);
     // One try to have a live connection (a failed login is logged): true when
     // the connection is live afterwards.
     bool tryConnected();
@@ -245,7 +265,16 @@ private:
     // Under m_reconnect: when the last attempt began, and whether this outage was logged.
     std::optional<Clock::SteadyTime> m_lastAttempt;
     bool m_outageLogged = false;
-    std::mutex m_search; // one search for an unanswered order at a time
+    // The books of one kind as the searches last read them, under m_mutex: the query out
+    // now (sent then), and the last one answered or failed, sent then, with its answer.
+    struct BooksReading
+    {
+        std::optional<Clock::SteadyTime> asked;
+        std::optional<Clock::SteadyTime> listedAt;
+        std::optional<std::vector<BrokerOption>> listing;
+    };
+    BooksReading m_books[2]; // binary, digital
+    std::condition_variable m_booksRead; // rung when a query of the books ends
     std::condition_variable m_placed; // rung when an order's placement call returns
     int m_placing = 0; // placement calls in flight, under m_mutex
     double m_brokerOffset = 0; // under m_mutex

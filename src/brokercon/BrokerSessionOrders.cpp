@@ -194,9 +194,11 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
                 record->taxa = Number(0);
             }
         }
+        // The expiry the order asked for is the instrument it named: sought and bounded by
+        // it, whatever the broker's clock read at the send.
         if (bought.no_answer) {
             findUnanswered(*record,
-                { 'D', ativo, action, price, time_frame, sentAt(start, bought.sent_at), std::nullopt,
+                { 'D', ativo, action, price, time_frame, sentAt(start, bought.sent_at), bought.expiry,
                     bought.answer_key });
         }
         bool accepted = false;
@@ -205,7 +207,7 @@ OperationRecordPtr BrokerSession::placeDigital(const std::string& ativo, const s
             accepted = record->check;
         }
         if (accepted) {
-            expectDigitalExpiry(*record, sentAt(start, bought.sent_at), time_frame);
+            expectDigitalExpiry(*record, sentAt(start, bought.sent_at), time_frame, bought.expiry);
             readDigitalPosition(*record);
         }
     } catch (const std::exception& error) {
@@ -228,9 +230,10 @@ double BrokerSession::digitalExpiryBound(double sentAt, int duration)
     return sentAt + 90 + 60.0 * duration;
 }
 
-void BrokerSession::expectDigitalExpiry(OperationRecord& record, double sentAt, int duration)
+void BrokerSession::expectDigitalExpiry(
+    OperationRecord& record, double sentAt, int duration, std::optional<std::int64_t> asked)
 {
-    const double expiry = digitalExpiryBound(sentAt, duration);
+    const double expiry = asked ? static_cast<double>(*asked) : digitalExpiryBound(sentAt, duration);
     const std::lock_guard lock(m_mutex);
     record.expected_expiry = expiry;
 }

@@ -8,6 +8,7 @@
 #include "util/Clock.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace robo {
 
@@ -79,10 +80,9 @@ bool BrokerSession::reconnectWithin(std::chrono::seconds limit)
     }
 }
 
-std::set<std::int64_t> BrokerSession::takenIds() const
+std::set<std::int64_t> BrokerSession::takenIdsLocked() const
 {
     std::set<std::int64_t> taken;
-    const std::lock_guard lock(m_mutex);
     for (const auto& [channel, records] : m_operacao) {
         for (const auto& [key, record] : records) {
             if (record->check && record->id_number.is_number_integer()) {
@@ -161,11 +161,99 @@ bool BrokerSession::takeLateAnswer(OperationRecord& record, const UnansweredOrde
     return true;
 }
 
-bool BrokerSession::searchOnce(
-    OperationRecord& record, const UnansweredOrder& order, std::chrono::seconds connectWithin)
+UnansweredMatch BrokerSession::claim(
+    OperationRecord& record, const std::vector<BrokerOption>& options, const UnansweredOrder& order, bool inBooks)
 {
-    const std::lock_guard search(m_search);
-    if (takeLateAnswer(record, order)) {
+    // Matched and filed in one step under the session lock: two searches never file one option.
+    const std::lock_guard lock(m_mutex);
+    UnansweredMatch match = find_unanswered(options, order, takenIdsLocked());
+    if (match.found) {
+        record.check = true;
+        record.no_answer = false;
+        record.found_in_books = inBooks;
+        record.result = "open";
+        record.id_number = match.found->id;
+        record.exp_time = Number(match.found->expiry);
+    }
+    return match;
+}
+
+std::vector<BrokerOption> BrokerSession::pushedOptions(char kind)
+{
+    try {
+        return m_corretora->pushed_options(kind, kPushedSettle);
+    } catch (const std::exception& error) {
+        logError(error);
+        return {};
+    }
+}
+
+bool BrokerSession::takePushed(OperationRecord& record, const UnansweredOrder& order)
+{
+    const std::vector<BrokerOption> pushed = pushedOptions(order.kind);
+    if (pushed.empty() || !claim(record, pushed, order, false).found) {
+        return false;
+    }
+    error_log("order without answer: found in what the broker pushed");
+    if (order.kind == 'D') {
+        readDigitalPositionLogged(record);
+    }
+    return true;
+}
+
+bool BrokerSession::takeBrokersWord(OperationRecord& record, const UnansweredOrder& order)
+{
+    return takeLateAnswer(record, order) || takePushed(record, order);
+}
+
+std::optional<std::vector<BrokerOption>> BrokerSession::readBooks(UnansweredOrder& order)
+{
+    Clock& clock = Clock::instance();
+    BooksReading& books = m_books[order.kind == 'D' ? 1 : 0];
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        // Strictly later: a query sent at the very moment the search began may have gone before it.
+        if (books.listedAt && *books.listedAt > order.books_from) {
+            order.books_from = *books.listedAt;
+            return books.listing;
+        }
+        if (!books.asked) {
+            break;
+        }
+        // Another search's query is out: its answer serves this look when it was sent since
+        // this search's last look, else the query after it does. Either ends within its bound.
+        const Clock::SteadyTime out = *books.asked;
+        if (!clock.wait_until(lock, m_booksRead, order.until, [&] { return books.asked != out; })) {
+            return std::nullopt;
+        }
+    }
+    const Clock::SteadyTime sent = clock.steady_now();
+    books.asked = sent;
+    lock.unlock();
+    // A query the broker is slow to answer stays awaited until the search's bound: its
+    // answer, come late, is read by a later look.
+    std::optional<std::vector<BrokerOption>> listing;
+    try {
+        listing = m_corretora->placed_options(
+            order.kind, std::max<Clock::Duration>(order.until - clock.steady_now(), Clock::Duration::zero()));
+    } catch (const std::exception& error) {
+        logError(error);
+    }
+    lock.lock();
+    books.asked.reset();
+    if (!books.listedAt || *books.listedAt < sent) {
+        books.listedAt = sent;
+        books.listing = listing;
+    }
+    order.books_from = sent;
+    lock.unlock();
+    m_booksRead.notify_all();
+    return listing;
+}
+
+bool BrokerSession::searchOnce(OperationRecord& record, UnansweredOrder& order, std::chrono::seconds connectWithin)
+{
+    if (takeBrokersWord(record, order)) {
         return true;
     }
     if (!reconnectWithin(connectWithin)) {
@@ -177,26 +265,29 @@ bool BrokerSession::searchOnce(
         Clock::instance().wait_until(
             lock, m_placed, Clock::instance().steady_now() + kInFlightWait, [&] { return m_placing == 0; });
     }
-    // A query of the books the broker is slow to answer stays awaited until the search's
-    // bound: its answer, come late, is read by a later look.
-    const std::optional<std::vector<BrokerOption>> options = m_corretora->placed_options(
-        order.kind, std::max<Clock::Duration>(order.until - Clock::instance().steady_now(), Clock::Duration::zero()));
+    const std::optional<std::vector<BrokerOption>> options = readBooks(order);
     if (!options) {
         error_log("order without answer: the broker's books could not be read");
-        return takeLateAnswer(record, order);
+        return takeBrokersWord(record, order);
     }
-    const std::optional<BrokerOption> found = find_unanswered(*options, order, takenIds());
-    if (!found) {
-        return takeLateAnswer(record, order);
+    // What the broker pushed lists options as the books do; an open time either tells is kept.
+    std::vector<BrokerOption> listed = *options;
+    for (const BrokerOption& pushed : pushedOptions(order.kind)) {
+        const auto same = std::find_if(
+            listed.begin(), listed.end(), [&](const BrokerOption& option) { return option.id == pushed.id; });
+        if (same == listed.end()) {
+            listed.push_back(pushed);
+        } else if (same->opened_at <= 0) {
+            same->opened_at = pushed.opened_at;
+        }
     }
-    {
-        const std::lock_guard lock(m_mutex);
-        record.check = true;
-        record.no_answer = false;
-        record.found_in_books = true;
-        record.result = "open";
-        record.id_number = found->id;
-        record.exp_time = Number(found->expiry);
+    const UnansweredMatch match = claim(record, listed, order, true);
+    if (match.tied > 0 && match.tied != std::exchange(order.tied, match.tied)) {
+        error_log("order without answer: " + std::to_string(match.tied)
+            + " options in the broker's books fit it equally well, none taken");
+    }
+    if (!match.found) {
+        return takeBrokersWord(record, order);
     }
     if (order.kind == 'D') {
         readDigitalPositionLogged(record);
@@ -207,12 +298,22 @@ bool BrokerSession::searchOnce(
 void BrokerSession::findUnanswered(OperationRecord& record, UnansweredOrder order)
 {
     setSearchBound(order);
+    // Any books answer to a query sent from now on lists the order, if the broker took it.
+    order.books_from = Clock::instance().steady_now();
     {
         const std::lock_guard lock(m_mutex);
         record.no_answer = true;
         record.sought = order;
     }
-    if (searchOnce(record, order, kInFlightWait)) {
+    const bool found = searchOnce(record, order, kInFlightWait);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (record.sought) {
+            record.sought->books_from = order.books_from;
+            record.sought->tied = order.tied;
+        }
+    }
+    if (found) {
         endSearch(record);
     }
 }
@@ -249,7 +350,7 @@ void BrokerSession::search_unanswered(OperationRecord& record)
     if (!sought) {
         return;
     }
-    const UnansweredOrder& order = *sought;
+    UnansweredOrder& order = *sought;
     Clock& clock = Clock::instance();
     auto nextAsk = clock.steady_now();
     bool wasConnected = true;
@@ -263,7 +364,7 @@ void BrokerSession::search_unanswered(OperationRecord& record)
                 break;
             }
             nextAsk = clock.steady_now() + kSearchPause;
-        } else if (takeLateAnswer(record, order)) {
+        } else if (takeBrokersWord(record, order)) {
             break;
         }
         wasConnected = connected;

@@ -25,6 +25,7 @@ public:
     MOCK_METHOD(DigitalWinResult, await_digital_settlement, (std::int64_t, std::chrono::duration<double>), (override));
     MOCK_METHOD(
         (std::optional<std::vector<BrokerOption>>), placed_options, (char, std::chrono::duration<double>), (override));
+    MOCK_METHOD(std::vector<BrokerOption>, pushed_options, (char, std::chrono::duration<double>), (override));
     MOCK_METHOD((std::optional<BinaryBuyResult>), late_order_answer, (char, const std::string&), (override));
     MOCK_METHOD(void, forget_order_answer, (char, const std::string&), (override));
     MOCK_METHOD(FacadeJson, sell_option, (const std::vector<std::int64_t>&), (override));

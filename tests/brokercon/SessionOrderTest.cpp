@@ -1,6 +1,10 @@
 #include "SessionFixture.h"
 
 #include "brokercon/FiveMinuteExpiry.h"
+#include "support/ShiftedClock.h"
+
+#include <atomic>
+#include <thread>
 
 #include <cmath>
 #include <limits>
@@ -180,6 +184,142 @@ TEST_F(UnansweredOrderTest, AFirstOrderLostWithItsConnectionIsFoundWhateverTheBr
             ::testing::Mock::VerifyAndClearExpectations(facade);
         }
     }
+}
+
+// A lost digital is sought by the instrument its placement named, on the machine's
+// minute, and its search ends 60 s past that expiry on the broker's clock: with that
+// clock 90 s behind, at 14:09:30 on the machine's; 30 s ahead, at 14:07:30. An option of
+// the minute the send time on the broker's clock would have guessed is not it.
+TEST_F(UnansweredOrderTest, ALostDigitalIsSoughtAndBoundedByTheInstrumentItNamed)
+{
+    constexpr std::int64_t kNamed = 1601906820; // 14:07, named at 14:05:03 on the machine's clock
+    int number = 0;
+    for (const auto& [brokerAhead, bound] : { std::pair { -90.0, 1601906970.0 }, std::pair { 30.0, 1601906850.0 } }) {
+        SCOPED_TRACE(brokerAhead);
+        session = makeSession();
+        session->set_operacao_channel("buy");
+        ON_CALL(*facade, check_connect()).WillByDefault(Return(true));
+        ON_CALL(*facade, get_server_timestamp()).WillByDefault([&] {
+            return Clock::instance().epoch_seconds() + brokerAhead;
+        });
+        FlaggedReply lost { false, nullptr, true };
+        lost.sent_at = Clock::instance().epoch_seconds() + brokerAhead;
+        lost.expiry = kNamed;
+        ON_CALL(*facade, buy_digital_spot(_, _, _, _)).WillByDefault(Return(lost));
+        BrokerOption guessed = inBooks(901, kNamed + (brokerAhead < 0 ? -60 : 60), 1);
+        guessed.opened_at = *lost.sent_at + 0.3;
+        BrokerOption named = inBooks(902, kNamed, 1);
+        named.opened_at = *lost.sent_at + 0.4;
+        std::vector<std::vector<BrokerOption>> looks { { guessed }, { guessed, named } };
+        ON_CALL(*facade, placed_options('D', _)).WillByDefault([&](char, std::chrono::duration<double>) {
+            auto listed = looks.front();
+            if (looks.size() > 1) {
+                looks.erase(looks.begin());
+            }
+            return std::optional(listed);
+        });
+
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", "D", 1, 2.0, "call", ++number, "buy");
+        ASSERT_TRUE(record->no_answer) << "the option of the guessed minute is not it";
+        EXPECT_EQ(session->search_bound(*record), std::optional<double>(bound));
+        session->search_unanswered(*record);
+
+        EXPECT_TRUE(record->check);
+        EXPECT_EQ(record->id_number, 902);
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+    }
+}
+
+// The books never answer: what the broker pushed on options nobody here knows (their
+// settlements at the expiry) is matched by the same rule, so the order is found by it,
+// never another device's option, and no tie is broken.
+TEST_F(UnansweredOrderTest, WhatTheBrokerPushedFindsTheOrderWhenTheBooksNeverAnswer)
+{
+    ON_CALL(*facade, placed_options('B', _)).WillByDefault(Return(std::nullopt));
+    const double sentAt = Clock::instance().epoch_seconds();
+    BrokerOption own = inBooks(901, kExpiry);
+    own.opened_at = sentAt + 0.3;
+    BrokerOption foreign = inBooks(902, kExpiry);
+    foreign.opened_at = sentAt - 3;
+    BrokerOption twin = inBooks(903, kExpiry);
+    twin.opened_at = sentAt + 0.3;
+    const struct
+    {
+        const char* what;
+        std::vector<BrokerOption> pushed;
+        std::optional<std::int64_t> found;
+    } cases[] = {
+        { "its own and another device's, opened 3 s before the send", { foreign, own }, 901 },
+        { "another device's alone", { foreign }, std::nullopt },
+        { "two as near the send", { own, twin }, std::nullopt },
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::chrono::duration<double>> settled;
+        ON_CALL(*facade, pushed_options('B', _)).WillByDefault([&](char, std::chrono::duration<double> old) {
+            settled.push_back(old);
+            return c.pushed;
+        });
+
+        const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 2.0, "call", ++number, "buy");
+        session->search_unanswered(*record);
+
+        EXPECT_EQ(record->check, c.found.has_value());
+        EXPECT_EQ(record->no_answer, !c.found);
+        if (c.found) {
+            EXPECT_EQ(record->id_number, *c.found);
+            EXPECT_FALSE(record->found_in_books) << "its settlement is filed: no need to ask the books for it";
+        }
+        ASSERT_FALSE(settled.empty());
+        EXPECT_EQ(settled.front(), std::chrono::seconds(1)) << "reports read once 1 s old";
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+        session->set_operacao_channel("buy");
+    }
+}
+
+// Five orders of a burst, every answer lost, the books slow to answer: the searches run
+// side by side, one query of the books out at a time, and its answer serves every search
+// that began before it was sent, so the fifth is found by the same look as the first.
+TEST_F(UnansweredOrderTest, LostOrdersOfABurstAreSoughtSideBySideAndOneBooksQueryServesThemAll)
+{
+    ShiftedClockScope running(make_datetime(2020, 10, 5, 14, 5, 3));
+    const std::vector<std::string> assets { "EURUSD", "GBPUSD", "USDJPY", "AUDUSD", "EURJPY" };
+    std::vector<BrokerOption> books;
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        BrokerOption listed = inBooks(901 + static_cast<std::int64_t>(i), kExpiry);
+        listed.active = assets[i];
+        listed.opened_at = 0;
+        books.push_back(listed);
+    }
+    std::atomic<int> out { 0 };
+    std::atomic<int> most { 0 };
+    std::atomic<int> queries { 0 };
+    ON_CALL(*facade, placed_options('B', _)).WillByDefault([&](char, std::chrono::duration<double>) {
+        ++queries;
+        const int now = ++out;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) { }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        --out;
+        return std::optional(books);
+    });
+    std::vector<OperationRecordPtr> records(assets.size());
+    {
+        std::vector<std::jthread> burst;
+        for (std::size_t i = 0; i < assets.size(); ++i) {
+            burst.emplace_back([&, i] {
+                records[i] = session->enviar_ordem(assets[i], "B", 1, 2.0, "call", static_cast<int>(i) + 1, "buy");
+            });
+        }
+    }
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        SCOPED_TRACE(assets[i]);
+        EXPECT_TRUE(records[i]->check);
+        EXPECT_EQ(records[i]->id_number, 901 + static_cast<std::int64_t>(i));
+    }
+    EXPECT_EQ(most.load(), 1) << "one query of the books out at a time";
+    // The first search's query, and at most one more for a search that began as it was sent.
+    EXPECT_LE(queries.load(), 2);
 }
 
 TEST_F(UnansweredOrderTest, NotFoundOrNotAskableItIsMarkedUnansweredAndNotRefused)

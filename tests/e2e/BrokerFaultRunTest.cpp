@@ -90,7 +90,12 @@ struct Fault
     // must cause.
     int sessions = 1;
     bool every_signal_traded = false; // the fault is over before the second signal is due
+    // Books without open times cannot tell the lost order's option from another device's twin:
+    // there its row may end without an answer, its option unbooked, but never with the twin's result.
+    bool untold_in_bare_books = false;
 };
+
+constexpr const char* kNoAnswer = "Ordem Sem Resposta Da Corretora.";
 
 // Each fault runs against both forms of the broker's books: the full one, and
 // one that lists only an option's id, result, amounts, asset, direction and expiry.
@@ -180,7 +185,9 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
             return false;
         },
         kRealBound));
-    const double endedAfterExpiry = Clock::instance().epoch_seconds() - lastExpiry();
+    // On the broker's clock, which times the expiries and their settlements.
+    const double brokerAhead = static_cast<double>(broker.scenario().clock_skew_ms.load()) / 1000.0;
+    const double endedAfterExpiry = Clock::instance().epoch_seconds() + brokerAhead - lastExpiry();
 
     const auto options = broker.opened_options();
     const auto bookedCount = std::count_if(ended.begin(), ended.end(), booked);
@@ -188,7 +195,15 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
               << options.size() << ", orders booked " << bookedCount << ", run ended " << endedAfterExpiry
               << " s after the last expiry\n";
 
-    EXPECT_EQ(static_cast<long>(options.size()), static_cast<long>(bookedCount));
+    // Orders the broker opened whose rows ended without an answer (one never opened may end so too).
+    const auto untold = std::count_if(ended.begin(), ended.end(), [&](const EndedSignal& signal) {
+        return signal.situacao.find(kNoAnswer) != std::string::npos
+            && std::any_of(options.begin(), options.end(), [&](const auto& o) { return o.asset == signal.par; });
+    });
+    if (!(fault().untold_in_bare_books && bareBooks())) {
+        EXPECT_EQ(untold, 0);
+    }
+    EXPECT_EQ(static_cast<long>(options.size()), static_cast<long>(bookedCount + untold));
     EXPECT_EQ(broker.hostile().armed(), 0u) << "every frame the fault armed was sent";
     const auto frames = broker.received_frames();
     EXPECT_GE(std::count_if(frames.begin(), frames.end(),
@@ -213,6 +228,10 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
             continue;
         }
         EXPECT_FALSE(shown_refused(signal)) << "the broker executed it";
+        if (signal.situacao.find(kNoAnswer) != std::string::npos) {
+            EXPECT_DOUBLE_EQ(signal.ganho, 0.0);
+            continue;
+        }
         EXPECT_TRUE(booked(signal));
         const std::string head = option->result == "win" ? "Win " : option->result == "loose" ? "Loss " : "Equal ";
         EXPECT_EQ(signal.situacao.rfind(head, 0), 0u);
@@ -220,6 +239,11 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
     }
     Globais& state = globais();
     EXPECT_EQ(state.wins.load() + state.hits.load(), static_cast<int>(bookedCount));
+    double rowsGanho = 0.0;
+    for (const auto& signal : ended) {
+        rowsGanho += signal.ganho;
+    }
+    EXPECT_DOUBLE_EQ(round2(state.ganho.get().as_double()), round2(rowsGanho)) << "Ganho is the sum of the rows";
     for (const auto& line : reporter->lines()) {
         EXPECT_FALSE(shows_no_number(line)) << line;
     }
@@ -278,12 +302,24 @@ std::function<void(SimulatedRun&)> clockBehindAndTheFirstAnswerLost(int behind, 
     };
 }
 
-// The first order's answer lost, and every query of the broker's books answered 30 s late.
-std::function<void(SimulatedRun&)> booksLateAfterALostAnswer(const char* kind)
+// The first order's answer lost, and every query of the broker's books answered `late` s late.
+std::function<void(SimulatedRun&)> booksLateAfterALostAnswer(const char* kind, int late = 30)
+{
+    return [kind, late](SimulatedRun& run) {
+        dropAfterTheFirstOrder(run);
+        run.broker().scenario().books_answer_delay = seconds(late);
+        tradeOnly(kind);
+    };
+}
+
+// The first order's answer lost, and another device of the account opened the same option
+// 3 s before it: the robot books its own option, never the other's.
+std::function<void(SimulatedRun&)> foreignTwinOfALostOrder(const char* kind)
 {
     return [kind](SimulatedRun& run) {
         dropAfterTheFirstOrder(run);
-        run.broker().scenario().books_answer_delay = seconds(30);
+        run.broker().scenario().foreign_twin_of_order = 1;
+        run.broker().scenario().foreign_twin_before = seconds(3);
         tradeOnly(kind);
     };
 }
@@ -340,10 +376,25 @@ const Fault kFaults[] = {
         clockBehindAndTheFirstAnswerLost(2, "Digital") },
     { "digital the brokers clock 5 s behind and the first orders answer lost",
         clockBehindAndTheFirstAnswerLost(5, "Digital") },
+    // The instrument is named by the machine's minute, a minute or two past the broker's.
+    { "digital the brokers clock 90 s behind and the first orders answer lost",
+        clockBehindAndTheFirstAnswerLost(90, "Digital") },
+    { "digital the brokers clock 30 s ahead and the first orders answer lost",
+        clockBehindAndTheFirstAnswerLost(-30, "Digital") },
+    { "binary another devices twin opened 3 s before the first order whose answer is lost",
+        foreignTwinOfALostOrder("Binária"), nullptr, DemoLayout::Standard, false, 1, false, true },
+    { "digital another devices twin opened 3 s before the first order whose answer is lost",
+        foreignTwinOfALostOrder("Digital"), nullptr, DemoLayout::Standard, false, 1, false, true },
     { "binary the first orders answer lost and every books query answered 30 s late",
         booksLateAfterALostAnswer("Binária") },
     { "digital the first orders answer lost and every books query answered 30 s late",
         booksLateAfterALostAnswer("Digital") },
+    // The books never answer in time: the settlement the broker pushes at the expiry, on the
+    // connection made after the loss, is what finds the order and books it.
+    { "binary the first orders answer lost and every books query answered 150 s late",
+        booksLateAfterALostAnswer("Binária", 150) },
+    { "digital the first orders answer lost and every books query answered 150 s late",
+        booksLateAfterALostAnswer("Digital", 150) },
     { "two signals in one minute and a drop after the first order", dropAfterTheFirstOrder, nullptr,
         DemoLayout::Standard, true },
     { "MT4 two signals in one minute a drop after the first order and the next books query answers an error",

@@ -65,7 +65,8 @@ std::int64_t expiry_of(const Json& entry)
 
 double opened_at_of(const Json& entry)
 {
-    const auto stamp = first_number(entry, { "created", "open_time", "create_at", "created_millisecond" });
+    // The finest the entry tells first: a send time is matched against it with no more slack than it needs.
+    const auto stamp = first_number(entry, { "created_millisecond", "create_at", "open_time", "created" });
     return stamp ? seconds_of(*stamp) : 0.0;
 }
 
@@ -89,7 +90,8 @@ std::optional<BrokerOption> binary_book_entry(const Json& entry, bool closed)
     option.id = *id;
     option.active = *name;
     option.action = text_or_empty(entry, "direction");
-    option.amount = number_or_zero(entry, "amount");
+    // A pushed settlement names the stake "sum".
+    option.amount = first_number(entry, { "amount", "sum" }).value_or(0.0);
     option.expiry = expiry_of(entry);
     option.opened_at = opened_at_of(entry);
     if (closed) {

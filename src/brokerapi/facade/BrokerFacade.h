@@ -144,6 +144,7 @@ public:
     DigitalWinResult await_digital_settlement(std::int64_t buy_order_id, std::chrono::duration<double> limit) override;
     std::optional<std::vector<BrokerOption>> placed_options(
         char kind, std::chrono::duration<double> keep = std::chrono::duration<double>::zero()) override;
+    std::vector<BrokerOption> pushed_options(char kind, std::chrono::duration<double> settled) override;
     std::optional<BinaryBuyResult> late_order_answer(char kind, const std::string& answer_key) override;
     void forget_order_answer(char kind, const std::string& answer_key) override;
     FacadeJson get_digital_position(std::int64_t order_id) override;

@@ -140,7 +140,10 @@ FlaggedReply BrokerFacade::buy_digital_spot(
     if (!now) {
         throw FacadeError("broker clock out of range");
     }
-    const std::string instrument = digital_instrument_id(active, agreed_digital_expiry(*now, duration), duration, side);
+    const std::int64_t expiry = agreed_digital_expiry(*now, duration);
+    const std::string instrument = digital_instrument_id(active, expiry, duration, side);
+    // The instrument names the minute alone, and the broker expires the order at it.
+    const std::int64_t named = expiry - (expiry % 60 + 60) % 60;
     std::string rid;
     bool notSent = false;
     const auto answer = place_digital(
@@ -156,10 +159,12 @@ FlaggedReply BrokerFacade::buy_digital_spot(
         }
         FlaggedReply unanswered { false, Json(), true, rid };
         unanswered.sent_at = brokerNow;
+        unanswered.expiry = named;
         return unanswered;
     }
     FlaggedReply placed { answer->is_number_integer(), *answer };
     placed.sent_at = brokerNow;
+    placed.expiry = named;
     return placed;
 }
 

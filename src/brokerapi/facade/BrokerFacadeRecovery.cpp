@@ -5,6 +5,7 @@
 #include "brokerapi/facade/BookEntries.h"
 #include "brokerapi/facade/DigitalInstrument.h"
 #include "brokerapi/facade/FacadeRead.h"
+#include "util/Clock.h"
 
 #include <cstdio>
 #include <ctime>
@@ -91,6 +92,66 @@ std::optional<std::vector<BrokerOption>> BrokerFacade::placed_options(char kind,
     } catch (const std::exception&) {
         // No connection to ask on, or an answer we cannot read: the broker could not be asked.
         return std::nullopt;
+    }
+    return options;
+}
+
+namespace {
+
+// A pushed report is read once it is this old: the moment it arrived is stamped by the
+// receive thread, on the robot's clock.
+bool arrived_by(const Json& frame, double latest)
+{
+    const auto at = frame.is_object() ? broker_number(frame.value("received_at", Json())) : std::nullopt;
+    return at && *at <= latest;
+}
+
+} // namespace
+
+std::vector<BrokerOption> BrokerFacade::pushed_options(char kind, std::chrono::duration<double> settled)
+{
+    std::vector<BrokerOption> options;
+    std::shared_ptr<brokerapi::BrokerAPI> api;
+    try {
+        api = client();
+    } catch (const FacadeError&) {
+        return options; // never connected: nothing was pushed
+    }
+    const double latest = Clock::instance().epoch_seconds() - settled.count();
+    // Copied under the slot lock, read after it: the receive thread files on meanwhile.
+    std::vector<Json> reports;
+    {
+        auto guard = api->lock_slots();
+        brokerapi::ReplySlots& slots = api->reply_slots();
+        const auto known
+            = [&](const Json& id) { return id.is_number_integer() && slots.placed(id.get<std::int64_t>()); };
+        if (kind == 'B') {
+            for (const auto& [id, frame] : slots.socket_option_closed) {
+                if (!known(id) && arrived_by(frame, latest) && frame.contains("msg")) {
+                    reports.push_back(frame["msg"]);
+                }
+            }
+        } else {
+            for (const auto& [id, names] : slots.order_async) {
+                const auto report = names.find("position-changed");
+                if (slots.placed(id) || report == names.end() || !arrived_by(report->second, latest)) {
+                    continue;
+                }
+                const Json msg = report->second.value("msg", Json());
+                if (msg.is_object() && msg.value("source", Json()) == Json("digital-options")) {
+                    reports.push_back(msg);
+                }
+            }
+        }
+    }
+    for (const Json& report : reports) {
+        try {
+            if (auto option = kind == 'B' ? binary_book_entry(report, true) : digital_book_entry(report)) {
+                options.push_back(std::move(*option));
+            }
+        } catch (const std::exception&) {
+            // A report that cannot be read lists nothing.
+        }
     }
     return options;
 }

@@ -127,6 +127,9 @@ struct FlaggedReply
     std::string answer_key;
     bool not_sent = false; // as for BinaryBuyResult, set by the placements only
     std::optional<double> sent_at; // as for BinaryBuyResult, set by the placements only
+    // The expiry the placement asked for (seconds since the epoch), set by the placements
+    // once they chose it: a digital's is the minute its instrument names.
+    std::optional<std::int64_t> expiry;
 };
 
 // One option as the broker's own books list it (its open-position and history
@@ -238,6 +241,11 @@ public:
     virtual std::optional<std::vector<BrokerOption>> placed_options(
         char kind, std::chrono::duration<double> keep = std::chrono::duration<double>::zero())
         = 0;
+    // The options of `kind` the broker pushed reports on that name no order this process
+    // knows (a settlement or a position whose order's answer was lost), read as the books
+    // list them, each only once it is at least `settled` old, so that the reports one
+    // moment brings (the settlements of one expiry) are read together. Never waits.
+    virtual std::vector<BrokerOption> pushed_options(char kind, std::chrono::duration<double> settled) = 0;
     // The answer that came late for an order of `kind` ('B' or 'D') placed
     // without one, under the `answer_key` its placement gave: accepted (`check`,
     // the order id in `id`) or refused (the broker's message). Empty while none

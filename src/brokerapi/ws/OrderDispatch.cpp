@@ -142,8 +142,12 @@ std::optional<std::int64_t> WebsocketClient::position_order_id(const Json& frame
 
 void WebsocketClient::position_changed(const Json& frame)
 {
-    if (const auto order_id = position_order_id(frame))
-        file_order_report(api.reply_slots(), *order_id, "position-changed", frame);
+    if (const auto order_id = position_order_id(frame)) {
+        // When it came, for a search that reads the reports of one moment together.
+        Json kept = frame;
+        kept["received_at"] = Clock::instance().epoch_seconds();
+        file_order_report(api.reply_slots(), *order_id, "position-changed", kept);
+    }
 }
 
 void WebsocketClient::option_opened(const Json& frame)

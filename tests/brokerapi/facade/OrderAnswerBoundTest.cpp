@@ -1,5 +1,6 @@
 #include "FacadeLoopback.h"
 
+#include "brokerapi/facade/DigitalInstrument.h"
 #include "support/FakeClock.h"
 #include "util/WakeSignal.h"
 
@@ -96,6 +97,15 @@ TEST_P(OrderAnswerBound, AnAnswerJustInsideTheBoundIsTakenAndJustOutsideItIsLeft
             if (moment.taken) {
                 EXPECT_EQ(placed.value, kOptionId);
             }
+            // Answered or not, the order tells the expiry it asked for: the instrument's minute.
+            EXPECT_TRUE(m_sim->wait_for_frame(
+                [](const nlohmann::json& frame) { return named(frame, "digital-options.place-digital-option"); }, 10s));
+            const auto sentPlacement = sent("digital-options.place-digital-option");
+            const auto instrument = parse_digital_instrument(sentPlacement.empty()
+                    ? std::string()
+                    : sentPlacement.front()["msg"]["body"].value("instrument_id", std::string()));
+            EXPECT_TRUE(instrument);
+            EXPECT_EQ(placed.expiry, instrument ? std::optional<std::int64_t>(instrument->expiry) : std::nullopt);
         }
         EXPECT_EQ(owned->slept(), moment.taken ? bound + moment.after : bound) << "the wait ended at its own bound";
         if (!moment.taken) {

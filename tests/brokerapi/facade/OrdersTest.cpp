@@ -1,5 +1,6 @@
 #include "FacadeLoopback.h"
 
+#include "brokerapi/ReplySlots.h"
 #include "brokerapi/facade/SlotWait.h"
 #include "brokersim/AccountBook.h"
 #include "brokersim/HostileFrames.h"
@@ -373,6 +374,55 @@ TEST_F(FacadeLoopback, ClosingADigitalOrderEarlyAnswersTheBrokersSuccess)
     EXPECT_EQ(f.close_digital_option(placed.value.get<std::int64_t>()), true);
     const auto closed = closed_digital(f, placed.value.get<std::int64_t>());
     ASSERT_TRUE(closed);
+}
+
+// Settlements and positions pushed for options no order of this process names are a
+// listing of the books: read as the books list them, once they are as old as asked.
+TEST_F(FacadeLoopback, WhatTheBrokerPushedOnOptionsNobodyKnowsIsListedAsTheBooksAre)
+{
+    BrokerFacade& f = connected();
+    m_sim->push("socket-option-closed",
+        { { "id", 7100001 }, { "win", "win" }, { "sum", 1.0 }, { "win_amount", 1.8 }, { "exp", 1601906820 },
+            { "active_id", 1 }, { "direction", "call" }, { "created", 1601906758 } });
+    // A settlement that names nothing but its result lists no option.
+    m_sim->push("socket-option-closed", { { "id", 7100002 }, { "win", "loose" }, { "sum", 1.0 }, { "win_amount", 0 } });
+    m_sim->push_frame({ { "name", "position-changed" }, { "microserviceName", "portfolio" },
+        { "msg",
+            { { "source", "digital-options" }, { "instrument_id", "doEURUSD202010051407PT1MPSPT" },
+                { "status", "closed" }, { "close_reason", "expired" }, { "invest", 2.0 }, { "close_profit", 3.54 },
+                { "raw_event", { { "order_ids", { 5100001 } } } } } } });
+    ASSERT_TRUE(eventually([&] { return f.pushed_options('D', std::chrono::seconds(0)).size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return f.pushed_options('B', std::chrono::seconds(0)).size() == 1; }));
+
+    const auto binary = f.pushed_options('B', std::chrono::seconds(0)).front();
+    EXPECT_EQ(binary.id, 7100001);
+    EXPECT_EQ(binary.active, "EURUSD");
+    EXPECT_EQ(binary.action, "call");
+    EXPECT_DOUBLE_EQ(binary.amount, 1.0);
+    EXPECT_EQ(binary.expiry, 1601906820);
+    EXPECT_DOUBLE_EQ(binary.opened_at, 1601906758.0);
+    EXPECT_TRUE(binary.closed);
+    EXPECT_DOUBLE_EQ(binary.profit.as_double(), 0.8);
+    const auto digital = f.pushed_options('D', std::chrono::seconds(0)).front();
+    EXPECT_EQ(digital.id, 5100001);
+    EXPECT_EQ(digital.action, "put");
+    EXPECT_EQ(digital.expiry, 1601906820);
+    EXPECT_EQ(digital.duration, 1);
+    EXPECT_DOUBLE_EQ(digital.amount, 2.0);
+    EXPECT_TRUE(digital.closed);
+
+    // Not yet as old as asked: left for a later look, with what else the same moment brings.
+    EXPECT_TRUE(f.pushed_options('B', std::chrono::hours(1)).empty());
+    EXPECT_TRUE(f.pushed_options('D', std::chrono::hours(1)).empty());
+    // Once an order of this process names it, it is no stranger's.
+    {
+        auto& slots = brokerapi::ReplySlots::shared();
+        const std::lock_guard guard(slots.mutex());
+        slots.note_placed(7100001);
+        slots.note_placed(5100001);
+    }
+    EXPECT_TRUE(f.pushed_options('B', std::chrono::seconds(0)).empty());
+    EXPECT_TRUE(f.pushed_options('D', std::chrono::seconds(0)).empty());
 }
 
 } // namespace
