@@ -220,6 +220,11 @@ TEST_P(BrokerFaultRun, EveryOptionTheBrokerOpenedIsBookedOnceWithItsResultAndThe
     }
     Globais& state = globais();
     EXPECT_EQ(state.wins.load() + state.hits.load(), static_cast<int>(bookedCount));
+    double rowsGanho = 0;
+    for (const auto& signal : ended) {
+        rowsGanho += signal.ganho;
+    }
+    EXPECT_DOUBLE_EQ(round2(state.ganho.get().as_double()), round2(rowsGanho)) << "Ganho is the sum of the rows";
     for (const auto& line : reporter->lines()) {
         EXPECT_FALSE(shows_no_number(line)) << line;
     }
@@ -284,6 +289,16 @@ std::function<void(SimulatedRun&)> booksLateAfterALostAnswer(const char* kind)
     return [kind](SimulatedRun& run) {
         dropAfterTheFirstOrder(run);
         run.broker().scenario().books_answer_delay = seconds(30);
+        tradeOnly(kind);
+    };
+}
+
+// The first order's settlement never pushed, and every query of the broker's books answered 20 s late.
+std::function<void(SimulatedRun&)> noSettlementPushedAndBooksLate(const char* kind)
+{
+    return [kind](SimulatedRun& run) {
+        run.broker().scenario().withhold_settlement_of_order = 1;
+        run.broker().scenario().books_answer_delay = seconds(20);
         tradeOnly(kind);
     };
 }
@@ -356,6 +371,10 @@ const Fault kFaults[] = {
         [](sim::SimBroker& b) { b.drop_connections(); } },
     { "the first order's settlement is never pushed",
         [](SimulatedRun& r) { r.broker().scenario().withhold_settlement_of_order = 1; } },
+    { "binary the first orders settlement is never pushed and every books query answered 20 s late",
+        noSettlementPushedAndBooksLate("Binária") },
+    { "digital the first orders settlement is never pushed and every books query answered 20 s late",
+        noSettlementPushedAndBooksLate("Digital") },
     { "the broker restarts while the first order is open", nullptr, [](sim::SimBroker& b) { b.restart(); } },
     { "frames nested past the bound, a heartbeat 70,000 deep among them, come at login and while an order is open",
         [](SimulatedRun& r) {
