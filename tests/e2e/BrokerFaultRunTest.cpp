@@ -688,5 +688,92 @@ TEST_F(BrokerFaultStop, AStopWhileALostOrderIsSoughtWaitsForItAndTheResultReache
     EXPECT_TRUE(cancelledRows.empty()) << ::testing::PrintToString(cancelledRows);
 }
 
+// Parar a second after an order whose answer is lost while every query of the books
+// is answered 150 s late: the stop says the bound it waits for and ends by that bound
+// plus 15 s; nothing changes after "O Robo Foi PARADO.", Ganho is the sum of the rows,
+// and the broker's option is booked with its result, or its row says the order went
+// unanswered (never "Cancelado") when the robot could not learn of it in time.
+void stopWithBooks150sLate(SimulatedRun& world, sim::SimBroker& broker, RunEnvironment& env,
+    test::RecordingReporter& reporter, const char* kind)
+{
+    std::mutex drawnMutex;
+    std::optional<double> announced; // the bound the stop said it waits for
+    std::optional<double> stoppedAt;
+    std::optional<std::vector<EndedSignal>> rowsAtStop;
+    double ganhoAtStop = 0;
+    const auto rows = [] {
+        std::vector<EndedSignal> now;
+        const std::lock_guard guard(globais().lock);
+        for (const auto& [key, records] : globais().sinais) {
+            for (const auto& record : records) {
+                now.push_back({ record->par, record->situacao, record->ganho.as_double() });
+            }
+        }
+        return now;
+    };
+    std::vector<EndedSignal> lastRows;
+    double lastGanho = 0;
+    reporter.on_report = [&](const std::string& line) {
+        const std::lock_guard lock(drawnMutex);
+        if (line.rfind("log: Aguardando Resultado De ", 0) == 0) {
+            announced = last_result_bound();
+        } else if (line == "log: O Robo Foi PARADO.") {
+            stoppedAt = Clock::instance().epoch_seconds();
+            rowsAtStop = rows();
+            ganhoAtStop = globais().ganho.get().as_double();
+        } else if (line == "refresh_dados") {
+            lastRows = rows();
+            lastGanho = globais().ganho.get().as_double();
+        }
+    };
+    RobotControl control(env);
+    broker.scenario().drop_after_order = 1;
+    broker.scenario().books_answer_delay = seconds(150);
+    tradeOnly(kind);
+
+    ASSERT_TRUE(control.iniciar_button(world.form()));
+    ASSERT_TRUE(broker.wait_until([&] { return !broker.opened_options().empty(); }, kRealBound));
+    const double sentAt = Clock::instance().epoch_seconds();
+    ASSERT_TRUE(reporter.wait_until([&] { return Clock::instance().epoch_seconds() >= sentAt + 1; }, kRealBound));
+    control.parar();
+    ASSERT_TRUE(reporter.wait_until([&] { return !control.run_in_progress(); }, kRealBound));
+    ASSERT_TRUE(broker.wait_until([&] { return broker.opened_options().front().settled; }, kRealBound));
+
+    const auto options = broker.opened_options();
+    const std::lock_guard lock(drawnMutex);
+    ASSERT_TRUE(announced && stoppedAt && rowsAtStop);
+    std::cout << "[fault] " << kind << " Parar 1 s after an order whose answer is lost, books 150 s late: stopped "
+              << *stoppedAt - *announced << " s after the bound it announced; row " << lastRows.front().situacao
+              << "\n";
+    EXPECT_LE(*stoppedAt, *announced + 15 + 1) << "by the announced bound plus one reply bound";
+    ASSERT_EQ(options.size(), 1u);
+    ASSERT_EQ(lastRows.size(), 1u);
+    const EndedSignal& row = lastRows.front();
+    if (booked(row)) {
+        const std::string head = options.front().result == "win" ? "Win "
+            : options.front().result == "loose"                  ? "Loss "
+                                                                 : "Equal ";
+        EXPECT_EQ(row.situacao.rfind(head, 0), 0u) << row.situacao;
+        EXPECT_DOUBLE_EQ(round2(row.ganho), round2(options.front().profit));
+    } else {
+        EXPECT_EQ(row.situacao, "Ordem Sem Resposta Da Corretora.");
+        EXPECT_EQ(row.ganho, 0.0);
+    }
+    EXPECT_DOUBLE_EQ(round2(lastGanho), round2(row.ganho)) << "Ganho is the sum of the rows";
+    ASSERT_EQ(rowsAtStop->size(), 1u);
+    EXPECT_EQ(rowsAtStop->front().situacao, row.situacao) << "nothing changes after the stop";
+    EXPECT_DOUBLE_EQ(ganhoAtStop, lastGanho);
+}
+
+TEST_F(BrokerFaultStop, BinaryAStopWithBooks150sLateEndsByTheBoundItAnnouncedPlusFifteenSeconds)
+{
+    stopWithBooks150sLate(world, broker, env, *reporter, "Binária");
+}
+
+TEST_F(BrokerFaultStop, DigitalAStopWithBooks150sLateEndsByTheBoundItAnnouncedPlusFifteenSeconds)
+{
+    stopWithBooks150sLate(world, broker, env, *reporter, "Digital");
+}
+
 } // namespace
 } // namespace robo::e2e
