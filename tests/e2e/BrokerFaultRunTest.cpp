@@ -90,6 +90,7 @@ struct Fault
     // must cause.
     int sessions = 1;
     bool every_signal_traded = false; // the fault is over before the second signal is due
+    int signals = 2;
 };
 
 // Each fault runs against both forms of the broker's books: the full one, and
@@ -114,7 +115,7 @@ protected:
     static constexpr int kSignals = 2;
 
     BrokerFaultRun()
-        : world(fault().layout, kSignals, fault().same_minute)
+        : world(fault().layout, fault().signals, fault().same_minute)
     {
         redefinir_globais();
         EXPECT_TRUE(loadconfig());
@@ -369,6 +370,14 @@ const Fault kFaults[] = {
     { "a 5 s outage while the first order is open",
         [](SimulatedRun& r) { r.broker().scenario().refuse_reconnects = seconds(5); },
         [](sim::SimBroker& b) { b.drop_connections(); } },
+    { "MT4 digital a burst of five in one minute the first three answers lost and every books query answered 20 s "
+      "late",
+        [](SimulatedRun& r) {
+            r.broker().scenario().withhold_answers_of_first_orders = 3;
+            r.broker().scenario().books_answer_delay = seconds(20);
+            tradeOnly("Digital");
+        },
+        nullptr, DemoLayout::Mt4, true, 1, false, 5 },
     { "the first order's settlement is never pushed",
         [](SimulatedRun& r) { r.broker().scenario().withhold_settlement_of_order = 1; } },
     { "binary the first orders settlement is never pushed and every books query answered 20 s late",
