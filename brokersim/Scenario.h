@@ -76,6 +76,9 @@ struct Scenario
     // Every order is executed on arrival and its answer sent this much later, if the
     // connection is still there; the connection's other answers do not wait for it.
     std::atomic<std::chrono::milliseconds> order_answer_delay { std::chrono::milliseconds { 0 } };
+    // The first N orders are executed on arrival, but no answer is ever sent for them; the
+    // connection stays up and answers everything else.
+    std::atomic<int> withhold_answers_of_first_orders { 0 };
     // After the broker drops connections itself (drop_after_order, drop_connections()), new
     // WebSocket connections are refused this long; HTTPS requests are still answered.
     std::atomic<std::chrono::milliseconds> refuse_reconnects { std::chrono::milliseconds { 0 } };

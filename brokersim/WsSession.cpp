@@ -157,7 +157,8 @@ void WsSession::run_handler(const SimBroker::WsHandler& handler, const nlohmann:
     } else {
         std::lock_guard lock(m_answerMutex);
         m_orderAnswer = OrderAnswer { frame.contains("request_id") ? frame["request_id"] : nlohmann::json(),
-            m_broker.scenario.order_answer_delay.load() };
+            m_broker.scenario.order_answer_delay.load(), false,
+            *order <= m_broker.scenario.withhold_answers_of_first_orders.load() };
     }
     set_handled_order(order);
     invoke(handler, frame);
@@ -219,6 +220,8 @@ bool WsSession::route_order_answer(const nlohmann::json& frame)
         if (!m_orderAnswer || !frame.is_object() || !frame.contains("request_id")
             || frame["request_id"] != m_orderAnswer->request_id)
             return false;
+        if (m_orderAnswer->withheld)
+            return true;
         first = !m_orderAnswer->answered;
         m_orderAnswer->answered = true;
         delay = m_orderAnswer->delay;

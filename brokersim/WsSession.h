@@ -77,6 +77,7 @@ private:
         nlohmann::json request_id;
         std::chrono::milliseconds delay { 0 };
         bool answered = false;
+        bool withheld = false; // never sent (Scenario::withhold_answers_of_first_orders)
     };
     std::mutex m_answerMutex; // any thread may send while the handler runs
     std::optional<OrderAnswer> m_orderAnswer;

@@ -20,8 +20,9 @@ struct Pick
     const char* par;
     const char* direcao;
 };
-constexpr std::array<Pick, 4> kPicks { { { "EURUSD", "CALL" }, { "GBPUSD", "PUT" }, { "USDJPY", "CALL" },
-    { "AUDCAD", "PUT" } } };
+// As many as a burst of one minute in the end-to-end runs needs, each on its own asset.
+constexpr std::array<Pick, 5> kPicks { { { "EURUSD", "CALL" }, { "GBPUSD", "PUT" }, { "USDJPY", "CALL" },
+    { "AUDCAD", "PUT" }, { "EURJPY", "CALL" } } };
 
 } // namespace
 

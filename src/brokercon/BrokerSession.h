@@ -126,8 +126,6 @@ public:
     // How long after its expiry an order's result is awaited, asking the
     // broker's books included, before the call gives up.
     static constexpr std::chrono::seconds kResultMargin { 60 };
-    // The part of that margin kept for the last question to the broker's books.
-    static constexpr std::chrono::seconds kLastAsk { 15 };
     // When an order's expiry is unknown: the longest signal lasts an hour.
     static constexpr std::chrono::minutes kLongestExpiry { 60 };
     // How long a search for an unanswered order waits for a connection, and
@@ -235,10 +233,13 @@ private:
     double sentAt(Clock::SteadyTime start, std::optional<double> read);
 
     // Waits for the settlement of an accepted order until its expiry plus the
-    // margin, reconnecting as often as needed and asking the broker's books
-    // after each reconnect and at the end. Throws when no result was had.
+    // margin, reconnecting as often as needed: what is filed first, then the
+    // broker's books after each reconnect and from its expiry on, what is filed
+    // again after each of their answers. Throws when no result was had.
     Number awaitProfit(OperationRecord& record, char kind, std::int64_t id, double sleep_time);
-    std::optional<BrokerOption> askBooks(char kind, std::int64_t id);
+    // The order as the books list it settled, if they answered so; a question left
+    // unanswered stays awaited for `keep` more (see placed_options).
+    std::optional<BrokerOption> askBooks(char kind, std::int64_t id, std::chrono::duration<double> keep);
     // What a settlement of an order may say: its stake, the payout percent it was
     // placed at, its expiry (broker seconds), when known.
     struct HonestRange

@@ -71,9 +71,9 @@ bool BrokerSession::keepConnected()
     return !m_corretora->check_connect() && tryConnected();
 }
 
-std::optional<BrokerOption> BrokerSession::askBooks(char kind, std::int64_t id)
+std::optional<BrokerOption> BrokerSession::askBooks(char kind, std::int64_t id, std::chrono::duration<double> keep)
 {
-    const std::optional<std::vector<BrokerOption>> options = m_corretora->placed_options(kind);
+    const std::optional<std::vector<BrokerOption>> options = m_corretora->placed_options(kind, keep);
     if (!options) {
         return std::nullopt;
     }
@@ -143,21 +143,66 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
     const double untilBound = std::clamp(
         (expiry ? expiry->as_double() - start : longest) + std::chrono::duration<double>(kResultMargin).count(), 0.0,
         longest);
-    const auto lastAsk = clock.steady_now() + seconds(untilBound) - kLastAsk;
+    const auto bound = clock.steady_now() + seconds(untilBound);
     if (expiry) {
         range.expiry = expiry->as_double();
     }
+    // The books are asked from a pause after the expiry on (an unknown expiry counts as
+    // the longest), at most one question begun a pause: an honest broker pushes the
+    // settlement at the expiry, and a books query the broker is slow to answer would
+    // hold back its reading. A question left unanswered lasts its whole reply bound, so
+    // the next one follows at once and is still waiting when the late answer lands
+    // (the binary history has a single slot); a digital one stays awaited until the
+    // bound by itself.
+    auto nextAsk = bound - kResultMargin + kSearchPause;
     // A settlement no honest broker could send is said once and never booked: from
     // then on only the books may settle the order.
     bool pushRefused = false;
     const auto refuse = [&](const std::string& reason) {
         if (!std::exchange(pushRefused, true)) {
             error_log("settlement of order " + std::to_string(id) + " not taken: " + reason);
+            nextAsk = clock.steady_now();
         }
+    };
+    // The settlement the broker pushed for the order, filed by its id, waited for up to
+    // `limit`; none when none came, it ended with the connection, or cannot be believed.
+    const auto pushed = [&](std::chrono::duration<double> limit) -> std::optional<Number> {
+        try {
+            if (kind == 'B') {
+                const BinaryWinResult outcome = m_corretora->await_binary_settlement(id, sleep_time, limit);
+                if (!outcome.profit) {
+                    return std::nullopt;
+                }
+                const std::optional<double> at
+                    = outcome.received_at ? std::optional<double>(*outcome.received_at + offset) : std::nullopt;
+                const auto reason = implausible(range, outcome.word.value_or(""), outcome.profit->as_double(), at);
+                if (!reason) {
+                    const std::lock_guard lock(m_mutex);
+                    record.result = outcome.word.value_or("");
+                    return outcome.profit;
+                }
+                refuse(*reason);
+                return std::nullopt;
+            }
+            const DigitalWinResult look = m_corretora->await_digital_settlement(id, limit);
+            if (!look.closed) {
+                return std::nullopt;
+            }
+            const auto reason = implausible(range, std::nullopt, look.profit.as_double(), std::nullopt);
+            if (!reason) {
+                return look.profit;
+            }
+            refuse(*reason);
+        } catch (const std::exception& error) {
+            // A report that cannot be read (no word, a number that is none) settles nothing.
+            refuse(error.what());
+        }
+        return std::nullopt;
     };
     bool booksRefused = false;
     const auto fromBooks = [&]() -> std::optional<Number> {
-        const std::optional<BrokerOption> option = askBooks(kind, id);
+        const std::optional<BrokerOption> option
+            = askBooks(kind, id, std::max<Clock::Duration>(bound - clock.steady_now(), Clock::Duration::zero()));
         if (!option) {
             return std::nullopt;
         }
@@ -176,64 +221,46 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
         return option->profit;
     };
     for (;;) {
-        // A settlement pushed while the connection was down was lost, and an order found
-        // in the books may have settled before it was found: the books still have it.
         const bool reconnected = keepConnected();
-        if (reconnected || ((std::exchange(booksFirst, false) || pushRefused) && m_corretora->check_connect())) {
-            if (const auto profit = fromBooks()) {
+        // What is already filed comes first, before the books are asked and again after
+        // every answer of theirs: a settlement pushed at the expiry, or while they were asked.
+        if (!pushRefused) {
+            if (const auto profit = pushed(Clock::Duration::zero())) {
                 return *profit;
             }
         }
-        const double left = std::chrono::duration<double>(lastAsk - clock.steady_now()).count();
-        if (left <= 0) {
+        const auto now = clock.steady_now();
+        // No question begins at the bound or past it.
+        if (now >= bound) {
             break;
         }
-        if (pushRefused) {
-            clock.sleep_for(seconds(std::min(left, std::chrono::duration<double>(kSearchPause).count())));
+        if (!m_corretora->check_connect()) {
+            // Tried again on the next pass, at most once a reconnect pause.
+            clock.sleep_for(std::min<Clock::Duration>(kReconnectPause, bound - now));
             continue;
         }
-        const auto limit = std::chrono::duration<double>(left);
-        const auto before = clock.steady_now();
-        try {
-            if (kind == 'B') {
-                const BinaryWinResult outcome = m_corretora->await_binary_settlement(id, sleep_time, limit);
-                if (outcome.profit) {
-                    const std::optional<double> at
-                        = outcome.received_at ? std::optional<double>(*outcome.received_at + offset) : std::nullopt;
-                    const auto reason = implausible(range, outcome.word.value_or(""), outcome.profit->as_double(), at);
-                    if (!reason) {
-                        const std::lock_guard lock(m_mutex);
-                        record.result = outcome.word.value_or("");
-                        return *outcome.profit;
-                    }
-                    refuse(*reason);
-                    continue;
-                }
-            } else {
-                const DigitalWinResult look = m_corretora->await_digital_settlement(id, limit);
-                if (look.closed) {
-                    const auto reason = implausible(range, std::nullopt, look.profit.as_double(), std::nullopt);
-                    if (!reason) {
-                        return look.profit;
-                    }
-                    refuse(*reason);
-                    continue;
-                }
+        // A settlement pushed while the connection was down was lost, and an order found
+        // in the books may have settled before it was found: the books still have it.
+        if (reconnected || std::exchange(booksFirst, false) || now >= nextAsk) {
+            nextAsk = now + kSearchPause;
+            if (const auto profit = fromBooks()) {
+                return *profit;
             }
-        } catch (const std::exception& error) {
-            // A report that cannot be read (no word, a number that is none) settles nothing.
-            refuse(error.what());
             continue;
+        }
+        const auto limit = std::min(bound, nextAsk) - now;
+        if (pushRefused) {
+            clock.sleep_for(limit);
+            continue;
+        }
+        if (const auto profit = pushed(limit)) {
+            return *profit;
         }
         // The wait ended early because the connection did: a pause before the next try,
         // so an outage is not hammered.
-        if (clock.steady_now() - before < seconds(std::min(left, 1.0))) {
-            clock.sleep_for(seconds(std::min(left, 1.0)));
-        }
-    }
-    if (m_corretora->check_connect() || tryConnected()) {
-        if (const auto profit = fromBooks()) {
-            return *profit;
+        const auto pause = std::min<Clock::Duration>(limit, kReconnectPause);
+        if (!pushRefused && clock.steady_now() - now < pause) {
+            clock.sleep_for(pause);
         }
     }
     throw FacadeError("no result for order " + std::to_string(id) + " by its expiry plus the margin");

@@ -265,6 +265,10 @@ bool BrokerSession::searchOnce(OperationRecord& record, UnansweredOrder& order, 
         Clock::instance().wait_until(
             lock, m_placed, Clock::instance().steady_now() + kInFlightWait, [&] { return m_placing == 0; });
     }
+    // The wait for the orders in flight may have reached the bound: no books query begins there.
+    if (Clock::instance().steady_now() >= order.until) {
+        return takeBrokersWord(record, order);
+    }
     const std::optional<std::vector<BrokerOption>> options = readBooks(order);
     if (!options) {
         error_log("order without answer: the broker's books could not be read");
@@ -355,11 +359,16 @@ void BrokerSession::search_unanswered(OperationRecord& record)
     auto nextAsk = clock.steady_now();
     bool wasConnected = true;
     for (;;) {
-        const auto now = clock.steady_now();
-        const bool last = now >= order.until;
+        // No look begins at the bound or after it, since one lasts up to its queries'
+        // reply bounds; an answer come late is still taken then.
+        if (clock.steady_now() >= order.until) {
+            takeBrokersWord(record, order);
+            break;
+        }
         const bool connected = tryConnected();
-        // Asked on every reconnect, now and again while connected, and once more at the bound.
-        if (connected && (now >= nextAsk || !wasConnected || last)) {
+        const auto now = clock.steady_now();
+        // Asked on every reconnect and now and again while connected, until the bound.
+        if (connected && now < order.until && (now >= nextAsk || !wasConnected)) {
             if (searchOnce(record, order, std::chrono::seconds(0))) {
                 break;
             }
@@ -368,9 +377,6 @@ void BrokerSession::search_unanswered(OperationRecord& record)
             break;
         }
         wasConnected = connected;
-        if (last) {
-            break;
-        }
         clock.sleep_for(
             std::clamp<Clock::Duration>(order.until - clock.steady_now(), Clock::Duration::zero(), kReconnectPause));
     }

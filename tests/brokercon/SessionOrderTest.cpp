@@ -415,23 +415,27 @@ TEST_F(UnansweredOrderTest, TheFirstLookWaitsTwentySecondsForTheConnection)
 }
 
 // While the connection stays up the books are asked every 5 s, never more often, and
-// the search ends 60 s past the order's expiry: an option the books list from 59 s past
-// it on is found by the last look, one listed from 61 s on never is.
+// the search ends 60 s past the order's expiry, where no look begins: an option the
+// books list from 58 s past it on is found by the last look (the looks fall 5 s apart
+// from the send at 14:05:03), one listed from 60 s on never is.
 TEST_F(UnansweredOrderTest, TheSearchAsksEveryFiveSecondsUntilSixtySecondsPastTheExpiry)
 {
     std::vector<Clock::SteadyTime> asked;
+    std::vector<double> askedAt;
     double listedFrom = 0;
     ON_CALL(*facade, placed_options('B', _)).WillByDefault([&](char, std::chrono::duration<double>) {
         asked.push_back(Clock::instance().steady_now());
+        askedAt.push_back(Clock::instance().epoch_seconds());
         return Clock::instance().epoch_seconds() >= listedFrom ? std::vector<BrokerOption> { inBooks(901, kExpiry) }
                                                                : std::vector<BrokerOption> {};
     });
     int number = 0;
     const auto sentAt = Clock::instance().now();
-    for (const auto& [after, found] : { std::pair { 59, true }, std::pair { 61, false } }) {
+    for (const auto& [after, found] : { std::pair { 58, true }, std::pair { 60, false } }) {
         SCOPED_TRACE(after);
         clock.clock().set(sentAt);
         asked.clear();
+        askedAt.clear();
         listedFrom = static_cast<double>(kExpiry + after);
 
         const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 2.0, "call", ++number, "buy");
@@ -447,8 +451,31 @@ TEST_F(UnansweredOrderTest, TheSearchAsksEveryFiveSecondsUntilSixtySecondsPastTh
             EXPECT_EQ(asked[i] - asked[i - 1], std::chrono::seconds(5)) << "look " << i;
         }
         EXPECT_LE(asked.back() - asked[asked.size() - 2], std::chrono::seconds(5));
+        EXPECT_LT(askedAt.back(), static_cast<double>(kExpiry + 60)) << "no look begins at the bound";
+        EXPECT_GE(askedAt.back(), static_cast<double>(kExpiry + 60 - 5));
         session->set_operacao_channel("buy");
     }
+}
+
+// Books that never answer: each look lasts its query's 15 s. No look begins at the
+// bound, 60 s past the expiry, or after it, so the search ends by the bound plus 15 s.
+TEST_F(UnansweredOrderTest, NoLookBeginsAtTheSearchsBoundSoItEndsByThatBoundPlusFifteenSeconds)
+{
+    std::vector<double> askedAt;
+    ON_CALL(*facade, placed_options('B', _)).WillByDefault([&](char, std::chrono::duration<double>) {
+        askedAt.push_back(Clock::instance().epoch_seconds());
+        Clock::instance().sleep_for(std::chrono::seconds(15));
+        return std::nullopt;
+    });
+    const OperationRecordPtr record = session->enviar_ordem("EURUSD", "B", 1, 2.0, "call", 1, "buy");
+    ASSERT_TRUE(record->no_answer);
+    session->search_unanswered(*record);
+
+    EXPECT_TRUE(record->no_answer);
+    ASSERT_GE(askedAt.size(), 2u);
+    EXPECT_LT(askedAt.back(), static_cast<double>(kExpiry + 60));
+    EXPECT_LE(Clock::instance().epoch_seconds(), static_cast<double>(kExpiry + 60 + 15));
+    EXPECT_GE(Clock::instance().epoch_seconds(), static_cast<double>(kExpiry + 60));
 }
 
 TEST_F(UnansweredOrderTest, TheSearchGoesOnUntilItsBoundAndTakesTheBrokersWordWheneverItComes)

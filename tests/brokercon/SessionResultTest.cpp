@@ -75,7 +75,7 @@ TEST_F(SessionResultTest, AResultWaitEndsByItsBoundWhenTheBrokerIsGoneAndItsCloc
 
         const double waited = std::chrono::duration<double>(Clock::instance().steady_now() - start).count();
         EXPECT_LE(frozen + waited, kBound + 1) << "ended by the expiry plus the margin";
-        EXPECT_GE(frozen + waited, kBound - std::chrono::duration<double>(BrokerSession::kLastAsk).count());
+        EXPECT_GE(frozen + waited, kBound - 1);
         ON_CALL(*facade, get_server_timestamp()).WillByDefault([] { return Clock::instance().epoch_seconds(); });
         ON_CALL(*facade, check_connect()).WillByDefault(Return(true));
     }
@@ -149,7 +149,8 @@ TEST_F(SessionResultTest, ASettlementLostWithTheConnectionIsAskedOfTheBooksAfter
     for (const char kind : { 'B', 'D' }) {
         SCOPED_TRACE(kind);
         const int number = kind == 'B' ? 1 : 2;
-        // The wait ends with the connection; the first reconnect fails, the next one holds.
+        // A wait ends with the connection (a look at what is filed does not); the first
+        // reconnect fails, the next one holds.
         bool up = true;
         int connects = 0;
         ON_CALL(*facade, check_connect()).WillByDefault([&] { return up; });
@@ -161,13 +162,13 @@ TEST_F(SessionResultTest, ASettlementLostWithTheConnectionIsAskedOfTheBooksAfter
             return FacadeStatus { true, std::nullopt };
         });
         if (kind == 'B') {
-            EXPECT_CALL(*facade, await_binary_settlement(501, _, _)).WillRepeatedly([&](auto, auto, auto) {
-                up = false;
+            EXPECT_CALL(*facade, await_binary_settlement(501, _, _)).WillRepeatedly([&](auto, auto, auto limit) {
+                up = up && limit.count() == 0;
                 return BinaryWinResult {};
             });
         } else {
-            EXPECT_CALL(*facade, await_digital_settlement(502, _)).WillRepeatedly([&](auto, auto) {
-                up = false;
+            EXPECT_CALL(*facade, await_digital_settlement(502, _)).WillRepeatedly([&](auto, auto limit) {
+                up = up && limit.count() == 0;
                 return DigitalWinResult { false, {} };
             });
         }
@@ -296,6 +297,195 @@ TEST_F(SessionResultTest, BooksThatSettleAnOrderOutOfRangeLeaveItWithoutAResult)
     EXPECT_EQ(session->lucro(), 0.0);
 }
 
+// The broker's side of a result reading on the fake clock: a settlement pushed
+// at `pushedAt` (never when empty) and filed by the order's id, and books whose
+// every answer comes `booksLate` after its question, listing the order settled
+// from its expiry on. A question waits 15 s for its answer; one left unanswered
+// is still taken by a later question waiting when its late answer lands.
+class SlowBroker
+{
+public:
+    SlowBroker(FakeClock& clock, std::int64_t id, double expiry, std::optional<double> pushedAt, double booksLate)
+        : m_clock(clock)
+        , m_id(id)
+        , m_expiry(expiry)
+        , m_pushedAt(pushedAt)
+        , m_booksLate(booksLate)
+    {
+    }
+
+    void script(MockTradingFacade& facade)
+    {
+        ON_CALL(facade, await_binary_settlement(m_id, _, _)).WillByDefault([this](auto, auto, auto limit) {
+            return awaitPush(limit) ? BinaryWinResult { "win", Number(0.8) } : BinaryWinResult {};
+        });
+        ON_CALL(facade, await_digital_settlement(m_id, _)).WillByDefault([this](auto, auto limit) {
+            return DigitalWinResult { awaitPush(limit), Number(0.8) };
+        });
+        ON_CALL(facade, placed_options(_, _)).WillByDefault([this](char, std::chrono::duration<double> keep) {
+            return ask(keep);
+        });
+    }
+
+    std::vector<double> asked; // when each question began, broker seconds
+    std::vector<double> kept; // how long each was to stay awaited, seconds
+    std::optional<double> lastAnswered; // when the last question ended, broker seconds
+
+private:
+    double now() const { return m_clock.epoch_seconds(); }
+    void sleepUntil(double moment)
+    {
+        if (moment > now()) {
+            m_clock.sleep_for(
+                std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(moment - now())));
+        }
+    }
+
+    bool awaitPush(std::chrono::duration<double> limit)
+    {
+        const double until = now() + limit.count();
+        if (m_pushedAt && *m_pushedAt <= until) {
+            sleepUntil(*m_pushedAt);
+            return true;
+        }
+        sleepUntil(until);
+        return false;
+    }
+
+    std::optional<std::vector<BrokerOption>> ask(std::chrono::duration<double> keep)
+    {
+        asked.push_back(now());
+        kept.push_back(keep.count());
+        const double bound = now() + 15;
+        // The earliest answer still awaited lands first.
+        std::optional<double> landing;
+        for (const auto& [sentAt, until] : m_waiting) {
+            const double lands = sentAt + m_booksLate;
+            if (lands <= until && lands >= now() - 1e-9 && (!landing || lands < *landing)) {
+                landing = lands;
+            }
+        }
+        const double own = now() + m_booksLate;
+        m_waiting.emplace_back(now(), now() + std::max(15.0, keep.count()));
+        if (!landing || own < *landing) {
+            landing = own;
+        }
+        if (*landing > bound) {
+            sleepUntil(bound);
+            lastAnswered = now();
+            return std::nullopt;
+        }
+        sleepUntil(*landing);
+        lastAnswered = now();
+        BrokerOption option;
+        option.id = m_id;
+        option.closed = now() >= m_expiry;
+        option.word = "win";
+        option.profit = Number(0.8);
+        return std::vector<BrokerOption> { option };
+    }
+
+    FakeClock& m_clock;
+    std::int64_t m_id;
+    double m_expiry;
+    std::optional<double> m_pushedAt;
+    double m_booksLate;
+    std::vector<std::pair<double, double>> m_waiting; // each question's send and how long it is awaited
+};
+
+// The books are asked from 5 s after the expiry on, and each question stays
+// awaited until the result's bound, the expiry plus 60 s: a settlement never
+// pushed is read from books 20 s late, well before the bound.
+TEST_F(SessionResultTest, ASettlementNeverPushedIsReadFromBooksAnsweringLate)
+{
+    int number = 0;
+    for (const char kind : { 'B', 'D' }) {
+        SCOPED_TRACE(kind);
+        const OperationRecordPtr placed = place(kind == 'B' ? "B" : "D", ++number, true, 1.0, 80.0);
+        const double expiry = clock.clock().epoch_seconds() + 57;
+        placed->exp_time = Number(expiry);
+        SlowBroker broker(clock.clock(), 500 + number, expiry, std::nullopt, 20);
+        broker.script(*facade);
+
+        const OperationRecordPtr record = session->checar_win(number, "buy", 1);
+
+        EXPECT_EQ(record->result, "win");
+        EXPECT_EQ(record->profit.str(), "0.8");
+        ASSERT_FALSE(broker.asked.empty());
+        EXPECT_DOUBLE_EQ(broker.asked.front(), expiry + 5) << "first asked 5 s after the expiry";
+        EXPECT_NEAR(broker.kept.front(), 55, 1e-6) << "awaited until the expiry plus 60 s";
+        EXPECT_LE(clock.clock().epoch_seconds(), expiry + 60);
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+    }
+    EXPECT_EQ(session->placar_win(), 2);
+}
+
+// What is already filed is read before the books are asked, and again after
+// each of their answers: a settlement pushed at the expiry, or while a question
+// to books 20 s late waits, is booked without waiting for another question.
+TEST_F(SessionResultTest, ASettlementFiledIsReadBeforeTheBooksAndAfterEachOfTheirAnswers)
+{
+    const struct
+    {
+        const char* name;
+        double pushed; // seconds from the expiry
+        bool foundInBooks; // the books are asked first
+        std::size_t questions;
+        double booked; // seconds from the expiry
+    } cases[] = {
+        { "pushed at the expiry", 0, false, 0, 0 },
+        { "pushed at the expiry, the order found in the books", -10, true, 0, -10 },
+        { "pushed while the first question waits", 8, false, 1, 20 },
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        for (const char kind : { 'B', 'D' }) {
+            SCOPED_TRACE(std::string(c.name) + " " + kind);
+            const OperationRecordPtr placed = place(kind == 'B' ? "B" : "D", ++number, true, 1.0, 80.0);
+            const double expiry = clock.clock().epoch_seconds() + 57;
+            placed->exp_time = Number(expiry);
+            placed->found_in_books = c.foundInBooks;
+            if (c.foundInBooks) {
+                clock.clock().advance(std::chrono::seconds(67));
+            }
+            SlowBroker broker(clock.clock(), 500 + number, expiry, expiry + c.pushed, 20);
+            broker.script(*facade);
+
+            const OperationRecordPtr record = session->checar_win(number, "buy", 1);
+
+            EXPECT_EQ(record->result, "win");
+            EXPECT_EQ(broker.asked.size(), c.questions);
+            EXPECT_DOUBLE_EQ(clock.clock().epoch_seconds(), expiry + std::max(c.booked, c.foundInBooks ? 10.0 : 0.0));
+            ::testing::Mock::VerifyAndClearExpectations(facade);
+        }
+    }
+}
+
+// No question to the books begins at the result's bound, the expiry plus 60 s,
+// or after it: with books that never answer, the reading ends by that bound
+// plus one question's 15 s.
+TEST_F(SessionResultTest, NoQuestionToTheBooksBeginsAtTheBoundOrAfterIt)
+{
+    int number = 0;
+    for (const char kind : { 'B', 'D' }) {
+        SCOPED_TRACE(kind);
+        const OperationRecordPtr placed = place(kind == 'B' ? "B" : "D", ++number, true, 1.0, 80.0);
+        const double expiry = clock.clock().epoch_seconds() + 57;
+        placed->exp_time = Number(expiry);
+        SlowBroker broker(clock.clock(), 500 + number, expiry, std::nullopt, 1000);
+        broker.script(*facade);
+
+        EXPECT_THROW(session->checar_win(number, "buy", 1), FacadeError);
+
+        ASSERT_FALSE(broker.asked.empty());
+        EXPECT_LT(broker.asked.back(), expiry + 60);
+        EXPECT_GE(broker.asked.back(), expiry + 60 - 15) << "asked until near the bound";
+        EXPECT_LE(clock.clock().epoch_seconds(), expiry + 60 + 15);
+        EXPECT_GE(clock.clock().epoch_seconds(), expiry + 60);
+        ::testing::Mock::VerifyAndClearExpectations(facade);
+    }
+}
+
 TEST_F(SessionResultTest, OrdersWithoutABrokerResultAreReturnedUnchangedAfterABalanceRead)
 {
     place("B", 1, false);
@@ -321,8 +511,8 @@ TEST_F(SessionResultTest, AResultNeverSettledEndsAtTheExpiryPlusTheMarginAfterAs
     // The waits give up at once, as at their limit; the books never show the orders closed.
     EXPECT_CALL(*facade, await_binary_settlement(501, _, _)).WillRepeatedly(Return(BinaryWinResult {}));
     EXPECT_CALL(*facade, await_digital_settlement(502, _)).WillRepeatedly(Return(DigitalWinResult { false, {} }));
-    EXPECT_CALL(*facade, placed_options('B', _)).WillOnce(Return(std::vector<BrokerOption> { stillOpen }));
-    EXPECT_CALL(*facade, placed_options('D', _)).WillOnce(Return(std::nullopt));
+    EXPECT_CALL(*facade, placed_options('B', _)).WillRepeatedly(Return(std::vector<BrokerOption> { stillOpen }));
+    EXPECT_CALL(*facade, placed_options('D', _)).WillRepeatedly(Return(std::nullopt));
     EXPECT_CALL(*facade, get_balance()).Times(0);
 
     EXPECT_THROW(session->checar_win(1, "buy"), FacadeError);

@@ -93,6 +93,7 @@ struct Fault
     // Books without open times cannot tell the lost order's option from another device's twin:
     // there its row may end without an answer, its option unbooked, but never with the twin's result.
     bool untold_in_bare_books = false;
+    int signals = 2;
 };
 
 constexpr const char* kNoAnswer = "Ordem Sem Resposta Da Corretora.";
@@ -119,7 +120,7 @@ protected:
     static constexpr int kSignals = 2;
 
     BrokerFaultRun()
-        : world(fault().layout, kSignals, fault().same_minute)
+        : world(fault().layout, fault().signals, fault().same_minute)
     {
         redefinir_globais();
         EXPECT_TRUE(loadconfig());
@@ -324,6 +325,16 @@ std::function<void(SimulatedRun&)> foreignTwinOfALostOrder(const char* kind)
     };
 }
 
+// The first order's settlement never pushed, and every query of the broker's books answered 20 s late.
+std::function<void(SimulatedRun&)> noSettlementPushedAndBooksLate(const char* kind)
+{
+    return [kind](SimulatedRun& run) {
+        run.broker().scenario().withhold_settlement_of_order = 1;
+        run.broker().scenario().books_answer_delay = seconds(20);
+        tradeOnly(kind);
+    };
+}
+
 // Binary options only: their settlements are pushed, and their answers name an expiry.
 void binaryOnly(SimulatedRun&)
 {
@@ -405,8 +416,20 @@ const Fault kFaults[] = {
     { "a 5 s outage while the first order is open",
         [](SimulatedRun& r) { r.broker().scenario().refuse_reconnects = seconds(5); },
         [](sim::SimBroker& b) { b.drop_connections(); } },
+    { "MT4 digital a burst of five in one minute the first three answers lost and every books query answered 20 s "
+      "late",
+        [](SimulatedRun& r) {
+            r.broker().scenario().withhold_answers_of_first_orders = 3;
+            r.broker().scenario().books_answer_delay = seconds(20);
+            tradeOnly("Digital");
+        },
+        nullptr, DemoLayout::Mt4, true, 1, false, 5 },
     { "the first order's settlement is never pushed",
         [](SimulatedRun& r) { r.broker().scenario().withhold_settlement_of_order = 1; } },
+    { "binary the first orders settlement is never pushed and every books query answered 20 s late",
+        noSettlementPushedAndBooksLate("Binária") },
+    { "digital the first orders settlement is never pushed and every books query answered 20 s late",
+        noSettlementPushedAndBooksLate("Digital") },
     { "the broker restarts while the first order is open", nullptr, [](sim::SimBroker& b) { b.restart(); } },
     { "frames nested past the bound, a heartbeat 70,000 deep among them, come at login and while an order is open",
         [](SimulatedRun& r) {
@@ -718,6 +741,93 @@ TEST_F(BrokerFaultStop, AStopWhileALostOrderIsSoughtWaitsForItAndTheResultReache
     EXPECT_LT(std::distance(logs.begin(), result), std::distance(logs.begin(), stopped))
         << "the result is booked before the run says it stopped";
     EXPECT_TRUE(cancelledRows.empty()) << ::testing::PrintToString(cancelledRows);
+}
+
+// Parar a second after an order whose answer is lost while every query of the books
+// is answered 150 s late: the stop says the bound it waits for and ends by that bound
+// plus 15 s; nothing changes after "O Robo Foi PARADO.", Ganho is the sum of the rows,
+// and the broker's option is booked with its result, or its row says the order went
+// unanswered (never "Cancelado") when the robot could not learn of it in time.
+void stopWithBooks150sLate(SimulatedRun& world, sim::SimBroker& broker, RunEnvironment& env,
+    test::RecordingReporter& reporter, const char* kind)
+{
+    std::mutex drawnMutex;
+    std::optional<double> announced; // the bound the stop said it waits for
+    std::optional<double> stoppedAt;
+    std::optional<std::vector<EndedSignal>> rowsAtStop;
+    double ganhoAtStop = 0;
+    const auto rows = [] {
+        std::vector<EndedSignal> now;
+        const std::lock_guard guard(globais().lock);
+        for (const auto& [key, records] : globais().sinais) {
+            for (const auto& record : records) {
+                now.push_back({ record->par, record->situacao, record->ganho.as_double() });
+            }
+        }
+        return now;
+    };
+    std::vector<EndedSignal> lastRows;
+    double lastGanho = 0;
+    reporter.on_report = [&](const std::string& line) {
+        const std::lock_guard lock(drawnMutex);
+        if (line.rfind("log: Aguardando Resultado De ", 0) == 0) {
+            announced = last_result_bound();
+        } else if (line == "log: O Robo Foi PARADO.") {
+            stoppedAt = Clock::instance().epoch_seconds();
+            rowsAtStop = rows();
+            ganhoAtStop = globais().ganho.get().as_double();
+        } else if (line == "refresh_dados") {
+            lastRows = rows();
+            lastGanho = globais().ganho.get().as_double();
+        }
+    };
+    RobotControl control(env);
+    broker.scenario().drop_after_order = 1;
+    broker.scenario().books_answer_delay = seconds(150);
+    tradeOnly(kind);
+
+    ASSERT_TRUE(control.iniciar_button(world.form()));
+    ASSERT_TRUE(broker.wait_until([&] { return !broker.opened_options().empty(); }, kRealBound));
+    const double sentAt = Clock::instance().epoch_seconds();
+    ASSERT_TRUE(reporter.wait_until([&] { return Clock::instance().epoch_seconds() >= sentAt + 1; }, kRealBound));
+    control.parar();
+    ASSERT_TRUE(reporter.wait_until([&] { return !control.run_in_progress(); }, kRealBound));
+    ASSERT_TRUE(broker.wait_until([&] { return broker.opened_options().front().settled; }, kRealBound));
+
+    const auto options = broker.opened_options();
+    const std::lock_guard lock(drawnMutex);
+    ASSERT_TRUE(announced && stoppedAt && rowsAtStop);
+    std::cout << "[fault] " << kind << " Parar 1 s after an order whose answer is lost, books 150 s late: stopped "
+              << *stoppedAt - *announced << " s after the bound it announced; row " << lastRows.front().situacao
+              << "\n";
+    EXPECT_LE(*stoppedAt, *announced + 15 + 1) << "by the announced bound plus one reply bound";
+    ASSERT_EQ(options.size(), 1u);
+    ASSERT_EQ(lastRows.size(), 1u);
+    const EndedSignal& row = lastRows.front();
+    if (booked(row)) {
+        const std::string head = options.front().result == "win" ? "Win "
+            : options.front().result == "loose"                  ? "Loss "
+                                                                 : "Equal ";
+        EXPECT_EQ(row.situacao.rfind(head, 0), 0u) << row.situacao;
+        EXPECT_DOUBLE_EQ(round2(row.ganho), round2(options.front().profit));
+    } else {
+        EXPECT_EQ(row.situacao, "Ordem Sem Resposta Da Corretora.");
+        EXPECT_EQ(row.ganho, 0.0);
+    }
+    EXPECT_DOUBLE_EQ(round2(lastGanho), round2(row.ganho)) << "Ganho is the sum of the rows";
+    ASSERT_EQ(rowsAtStop->size(), 1u);
+    EXPECT_EQ(rowsAtStop->front().situacao, row.situacao) << "nothing changes after the stop";
+    EXPECT_DOUBLE_EQ(ganhoAtStop, lastGanho);
+}
+
+TEST_F(BrokerFaultStop, BinaryAStopWithBooks150sLateEndsByTheBoundItAnnouncedPlusFifteenSeconds)
+{
+    stopWithBooks150sLate(world, broker, env, *reporter, "Binária");
+}
+
+TEST_F(BrokerFaultStop, DigitalAStopWithBooks150sLateEndsByTheBoundItAnnouncedPlusFifteenSeconds)
+{
+    stopWithBooks150sLate(world, broker, env, *reporter, "Digital");
 }
 
 } // namespace

@@ -277,17 +277,31 @@ void RunScheduler::stopSequence()
     // before the run reports that it stopped and the cancel-all touches the rows.
     // Each order counts from just before its send, and a worker that was not
     // counted by now sees the stop before it sends.
+    Clock& clock = Clock::instance();
     if (const int open = orders_awaiting_result(); open > 0) {
         if (const std::optional<double> bound = last_result_bound()) {
             log(reporter,
                 "Aguardando Resultado De " + std::to_string(open) + " Ordem(ns) Até "
                     + format_datetime(local_from_epoch(*bound), "%H:%M:%S") + ".");
+            // Until the last of them is booked, or the bound said plus one reply bound: a
+            // search or a result wait begins no look at its bound, so one begun before it
+            // ends by then. What is still unknown then is said so, and its worker writes
+            // nothing more.
+            const auto until = clock.steady_now()
+                + std::chrono::duration_cast<Clock::Duration>(
+                    std::chrono::duration<double>(std::max(0.0, *bound - clock.epoch_seconds())))
+                + m_env.timing.past_bound;
+            while (orders_awaiting_result() > 0 && clock.steady_now() < until) {
+                clock.sleep_for(std::min<Clock::Duration>(m_env.timing.result_poll, until - clock.steady_now()));
+            }
+            if (give_up_awaiting_results() > 0) {
+                reporter.refresh_dados();
+            }
         }
     }
-    // Until the last of them is booked, not until a bound: a search or a result
-    // wait ends by its own bound, and its last look, begun before it, ends later.
+    // An order its worker claimed before the stop gave up is being booked: it is waited for.
     while (orders_awaiting_result() > 0) {
-        Clock::instance().sleep_for(m_env.timing.result_poll);
+        clock.sleep_for(m_env.timing.result_poll);
     }
 
     cancelar_restantes(m_run->layout);

@@ -22,6 +22,9 @@ struct Timing
     Duration mt4_refresh = std::chrono::seconds(2); // the MT4 loop redraws at most this often
     Duration cancel_arm = std::chrono::seconds(5); // a double-click arms a cancel for this long
     Duration result_poll = std::chrono::milliseconds(500); // the stop looks again for open orders
+    // The stop waits for the orders awaiting a result until the last bound it announced
+    // plus this, one reply bound: a look begun before that bound ends by then.
+    Duration past_bound = std::chrono::seconds(15);
 
     // Every wait multiplied by `factor` (0.001 turns seconds into milliseconds).
     Timing scaled(double factor) const
@@ -30,7 +33,7 @@ struct Timing
             return std::chrono::duration_cast<Duration>(std::chrono::duration<double, std::nano>(d) * factor);
         };
         return Timing { scale(flash), scale(stop), scale(mt4_preload), scale(standard_pass), scale(mt4_pass),
-            scale(mt4_refresh), scale(cancel_arm), scale(result_poll) };
+            scale(mt4_refresh), scale(cancel_arm), scale(result_poll), scale(past_bound) };
     }
 };
 

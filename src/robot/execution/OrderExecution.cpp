@@ -12,51 +12,94 @@
 #include "util/Clock.h"
 #include "util/DateTime.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <vector>
 
 namespace robo {
 
+struct AwaitingResult::Entry
+{
+    double bound = 0;
+    std::function<void()> unknownAtStop;
+    bool claimed = false; // its worker writes what a broker wait brought
+    bool givenUp = false; // a stop ended its row
+};
+
 namespace {
 
-// The bound of every order whose result is awaited: the moment its wait gives up.
+// Every order whose result is awaited: the moment its wait gives up, and whether a
+// stop may end its row.
 class ResultBounds
 {
 public:
-    using Handle = std::multiset<double>::iterator;
+    using Entry = AwaitingResult::Entry;
+    using Handle = std::list<Entry>::iterator;
 
-    Handle add(double bound)
+    Handle add(double bound, std::function<void()> unknownAtStop)
     {
         const std::lock_guard lock(m_mutex);
-        return m_bounds.insert(bound);
+        m_entries.push_back(Entry { bound, std::move(unknownAtStop) });
+        return std::prev(m_entries.end());
     }
-    Handle move(Handle handle, double bound)
+    void move(Handle handle, double bound)
     {
         const std::lock_guard lock(m_mutex);
-        m_bounds.erase(handle);
-        return m_bounds.insert(bound);
+        handle->bound = bound;
     }
     void remove(Handle handle)
     {
         const std::lock_guard lock(m_mutex);
-        m_bounds.erase(handle);
+        m_entries.erase(handle);
+    }
+    bool claim(Handle handle)
+    {
+        const std::lock_guard lock(m_mutex);
+        handle->claimed = !handle->givenUp;
+        return handle->claimed;
+    }
+    void reopen(Handle handle)
+    {
+        const std::lock_guard lock(m_mutex);
+        handle->claimed = false;
     }
     int count() const
     {
         const std::lock_guard lock(m_mutex);
-        return static_cast<int>(m_bounds.size());
+        return static_cast<int>(
+            std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.givenUp; }));
     }
     std::optional<double> last() const
     {
         const std::lock_guard lock(m_mutex);
-        return m_bounds.empty() ? std::nullopt : std::optional<double>(*m_bounds.rbegin());
+        std::optional<double> last;
+        for (const Entry& e : m_entries) {
+            if (!e.givenUp && (!last || e.bound > *last)) {
+                last = e.bound;
+            }
+        }
+        return last;
+    }
+    // Marks every entry not claimed as given up; what ends their rows, to run unlocked.
+    std::vector<std::function<void()>> giveUp()
+    {
+        std::vector<std::function<void()>> ends;
+        const std::lock_guard lock(m_mutex);
+        for (Entry& e : m_entries) {
+            if (!e.givenUp && !e.claimed) {
+                e.givenUp = true;
+                ends.push_back(std::move(e.unknownAtStop));
+            }
+        }
+        return ends;
     }
 
 private:
     mutable std::mutex m_mutex;
-    std::multiset<double> m_bounds;
+    std::list<Entry> m_entries;
 };
 
 ResultBounds& resultBounds()
@@ -72,9 +115,10 @@ template <typename Duration> double seconds(Duration d)
 
 } // namespace
 
-AwaitingResult::AwaitingResult()
+AwaitingResult::AwaitingResult(std::function<void()> unknownAtStop)
     : m_handle(resultBounds().add(Clock::instance().epoch_seconds() + seconds(BrokerSession::kLongestExpiry)
-        + seconds(BrokerSession::kResultMargin)))
+            + seconds(BrokerSession::kResultMargin),
+        std::move(unknownAtStop)))
 {
 }
 
@@ -90,7 +134,17 @@ void AwaitingResult::expires_at(double expiry)
 
 void AwaitingResult::until(double bound)
 {
-    m_handle = resultBounds().move(m_handle, bound);
+    resultBounds().move(m_handle, bound);
+}
+
+bool AwaitingResult::claim()
+{
+    return resultBounds().claim(m_handle);
+}
+
+void AwaitingResult::reopen()
+{
+    resultBounds().reopen(m_handle);
 }
 
 int orders_awaiting_result()
@@ -101,6 +155,17 @@ int orders_awaiting_result()
 std::optional<double> last_result_bound()
 {
     return resultBounds().last();
+}
+
+int give_up_awaiting_results()
+{
+    const std::vector<std::function<void()>> ends = resultBounds().giveUp();
+    for (const auto& end : ends) {
+        if (end) {
+            end();
+        }
+    }
+    return static_cast<int>(ends.size());
 }
 
 namespace execution {
@@ -154,9 +219,18 @@ struct Chain
     // The present step's order left, or its window tried it: the step ends the row itself.
     bool sent = false;
     // Counted from just before the chain's first send until its last outcome is booked,
-    // its row closed and counted: a stop waits for the whole of it.
+    // its row closed and counted: a stop waits for the whole of it, up to its own bound.
     std::optional<AwaitingResult> awaiting;
+    // A stop ended the row without the order's result: nothing more is written of it.
+    bool given_up = false;
 };
+
+// Whether the worker may write what a broker wait brought (see AwaitingResult).
+bool claimed(Chain& chain)
+{
+    chain.given_up = chain.given_up || !chain.awaiting->claim();
+    return !chain.given_up;
+}
 
 // The signal's own expiry bounds the wait until the broker tells another.
 void expectSignalExpiry(SignalJob& job, AwaitingResult& awaiting)
@@ -184,19 +258,25 @@ StepEnd runStep(SignalJob& job, Chain& chain, std::string& result)
     // finds the order counted, and waits for its first look at the broker, its search
     // and its result, or is seen here, and nothing is sent after it.
     if (!chain.awaiting) {
-        chain.awaiting.emplace();
+        chain.awaiting.emplace([stopped = job]() mutable { unknown_at_stop(stopped); });
     }
     AwaitingResult& awaiting = *chain.awaiting;
     expectSignalExpiry(job, awaiting);
     if (SignalJob::parar()) {
         return StepEnd::Done;
     }
+    // The step's broker waits begin: until the worker claims the order again, a stop
+    // that has waited past its bound may end the row itself.
+    awaiting.reopen();
     std::optional<Placement> placement = order_window(job, *amount, entry.gate());
     entry.release();
     if (!placement) {
         return StepEnd::Done;
     }
     chain.sent = true;
+    if (!claimed(chain)) {
+        return StepEnd::Done;
+    }
     if (placement->not_sent) {
         unsent_order(job, placement->ordem);
         return StepEnd::Done;
@@ -209,7 +289,12 @@ StepEnd runStep(SignalJob& job, Chain& chain, std::string& result)
         if (const std::optional<double> bound = job.session().search_bound(*placement->ordem)) {
             awaiting.until(*bound);
         }
-        if (!search_unanswered(job, *placement)) {
+        awaiting.reopen();
+        const bool found = search_unanswered(job, *placement);
+        if (!claimed(chain)) {
+            return StepEnd::Done;
+        }
+        if (!found) {
             unanswered_order(job, placement->ordem);
             return StepEnd::Done;
         }
@@ -221,7 +306,12 @@ StepEnd runStep(SignalJob& job, Chain& chain, std::string& result)
     const std::string situacao = accept_order(job, *placement->ordem);
     // The broker's expiry, when the layout takes it.
     expectSignalExpiry(job, awaiting);
-    const Resultado resultado = read_result(job, *placement->ordem, *amount, situacao, chain.stop_seen);
+    awaiting.reopen();
+    const Resultado resultado
+        = read_result(job, *placement->ordem, *amount, situacao, chain.stop_seen, [&] { return claimed(chain); });
+    if (chain.given_up) {
+        return StepEnd::Done;
+    }
     result = resultado.result;
     return settle(job, resultado, situacao);
 }
@@ -261,6 +351,10 @@ void execute_order(SignalJob& job)
     for (;;) {
         std::string result;
         const StepEnd end = runStep(job, chain, result);
+        if (chain.given_up) {
+            // The stop ended the row: nothing of it is written any more.
+            return;
+        }
         if (end == StepEnd::Done) {
             if (asked && !chain.sent) {
                 // The further step ended before its order left (the stop, a cancel, a stop

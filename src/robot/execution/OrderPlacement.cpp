@@ -322,6 +322,13 @@ void unanswered_order(SignalJob& job, const OperationRecordPtr& ordem)
     job.close();
 }
 
+void unknown_at_stop(SignalJob& job)
+{
+    job.log(job.numero() + std::string(kSemResposta));
+    job.status(std::string(kSemResposta));
+    job.close();
+}
+
 void unsent_order(SignalJob& job, const OperationRecordPtr& ordem)
 {
     job.log(job.numero() + std::string(kNaoEnviada));

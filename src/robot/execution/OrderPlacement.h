@@ -69,6 +69,9 @@ void refuse_order(SignalJob& job, const OperationRecordPtr& ordem);
 // order record to the order log, and the signal closed. Never counted as a
 // refusal: the order may stand at the broker.
 void unanswered_order(SignalJob& job, const OperationRecordPtr& ordem);
+// A stop that waited past its bound ends the row of an order still without an
+// answer or a result: said as an unanswered order, and closed.
+void unknown_at_stop(SignalJob& job);
 
 // Given up before it was sent: message, status, the order record to the
 // order log, and the signal closed. Neither a refusal nor unanswered.

@@ -179,8 +179,8 @@ std::string result_of_profit(const std::optional<Number>& lucro)
     return value > 0 ? "win" : (value < 0 ? "loss" : "equal");
 }
 
-Resultado read_result(
-    SignalJob& job, const OperationRecord& ordem, const Number& amount, const std::string& situacao, bool& stop_seen)
+Resultado read_result(SignalJob& job, const OperationRecord& ordem, const Number& amount, const std::string& situacao,
+    bool& stop_seen, const std::function<bool()>& claim)
 {
     Resultado resultado { "erro", std::nullopt };
     try {
@@ -191,6 +191,9 @@ Resultado read_result(
     } catch (const std::exception& error) {
         // The order stands at the broker; what failed is only our reading.
         BrokerSession::error_log(job.numero() + "Resultado não obtido: " + error.what());
+    }
+    if (!claim()) {
+        return { "", std::nullopt };
     }
     book(job, resultado);
     job.set_times(shifted(job.datetime_atual(), job.timeframe()), shifted(job.expiracao(), job.timeframe()));

@@ -4,6 +4,7 @@
 #include "robot/execution/SignalJob.h"
 #include "util/Number.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,9 +24,11 @@ struct Resultado
 // An order the broker accepted is never forgotten: a stop, a stop level or a
 // lost answer during this phase still ends in a read (every broker wait is
 // bounded) and a booking; the stop only keeps further steps from starting,
-// which `stop_seen` tells the caller.
-Resultado read_result(
-    SignalJob& job, const OperationRecord& ordem, const Number& amount, const std::string& situacao, bool& stop_seen);
+// which `stop_seen` tells the caller. Once read, and before anything of it is
+// written, `claim` is asked whether it may be: when it answers false (a stop
+// ended the row meanwhile) nothing is booked or written.
+Resultado read_result(SignalJob& job, const OperationRecord& ordem, const Number& amount, const std::string& situacao,
+    bool& stop_seen, const std::function<bool()>& claim);
 
 // The outcome the rate reading gives for its profit.
 std::string result_of_profit(const std::optional<Number>& lucro);

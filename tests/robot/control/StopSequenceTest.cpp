@@ -117,25 +117,33 @@ TEST_F(StopSequenceTest, TheStopGivesTheWorkersFifteenSecondsBeforeTheCancelAll)
     EXPECT_DOUBLE_EQ(*stoppedAt - pararAt, kPass + kStop);
 }
 
-// An order sent is waited for until its worker has booked it, whatever bound it
-// was counted with: one whose bound passed long ago (a last look begun at the
-// bound), or one still being placed (counted with the longest bound). The stop
-// looks again every half second, so it ends at its first look after the
-// booking; its last redraw shows the row and the totals with the result.
-TEST_F(StopSequenceTest, TheStopWaitsForEveryOrderSentUntilItIsBookedLookingEveryHalfSecond)
+// An order sent is waited for until its worker has booked it, or until the
+// last bound the stop announced plus 15 s: past that, what is still unknown is
+// said "Ordem Sem Resposta Da Corretora." and its worker writes nothing more;
+// an order its worker claimed before then is waited for until it is booked.
+// The stop looks again every half second, so it ends at its first look after
+// the booking; its last redraw shows the row and the totals it ended with.
+TEST_F(StopSequenceTest, TheStopWaitsForEveryOrderSentUntilItIsBookedOrItsAnnouncedBoundPlusFifteenSeconds)
 {
     constexpr double kStop = 15.0;
     constexpr double kPoll = 0.5;
+    constexpr double kCount = kPass + kStop; // the stop counts the orders and says its bound
     // Booked 30.1 s into the stop's wait: the looks at 30 s and 30.5 s stand either side.
-    constexpr double kBooked = kPass + kStop + 30.1;
+    constexpr double kBooked = kCount + 30.1;
     const struct
     {
         const char* what;
         std::optional<double> boundFromParar; // the order's bound, from Parar; empty: still being placed
+        std::optional<double> claimedFromParar; // when its worker has the result in hand
+        bool booked;
+        double stoppedFromParar;
     } cases[] = {
-        { "its bound passed before the stop began", -100.0 },
-        { "its bound passed as the stop began", kPass + kStop },
-        { "still being placed", std::nullopt },
+        { "its bound passed before the stop began", -100.0, std::nullopt, false, kCount + 15 },
+        { "its bound passed as the stop began", kCount, std::nullopt, false, kCount + 15 },
+        { "booked 0.1 s past its bound plus 15 s", kCount + 15.0, std::nullopt, false, kCount + 30 },
+        { "booked within its bound plus 15 s", kCount + 16.0, std::nullopt, true, kCount + 30 + kPoll },
+        { "still being placed", std::nullopt, std::nullopt, true, kCount + 30 + kPoll },
+        { "claimed within its bound plus 15 s", -100.0, kCount + 14.9, true, kCount + 30 + kPoll },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,35 +152,51 @@ TEST_F(StopSequenceTest, TheStopWaitsForEveryOrderSentUntilItIsBookedLookingEver
         std::optional<AwaitingResult> awaiting;
         std::optional<bool> stoppedBeforeTheLook;
         std::string rowBeforeTheLook;
+        bool wrote = false;
         on_worker = [&](const SignalRecord& record) {
-            awaiting.emplace();
+            const SignalRecord sent = record;
+            awaiting.emplace([sent] {
+                atualizar_situacao(sent, "Ordem Sem Resposta Da Corretora.");
+                cancelar_sinal(sent, true);
+            });
             run.parar();
             pararAt = clock().epoch_seconds();
             if (c.boundFromParar) {
                 awaiting->until(pararAt + *c.boundFromParar);
             }
-            const SignalRecord sent = record;
+            if (c.claimedFromParar) {
+                atAfterParar(*c.claimedFromParar, [&] { EXPECT_TRUE(awaiting->claim()); });
+            }
             atAfterParar(kBooked, [&, sent] {
-                // What the worker does as it books a win.
-                atualizar_ganho(sent, Number(0.87));
-                globais().add_ganho(Number(0.87));
-                atualizar_situacao(sent, "Win 1° Entrada.");
-                cancelar_sinal(sent, true);
-                ++globais().wins;
+                // What the worker does as it books a win, once it may.
+                if (awaiting->claim()) {
+                    wrote = true;
+                    atualizar_ganho(sent, Number(0.87));
+                    globais().add_ganho(Number(0.87));
+                    atualizar_situacao(sent, "Win 1° Entrada.");
+                    cancelar_sinal(sent, true);
+                    ++globais().wins;
+                }
                 awaiting.reset();
             });
-            atAfterParar(kPass + kStop + 30.4, [&] {
+            atAfterParar(kCount + 30.4, [&] {
                 stoppedBeforeTheLook = stopped();
                 rowBeforeTheLook = rowShown();
             });
         };
         ASSERT_TRUE(run.iniciar(soonForm()));
+        // The worker's booking and the look come even when the run ended before them.
+        clock().advance(after(60));
 
+        const std::string row = c.booked ? "Win 1° Entrada." : "Ordem Sem Resposta Da Corretora.";
         ASSERT_TRUE(stoppedBeforeTheLook);
-        EXPECT_FALSE(*stoppedBeforeTheLook);
-        EXPECT_EQ(rowBeforeTheLook, "Win 1° Entrada.");
+        EXPECT_EQ(*stoppedBeforeTheLook, c.stoppedFromParar < kCount + 30.4);
+        if (!*stoppedBeforeTheLook) {
+            EXPECT_EQ(rowBeforeTheLook, row);
+        }
+        EXPECT_EQ(wrote, c.booked) << "a worker whose row the stop ended writes nothing";
         ASSERT_TRUE(stoppedAt);
-        EXPECT_DOUBLE_EQ(*stoppedAt - pararAt, kPass + kStop + 30 + kPoll);
+        EXPECT_DOUBLE_EQ(*stoppedAt - pararAt, c.stoppedFromParar);
         const auto logs = reporter->logs();
         EXPECT_EQ(
             std::count_if(logs.begin(), logs.end(),
@@ -183,10 +207,10 @@ TEST_F(StopSequenceTest, TheStopWaitsForEveryOrderSentUntilItIsBookedLookingEver
             EXPECT_EQ(line.find("Cancelado"), std::string::npos) << line;
         }
         ASSERT_FALSE(drawn.empty());
-        EXPECT_EQ(drawn.back().situacao, "Win 1° Entrada.");
-        EXPECT_EQ(drawn.back().wins, 1);
+        EXPECT_EQ(drawn.back().situacao, row);
+        EXPECT_EQ(drawn.back().wins, c.booked ? 1 : 0);
         EXPECT_EQ(drawn.back().hits, 0);
-        EXPECT_EQ(drawn.back().ganho, Number(0.87));
+        EXPECT_EQ(drawn.back().ganho, Number(c.booked ? 0.87 : 0));
         EXPECT_FALSE(run.run_in_progress());
     }
 }

@@ -337,8 +337,8 @@ TEST_F(OrderStep, TheOrderWindowAndTheResultMarginTakeWhatComesJustInsideTheirBo
 {
     const double moment = static_cast<double>(epochAt(9, 59, 58));
     const double expiry = static_cast<double>(epochAt(10, 1));
-    // The result margin is 60 s past the expiry; the wait for the settlement's push ends
-    // 15 s before it, for the last look at the broker's books.
+    // The result margin is 60 s past the expiry; the wait for the settlement's push lasts
+    // until it, between the looks at the broker's books.
     const struct
     {
         const char* what;
@@ -348,8 +348,7 @@ TEST_F(OrderStep, TheOrderWindowAndTheResultMarginTakeWhatComesJustInsideTheirBo
     } cases[] = {
         { "taken 9.5 s into the window", moment + 9.5, expiry, "Win 1° Entrada." },
         { "taken 10.5 s into the window", moment + 10.5, expiry, "Ordem Recusada Pela Corretora." },
-        { "settled a second before the last look at the books", moment, expiry + 44, "Win 1° Entrada." },
-        { "settled a second after the last look at the books", moment, expiry + 46, "Erro Resultado 1° Entrada." },
+        { "settled a second before the margin", moment, expiry + 59, "Win 1° Entrada." },
         { "settled a second past the margin", moment, expiry + 61, "Erro Resultado 1° Entrada." },
     };
     for (const auto& c : cases) {
