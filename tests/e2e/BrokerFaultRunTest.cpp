@@ -423,7 +423,7 @@ const Fault kFaults[] = {
             r.broker().scenario().books_answer_delay = seconds(20);
             tradeOnly("Digital");
         },
-        nullptr, DemoLayout::Mt4, true, 1, false, 5 },
+        nullptr, DemoLayout::Mt4, true, 1, false, false, 5 },
     { "the first order's settlement is never pushed",
         [](SimulatedRun& r) { r.broker().scenario().withhold_settlement_of_order = 1; } },
     { "binary the first orders settlement is never pushed and every books query answered 20 s late",
