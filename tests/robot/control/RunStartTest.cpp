@@ -1,7 +1,9 @@
 #include "robot/control/ControlFixture.h"
 
 #include "robot/control/RobotControl.h"
+#include "support/Eventually.h"
 #include "util/FolderLock.h"
+#include "util/WakeSignal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -350,10 +352,12 @@ TEST_F(RunStartTest, ABrokerClockNotKnownInTheLoopIsShownAndTheRunGoesOn)
     std::atomic<int> reads = 0;
     std::atomic<int> connects = 0;
     std::atomic<bool> down = false;
+    WakeSignal connected;
     tune_facade = [&](MockTradingFacade& facade) {
         ON_CALL(facade, connect()).WillByDefault([&] {
             ++connects;
             down = false;
+            connected.notify();
             return FacadeStatus { true, std::nullopt };
         });
         ON_CALL(facade, check_connect()).WillByDefault([&] { return !down.load(); });
@@ -371,7 +375,12 @@ TEST_F(RunStartTest, ABrokerClockNotKnownInTheLoopIsShownAndTheRunGoesOn)
         });
     };
     RobotControl run(environment());
-    on_worker = [&](const SignalRecord&) { run.parar(); };
+    // The reconnect runs on a thread of its own: the signal's worker lets it come
+    // before the user stops the run.
+    on_worker = [&](const SignalRecord&) {
+        EXPECT_TRUE(eventually([&] { return connects.load() >= 2; }, connected));
+        run.parar();
+    };
     ASSERT_TRUE(run.iniciar(form("10:30;EURUSD;CALL;5\n")));
 
     std::vector<std::string> brokerShown;
