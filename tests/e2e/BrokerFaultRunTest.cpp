@@ -746,8 +746,7 @@ TEST_F(BrokerFaultStop, AStopWhileALostOrderIsSoughtWaitsForItAndTheResultReache
 // Parar a second after an order whose answer is lost while every query of the books
 // is answered 150 s late: the stop says the bound it waits for and ends by that bound
 // plus 15 s; nothing changes after "O Robo Foi PARADO.", Ganho is the sum of the rows,
-// and the broker's option is booked with its result, or its row says the order went
-// unanswered (never "Cancelado") when the robot could not learn of it in time.
+// and the broker's option is booked with its result, never "Cancelado".
 void stopWithBooks150sLate(SimulatedRun& world, sim::SimBroker& broker, RunEnvironment& env,
     test::RecordingReporter& reporter, const char* kind)
 {
@@ -804,16 +803,14 @@ void stopWithBooks150sLate(SimulatedRun& world, sim::SimBroker& broker, RunEnvir
     ASSERT_EQ(options.size(), 1u);
     ASSERT_EQ(lastRows.size(), 1u);
     const EndedSignal& row = lastRows.front();
-    if (booked(row)) {
-        const std::string head = options.front().result == "win" ? "Win "
-            : options.front().result == "loose"                  ? "Loss "
-                                                                 : "Equal ";
-        EXPECT_EQ(row.situacao.rfind(head, 0), 0u) << row.situacao;
-        EXPECT_DOUBLE_EQ(round2(row.ganho), round2(options.front().profit));
-    } else {
-        EXPECT_EQ(row.situacao, "Ordem Sem Resposta Da Corretora.");
-        EXPECT_EQ(row.ganho, 0.0);
-    }
+    // The settlement pushed at the expiry on the new connection finds the lost order
+    // although the books never answer in time.
+    EXPECT_TRUE(booked(row)) << row.situacao;
+    const std::string head = options.front().result == "win" ? "Win "
+        : options.front().result == "loose"                  ? "Loss "
+                                                             : "Equal ";
+    EXPECT_EQ(row.situacao.rfind(head, 0), 0u) << row.situacao;
+    EXPECT_DOUBLE_EQ(round2(row.ganho), round2(options.front().profit));
     EXPECT_DOUBLE_EQ(round2(lastGanho), round2(row.ganho)) << "Ganho is the sum of the rows";
     ASSERT_EQ(rowsAtStop->size(), 1u);
     EXPECT_EQ(rowsAtStop->front().situacao, row.situacao) << "nothing changes after the stop";
