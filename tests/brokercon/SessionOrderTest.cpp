@@ -199,8 +199,8 @@ TEST_F(UnansweredOrderTest, ALostDigitalIsSoughtAndBoundedByTheInstrumentItNamed
         session = makeSession();
         session->set_operacao_channel("buy");
         ON_CALL(*facade, check_connect()).WillByDefault(Return(true));
-        ON_CALL(*facade, get_server_timestamp()).WillByDefault([&] {
-            return Clock::instance().epoch_seconds() + brokerAhead;
+        ON_CALL(*facade, get_server_timestamp()).WillByDefault([ahead = brokerAhead] {
+            return Clock::instance().epoch_seconds() + ahead;
         });
         FlaggedReply lost { false, nullptr, true };
         lost.sent_at = Clock::instance().epoch_seconds() + brokerAhead;

@@ -352,7 +352,7 @@ public:
     // Each settlement comes at the given fake time (and the last one for the rest).
     void settleAt(std::vector<std::int64_t> moments)
     {
-        auto settle = [this, moments, next = std::size_t { 0 }]() mutable {
+        auto settle = [moments, next = std::size_t { 0 }]() mutable {
             const std::int64_t when = moments[std::min(next++, moments.size() - 1)];
             const double left = static_cast<double>(when) - Clock::instance().epoch_seconds();
             if (left > 0) {
