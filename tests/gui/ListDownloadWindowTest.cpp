@@ -3,6 +3,7 @@
 
 #include "gui/MainWindow.h"
 #include "gui/download/ListDownloadWindow.h"
+#include "support/PlainPeer.h"
 #include "support/TempDir.h"
 #include "util/DateTime.h"
 
@@ -27,11 +28,6 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace robo {
 namespace {
@@ -168,59 +164,10 @@ TEST_F(DownloadWindow, WhatTheUserTypesIsSavedUnchanged)
     EXPECT_EQ(test::TempDir::read(m_dir / "lista_download.txt"), "M1;EURUSD;10:00;CALL\n");
 }
 
-// A loopback peer that takes every connection and answers each, at once, with
-// `reply` (nothing when empty), then keeps it open until it goes.
-class RawPeer
+std::string listUrlAt(const test::PlainPeer& peer)
 {
-public:
-    explicit RawPeer(std::string reply)
-        : m_reply(std::move(reply))
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0
-            || ::listen(m_listener, 8) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("no loopback listener");
-        }
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] {
-            for (;;) {
-                const int peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (peer < 0) {
-                    return; // the listener was shut down
-                }
-                if (!m_reply.empty()) {
-                    (void)::send(peer, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
-                }
-                m_peers.push_back(peer);
-            }
-        });
-    }
-    ~RawPeer()
-    {
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-        for (const int peer : m_peers) {
-            ::close(peer);
-        }
-    }
-    RawPeer(const RawPeer&) = delete;
-    RawPeer& operator=(const RawPeer&) = delete;
-
-    std::string url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/listas"; }
-
-private:
-    std::string m_reply;
-    int m_listener = -1;
-    int m_port = 0;
-    std::vector<int> m_peers; // the accepting thread's alone until it is joined
-    std::thread m_thread;
-};
+    return "https://" + peer.host() + "/listas";
+}
 
 // Every way a press of Carregar can bring no list: the text area says
 // "Lista Vazia.", nothing can be saved, and the log names the reason in Portuguese.
@@ -238,8 +185,8 @@ TEST_F(DownloadWindow, NoListMeansListaVaziaAndNothingIsSavedAndTheLogSaysWhy)
         return sim::make_reply(200, nlohmann::json(inner.dump()).dump());
     });
     // A server that takes the connection and says nothing; one that speaks plain HTTP on the https port.
-    const RawPeer silent("");
-    const RawPeer plain("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+    const test::PlainPeer silent(std::nullopt);
+    const test::PlainPeer plain("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
     struct Case
     {
         const char* name;
@@ -252,8 +199,9 @@ TEST_F(DownloadWindow, NoListMeansListaVaziaAndNothingIsSavedAndTheLogSaysWhy)
         { "refused", url("/proibida"), "Servidor de listas recusou o pedido (HTTP 403)." },
         { "malformed", url("/quebrada"), "Resposta do servidor de listas sem lista." },
         { "one long line", url("/longa"), "Resposta do servidor de listas sem lista." },
-        { "silent", silent.url(), "Download da lista falhou: tempo esgotado na negociação TLS" },
-        { "plain HTTP", plain.url(), "Download da lista falhou: protocolo diferente (a porta não responde em TLS)" },
+        { "silent", listUrlAt(silent), "Download da lista falhou: tempo esgotado na negociação TLS" },
+        { "plain HTTP", listUrlAt(plain),
+            "Download da lista falhou: protocolo diferente (a porta não responde em TLS)" },
         { "unset", std::nullopt, "Servidor de listas não configurado (Servidores.ini, chave listas)." },
     };
     for (const Case& c : cases) {
