@@ -95,16 +95,19 @@ TEST(WindowDriverStatus, TellsAFailureFromTheLinesOfARun)
     }
 }
 
-class WindowRun : public ::testing::TestWithParam<DemoLayout>
+// The window's program of a test, and the log lines it showed. Each fixture ends it in
+// its own destructor (`endProgram`), before its simulated broker goes: a run a failed
+// test left going is stopped first.
+template <typename GTestBase> class WindowFixture : public GTestBase
 {
 protected:
-    WindowRun() { redefinir_globais(); }
-    ~WindowRun() override
+    WindowFixture() { redefinir_globais(); }
+
+    void endProgram()
     {
-        if (HasFailure()) {
+        if (::testing::Test::HasFailure() && !lines.empty()) {
             std::cerr << "log view:" << joinedLog() << '\n';
         }
-        // A failed test may leave a run going; it ends before the window does.
         if (program && program->control().run_in_progress()) {
             program->control().parar();
             run_events_until([this] { return !program->control().run_in_progress(); }, kRealBound);
@@ -128,9 +131,16 @@ protected:
         return all;
     }
 
-    SimulatedRun world { GetParam(), 3 };
     std::unique_ptr<RobotProgram> program;
     std::vector<QString> lines;
+};
+
+class WindowRun : public WindowFixture<::testing::TestWithParam<DemoLayout>>
+{
+protected:
+    ~WindowRun() override { endProgram(); }
+
+    SimulatedRun world { GetParam(), 3 };
 };
 
 TEST_P(WindowRun, TradesTheWholeListAndShowsWhatTheBrokerBooked)
@@ -262,22 +272,12 @@ INSTANTIATE_TEST_SUITE_P(ListLayouts, WindowRun, ::testing::Values(DemoLayout::S
 // The first of three signals cancelled by a double-click on its row, twice,
 // while it shows "Esperando Horário.": the broker never sees an order for it,
 // the row says it was cancelled, and the other two trade and are booked.
-class WindowCancel : public ::testing::TestWithParam<DemoLayout>
+class WindowCancel : public WindowFixture<::testing::TestWithParam<DemoLayout>>
 {
 protected:
-    WindowCancel() { redefinir_globais(); }
-    ~WindowCancel() override
-    {
-        if (program && program->control().run_in_progress()) {
-            program->control().parar();
-            run_events_until([this] { return !program->control().run_in_progress(); }, kRealBound);
-        }
-        program.reset();
-        redefinir_globais();
-    }
+    ~WindowCancel() override { endProgram(); }
 
     SimulatedRun world { GetParam(), 3 };
-    std::unique_ptr<RobotProgram> program;
 };
 
 TEST_P(WindowCancel, ASignalCancelledWhileItWaitsIsNeverSentAndTheOthersTrade)
@@ -329,22 +329,12 @@ INSTANTIATE_TEST_SUITE_P(ListLayouts, WindowCancel, ::testing::Values(DemoLayout
 // it says the run stopped, the row is never shown "Cancelado", and the window,
 // when it says the run stopped and once the run has ended, shows the broker's
 // result in the row and in the counters alike.
-class WindowStop : public ::testing::Test
+class WindowStop : public WindowFixture<::testing::Test>
 {
 protected:
-    WindowStop() { redefinir_globais(); }
-    ~WindowStop() override
-    {
-        if (program && program->control().run_in_progress()) {
-            program->control().parar();
-            run_events_until([this] { return !program->control().run_in_progress(); }, kRealBound);
-        }
-        program.reset();
-        redefinir_globais();
-    }
+    ~WindowStop() override { endProgram(); }
 
     SimulatedRun world { DemoLayout::Standard, 1 };
-    std::unique_ptr<RobotProgram> program;
 };
 
 TEST_F(WindowStop, AStopWhileALostOrderIsSoughtLeavesItsResultInTheRowAndTheCounters)
@@ -431,36 +421,12 @@ struct ConnectionFault
     int sessions = 2; // "ssid" frames the broker saw at least: the login's and the reconnect's
 };
 
-class WindowConnectionFault : public ::testing::TestWithParam<ConnectionFault>
+class WindowConnectionFault : public WindowFixture<::testing::TestWithParam<ConnectionFault>>
 {
 protected:
-    WindowConnectionFault() { redefinir_globais(); }
-    ~WindowConnectionFault() override
-    {
-        if (HasFailure()) {
-            std::string all;
-            for (const auto& line : lines) {
-                all += "\n  " + line.toStdString();
-            }
-            std::cerr << "log view:" << all << '\n';
-        }
-        if (program && program->control().run_in_progress()) {
-            program->control().parar();
-            run_events_until([this] { return !program->control().run_in_progress(); }, kRealBound);
-        }
-        program.reset();
-        redefinir_globais();
-    }
-
-    bool logged(const std::string& text) const
-    {
-        return std::any_of(lines.begin(), lines.end(),
-            [&](const QString& line) { return line.endsWith(QString::fromStdString(" - " + text)); });
-    }
+    ~WindowConnectionFault() override { endProgram(); }
 
     SimulatedRun world { DemoLayout::Standard, 2 };
-    std::unique_ptr<RobotProgram> program;
-    std::vector<QString> lines;
 };
 
 TEST_P(WindowConnectionFault, TheRunReconnectsAndTradesEverySignal)
