@@ -200,6 +200,7 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
         return std::nullopt;
     };
     bool booksRefused = false;
+    bool askedBooks = false;
     const auto fromBooks = [&]() -> std::optional<Number> {
         const std::optional<BrokerOption> option
             = askBooks(kind, id, std::max<Clock::Duration>(bound - clock.steady_now(), Clock::Duration::zero()));
@@ -230,8 +231,10 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
             }
         }
         const auto now = clock.steady_now();
-        // No question begins at the bound or past it.
-        if (now >= bound) {
+        // No question begins at the bound or past it, but for the one a reading owes an
+        // order whose reading began there (its worker held up, the broker's clock ahead):
+        // it is not given up unasked while the broker can be asked.
+        if (now >= bound && (askedBooks || !m_corretora->check_connect())) {
             break;
         }
         if (!m_corretora->check_connect()) {
@@ -243,6 +246,7 @@ Number BrokerSession::awaitProfit(OperationRecord& record, char kind, std::int64
         // in the books may have settled before it was found: the books still have it.
         if (reconnected || std::exchange(booksFirst, false) || now >= nextAsk) {
             nextAsk = now + kSearchPause;
+            askedBooks = true;
             if (const auto profit = fromBooks()) {
                 return *profit;
             }
